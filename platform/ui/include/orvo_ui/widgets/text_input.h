@@ -1,0 +1,126 @@
+#pragma once
+// A one-line text field. Bound to a text cell through `from_state`: the field shows the cell's text,
+// and while it has keyboard focus every edit (typing, Backspace, Delete) publishes the whole new
+// text into the cell. Left/Right/Home/End move the caret by code points; a click focuses the field
+// and places the caret. Gaining focus starts editing from the cell's current text with the caret at
+// its end; losing focus drops the working copy (the cell keeps the text). The kind code says what
+// the field holds; kind 9 is a secret, shown as bullets and never read out by `text_review`.
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "orvo_ui/published_cell.h"
+#include "orvo_ui/widget.h"
+
+namespace orvo_ui {
+
+namespace text_input_kind {
+inline constexpr std::uint8_t kPlain = 0;
+inline constexpr std::uint8_t kName = 1;
+inline constexpr std::uint8_t kUsername = 3;
+inline constexpr std::uint8_t kEmail = 4;
+inline constexpr std::uint8_t kUrl = 5;
+inline constexpr std::uint8_t kPassword = 9;
+}  // namespace text_input_kind
+
+class TextInput final : public Widget {
+ public:
+  static constexpr float kDefaultTextSize = 14;
+  static constexpr float kMinWidth = 200;
+
+  static TextInput from_state(PublishedCell<std::string> cell);
+
+  [[nodiscard]] TextInput with_kind(std::uint8_t kind) &&;
+  [[nodiscard]] TextInput with_id(std::string_view id) &&;
+  [[nodiscard]] TextInput with_placeholder(std::string_view placeholder) &&;
+  [[nodiscard]] TextInput with_label(std::string_view label) &&;
+  // The text size in points.
+  [[nodiscard]] TextInput size(float text_size) &&;
+  [[nodiscard]] TextInput disabled(bool disabled) &&;
+  // Ties the field to an action: while that action is unavailable the field takes no focus.
+  [[nodiscard]] TextInput with_binding(ControlActionBinding binding) &&;
+
+  const std::string& label() const { return label_; }
+  const std::string& placeholder() const { return placeholder_; }
+  const PublishedCell<std::string>& cell() const { return cell_; }
+  // The text the field shows: the working copy while editing, the cell's text otherwise.
+  std::string shown_text() const;
+  std::size_t caret() const { return caret_; }
+
+  std::string_view type_name() const override { return "orvo_ui::widget::text_input::TextInput"; }
+  std::string_view name() const override { return "TextInput"; }
+  std::optional<std::string> widget_id() const override { return id_.empty() ? "text_input" : id_; }
+
+  void set_interaction_environment(const InteractionEnvironment& environment) override;
+  void refresh_control_action_availability(const ActionAvailability& availability) override;
+  void on_commit() override { commit_marker_ = 0xFFFFFFFFu; }
+  std::vector<ControlActionBinding> control_action_bindings() const override;
+
+  void sync(SyncContext& context) override;
+  NodeId build_layout(LayoutTree& tree, LayoutContext& context, NodeMap& nodes) override;
+  Size measure(KnownSize known, AvailableSize available, TextRenderer& text) override;
+  void apply_layout(const LayoutTree& tree, NodeId node, double x, double y) override;
+  void draw(Scene& scene, Affine transform, TextRenderer& text, const Theme& theme,
+            const PresenceContext& presence) override;
+  void handle_event(const Event& event, EventContext& context) override;
+  bool needs_commit() const override { return false; }
+  bool wants_pointer_capture() const override { return pointer_capture_; }
+  bool layout_needs_measure() const override;
+
+  Rect get_rect() const override { return rect_; }
+  std::optional<CursorKind> cursor_at(Point point) const override;
+  bool is_focusable() const override;
+  void set_focus(bool focused) override;
+  bool has_focus() const override { return focused_; }
+  std::optional<Rect> ime_cursor_rect() const override;
+  std::optional<std::uint8_t> input_kind() const override { return kind_; }
+
+  std::optional<AccessibilityNode> accessibility() const override;
+  bool perform_action(const AccessibilityAction& action) override;
+  std::optional<std::string> get_state() const override;
+  void set_state(std::string_view state) override;
+  std::optional<TextReview> text_review() const override;
+
+ private:
+  explicit TextInput(PublishedCell<std::string> cell) : cell_(std::move(cell)) {}
+  // Starts editing from the cell's text when focus was just gained, or when the cell was changed
+  // from outside since the field last looked.
+  void begin_editing();
+  void replace_text(std::string text, std::size_t caret);
+  bool is_secret() const { return kind_ == text_input_kind::kPassword; }
+  std::string display_of(std::string_view text) const;
+  std::size_t caret_from_x(double x) const;
+
+  PublishedCell<std::string> cell_;
+  std::string id_;
+  std::string label_;
+  std::string placeholder_;
+  float text_size_ = kDefaultTextSize;
+  std::uint8_t kind_ = text_input_kind::kPlain;
+  bool disabled_ = false;
+  bool focused_ = false;
+  bool caret_reset_ = false;
+  struct {
+    std::optional<ControlActionBinding> binding;
+    bool available = true;
+  } binding_;
+  InteractionEnvironment environment_;
+  bool pointer_down_ = false;
+  bool pointer_capture_ = false;
+  bool relayout_ = true;
+  bool remeasure_ = false;
+  std::uint32_t commit_marker_ = 0;
+  std::string working_;
+  std::size_t caret_ = 0;
+  // The cell version the working copy was taken from or last published as.
+  std::uint64_t seen_version_ = 0;
+  std::optional<double> pending_click_x_;
+  // Byte offset and x position (from the text's left edge) of every caret stop, as last drawn.
+  std::vector<std::pair<std::size_t, double>> stops_;
+  Rect rect_;
+};
+
+}  // namespace orvo_ui
