@@ -1,0 +1,23 @@
+#pragma once
+// Bindings of the Accessibility pane's controls to the actions of its section. Each call builds the
+// section afresh from the default preferences and an empty settings document; whether the
+// on-screen keyboard and a screen reader are installed comes from `queries`. An action the section
+// does not publish gives no binding.
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "catalogues/queries/input_queries.h"
+#include "orvo_actions/binding.h"
+
+namespace settings::actions {
+
+// On/off: the accessibility toggles.
+std::optional<orvo_actions::ActionBinding<bool>> accessibility_toggle_binding(
+    std::string_view action, const InputQueries& queries = system_input_queries());
+
+// {"choice": s}: the accessibility choices.
+std::optional<orvo_actions::ActionBinding<std::string>> accessibility_choice_binding(
+    std::string_view action, const InputQueries& queries = system_input_queries());
+
+}  // namespace settings::actions
