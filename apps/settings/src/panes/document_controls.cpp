@@ -64,20 +64,31 @@ std::uint64_t DocumentControls::version_of(const Binding& binding) {
   return 0;
 }
 
+void DocumentControls::set_live(bool live, std::vector<std::string> kept_live) {
+  live_ = live;
+  kept_live_ = std::move(kept_live);
+}
+
+bool DocumentControls::enabled_for(std::string_view key) const {
+  return live_ || std::find(kept_live_.begin(), kept_live_.end(), key) != kept_live_.end();
+}
+
 orvo_ui::Toggle DocumentControls::toggle(std::string_view key) {
-  return orvo_ui::Toggle::from_state(binding(key, Kind::Toggle).flag).with_id(key);
+  return orvo_ui::Toggle::from_state(binding(key, Kind::Toggle).flag).with_id(key).enabled(enabled_for(key));
 }
 
 orvo_ui::Slider DocumentControls::slider(std::string_view key) {
-  return orvo_ui::Slider::from_state(binding(key, Kind::Slider).number).with_id(key);
+  return orvo_ui::Slider::from_state(binding(key, Kind::Slider).number).with_id(key).enabled(enabled_for(key));
 }
 
 orvo_ui::Dropdown DocumentControls::dropdown(std::string_view key, std::vector<std::string> choices) {
-  return orvo_ui::Dropdown::from_state(binding(key, Kind::Choice).text, std::move(choices)).with_id(key);
+  return orvo_ui::Dropdown::from_state(binding(key, Kind::Choice).text, std::move(choices))
+      .with_id(key)
+      .enabled(enabled_for(key));
 }
 
 orvo_ui::TextInput DocumentControls::text_input(std::string_view key) {
-  return orvo_ui::TextInput::from_state(binding(key, Kind::Text).text).with_id(key);
+  return orvo_ui::TextInput::from_state(binding(key, Kind::Text).text).with_id(key).disabled(!enabled_for(key));
 }
 
 orvo_ui::ShortcutRecorder DocumentControls::shortcut_recorder(std::string id, std::string_view key) {
@@ -86,7 +97,9 @@ orvo_ui::ShortcutRecorder DocumentControls::shortcut_recorder(std::string id, st
 
 orvo_ui::Button DocumentControls::press_button(std::string id, std::string label, std::string_view press_key) {
   orvo_ui::PublishedCell<bool> pressed = binding(press_key, Kind::Press).flag;
-  return orvo_ui::Button(std::move(id), std::move(label)).on_press([pressed] { (void)pressed.publish(true); });
+  return orvo_ui::Button(std::move(id), std::move(label))
+      .on_press([pressed] { (void)pressed.publish(true); })
+      .enabled(enabled_for(press_key));
 }
 
 void DocumentControls::pull_into(Document& document, ObjId object) {

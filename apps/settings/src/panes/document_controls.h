@@ -51,7 +51,15 @@ class DocumentControls {
 
   std::size_t size() const { return bindings_.size(); }
 
+  // While not live (the pane's service is missing), every control made from here on is built
+  // disabled, except those bound to a key in `kept_live` (a Refresh, which can bring the page back).
+  void set_live(bool live, std::vector<std::string> kept_live = {});
+  bool live() const { return live_; }
+
  private:
+  // Whether a control bound to `key` is built enabled.
+  bool enabled_for(std::string_view key) const;
+
   enum class Kind : std::uint8_t { Toggle, Slider, Choice, Text, Press };
   struct Binding {
     std::string key;
@@ -66,6 +74,8 @@ class DocumentControls {
   static std::uint64_t version_of(const Binding& binding);
 
   std::vector<Binding> bindings_;
+  bool live_ = true;
+  std::vector<std::string> kept_live_;
 };
 
 // A one-shot request: true under `key` is read once and written back to false. Answers whether

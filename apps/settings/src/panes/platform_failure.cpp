@@ -1,0 +1,175 @@
+#include "panes/platform_failure.h"
+
+#include <algorithm>
+#include <initializer_list>
+#include <optional>
+#include <cctype>
+#include <cstring>
+#include <regex>
+#include <string>
+#include <vector>
+
+#include "orvo_log/log.h"
+
+namespace settings::panes {
+namespace {
+
+constexpr std::size_t kLongestKeptReason = 200;
+constexpr std::string_view kUnexplained = "the system reported an error; the details are in the log";
+
+std::string lower(std::string_view text) {
+  std::string out(text);
+  std::transform(out.begin(), out.end(), out.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+  return out;
+}
+
+bool contains_any(const std::string& lowered, std::initializer_list<std::string_view> needles) {
+  return std::any_of(needles.begin(), needles.end(),
+                     [&lowered](std::string_view needle) { return lowered.find(needle) != std::string::npos; });
+}
+
+// The system's errno descriptions ("No such file or directory"), lower case, longest first so that
+// a phrase is found before a shorter one inside it.
+const std::vector<std::string>& errno_phrases() {
+  static const std::vector<std::string> phrases = [] {
+    std::vector<std::string> found;
+    for (int error = 1; error < 256; ++error) {
+      const char* description = strerrordesc_np(error);
+      if (description == nullptr || *description == '\0') continue;
+      found.push_back(lower(description));
+    }
+    std::sort(found.begin(), found.end(), [](const auto& a, const auto& b) { return a.size() > b.size(); });
+    found.erase(std::unique(found.begin(), found.end()), found.end());
+    return found;
+  }();
+  return phrases;
+}
+
+std::size_t find_errno_phrase(const std::string& lowered, std::string* phrase) {
+  for (const auto& candidate : errno_phrases()) {
+    const auto at = lowered.find(candidate);
+    if (at == std::string::npos) continue;
+    if (phrase) *phrase = candidate;
+    return at;
+  }
+  return std::string::npos;
+}
+
+bool holds_bus_name(std::string_view text) {
+  static const std::regex name(R"((^|[^A-Za-z0-9_.])(org|net|fi)\.[A-Za-z0-9_]+\.[A-Za-z0-9_]+)");
+  return std::regex_search(text.begin(), text.end(), name);
+}
+
+std::string trimmed(std::string_view text) {
+  const auto begin = text.find_first_not_of(" \t\r\n");
+  if (begin == std::string_view::npos) return {};
+  const auto end = text.find_last_not_of(" \t\r\n.");
+  return std::string(text.substr(begin, end == std::string_view::npos || end < begin ? 0 : end - begin + 1));
+}
+
+// The name inside `program "NAME"` of the command runner's reasons.
+std::optional<std::string> quoted_program(std::string_view text) {
+  static const std::regex quoted(R"re("([^"\s/]*/)*([^"\s/]+)")re");
+  std::match_results<std::string_view::const_iterator> match;
+  if (!std::regex_search(text.begin(), text.end(), match, quoted)) return std::nullopt;
+  return match[2].str();
+}
+
+// The text with errno phrases cut out where they only repeat the reason ("… (no such file or
+// directory)", "…: permission denied"); none when one stays inside the sentence.
+std::optional<std::string> without_errno_phrases(std::string text) {
+  for (int guard = 0; guard < 8; ++guard) {
+    std::string phrase;
+    const auto at = find_errno_phrase(lower(text), &phrase);
+    if (at == std::string::npos) return text;
+    const auto end = at + phrase.size();
+    if (at >= 2 && text.compare(at - 2, 2, " (") == 0 && end < text.size() && text[end] == ')') {
+      text.erase(at - 2, phrase.size() + 3);
+    } else if (at >= 2 && text.compare(at - 2, 2, ": ") == 0 && end == text.size()) {
+      text.erase(at - 2, phrase.size() + 2);
+    } else {
+      return std::nullopt;
+    }
+    text = trimmed(text);
+  }
+  return std::nullopt;
+}
+
+}  // namespace
+
+FailureKind classify_failure(std::string_view error) {
+  const std::string text = lower(error);
+  if (contains_any(text, {"bus is not available", "failed to connect to bus", "not been booted with systemd",
+                          "dbus.error.noserver", "failed to open bus"})) {
+    return FailureKind::NoBus;
+  }
+  if (text.find("program \"") != std::string::npos && text.find("\" was not found") != std::string::npos) {
+    return FailureKind::ProgramNotInstalled;
+  }
+  if (contains_any(text, {" is not running", "serviceunknown", "namehasnoowner", "not provided by any .service",
+                          "unit dbus-org", "is not activatable"})) {
+    return FailureKind::ServiceNotRunning;
+  }
+  if (contains_any(text, {"not authorized", "notauthorized", "accessdenied", "access denied", "permission denied",
+                          "not permitted", "interactiveauthorizationrequired", "authentication is required",
+                          "authorization failed", "not privileged"})) {
+    return FailureKind::PermissionRefused;
+  }
+  if (contains_any(text, {"did not answer in time", "did not finish within", "timed out", "noreply",
+                          "dbus.error.timeout"})) {
+    return FailureKind::TimedOut;
+  }
+  return FailureKind::Other;
+}
+
+std::string plain_failure(std::string_view error) {
+  const std::string text = trimmed(error);
+  switch (classify_failure(text)) {
+    case FailureKind::NoBus:
+      return lower(text).find("session bus") != std::string::npos ? "the session message bus is not running"
+                                                                   : "the system message bus is not running";
+    case FailureKind::ServiceNotRunning: {
+      static const std::regex service(R"(^the [A-Za-z0-9 '\-]{1,60} is not running$)");
+      if (std::regex_match(text, service)) return text;
+      return "the service is not running";
+    }
+    case FailureKind::ProgramNotInstalled: {
+      const auto program = quoted_program(text);
+      return program ? "the program " + *program + " is not installed" : "a program it needs is not installed";
+    }
+    case FailureKind::PermissionRefused: return "permission was refused";
+    case FailureKind::TimedOut: {
+      if (lower(text).find("did not finish within") != std::string::npos) {
+        if (const auto program = quoted_program(text)) return "the program " + *program + " did not finish in time";
+      }
+      return "the service did not answer in time";
+    }
+    case FailureKind::Other: break;
+  }
+  if (text.empty() || text.find_first_of("\r\n") != std::string::npos || text.size() > kLongestKeptReason) {
+    return std::string(kUnexplained);
+  }
+  auto kept = without_errno_phrases(text);
+  if (!kept || kept->empty() || holds_raw_platform_text(*kept)) return std::string(kUnexplained);
+  return *kept;
+}
+
+std::string failure_sentence(std::string_view what, std::string_view error) {
+  orvo_log::warn("platform failure", {{"what", std::string(what)}, {"error", std::string(error)}});
+  std::string reason = plain_failure(error);
+  if (what.empty()) {
+    if (!reason.empty()) reason[0] = static_cast<char>(std::toupper(static_cast<unsigned char>(reason[0])));
+    return reason + ".";
+  }
+  return std::string(what) + ": " + reason + ".";
+}
+
+bool holds_raw_platform_text(std::string_view text) {
+  if (text.find_first_of("\r\n") != std::string_view::npos) return true;
+  const std::string lowered = lower(text);
+  if (contains_any(lowered, {"pid 1", "can't operate", "booted with systemd"})) return true;
+  if (holds_bus_name(text)) return true;
+  return find_errno_phrase(lowered, nullptr) != std::string::npos;
+}
+
+}  // namespace settings::panes

@@ -1,0 +1,34 @@
+#include "panes/service_presence.h"
+
+#include <utility>
+
+#include "orvo_ui/widgets/card.h"
+#include "orvo_ui/widgets/text.h"
+
+#include "widget_support/layout_helpers.h"
+
+namespace settings::panes {
+
+ServicePresence::ServicePresence(std::string service, std::string consequence)
+    : service_(std::move(service)), consequence_(std::move(consequence)) {}
+
+void ServicePresence::failed(std::string_view error) {
+  const FailureKind kind = classify_failure(error);
+  if (kind == FailureKind::NoBus || kind == FailureKind::ServiceNotRunning || kind == FailureKind::ProgramNotInstalled) {
+    missing_ = kind;
+  }
+}
+
+std::string ServicePresence::sentence() const {
+  if (!missing_) return {};
+  const char* state = *missing_ == FailureKind::ProgramNotInstalled ? " is not installed" : " is not running";
+  return service_ + state + ", so " + consequence_ + ".";
+}
+
+std::unique_ptr<orvo_ui::Widget> service_missing_card(const ServicePresence& presence) {
+  auto caption = std::make_unique<orvo_ui::Text>(
+      orvo_ui::Text(presence.sentence()).with_size(widget_support::kRowTextSize).with_wrap(true).with_id(kServiceMissingId));
+  return std::make_unique<orvo_ui::Card>(std::move(caption));
+}
+
+}  // namespace settings::panes

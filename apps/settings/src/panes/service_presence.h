@@ -1,0 +1,55 @@
+#pragma once
+// How a pane learns and shows that its service is missing. The pane keeps one ServicePresence per
+// service and tells it the outcome of each read of that service; a failure that says the bus, the
+// service or its program is not there makes the service missing, an answer makes it present again,
+// and any other failure (one refused request, one slow answer) says nothing about presence.
+//
+// While the service is missing, the page opens with `service_missing_card` ("The network service is
+// not running, so Wi-Fi and wired connections cannot be changed here."), the pane's controls that
+// depend on it are built disabled (`DocumentControls::set_live(false, {refresh key})`: a Refresh
+// stays live so the page comes back at its next read), and a request from outside fails with the
+// same sentence.
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "orvo_ui/widget.h"
+#include "panes/platform_failure.h"
+
+namespace settings::panes {
+
+inline constexpr std::string_view kServiceMissingId = "settings.service-missing";
+
+class ServicePresence {
+ public:
+  // `service` starts the sentence ("The network service"); `consequence` follows "so"
+  // ("Wi-Fi and wired connections cannot be changed here").
+  ServicePresence(std::string service, std::string consequence);
+
+  void answered() { missing_.reset(); }
+  void failed(std::string_view error);
+  template <typename Result>
+  void observe(const Result& result) {
+    if (result) {
+      answered();
+    } else {
+      failed(result.error());
+    }
+  }
+
+  bool missing() const { return missing_.has_value(); }
+  // The caption while missing ("The … is not running, so …."); empty while present.
+  std::string sentence() const;
+
+ private:
+  std::string service_;
+  std::string consequence_;
+  std::optional<FailureKind> missing_;
+};
+
+// The card that opens the page while the service is missing: the presence's sentence as its one
+// caption, whose widget id is kServiceMissingId.
+std::unique_ptr<orvo_ui::Widget> service_missing_card(const ServicePresence& presence);
+
+}  // namespace settings::panes
