@@ -2,6 +2,7 @@
 
 #include <utility>
 
+#include "orvo_log/log.h"
 #include "orvo_ui/widgets/card.h"
 #include "orvo_ui/widgets/text.h"
 
@@ -12,11 +13,19 @@ namespace settings::panes {
 ServicePresence::ServicePresence(std::string service, std::string consequence)
     : service_(std::move(service)), consequence_(std::move(consequence)) {}
 
-void ServicePresence::failed(std::string_view error) {
+bool ServicePresence::failed(std::string_view error) {
   const FailureKind kind = classify_failure(error);
-  if (kind == FailureKind::NoBus || kind == FailureKind::ServiceNotRunning || kind == FailureKind::ProgramNotInstalled) {
-    missing_ = kind;
+  if (kind != FailureKind::NoBus && kind != FailureKind::ServiceNotRunning && kind != FailureKind::ProgramNotInstalled) {
+    return false;
   }
+  missing_ = kind;
+  return true;
+}
+
+std::string ServicePresence::failed_call(std::string_view what, std::string_view error) {
+  if (!failed(error)) return failure_sentence(what, error);
+  orvo_log::warn("service missing", {{"what", std::string(what)}, {"error", std::string(error)}});
+  return sentence();
 }
 
 std::string ServicePresence::sentence() const {

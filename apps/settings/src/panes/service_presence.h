@@ -28,7 +28,8 @@ class ServicePresence {
   ServicePresence(std::string service, std::string consequence);
 
   void answered() { missing_.reset(); }
-  void failed(std::string_view error);
+  // Answers whether this failure says the service is missing.
+  bool failed(std::string_view error);
   template <typename Result>
   void observe(const Result& result) {
     if (result) {
@@ -41,6 +42,9 @@ class ServicePresence {
   bool missing() const { return missing_.has_value(); }
   // The caption while missing ("The … is not running, so …."); empty while present.
   std::string sentence() const;
+  // The sentence a failed call shows: the caption's when the failure says the service is missing,
+  // else `failure_sentence(what, error)`. The failure is taken as by `failed`.
+  std::string failed_call(std::string_view what, std::string_view error);
 
  private:
   std::string service_;

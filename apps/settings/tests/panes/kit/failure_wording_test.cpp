@@ -101,6 +101,12 @@ TEST(ServicePresence, OnlyAnAbsentBusServiceOrProgramMakesTheServiceMissing) {
   presence.observe(std::expected<int, std::string>(1));
   EXPECT_FALSE(presence.missing()) << "an answer brings it back";
 
+  EXPECT_EQ(presence.failed_call("Could not change Wi-Fi power", "Not Authorized"),
+            "Could not change Wi-Fi power: permission was refused.");
+  EXPECT_EQ(presence.failed_call("Could not change Wi-Fi power", "the network service is not running"),
+            "The network service is not running, so Wi-Fi and wired connections cannot be changed here.");
+  presence.answered();
+
   presence.observe(std::expected<int, std::string>(std::unexpected("program \"lpstat\" was not found")));
   EXPECT_EQ(presence.sentence(),
             "The network service is not installed, so Wi-Fi and wired connections cannot be changed here.");
