@@ -107,7 +107,8 @@ FailureKind classify_failure(std::string_view error) {
     return FailureKind::ProgramNotInstalled;
   }
   if (contains_any(text, {" is not running", "serviceunknown", "namehasnoowner", "not provided by any .service",
-                          "unit dbus-org", "is not activatable"})) {
+                          "unit dbus-org", "is not activatable", "could not connect to", "failed to connect to",
+                          "connection refused"})) {
     return FailureKind::ServiceNotRunning;
   }
   if (contains_any(text, {"not authorized", "notauthorized", "accessdenied", "access denied", "permission denied",
@@ -129,8 +130,10 @@ std::string plain_failure(std::string_view error) {
       return lower(text).find("session bus") != std::string::npos ? "the session message bus is not running"
                                                                    : "the system message bus is not running";
     case FailureKind::ServiceNotRunning: {
-      static const std::regex service(R"(^the [A-Za-z0-9 '\-]{1,60} is not running$)");
-      if (std::regex_match(text, service)) return text;
+      // The platform's own words ("the network service is not running"), also inside a longer text.
+      static const std::regex service(R"((^|[^A-Za-z])(the [A-Za-z0-9 '\-]{1,60} is not running)([^A-Za-z]|$))");
+      std::smatch match;
+      if (std::regex_search(text, match, service) && !holds_raw_platform_text(match[2].str())) return match[2].str();
       return "the service is not running";
     }
     case FailureKind::ProgramNotInstalled: {

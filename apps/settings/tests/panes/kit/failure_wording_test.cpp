@@ -1,8 +1,11 @@
 // The pane kit's wording of platform failures and its missing-service presence.
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "orvo_log/log.h"
 #include "orvo_ui/widgets/button.h"
+#include "orvo_ui/widgets/text.h"
 #include "orvo_ui/widgets/toggle.h"
 #include "panes/document_controls.h"
 #include "panes/platform_failure.h"
@@ -28,7 +31,11 @@ const WordingCase kWordingCases[] = {
      "Failed to connect to bus: Host is down",
      FailureKind::NoBus, "the system message bus is not running"},
     {"the network service is not running", FailureKind::ServiceNotRunning, "the network service is not running"},
+    {"Could not list Bluetooth devices: the Bluetooth service is not running", FailureKind::ServiceNotRunning,
+     "the Bluetooth service is not running"},
     {"The name org.bluez was not provided by any .service files", FailureKind::ServiceNotRunning,
+     "the service is not running"},
+    {"Could not read the output volume: Could not connect to PipeWire", FailureKind::ServiceNotRunning,
      "the service is not running"},
     {"program \"wpctl\" was not found", FailureKind::ProgramNotInstalled, "the program wpctl is not installed"},
     {"Not Authorized", FailureKind::PermissionRefused, "permission was refused"},
