@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "desktop_entry/desktop_entry.h"
+#include "orvo_log/log.h"
 
 namespace os_actions::tool_intent {
 namespace {
@@ -49,12 +50,12 @@ std::optional<std::string> resolve(const std::string& program) {
 // Starts the program in a new session through an intermediate child that exits at once, so the
 // program is nobody's child here and leaves no zombie. A failed exec is reported through a pipe
 // that closes on a successful one.
-std::expected<void, std::string> spawn_detached(const std::string& program, std::vector<std::string> arguments) {
+std::expected<void, int> spawn_detached(const std::string& program, std::vector<std::string> arguments) {
   std::vector<char*> argv;
   for (auto& argument : arguments) argv.push_back(argument.data());
   argv.push_back(nullptr);
   int report[2];
-  if (::pipe2(report, O_CLOEXEC) != 0) return std::unexpected(std::string(std::strerror(errno)));
+  if (::pipe2(report, O_CLOEXEC) != 0) return std::unexpected(errno);
   const int null_fd = ::open("/dev/null", O_RDWR | O_CLOEXEC);
 
   const pid_t child = ::fork();
@@ -63,7 +64,7 @@ std::expected<void, std::string> spawn_detached(const std::string& program, std:
     ::close(report[0]);
     ::close(report[1]);
     if (null_fd >= 0) ::close(null_fd);
-    return std::unexpected(std::string(std::strerror(error)));
+    return std::unexpected(error);
   }
   if (child == 0) {
     ::setsid();
@@ -98,7 +99,7 @@ std::expected<void, std::string> spawn_detached(const std::string& program, std:
     got = ::read(report[0], &error, sizeof error);
   } while (got < 0 && errno == EINTR);
   ::close(report[0]);
-  if (got == static_cast<ssize_t>(sizeof error)) return std::unexpected(std::string(std::strerror(error)));
+  if (got == static_cast<ssize_t>(sizeof error)) return std::unexpected(error);
   return {};
 }
 
@@ -113,23 +114,44 @@ ToolIntent identity_backup() { return ToolIntent{Tool::IdentityBackup}; }
 std::expected<void, std::string> open_tool(const ToolIntent& intent) {
   const ToolEntry* tool = nullptr;
   std::optional<desktop_entry::DesktopEntry> entry;
+  std::string_view entry_id;
   const auto dirs = desktop_entry::application_dirs();
   for (const auto& line : kTools) {
     if (line.tool != intent.tool) continue;
     if (tool == nullptr) tool = &line;
-    if ((entry = desktop_entry::find(line.desktop_id, dirs))) break;
+    if ((entry = desktop_entry::find(line.desktop_id, dirs))) {
+      entry_id = line.desktop_id;
+      break;
+    }
   }
-  if (tool == nullptr) return std::unexpected(std::string("This tool is not installed"));
+  if (tool == nullptr) return std::unexpected(std::string("This tool is not installed on this device."));
   const std::string name(tool->name);
-  if (!entry) return std::unexpected(name + " is not installed");
+  if (!entry) return std::unexpected(name + " is not installed on this device.");
+  // What went wrong in detail goes to the log; the sentence says it in plain words.
+  const auto fail = [&](std::string sentence, std::string detail) {
+    orvo_log::warn("tool could not be started", {{"tool", name}, {"error", std::move(detail)}});
+    return std::unexpected(std::move(sentence));
+  };
   auto arguments = desktop_entry::exec_arguments(entry->exec);
-  if (!arguments) return std::unexpected(name + " could not be started: its desktop entry has no usable command");
+  if (!arguments) {
+    return fail(name + " could not be started because its installation is incomplete.",
+                "desktop entry " + std::string(entry_id) + " has no usable command");
+  }
   const auto program = resolve(arguments->front());
-  if (!program) return std::unexpected(name + " could not be started: " + arguments->front() + " was not found");
+  if (!program) {
+    return fail(name + " could not be started because its program is not installed.",
+                arguments->front() + " was not found");
+  }
   if (intent.profile) arguments->push_back(*intent.profile);
   if (intent.page) arguments->push_back("--page=" + std::to_string(*intent.page));
   auto started = spawn_detached(*program, std::move(*arguments));
-  if (!started) return std::unexpected(name + " could not be started: " + started.error());
+  if (!started) {
+    const int error = started.error();
+    std::string sentence = name + " could not be started.";
+    if (error == ENOENT) sentence = name + " could not be started because its program is not installed.";
+    if (error == EACCES || error == EPERM) sentence = name + " could not be started: permission was refused.";
+    return fail(std::move(sentence), *program + ": " + std::strerror(error));
+  }
   return {};
 }
 

@@ -28,8 +28,8 @@ TEST(StorageTools, EachToolOpensTheFirstInstalledEntryOfItsList) {
   os_actions_testing::TempTree tree;
   ScopedEnv home("XDG_DATA_HOME", (tree.root() / "data").string());
   ScopedEnv dirs("XDG_DATA_DIRS", (tree.root() / "none").string());
-  EXPECT_EQ(open_tool(ToolIntent(Tool::Disks)).error(), "Disks is not installed");
-  EXPECT_EQ(open_tool(ToolIntent(Tool::Backups)).error(), "Backups is not installed");
+  EXPECT_EQ(open_tool(ToolIntent(Tool::Disks)).error(), "Disks is not installed on this device.");
+  EXPECT_EQ(open_tool(ToolIntent(Tool::Backups)).error(), "Backups is not installed on this device.");
 
   struct Case {
     Tool tool;

@@ -62,7 +62,7 @@ TEST(OpenTool, StartsTheEntrysProgramWithTheProfileAsOneArgument) {
   ScopedEnv home("XDG_DATA_HOME", (tree.root() / "data").string());
   ScopedEnv dirs("XDG_DATA_DIRS", (tree.root() / "none").string());
 
-  EXPECT_EQ(open_tool({Tool::VpnStudio, std::nullopt}).error(), "VPN Studio is not installed");
+  EXPECT_EQ(open_tool({Tool::VpnStudio, std::nullopt}).error(), "VPN Studio is not installed on this device.");
 
   tree.write("data/applications/so.orvo.VpnStudio.desktop",
              "[Desktop Entry]\nType=Application\nName=VPN Studio\nExec=\"" + script.string() + "\" --profile %U\n");
@@ -77,10 +77,10 @@ TEST(OpenTool, StartsTheEntrysProgramWithTheProfileAsOneArgument) {
   tree.write("data/applications/so.orvo.VpnStudio.desktop",
              "[Desktop Entry]\nType=Application\nName=VPN Studio\nExec=/nonexistent/studio\n");
   EXPECT_EQ(open_tool({Tool::VpnStudio, std::nullopt}).error(),
-            "VPN Studio could not be started: /nonexistent/studio was not found");
+            "VPN Studio could not be started because its program is not installed.");
   tree.write("data/applications/so.orvo.VpnStudio.desktop",
              "[Desktop Entry]\nType=Application\nName=VPN Studio\nExec=studio\nHidden=true\n");
-  EXPECT_EQ(open_tool({Tool::VpnStudio, std::nullopt}).error(), "VPN Studio is not installed");
+  EXPECT_EQ(open_tool({Tool::VpnStudio, std::nullopt}).error(), "VPN Studio is not installed on this device.");
 }
 
 TEST(OpenTool, OpensAWorkspacePageWithItsPageNumber) {
@@ -92,7 +92,7 @@ TEST(OpenTool, OpensAWorkspacePageWithItsPageNumber) {
   ::chmod(script.c_str(), 0755);
   ScopedEnv home("XDG_DATA_HOME", (tree.root() / "data").string());
   ScopedEnv dirs("XDG_DATA_DIRS", (tree.root() / "none").string());
-  EXPECT_EQ(open_tool(workspace_page(3)).error(), "Workspace Settings is not installed");
+  EXPECT_EQ(open_tool(workspace_page(3)).error(), "Workspace Settings is not installed on this device.");
   tree.write("data/applications/so.orvo.WorkspaceSettings.desktop",
              "[Desktop Entry]\nType=Application\nName=Workspace Settings\nExec=" + script.string() + " %U\n");
   ASSERT_TRUE(open_tool(workspace_page(3)).has_value());

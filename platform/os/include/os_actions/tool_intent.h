@@ -35,11 +35,13 @@ ToolIntent identity_backup();
 struct ToolEntry {
   Tool tool;
   std::string_view desktop_id;
-  std::string_view name;  // in sentences: "VPN Studio is not installed"
+  std::string_view name;  // in sentences: "VPN Studio is not installed on this device."
 };
 
 std::span<const ToolEntry> tools();
 
+// Nothing once the tool's program started; else a sentence for the page saying why not ("Disks is
+// not installed on this device."), the details in the log.
 std::expected<void, std::string> open_tool(const ToolIntent& intent);
 
 }  // namespace os_actions::tool_intent

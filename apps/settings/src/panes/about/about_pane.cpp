@@ -3,9 +3,10 @@
 #include <utility>
 #include <vector>
 
-#include "actions/control_bindings.h"
+#include "orvo_ui/widgets/button.h"
 #include "os_actions/tool_intent.h"
 #include "panes/pane_inputs.h"
+#include "panes/tool_launch.h"
 #include "widget_support/layout_helpers.h"
 
 namespace settings::panes::about {
@@ -23,7 +24,7 @@ SystemFacts placeholder_facts() {
 
 }  // namespace
 
-std::unique_ptr<orvo_ui::Widget> about_view(const SystemFacts* given) {
+std::unique_ptr<orvo_ui::Widget> about_view(const SystemFacts* given, std::shared_ptr<ToolLaunch> launch) {
   const SystemFacts facts = given ? *given : placeholder_facts();
   std::vector<ws::WidgetBox> cards;
   cards.push_back(ws::hero_card(orvo_ui::Icon::Display, facts.hostname, facts.os_name));
@@ -39,15 +40,9 @@ std::unique_ptr<orvo_ui::Widget> about_view(const SystemFacts* given) {
   backup.push_back(ws::caption_text("Create an encrypted portable copy of your identity. Orvo asks for a passphrase, "
                                     "lets you choose where to save it, and verifies the copy before confirming "
                                     "success."));
-  // In a row of its own, the button keeps its label's width instead of spanning the card.
-  orvo_ui::Row button_row;
-  button_row.push(std::make_unique<orvo_ui::Button>(actions::bind_control_invoke(
-      orvo_ui::Button(std::string(kIdentityBackupButton), "Create encrypted backup\u2026"),
-      orvo_actions::OperationClass::Effect, [] {
-        // The tool reports on its own; whether it opens at all is not this page's to show.
-        (void)os_actions::tool_intent::open_tool(os_actions::tool_intent::identity_backup());
-      })));
-  backup.push_back(std::make_unique<orvo_ui::Row>(std::move(button_row)));
+  backup.push_back(tool_launch_button(
+      launch ? std::move(launch) : ToolLaunch::of(os_actions::tool_intent::identity_backup()),
+      orvo_ui::Button(std::string(kIdentityBackupButton), "Create encrypted backup\u2026")));
   cards.push_back(ws::titled_card("Identity backup", ws::section_stack(std::move(backup))));
 
   std::vector<ws::WidgetBox> system;
@@ -67,7 +62,11 @@ std::unique_ptr<orvo_ui::Widget> about_view(const SystemFacts* given) {
 std::unique_ptr<AboutPage> make_about_page(std::function<SystemFacts()> gather, StartWorker start_worker) {
   return std::make_unique<AboutPage>(AboutPage::Parts{
       "settings::panes::about::AboutPage", "AboutPage", kAboutThread,
-      settings_app::section_descriptor(settings_app::SettingsSection::About), std::move(gather), about_view,
+      settings_app::section_descriptor(settings_app::SettingsSection::About), std::move(gather),
+      // One launch for the page's life: a view rebuilt when the facts arrive keeps its sentence.
+      [launch = ToolLaunch::of(os_actions::tool_intent::identity_backup())](const SystemFacts* facts) {
+        return about_view(facts, launch);
+      },
       std::move(start_worker)});
 }
 

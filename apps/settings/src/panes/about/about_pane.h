@@ -7,6 +7,7 @@
 #include "orvo_ui/widget.h"
 #include "panes/about/system_facts.h"
 #include "panes/gathered_page.h"
+#include "panes/tool_launch.h"
 
 namespace settings::settings_app {
 struct PaneInputs;
@@ -19,8 +20,9 @@ inline constexpr std::string_view kIdentityBackupButton = "about.identity-backup
 
 using AboutPage = GatheredPage<SystemFacts>;
 
-// The page's view of the facts; placeholders for none.
-std::unique_ptr<orvo_ui::Widget> about_view(const SystemFacts* facts);
+// The page's view of the facts; placeholders for none. The identity backup button starts `launch`
+// (a launch of its own when none is given) and shows its sentence under it.
+std::unique_ptr<orvo_ui::Widget> about_view(const SystemFacts* facts, std::shared_ptr<ToolLaunch> launch = nullptr);
 
 // The page, gathering with `gather` (the machine's files and the user's identity by default).
 std::unique_ptr<AboutPage> make_about_page(std::function<SystemFacts()> gather, StartWorker start_worker);

@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "orvo_ui/wake.h"
+#include "orvo_log/log.h"
 #include "os_actions/display.h"
 #include "panes/workers/worker_start.h"
 #include "preferences/preferences_file.h"
@@ -91,7 +92,7 @@ DisplayPane::DisplayPane(DisplayServices services) : DisplayPane(Fixed{}, std::m
     brightness_replies_.emplace(std::move(reply_receiver));
   }
 
-  outputs_ = display_outputs_of(services_.load_snapshot());
+  load_outputs();
   prefs_ = preferences::load_preferences().display;
   load_live_configuration();
   last_snapshot_check_ = services_.now();
@@ -143,8 +144,21 @@ hw::DisplayConfig DisplayPane::shown_configuration() const {
 }
 
 void DisplayPane::reload_outputs_and_configuration() {
-  outputs_ = display_outputs_of(services_.load_snapshot());
+  load_outputs();
   load_live_configuration();
+}
+
+void DisplayPane::load_outputs() {
+  const auto snapshot = services_.load_snapshot();
+  outputs_ = display_outputs_of(snapshot);
+  if (snapshot) {
+    snapshot_error_.reset();
+    return;
+  }
+  if (snapshot_error_ != snapshot.error()) {
+    orvo_log::warn("display layout could not be read", {{"error", snapshot.error()}});
+  }
+  snapshot_error_ = snapshot.error();
 }
 
 void DisplayPane::load_live_configuration() {

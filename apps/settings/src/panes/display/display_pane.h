@@ -42,6 +42,7 @@ struct PaneInputs;
 namespace settings::panes::display {
 
 inline constexpr std::string_view kProbeThread = "settings-display-probe";
+inline constexpr std::string_view kDisplaysUnreadable = "Settings cannot read the displays of this device.";
 
 inline constexpr std::string_view kBrightnessKey = "display.brightness";
 inline constexpr std::string_view kAutoBrightnessKey = "display.auto_brightness";
@@ -179,6 +180,8 @@ class DisplayPane final : public PaneGlue {
   void finish_operation(PaneOutcome outcome);
   std::expected<std::filesystem::path, std::string> save_prefs(const std::function<void(preferences::DisplayPrefs&)>& edit);
   void reload_outputs_and_configuration();
+  // The outputs of the display layout; none, with the reason kept, when it cannot be read.
+  void load_outputs();
   // The configuration in force; none, with the reason kept, when its file cannot be read.
   void load_live_configuration();
 
@@ -189,6 +192,8 @@ class DisplayPane final : public PaneGlue {
   bool document_dirty_ = true;
 
   std::vector<DisplayOutput> outputs_;
+  // Why the display layout could not be read; none when it was read (with or without outputs).
+  std::optional<std::string> snapshot_error_;
   std::optional<hw::DisplayConfig> live_;
   std::string config_error_;
   std::optional<hw::DisplayConfig> staged_;

@@ -53,7 +53,8 @@ std::unique_ptr<orvo_ui::Widget> DisplayPane::displays_card() const {
   std::vector<WidgetBox> rows;
   const auto outputs = output_refs();
   if (outputs.empty()) {
-    rows.push_back(caption_text("No displays detected on this device."));
+    // An unreadable layout says nothing about what is connected.
+    rows.push_back(caption_text(snapshot_error_ ? kDisplaysUnreadable : "No displays detected on this device."));
     return card("Displays", std::move(rows));
   }
   const hw::DisplayConfig live = live_.value_or(hw::DisplayConfig{});

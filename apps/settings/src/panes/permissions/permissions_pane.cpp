@@ -3,11 +3,11 @@
 #include <utility>
 #include <vector>
 
-#include "actions/control_bindings.h"
 #include "orvo_ui/widgets/button.h"
 #include "os_actions/tool_intent.h"
 #include "preferences/preferences_file.h"
 #include "panes/pane_inputs.h"
+#include "panes/tool_launch.h"
 #include "settings_store/settings_path.h"
 #include "widget_support/layout_helpers.h"
 
@@ -71,21 +71,15 @@ ws::WidgetBox security_card(const PermissionsReading* reading) {
   return card("Device security", std::move(rows));
 }
 
-ws::WidgetBox workspace_access_card() {
+ws::WidgetBox workspace_access_card(std::shared_ptr<ToolLaunch> launch) {
   std::vector<ws::WidgetBox> rows;
   rows.push_back(text_line("App access is scoped to the workspace where the app runs. This page only summarizes it "
                            "across workspaces; it cannot grant, revoke, or change workspace roles. Change access in "
                            "that workspace's Settings, where its people and roles are visible."));
-  // In a row of its own, so the card's column does not stretch it across the card.
-  orvo_ui::Row button_row;
-  button_row.push(std::make_unique<orvo_ui::Button>(actions::bind_control_invoke(
+  rows.push_back(tool_launch_button(
+      launch ? std::move(launch) : ToolLaunch::of(os_actions::tool_intent::workspace_page(kWorkspaceAccessPage)),
       orvo_ui::Button(std::string(kOpenWorkspacePrivacyButton), "Open current workspace access")
-          .with_min_size(kButtonWidth, kButtonHeight),
-      orvo_actions::OperationClass::Effect, [] {
-        // What the tool does, or whether it opens at all, is its own affair.
-        (void)os_actions::tool_intent::open_tool(os_actions::tool_intent::workspace_page(kWorkspaceAccessPage));
-      })));
-  rows.push_back(std::make_unique<orvo_ui::Row>(std::move(button_row)));
+          .with_min_size(kButtonWidth, kButtonHeight)));
   return card("Workspace access \u00b7 read-only overview", std::move(rows));
 }
 
@@ -168,7 +162,7 @@ PermissionsReading read_permissions() {
                             load_grant_overview(settings_store::config_path("state.json"), h24)};
 }
 
-std::unique_ptr<orvo_ui::Widget> permissions_view(const PermissionsReading* reading) {
+std::unique_ptr<orvo_ui::Widget> permissions_view(const PermissionsReading* reading, std::shared_ptr<ToolLaunch> launch) {
   std::vector<ws::WidgetBox> cards;
   {
     std::vector<ws::WidgetBox> rows;
@@ -179,7 +173,7 @@ std::unique_ptr<orvo_ui::Widget> permissions_view(const PermissionsReading* read
   cards.push_back(hardware_card(reading));
   cards.push_back(usage_card(reading));
   cards.push_back(security_card(reading));
-  cards.push_back(workspace_access_card());
+  cards.push_back(workspace_access_card(std::move(launch)));
   push_grants(cards, reading);
   {
     std::vector<ws::WidgetBox> rows;
@@ -204,7 +198,11 @@ std::unique_ptr<PermissionsPage> make_permissions_page(
     std::function<std::optional<PermissionsReading>(const PermissionsReading&)> refresh) {
   PermissionsPage::Parts parts{"settings::panes::permissions::PermissionsPage", "PermissionsPage", kPrivacyThread,
                                settings_app::section_descriptor(settings_app::SettingsSection::Permissions),
-                               std::move(read), permissions_view, std::move(start_worker)};
+                               std::move(read),
+                               // One launch for the page's life: a rebuilt view keeps its sentence.
+                               [launch = ToolLaunch::of(os_actions::tool_intent::workspace_page(kWorkspaceAccessPage))](
+                                   const PermissionsReading* reading) { return permissions_view(reading, launch); },
+                               std::move(start_worker)};
   parts.refresh = std::move(refresh);
   return std::make_unique<PermissionsPage>(std::move(parts));
 }

@@ -14,6 +14,7 @@
 #include "orvo_ui/widget.h"
 #include "os_actions/privacy.h"
 #include "panes/gathered_page.h"
+#include "panes/tool_launch.h"
 #include "panes/permissions/device_security.h"
 #include "panes/permissions/workspace_grants.h"
 
@@ -43,8 +44,10 @@ std::string_view microphone_mute_label(os_actions::privacy::MicrophoneMute mute)
 // Everything the page shows, read from the machine and the user's state file.
 PermissionsReading read_permissions();
 
-// The page's view of a reading; placeholders for none.
-std::unique_ptr<orvo_ui::Widget> permissions_view(const PermissionsReading* reading);
+// The page's view of a reading; placeholders for none. The workspace access button starts `launch`
+// (a launch of its own when none is given) and shows its sentence under it.
+std::unique_ptr<orvo_ui::Widget> permissions_view(const PermissionsReading* reading,
+                                                  std::shared_ptr<ToolLaunch> launch = nullptr);
 
 // The reading with the privacy hardware and its use read again; none when they did not change.
 std::optional<PermissionsReading> refresh_privacy(const PermissionsReading& shown);

@@ -50,7 +50,8 @@ PersonalAppsPane::PersonalAppsPane(std::vector<AppCandidate> candidates, Persona
       candidates_(std::move(candidates)),
       personal_defaults_(std::move(personal_defaults)),
       paths_(std::move(paths)),
-      kinds_(default_app_kinds(candidates_)) {
+      kinds_(default_app_kinds(candidates_)),
+      rules_launch_(ToolLaunch::of(os_actions::tool_intent::workspace_page(kAppRulesPage))) {
   use_frame_document();
   for (const auto& kind : kinds_) {
     by_kind_.push_back(Kind{kind, default_app_setting_key(kind), candidates_for_kind(candidates_, kind)});
@@ -177,12 +178,8 @@ std::unique_ptr<orvo_ui::Widget> PersonalAppsPane::build_view() {
   personal.push_back(ws::value_row("Applies to", "Your identity on every device"));
   personal.push_back(ws::caption_text("A workspace may set a shared choice. In Workspace Settings you can follow it, "
                                       "return to this personal choice, or select a different app for that workspace."));
-  personal.push_back(std::make_unique<orvo_ui::Button>(actions::bind_control_invoke(
-      orvo_ui::Button("open-workspace-app-defaults", "Open current workspace app rules"),
-      orvo_actions::OperationClass::Effect, [] {
-        // What the tool does, or whether it opens at all, is its own affair.
-        (void)os_actions::tool_intent::open_tool(os_actions::tool_intent::workspace_page(kAppRulesPage));
-      })));
+  personal.push_back(tool_launch_button(
+      rules_launch_, orvo_ui::Button("open-workspace-app-defaults", "Open current workspace app rules")));
   cards.push_back(ws::titled_card("Personal", ws::section_stack(std::move(personal))));
   return ws::page_stack(std::move(cards));
 }

@@ -28,6 +28,7 @@
 #include "orvo_ui/action_host.h"
 #include "panes/pane_glue.h"
 #include "panes/setting_sync.h"
+#include "panes/tool_launch.h"
 
 namespace settings::settings_app {
 struct PaneInputs;
@@ -85,6 +86,8 @@ class PersonalAppsPane final : public PaneGlue {
   std::vector<Kind> by_kind_;
   std::map<std::string, std::string, std::less<>> published_;
   orvo_ui::ActionHost host_;
+  // Opens the workspace's app rules; its sentence stays while the pane lives.
+  std::shared_ptr<ToolLaunch> rules_launch_;
   bool initial_publication_pending_ = true;
   std::size_t emitted_ = 0;
   std::size_t saves_ = 0;

@@ -105,6 +105,8 @@ StoragePane StoragePane::load(StorageServices services) {
 
 StoragePane::StoragePane(policy::StorageRoots roots, StorageServices services)
     : PaneGlue("StoragePane", DirtyRule::AlwaysAskView), roots_(std::move(roots)), services_(std::move(services)) {
+  disks_ = tool_button(Tool::Disks);
+  backups_ = tool_button(Tool::Backups);
   start_local(std::nullopt);
 }
 
@@ -195,8 +197,10 @@ void StoragePane::sync_pane(orvo_doc::Document* document, orvo_ui::SyncContext&)
   receive_local();
   handle_cleanup(*document);
   handle_free(*document);
-  handle_tool(*document, kDisksKey, Tool::Disks, kDisksVariant);
-  handle_tool(*document, kBackupsKey, Tool::Backups, kBackupsVariant);
+  handle_tool(*document, kDisksKey, disks_, kDisksVariant);
+  handle_tool(*document, kBackupsKey, backups_, kBackupsVariant);
+  receive_tool(disks_, kDisksVariant);
+  receive_tool(backups_, kBackupsVariant);
   operations_.settle(operation_pending(*document), PaneOutcome::failure(std::string(kNotCarriedOut)));
 }
 
@@ -338,13 +342,27 @@ void StoragePane::handle_free(orvo_doc::Document& document) {
   mark_structure_dirty();
 }
 
-void StoragePane::handle_tool(orvo_doc::Document& document, std::string_view key, Tool tool, std::size_t variant) {
+StoragePane::ToolButton StoragePane::tool_button(Tool tool) {
+  return ToolButton{std::make_shared<ToolLaunch>(
+      tool_name(tool), [open = services_.open_tool, tool] { return open(tool); }, services_.start_worker)};
+}
+
+void StoragePane::handle_tool(orvo_doc::Document& document, std::string_view key, ToolButton& button,
+                              std::size_t variant) {
   if (!take_press(document, object_, key)) return;
-  const bool for_operation = in_hand_is(variant);
-  auto opened = services_.open_tool(tool);
-  const std::string_view name = tool == Tool::Disks ? "Disks" : "Backups";
-  finish_operation(variant, for_operation,
-                   opened ? PaneOutcome::success(fmt::format("Opened {}.", name)) : PaneOutcome::failure(opened.error()));
+  // A request while the tool is being opened is answered by that attempt.
+  if (in_hand_is(variant)) button.for_operation = true;
+  button.launch->start();
+  mark_structure_dirty();
+}
+
+void StoragePane::receive_tool(ToolButton& button, std::size_t variant) {
+  button.launch->poll();
+  auto ended = button.launch->take_ended();
+  if (!ended) return;
+  mark_structure_dirty();
+  finish_operation(variant, std::exchange(button.for_operation, false),
+                   ended->started ? PaneOutcome::success(ended->sentence) : PaneOutcome::failure(ended->sentence));
 }
 
 bool StoragePane::in_hand_is(std::size_t variant) const {
@@ -367,6 +385,8 @@ bool StoragePane::operation_pending(const orvo_doc::Document& document) const {
   if (lib::read_bool(document, object_, kActionKeys[variant]) == true) return true;  // waiting to act
   if (variant == kCleanupVariant) return cleanup_for_operation_ && local_rx_.has_value();
   if (variant == kFreeVariant) return eviction_for_operation_ && eviction_rx_.has_value();
+  if (variant == kDisksVariant) return disks_.for_operation && disks_.launch->running();
+  if (variant == kBackupsVariant) return backups_.for_operation && backups_.launch->running();
   return false;
 }
 

@@ -9,7 +9,8 @@
 // The four actions arrive from the page's buttons or as a `StorageOperation` handed over by the
 // shell; both set a boolean key of the pane's document that the pass reads, resets and acts on.
 // Only the outcome of an operation the pane took from the shell is published, under its exact key;
-// a button's outcome is shown in the page only. A request that needs a measurement still being
+// a button's outcome is shown in the page only. The tools open on a worker; whether they opened
+// shows under their buttons. A request that needs a measurement still being
 // made (the first synced snapshot, the local measurement) stays set until that measurement is in.
 //
 // Interface thread only, apart from the workers, which own what they are given.
@@ -26,6 +27,7 @@
 #include "os_actions/tool_intent.h"
 #include "panes/pane_glue.h"
 #include "panes/taken_operation.h"
+#include "panes/tool_launch.h"
 #include "panes/workers/storage_workers.h"
 #include "runtime_fs/storage.h"
 #include "panes/pane_operation.h"
@@ -117,8 +119,14 @@ class StoragePane final : public PaneGlue {
   void receive_local();
   void handle_cleanup(orvo_doc::Document& document);
   void handle_free(orvo_doc::Document& document);
-  void handle_tool(orvo_doc::Document& document, std::string_view key, os_actions::tool_intent::Tool tool,
-                   std::size_t variant);
+  struct ToolButton {
+    std::shared_ptr<ToolLaunch> launch;
+    // Whether the operation in hand waits for this tool's attempt.
+    bool for_operation = false;
+  };
+  ToolButton tool_button(os_actions::tool_intent::Tool tool);
+  void handle_tool(orvo_doc::Document& document, std::string_view key, ToolButton& button, std::size_t variant);
+  void receive_tool(ToolButton& button, std::size_t variant);
   // Whether the operation in hand is the action with this variant index.
   bool in_hand_is(std::size_t variant) const;
   // Ends the operation in hand when it is the action `variant`; a button's outcome publishes nothing.
@@ -141,6 +149,8 @@ class StoragePane final : public PaneGlue {
   std::optional<orvo_runtime::Receiver<SnapshotMessage>> synced_rx_;
   std::optional<orvo_runtime::Receiver<EvictMessage>> eviction_rx_;
   bool eviction_for_operation_ = false;
+  ToolButton disks_;
+  ToolButton backups_;
 };
 
 // The pane table's line for the section.

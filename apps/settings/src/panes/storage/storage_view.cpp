@@ -151,10 +151,13 @@ std::unique_ptr<orvo_ui::Widget> StoragePane::build_view() {
   // Storage tools.
   {
     std::vector<WidgetBox> rows;
-    rows.push_back(described_setting_row("Disks", "Partitions, formatting, drive health, and removable media",
-                                         button(controls_.press_button("storage.disks", "Open Disks", kDisksKey))));
-    rows.push_back(described_setting_row("Backups", "Backup history, schedules, retention, and restore",
-                                         button(controls_.press_button("storage.backups", "Open Backups", kBackupsKey))));
+    rows.push_back(tool_launch_view(
+        disks_.launch, described_setting_row("Disks", "Partitions, formatting, drive health, and removable media",
+                                             button(controls_.press_button("storage.disks", "Open Disks", kDisksKey)))));
+    rows.push_back(tool_launch_view(
+        backups_.launch,
+        described_setting_row("Backups", "Backup history, schedules, retention, and restore",
+                              button(controls_.press_button("storage.backups", "Open Backups", kBackupsKey)))));
     rows.push_back(caption_text(
         "These open the exact specialist workspace through the shell. Settings does not duplicate destructive disk or "
         "restore workflows."));

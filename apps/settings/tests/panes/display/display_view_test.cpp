@@ -75,6 +75,16 @@ TEST(DisplayView, DisplaysCardStatusLinesAndCaptions) {
     EXPECT_TRUE(shows(page.texts(), "No displays detected on this device."));
   }
   {
+    // A layout that cannot be read says so; it does not claim there are no displays.
+    Mounted mounted(R"({"outputs": []})", true, [](Mounted&, DisplayServices& services) {
+      services.load_snapshot = []() -> std::expected<settings_store::DisplayHardwareSnapshot, std::string> {
+        return std::unexpected(std::string("no display snapshot and no DRM devices to read outputs from"));
+      };
+    });
+    Page page(mounted);
+    EXPECT_EQ(cards_of(page.pane)["Displays"], (std::vector<std::string>{std::string(kDisplaysUnreadable)}));
+  }
+  {
     Mounted mounted(kTwoOutputs);
     Page page(mounted);
     EXPECT_EQ(cards_of(page.pane)["Displays"],
