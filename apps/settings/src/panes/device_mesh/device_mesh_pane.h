@@ -98,6 +98,7 @@ class DeviceMeshPane final : public PaneGlue {
   // What the view and the tests read.
   const RelayConfig& relay_config() const { return config_; }
   const std::string& status_message() const { return status_message_; }
+  const std::string& pairing_message() const { return pairing_message_; }
   const std::vector<WorkspaceLabel>& workspace_labels() const { return workspace_labels_; }
   const ContinuityPrivacy& continuity() const { return continuity_; }
   const std::optional<std::string>& continuity_error() const { return continuity_error_; }
@@ -162,6 +163,8 @@ class DeviceMeshPane final : public PaneGlue {
   void report_operation(TakenOperation<DeviceMeshOperation>& taken, std::optional<std::string> error);
   // Starts pairing of a home server (kind 0) or a personal device (kind 1).
   void start_pairing(std::uint8_t kind);
+  // A pairing step's sentence: the pane's status and the text the card of the kind being paired shows.
+  void show_pairing(std::string message);
 
   // Home peer administration: starts `subcommand` about the peer when the admin slot is free.
   void run_relay_admin(const HomePeerRegistration& peer, std::string_view subcommand,
@@ -186,6 +189,8 @@ class DeviceMeshPane final : public PaneGlue {
   std::filesystem::path relay_config_path_;
   RelayConfig config_;
   std::string status_message_;
+  // The last sentence of pairing, which stays in its card when another outcome takes the status.
+  std::string pairing_message_;
   std::vector<WorkspaceLabel> workspace_labels_;
   std::vector<HomePeerRegistration> home_peers_;
   std::vector<FleetDeviceRow> trusted_devices_;

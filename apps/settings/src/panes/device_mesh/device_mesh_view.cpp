@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <array>
+#include <optional>
 #include <utility>
 
 #include <fmt/format.h>
@@ -60,8 +61,9 @@ constexpr std::array<ServiceRow, 4> kServiceRows{{
 }};
 
 // Outcomes that belong beside the role rather than beside pairing.
-constexpr std::array<std::string_view, 5> kAvailabilityStatusPrefixes = {
-    "Configuration could not", "Not saved", "Saving", "Waiting", "Could not start pairing"};
+// A pairing outcome ("Could not start pairing: …" among them) shows in its own card instead.
+constexpr std::array<std::string_view, 4> kAvailabilityStatusPrefixes = {"Configuration could not", "Not saved",
+                                                                         "Saving", "Waiting"};
 
 std::string_view role_label(DeviceRole role) {
   switch (role) {
@@ -310,15 +312,18 @@ class MeshPageBuilder {
     return press(key, label, !state_.pairing_running);
   }
 
+  // The last pairing sentence when it is about `kind`: each kind's card shows only its own.
+  std::optional<std::string_view> pairing_outcome(std::uint8_t kind) const {
+    if (state_.pairing_kind != kind || state_.pairing_message.empty()) return std::nullopt;
+    return state_.pairing_message;
+  }
+
   WidgetBox add_device_card() {
     std::vector<WidgetBox> rows;
     rows.push_back(ws::caption_text(
         "On the new device, choose Use my existing Orvo identity. Compare the nearby six-digit code, then approve it "
         "here. Your open workspaces and trusted home peers appear automatically."));
-    if (state_.pairing_kind == kPersonalDeviceKind &&
-        (state_.pairing_running || state_.pair_candidate || !state_.status_message.empty())) {
-      rows.push_back(ws::caption_text(state_.status_message));
-    }
+    if (const auto outcome = pairing_outcome(kPersonalDeviceKind)) rows.push_back(ws::caption_text(*outcome));
     return ws::titled_card_with_accessory(
         "Add a personal device",
         pairing_button("device_mesh.approve_personal_device", kPersonalDeviceKind, "Add device"),
@@ -430,9 +435,7 @@ class MeshPageBuilder {
     if (!state_.home_peers.empty()) {
       rows.push_back(ws::value_row("Paired home servers", fmt::format("{}", state_.paired_home_server_count)));
     }
-    if (state_.pairing_running || state_.status_message.starts_with("Home server")) {
-      rows.push_back(ws::caption_text(state_.status_message));
-    }
+    if (const auto outcome = pairing_outcome(kHomeServerKind)) rows.push_back(ws::caption_text(*outcome));
     return ws::titled_card_with_accessory(
         "Home server or NAS", pairing_button("device_mesh.approve_enrollment", kHomeServerKind, "Pair home server"),
         ws::section_stack(std::move(rows)));
@@ -516,6 +519,7 @@ MeshPageState DeviceMeshPane::page_state() const {
   MeshPageState state;
   state.config = config_;
   state.status_message = status_message_;
+  state.pairing_message = pairing_message_;
   state.workspace_labels = workspace_labels_;
   state.home_peers = home_peers_;
   state.trusted_devices = trusted_devices_;

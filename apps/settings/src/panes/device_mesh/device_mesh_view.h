@@ -35,6 +35,8 @@ using settings_store::roaming_provenance::ProvenanceSource;
 struct MeshPageState {
   RelayConfig config;
   std::string status_message;
+  // The last pairing sentence, shown in the card of `pairing_kind`.
+  std::string pairing_message;
   std::vector<WorkspaceLabel> workspace_labels;
   std::vector<HomePeerRegistration> home_peers;
   std::vector<FleetDeviceRow> trusted_devices;

@@ -58,7 +58,7 @@ bounded_command::PreparedCommand retry_removals_command(const std::filesystem::p
 
 std::optional<HomePeerAnswer> read_home_peer_answer(std::string_view standard_output) {
   const auto value = settings_store::json_document::parse(standard_output);
-  if (!value) return std::nullopt;
+  if (!value || !value->is_object()) return std::nullopt;
   return HomePeerAnswer{member_true(*value, "files_ready"), member_true(*value, "decommissioned")};
 }
 
@@ -157,7 +157,11 @@ void DeviceMeshPane::end_admin_command(
   const auto& output = std::get<bounded_command::Output>(*polled);
   if (output.status.success()) {
     const auto answer = read_home_peer_answer(output.standard_output);
-    if (!answer) return;
+    if (!answer) {
+      // The row does not stay "Connecting…" for an answer it cannot read.
+      if (about_peer) home_peer_status_[*key] = std::string(kUnreadableAnswer);
+      return;
+    }
     if (about_peer) {
       home_peer_status_[*key] = std::string(home_peer_online_text(*answer));
       home_peer_last_seen_[*key] = unix_millis(clock_.wall());

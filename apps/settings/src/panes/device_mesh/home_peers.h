@@ -27,6 +27,9 @@ inline constexpr std::string_view kHomePeerRetryRemovals = "home-peer-retry-remo
 inline constexpr std::string_view kPendingRemovalsPeer = "__pending__";
 
 inline constexpr std::string_view kConnecting = "Connecting…";
+// A command that ended well but whose answer says nothing readable about its peer.
+inline constexpr std::string_view kUnreadableAnswer =
+    "Offline · unreadable answer from the relay administration program";
 
 // `subcommand` --identity-root … --device … --service … [--label …]
 bounded_command::PreparedCommand relay_admin_command(std::string_view subcommand,
@@ -40,7 +43,7 @@ struct HomePeerAnswer {
   bool files_ready = false;
   bool decommissioned = false;
 };
-// None when the output is not JSON.
+// None when the output is not a JSON object.
 std::optional<HomePeerAnswer> read_home_peer_answer(std::string_view standard_output);
 // "Removed", "Online · Files ready" or "Online · Syncing files".
 std::string_view home_peer_online_text(const HomePeerAnswer& answer);

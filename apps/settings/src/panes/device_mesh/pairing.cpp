@@ -31,6 +31,11 @@ std::string pairing_detail(const bounded_command::Output& output) {
 
 }  // namespace
 
+void DeviceMeshPane::show_pairing(std::string message) {
+  status_message_ = message;
+  pairing_message_ = std::move(message);
+}
+
 bounded_command::PreparedCommand discovery_command(std::uint8_t kind) {
   return {system_paths::system_path(kEnrollProgram).string(),
           {kind == kPairPersonalDevice ? "discover-device" : "discover", "--timeout", "15"}};
@@ -99,12 +104,12 @@ void DeviceMeshPane::start_pairing(std::uint8_t kind) {
     auto started = bounded_command::spawn_prepared(discovery_command(kind), std::nullopt, kCommandOutputLimit,
                                                    kDiscoveryTimeLimit);
     if (!started) {
-      status_message_ = "Could not start nearby discovery: " + started.error().display();
+      show_pairing("Could not start nearby discovery: " + started.error().display());
       return;
     }
     pairing_command_ = std::move(*started);
     discovering_ = true;
-    status_message_ = kind == kPairPersonalDevice ? "Looking for your new device…" : "Looking for your new home server…";
+    show_pairing(kind == kPairPersonalDevice ? "Looking for your new device…" : "Looking for your new home server…");
     return;
   }
 
@@ -112,7 +117,7 @@ void DeviceMeshPane::start_pairing(std::uint8_t kind) {
   if (kind == kPairPersonalDevice) {
     auto identity_dir = runtime_identity::unix::identity_dir_from_env();
     if (!identity_dir) {
-      status_message_ = "Could not find your identity: " + identity_dir.error().text;
+      show_pairing("Could not find your identity: " + identity_dir.error().text);
       return;
     }
     command = personal_device_approval_command(identity_root(), *identity_dir, *pair_candidate_);
@@ -122,13 +127,12 @@ void DeviceMeshPane::start_pairing(std::uint8_t kind) {
   }
   auto started = bounded_command::spawn_prepared(command, std::nullopt, kCommandOutputLimit, kApprovalTimeLimit);
   if (!started) {
-    status_message_ = "Could not start pairing: " + started.error().display();
+    show_pairing("Could not start pairing: " + started.error().display());
     return;
   }
   pairing_command_ = std::move(*started);
   discovering_ = false;
-  status_message_ =
-      fmt::format("Approving {} with code {}…", pair_candidate_->label, pair_candidate_->verification_code);
+  show_pairing(fmt::format("Approving {} with code {}…", pair_candidate_->label, pair_candidate_->verification_code));
 }
 
 void DeviceMeshPane::poll_pairing_command() {
@@ -140,26 +144,25 @@ void DeviceMeshPane::poll_pairing_command() {
   mark_structure_dirty();
 
   if (!polled) {
-    status_message_ = fmt::format("Pairing stopped: {}. Choose the pairing action to retry.", polled.error().display());
+    show_pairing(fmt::format("Pairing stopped: {}. Choose the pairing action to retry.", polled.error().display()));
     return;
   }
   const auto& output = std::get<bounded_command::Output>(*polled);
   if (!output.status.success()) {
     // A held candidate stays, so the next press retries the approval.
-    status_message_ =
-        fmt::format("Device was not paired: {}. Choose the pairing action to retry.", pairing_detail(output));
+    show_pairing(fmt::format("Device was not paired: {}. Choose the pairing action to retry.", pairing_detail(output)));
     return;
   }
   if (was_discovery) {
     auto candidate = read_discovery_answer(output.standard_output);
     if (!candidate) {
       pair_candidate_.reset();
-      status_message_ = std::move(candidate.error());
+      show_pairing(std::move(candidate.error()));
       return;
     }
     pair_candidate_ = std::move(*candidate);
-    status_message_ = fmt::format("Found {}. Confirm code {} on both devices, then approve.", pair_candidate_->label,
-                                  pair_candidate_->verification_code);
+    show_pairing(fmt::format("Found {}. Confirm code {} on both devices, then approve.", pair_candidate_->label,
+                             pair_candidate_->verification_code));
     return;
   }
 
@@ -173,9 +176,9 @@ void DeviceMeshPane::poll_pairing_command() {
     } else {
       trusted_devices_error_ = rows.error().text;
     }
-    status_message_ = "Personal device added";
+    show_pairing("Personal device added");
   } else {
-    status_message_ = "Home server paired";
+    show_pairing("Home server paired");
   }
   pair_candidate_.reset();
 }

@@ -278,30 +278,32 @@ TEST(DeviceMeshView, PageByState) {
        [](MeshPageState& s) {
          s.pairing_running = true;
          s.pairing_kind = 1;
-         s.status_message = "Looking for your new device…";
+         s.status_message = s.pairing_message = "Looking for your new device…";
        },
        [](Page& page) {
          EXPECT_EQ(page.button("device_mesh.approve_personal_device"), "Pairing… (disabled)");
          EXPECT_EQ(page.button("device_mesh.approve_enrollment"), "Pair home server (disabled)");
          EXPECT_TRUE(Page::contains(page.card("Add a personal device"), "Looking for your new device…"));
-         EXPECT_TRUE(Page::contains(page.card("Home server or NAS"), "Looking for your new device…"));
+         EXPECT_FALSE(Page::contains(page.card("Home server or NAS"), "Looking for your new device…"));
        }},
       {"a home-server candidate waits for approval",
        [](MeshPageState& s) {
          s.pair_candidate = PairCandidate{"node-7", "svc-7", "Basement NAS", "428913"};
-         s.status_message = "Found Basement NAS. Confirm code 428913 on both devices, then approve.";
+         s.status_message = s.pairing_message = "Found Basement NAS. Confirm code 428913 on both devices, then approve.";
        },
        [](Page& page) {
          EXPECT_EQ(page.button("device_mesh.approve_enrollment"), "Approve Basement NAS · 428913");
          EXPECT_EQ(page.button("device_mesh.approve_personal_device"), "Add device");
          EXPECT_FALSE(Page::contains(page.card("Add a personal device"),
                                      "Found Basement NAS. Confirm code 428913 on both devices, then approve."));
+         EXPECT_TRUE(Page::contains(page.card("Home server or NAS"),
+                                    "Found Basement NAS. Confirm code 428913 on both devices, then approve."));
        }},
       {"a personal-device candidate waits for approval",
        [](MeshPageState& s) {
          s.pairing_kind = 1;
          s.pair_candidate = PairCandidate{"node-8", "svc-8", "Pixel", "100200"};
-         s.status_message = "Found Pixel. Confirm code 100200 on both devices, then approve.";
+         s.status_message = s.pairing_message = "Found Pixel. Confirm code 100200 on both devices, then approve.";
        },
        [](Page& page) {
          EXPECT_EQ(page.button("device_mesh.approve_personal_device"), "Approve Pixel · 100200");
@@ -345,7 +347,7 @@ TEST(DeviceMeshView, PageByState) {
                                {"n4", "Connecting…"},            {"n5", "Removed"},
                                {"n6", "Offline · Last seen 3 min ago"}};
          s.pending_removals = {"n2"};
-         s.status_message = "Home server paired";
+         s.status_message = s.pairing_message = "Home server paired";
        },
        [](Page& page) {
          auto titles = page.card_titles();
@@ -423,7 +425,7 @@ TEST(DeviceMeshView, OnlyConfigurationAndSavingOutcomesShowBesideTheRole) {
       {"Not saved: administrator approval was not granted", true},
       {"Configuration could not be read: bad key", true},
       {"Waiting for the relay", true},
-      {"Could not start pairing: no such file", true},
+      {"Could not start pairing: no such file", false},
       {"Configuration loaded", false},
       {"Not configured on this device", false},
       {"Saved later", false},

@@ -123,7 +123,7 @@ TEST_F(HomePeersTest, AnAnswerBecomesThePeersStatusText) {
       {"seen 59 s ago", "exit 1", 59s, "Offline · Last seen just now", false},
       {"seen 59 min ago", "printf 'refused' >&2; exit 1", 59min + 59s, "Offline · Last seen 59 min ago", false},
       {"seen 61 min ago", "exit 1", 61min, "Offline · Last seen 1 h ago", false},
-      {"an answer that is not JSON", "printf 'ok'", 5min, "Connecting…", false},
+      {"an answer that is not JSON", "printf 'ok'", 5min, std::string(kUnreadableAnswer), false},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
