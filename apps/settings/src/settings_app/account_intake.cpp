@@ -1,10 +1,14 @@
 // Account operations addressed to the root: the form requests for the accounts pane, the removal
 // of an account and the account connection check.
+#include <algorithm>
 #include <utility>
+
+#include <fmt/format.h>
 
 #include "accounts/remove_account.h"
 #include "accounts/store_access.h"
 #include "actions/operation_payload.h"
+#include "orvo_json/json.h"
 #include "panes/workers/account_check_worker.h"
 #include "settings_app/settings_app.h"
 
@@ -35,6 +39,22 @@ std::optional<settings::accounts::AccountKind> kind_of_type(std::string_view sto
   return std::nullopt;
 }
 
+// A removal asked for from outside goes the way of the row's Remove button: the account is marked
+// on the page, and only the page's "Remove from this device" removes it.
+orvo_ui::StartAnswer ask_for_removal(const std::vector<::accounts::Account>& accounts,
+                                     const AccountsRequestCell& requests, const std::string& account_id) {
+  const auto stored = std::find_if(accounts.begin(), accounts.end(),
+                                   [&](const ::accounts::Account& account) { return account.id == account_id; });
+  if (stored == accounts.end()) return orvo_ui::start::Rejected{"account no longer exists"};
+  if (!kind_of_type(stored->type_id.as_str())) return orvo_ui::start::Rejected{"unsupported account type"};
+  (void)requests.publish(AccountsRequest{AccountsRequest::Remove{account_id}});
+  const std::string& title = stored->display_name.empty() ? account_id : stored->display_name;
+  orvo_ui::OperationOutcome outcome;
+  outcome.value = orvo_json::encode(
+      fmt::format("{} is marked for removal; confirm with Remove from this device on its page.", title));
+  return orvo_ui::start::Completed{std::move(outcome)};
+}
+
 }  // namespace
 
 orvo_ui::StartAnswer SettingsApp::start_account_operation(const orvo_ui::RequestId& id, OperationClass cls,
@@ -48,7 +68,7 @@ orvo_ui::StartAnswer SettingsApp::start_account_operation(const orvo_ui::Request
     return start_account_check(id, test->id);
   }
   if (const auto* remove = std::get_if<actions::AccountOperation::Remove>(&*operation)) {
-    return remove_stored_account(remove->id);
+    return ask_for_removal(accounts_, accounts_request_, remove->id);
   }
   const std::string json = actions::encode_payload(*operation);
   const orvo_ui::InvokeAnswer answer = invoke_resource_operation(cls, kAccountOperationKind, json, nullptr);
