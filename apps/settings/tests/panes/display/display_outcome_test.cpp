@@ -3,6 +3,11 @@
 // end with the compositor's verdict (or a failure when it never answers).
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <future>
+
+#include "orvo_ui/wake.h"
+
 #include "display_fixture.h"
 #include "display_stand_in.h"
 
@@ -153,6 +158,46 @@ TEST(DisplayOutcomes, TheStandInCompositorsRejectionEndsApplyFailed) {
   ASSERT_NE(failed, nullptr);
   EXPECT_NE(failed->message.find("UnsupportedMode"), std::string::npos) << failed->message;
   EXPECT_FALSE(mounted.pane->staged_configuration().has_value());
+}
+
+// Counts the wakes that reach a loop.
+class CountingLoop final : public orvo_ui::LoopSignal {
+ public:
+  CountingLoop() { orvo_ui::wake::install(this); }
+  ~CountingLoop() override { orvo_ui::wake::install(nullptr); }
+  void signal() override {
+    ++count;
+    orvo_ui::wake::clear_pending();
+  }
+  std::atomic<int> count{0};
+};
+
+TEST(DisplayOutcomes, TheLightSensorsAnswerWakesTheLoopAndRebuildsThePage) {
+  panes::testing::PaneHarness harness;
+  write_snapshot(kTwoOutputs);
+  CountingLoop loop;
+  std::promise<void> answer;
+  auto machine = std::make_shared<FakeMachine>();
+  DisplayServices services = fake_services(machine);
+  services.has_ambient_light_sensor = [gate = answer.get_future().share()] {
+    gate.wait();
+    return true;
+  };
+  DisplayPane pane = DisplayPane(std::move(services)).with_pane_operation(harness.operation_cell());
+  panes::testing::PaneHarness::pass(pane);
+  EXPECT_TRUE(pane.probing());
+  EXPECT_FALSE(pane.ambient_light_sensor());
+  (void)pane.take_structure_dirty();
+
+  // No input and no frame: the worker's answer itself wakes the loop.
+  const int before = loop.count;
+  answer.set_value();
+  for (int i = 0; i < 1000 && loop.count == before; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  EXPECT_GT(loop.count, before);
+  panes::testing::PaneHarness::pass(pane);
+  EXPECT_FALSE(pane.probing());
+  EXPECT_TRUE(pane.ambient_light_sensor());
+  EXPECT_TRUE(pane.take_structure_dirty()) << "the woken frame builds the page anew";
 }
 
 }  // namespace
