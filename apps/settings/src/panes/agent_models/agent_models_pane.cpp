@@ -10,6 +10,7 @@
 #include "agent_provider_config/provider_config.h"
 #include "lib/settings_document.h"
 #include "orvo_log/log.h"
+#include "orvo_model_gateway/api_keys.h"
 #include "orvo_runtime/overloaded.h"
 #include "orvo_runtime/system_paths.h"
 #include "orvo_ui/wake.h"
@@ -117,14 +118,24 @@ HardwareRecommendation read_fallback_recommendation() {
   return fallback_recommendation(text.str());
 }
 
-ProviderConfigStamp read_provider_config_stamp() {
-  const auto path = agent_provider_config::ProviderConfig::path();
+namespace {
+
+ProviderConfigStamp file_stamp(const std::optional<std::filesystem::path>& path) {
   if (!path) return {};
   std::error_code error;
   const auto modified = std::filesystem::last_write_time(*path, error);
   if (error) return {};
   const auto size = std::filesystem::file_size(*path, error);
   return {modified, error ? 0 : size};
+}
+
+}  // namespace
+
+ProviderConfigStamp read_provider_config_stamp() { return file_stamp(agent_provider_config::ProviderConfig::path()); }
+
+ProviderConfigStamp read_key_vault_stamp() {
+  const auto root = orvo_model_gateway::vault_root();
+  return file_stamp(root ? std::optional(*root / "vault" / "vault.enc") : std::nullopt);
 }
 
 bool take_document_flag(orvo_doc::Document& document, orvo_doc::ObjId object, std::string_view key) {
@@ -159,7 +170,7 @@ AgentModelsPane::AgentModelsPane(std::shared_ptr<const ModelManagerBackend> back
     : PaneGlue("AgentModelsPane", DirtyRule::OwnFlagFirst), backend_(std::move(backend)), clock_(std::move(clock)) {
   if (!backend_) backend_ = std::make_shared<SystemModelManager>();
   if (!clock_) clock_ = std::chrono::steady_clock::now;
-  last_refresh_ = clock_();
+  last_refresh_ = last_key_watch_ = clock_();
   refresh();
 }
 
@@ -218,6 +229,8 @@ std::shared_ptr<ProviderFormInputs> AgentModelsPane::form_inputs(const std::stri
 StoredKeys AgentModelsPane::stored_keys(std::vector<std::string> provider_ids) {
   if (asked_key_providers_ != provider_ids) {
     asked_key_providers_ = provider_ids;
+    // Taken before the vault is read: a change in between is read again.
+    key_vault_stamp_ = read_key_vault_stamp();
     if (!provider_ids.empty()) vault_.read_keys(std::move(provider_ids));
   }
   return vault_.stored_keys().snapshot();
@@ -229,6 +242,14 @@ void AgentModelsPane::sync(orvo_ui::SyncContext& context) {
 }
 
 bool AgentModelsPane::needs_idle_sync() const { return busy(); }
+
+std::optional<orvo_ui::Deadline> AgentModelsPane::next_wake_deadline() const {
+  const auto due = last_key_watch_ + kKeyWatchInterval - clock_();
+  const auto key_watch =
+      orvo_ui::Deadline::after_millis(std::max<std::int64_t>(0, std::chrono::ceil<std::chrono::milliseconds>(due).count()));
+  const auto deadline = PaneGlue::next_wake_deadline();
+  return deadline && *deadline < key_watch ? deadline : key_watch;
+}
 
 bool AgentModelsPane::update() {
   const bool polling = needs_polling();
@@ -346,6 +367,7 @@ std::unique_ptr<orvo_ui::Widget> AgentModelsPane::build_view() {
 
 void AgentModelsPane::sync_pane(orvo_doc::Document* document, orvo_ui::SyncContext&) {
   notice_provider_changes();
+  notice_key_changes();
   take_snapshot();
   take_replies();
   take_notice();
@@ -371,6 +393,18 @@ void AgentModelsPane::notice_provider_changes() {
   if (const auto version = vault_.stored_keys().version(); version != stored_keys_version_) {
     stored_keys_version_ = version;
     mark_structure_dirty();
+  }
+}
+
+void AgentModelsPane::notice_key_changes() {
+  const auto now = clock_();
+  if (now - last_key_watch_ < kKeyWatchInterval) return;
+  last_key_watch_ = now;
+  if (!asked_key_providers_ || asked_key_providers_->empty() || vault_.running()) return;
+  if (const auto stamp = read_key_vault_stamp(); stamp != key_vault_stamp_) {
+    key_vault_stamp_ = stamp;
+    // The answers rebuild the page only when they differ from those it shows.
+    vault_.read_keys(*asked_key_providers_);
   }
 }
 

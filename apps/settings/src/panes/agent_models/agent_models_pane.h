@@ -63,6 +63,11 @@ struct ProviderConfigStamp {
   bool operator==(const ProviderConfigStamp&) const = default;
 };
 ProviderConfigStamp read_provider_config_stamp();
+// The same of the file of the gateway's key vault, which another program may change.
+ProviderConfigStamp read_key_vault_stamp();
+
+// How often the page looks whether the key vault's file changed while it is shown.
+inline constexpr std::chrono::seconds kKeyWatchInterval{2};
 
 using MonotonicClock = std::function<std::chrono::steady_clock::time_point()>;
 
@@ -108,6 +113,8 @@ class AgentModelsPane final : public PaneGlue {
   bool update() override;
   // Syncs keep coming while a manager call runs, so its reply is taken promptly.
   bool needs_idle_sync() const override;
+  // The page is woken every two seconds to notice keys stored or removed by another program.
+  std::optional<orvo_ui::Deadline> next_wake_deadline() const override;
 
   // Asks for a new snapshot, read on a worker; while one is being read, another follows it. A failure
   // keeps the old one and says so.
@@ -193,6 +200,8 @@ class AgentModelsPane final : public PaneGlue {
   // The page shows the stored provider list: a change of its file, by the shell carrying out a
   // provider action or by another program, rebuilds it.
   void notice_provider_changes();
+  // Asks the vault again, as a vault job, when its file changed since the keys were last asked for.
+  void notice_key_changes();
 
   // Runs the call on a worker for the model (refused while one runs for it); the reply ends it.
   void run_call(std::string model_id, AgentModelOperation operation, Call call);
@@ -220,6 +229,9 @@ class AgentModelsPane final : public PaneGlue {
   // The models whose call ended after the snapshot being read was asked for.
   std::vector<std::string> awaiting_snapshot_;
   ProviderConfigStamp provider_config_stamp_;
+  // The key vault's file as it was when the keys were last asked for, and when it was last looked at.
+  ProviderConfigStamp key_vault_stamp_;
+  std::chrono::steady_clock::time_point last_key_watch_;
   bool service_available_ = false;
   bool manage_local_provider_ = false;
   bool seed_controls_ = true;

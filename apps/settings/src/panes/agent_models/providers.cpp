@@ -100,7 +100,8 @@ void queue_vault_job(std::function<void()> job) {
 void read_stored_keys(std::span<const std::string> provider_ids, const StoredKeysCell& cell) {
   StoredKeys answers;
   for (const auto& id : provider_ids) answers[id] = orvo_model_gateway::secret_configured(id);
-  (void)cell.publish(std::move(answers));
+  // Answers read again unchanged rebuild nothing.
+  if (answers != cell.snapshot()) (void)cell.publish(std::move(answers));
 }
 
 void reread_stored_key(std::string_view provider_id, const StoredKeysCell& cell) {
