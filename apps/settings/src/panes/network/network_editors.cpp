@@ -222,12 +222,12 @@ void NetworkPane::sync_captive_portal(orvo_doc::Document& document) {
       });
 }
 
-void NetworkPane::sync_vpn_studio(orvo_doc::Document& document) {
+void NetworkPane::sync_vpn_tool(orvo_doc::Document& document) {
   std::vector<std::optional<std::string>> launches;
   for (const auto& vpn : vpn_connections_) {
-    if (take_press(document, object_, vpn_studio_key(vpn.name))) launches.emplace_back(vpn.name);
+    if (take_press(document, object_, vpn_tool_key(vpn.name))) launches.emplace_back(vpn.name);
   }
-  if (take_press(document, object_, kVpnStudioOpenKey)) launches.emplace_back(std::nullopt);
+  if (take_press(document, object_, kVpnToolOpenKey)) launches.emplace_back(std::nullopt);
   for (auto& profile : launches) {
     call_on_worker<Done>(
         "vpn-studio", [services = services_, profile] { return services->open_vpn_studio(profile); },

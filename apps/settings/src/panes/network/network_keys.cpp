@@ -17,7 +17,7 @@ std::string ipv4_key(std::string_view uuid, std::string_view field) {
   return fmt::format("network.ipv4.{}.{}", uuid, field);
 }
 std::string vpn_key(std::string_view name) { return fmt::format("network.vpn.{}", name); }
-std::string vpn_studio_key(std::string_view name) { return fmt::format("network.vpn.studio.{}", name); }
+std::string vpn_tool_key(std::string_view name) { return fmt::format("network.vpn.brellon.{}", name); }
 std::string policy_key(std::string_view uuid) { return fmt::format("network.profile.policy.{}", uuid); }
 std::string metered_key(std::string_view uuid) { return fmt::format("network.profile.metered.{}", uuid); }
 std::string mac_key(std::string_view uuid) { return fmt::format("network.profile.mac.{}", uuid); }

@@ -169,7 +169,7 @@ class NetworkPane final : public PaneGlue {
   void sync_sim_unlock(orvo_doc::Document& document);
   void sync_enterprise(orvo_doc::Document& document);
   void sync_captive_portal(orvo_doc::Document& document);
-  void sync_vpn_studio(orvo_doc::Document& document);
+  void sync_vpn_tool(orvo_doc::Document& document);
   void sync_expanded(orvo_doc::Document& document);
   void sync_connect_and_join(orvo_doc::Document& document);
 

@@ -121,7 +121,7 @@ void NetworkPane::sync_pane(orvo_doc::Document* document, orvo_ui::SyncContext&)
   sync_sim_unlock(working);
   sync_enterprise(working);
   sync_captive_portal(working);
-  sync_vpn_studio(working);
+  sync_vpn_tool(working);
   sync_refresh(working);
   sync_expanded(working);
   sync_connect_and_join(working);
@@ -203,9 +203,9 @@ void NetworkPane::seed(orvo_doc::Document& document) {
   }
   for (const auto& vpn : vpn_connections_) {
     put_bool_if_absent(document, object_, vpn_key(vpn.name), vpn.active);
-    put_bool(document, object_, vpn_studio_key(vpn.name), false);
+    put_bool(document, object_, vpn_tool_key(vpn.name), false);
   }
-  for (std::string_view key : {kVpnStudioOpenKey, kHotspotApplyKey, kHotspotQrKey}) put_bool(document, object_, key, false);
+  for (std::string_view key : {kVpnToolOpenKey, kHotspotApplyKey, kHotspotQrKey}) put_bool(document, object_, key, false);
   seed_text(document, object_, kHotspotSsidKey, hotspot_ssid_);
   put_str_if_absent(document, object_, kHotspotBandKey, hotspot_band_);
   const auto label_of = [&](const std::optional<std::string>& uuid) -> std::optional<std::string> {

@@ -316,18 +316,18 @@ std::unique_ptr<orvo_ui::Widget> NetworkPane::vpn_card() {
     std::vector<WidgetBox> parts;
     parts.push_back(row_text(vpn.name));
     parts.push_back(boxed(orvo_ui::Spacer::flexible()));
-    const std::string studio = vpn_studio_key(vpn.name);
-    parts.push_back(boxed(controls_.press_button(studio, "Open VPN Studio", studio)));
+    const std::string studio = vpn_tool_key(vpn.name);
+    parts.push_back(boxed(controls_.press_button(studio, "Open VPN Brellon", studio)));
     parts.push_back(boxed(controls_.toggle(vpn_key(vpn.name))));
     rows.push_back(row_of(std::move(parts)));
   }
   rows.push_back(caption_text(vpn_connections_.empty()
-                                  ? "No VPN profiles yet. VPN Studio can import WireGuard and OpenVPN configurations."
-                                  : "Connect here day to day. Use VPN Studio only for imports, DNS, routing, and "
+                                  ? "No VPN profiles yet. VPN Brellon can import WireGuard and OpenVPN configurations."
+                                  : "Connect here day to day. Use VPN Brellon only for imports, DNS, routing, and "
                                     "kill-switch rules."));
   std::vector<WidgetBox> open;
   open.push_back(boxed(orvo_ui::Spacer::flexible()));
-  open.push_back(boxed(controls_.press_button(std::string(kVpnStudioOpenKey), "Open VPN Studio", kVpnStudioOpenKey)));
+  open.push_back(boxed(controls_.press_button(std::string(kVpnToolOpenKey), "Open VPN Brellon", kVpnToolOpenKey)));
   rows.push_back(row_of(std::move(open)));
   return card("VPN", std::move(rows));
 }

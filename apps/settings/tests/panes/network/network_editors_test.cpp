@@ -226,18 +226,18 @@ TEST(NetworkCaptivePortal, BothFailureWordings) {
 
 TEST(NetworkVpnStudio, PressesOpenTheToolAndAFailureWarns) {
   Mounted mounted;
-  mounted.put(vpn_studio_key("Office"), true);
-  mounted.press(kVpnStudioOpenKey);
+  mounted.put(vpn_tool_key("Office"), true);
+  mounted.press(kVpnToolOpenKey);
   // Each launch runs on a worker of its own, in any order.
   auto launched = mounted.machine->studio_profiles;
   std::sort(launched.begin(), launched.end());
   EXPECT_EQ(launched, (std::vector<std::optional<std::string>>{std::nullopt, "Office"}));
-  EXPECT_EQ(mounted.flag(vpn_studio_key("Office")), false);
-  EXPECT_EQ(mounted.flag(kVpnStudioOpenKey), false);
+  EXPECT_EQ(mounted.flag(vpn_tool_key("Office")), false);
+  EXPECT_EQ(mounted.flag(kVpnToolOpenKey), false);
 
   mounted.machine->refused.insert("open_vpn_studio");
   orvo_log::CaptureScope log;
-  mounted.press(kVpnStudioOpenKey);
+  mounted.press(kVpnToolOpenKey);
   EXPECT_EQ(log.count("could not open VPN Studio"), 1u);
 }
 
@@ -363,7 +363,7 @@ TEST(NetworkPaneThreads, NoPlatformCallRunsOnTheInterfaceThread) {
   mounted.put(vpn_key("Office"), true);
   mounted.put(autoconnect_key(kHomeUuid), false);
   for (const std::string& key : {std::string(kRefreshKey), std::string(kDiagnosticsRunKey), std::string(kHotspotApplyKey),
-                                 std::string(kCaptivePortalKey), std::string(kVpnStudioOpenKey),
+                                 std::string(kCaptivePortalKey), std::string(kVpnToolOpenKey),
                                  ipv4_key(kWiredUuid, "apply"), policy_key(kHomeUuid), forget_key(kHomeUuid)}) {
     mounted.put(key, true);
   }

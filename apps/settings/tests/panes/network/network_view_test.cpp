@@ -151,14 +151,14 @@ TEST(NetworkPage, DiagnosticsVpnAndHotspotCards) {
   mounted.press(kDiagnosticsRunKey);
   Page page(mounted);
   EXPECT_TRUE(page.shows("Not provided"));
-  EXPECT_EQ(page.label(kVpnStudioOpenKey), "Open VPN Studio");
-  EXPECT_TRUE(page.shows("No VPN profiles yet. VPN Studio can import WireGuard and OpenVPN configurations."));
+  EXPECT_EQ(page.label(kVpnToolOpenKey), "Open VPN Brellon");
+  EXPECT_TRUE(page.shows("No VPN profiles yet. VPN Brellon can import WireGuard and OpenVPN configurations."));
   EXPECT_TRUE(page.shows("Active"));
   EXPECT_FALSE(page.shows("Connected devices"));
 
   Mounted with_vpn;
   Page vpn(with_vpn);
-  EXPECT_EQ(vpn.label(vpn_studio_key("Office")), "Open VPN Studio");
+  EXPECT_EQ(vpn.label(vpn_tool_key("Office")), "Open VPN Brellon");
   EXPECT_TRUE(vpn.has(vpn_key("Office")));
   EXPECT_TRUE(vpn.shows("Off"));
 }

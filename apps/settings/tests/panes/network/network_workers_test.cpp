@@ -124,7 +124,7 @@ TEST(NetworkKeys, LabelsAndLists) {
   EXPECT_EQ(profile_label({"Home", "ab", "802-11-wireless", true}), "Home · ab");
   EXPECT_EQ(profile_label({"Home", "éééééééééé", "802-11-wireless", true}), "Home · éééééééé");
   EXPECT_EQ(ipv4_key("u1", "dns"), "network.ipv4.u1.dns");
-  EXPECT_EQ(vpn_studio_key("Office"), "network.vpn.studio.Office");
+  EXPECT_EQ(vpn_tool_key("Office"), "network.vpn.brellon.Office");
   const std::vector<std::string> blank = {"", "  ", "\t\n"};
   EXPECT_EQ(first_nonblank_line(blank), std::nullopt);
   const std::vector<std::string> lines = {" ", "  first line \n", "second"};
