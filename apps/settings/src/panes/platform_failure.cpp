@@ -162,9 +162,9 @@ std::string failure_sentence(std::string_view what, std::string_view error) {
   std::string reason = plain_failure(error);
   if (what.empty()) {
     if (!reason.empty()) reason[0] = static_cast<char>(std::toupper(static_cast<unsigned char>(reason[0])));
-    return reason + ".";
+    return reason;
   }
-  return std::string(what) + ": " + reason + ".";
+  return std::string(what) + ": " + reason;
 }
 
 bool holds_raw_platform_text(std::string_view text) {

@@ -25,8 +25,8 @@ FailureKind classify_failure(std::string_view error);
 // The reason in plain, lower-case words without a final period, fit to follow "…: ".
 std::string plain_failure(std::string_view error);
 
-// "{what}: {plain reason}." — `what` names what could not be done ("Could not change Wi-Fi
-// power"). The raw error is logged with `what`.
+// "{what}: {plain reason}" — `what` names what could not be done ("Could not change Wi-Fi power");
+// without it, the reason alone with a capital. The raw error is logged with `what`.
 std::string failure_sentence(std::string_view what, std::string_view error);
 
 // Whether a text holds what a page must not show: a line break, an errno text ("No such file or

@@ -72,8 +72,8 @@ TEST(FailureWording, ASentenceNamesWhatFailedAndTheRawTextGoesOnlyToTheLog) {
   const std::string raw = "System has not been booted with systemd as init system (PID 1). Can't operate.\n"
                           "Failed to connect to bus: Host is down";
   EXPECT_EQ(failure_sentence("Could not change Wi-Fi power", raw),
-            "Could not change Wi-Fi power: the system message bus is not running.");
-  EXPECT_EQ(failure_sentence("", "Not Authorized"), "Permission was refused.");
+            "Could not change Wi-Fi power: the system message bus is not running");
+  EXPECT_EQ(failure_sentence("", "Not Authorized"), "Permission was refused");
   ASSERT_FALSE(log.events().empty());
   EXPECT_NE(log.events().front().rendered().find("Host is down"), std::string::npos);
 }
@@ -109,7 +109,7 @@ TEST(ServicePresence, OnlyAnAbsentBusServiceOrProgramMakesTheServiceMissing) {
   EXPECT_FALSE(presence.missing()) << "an answer brings it back";
 
   EXPECT_EQ(presence.failed_call("Could not change Wi-Fi power", "Not Authorized"),
-            "Could not change Wi-Fi power: permission was refused.");
+            "Could not change Wi-Fi power: permission was refused");
   EXPECT_EQ(presence.failed_call("Could not change Wi-Fi power", "the network service is not running"),
             "The network service is not running, so Wi-Fi and wired connections cannot be changed here.");
   presence.answered();
