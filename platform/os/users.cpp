@@ -140,6 +140,15 @@ std::expected<void, std::string> set_automatic_login(std::string_view username, 
   return change_user(username, "SetAutomaticLogin", enabled);
 }
 
+std::expected<void, std::string> account_service_present() {
+  auto bus = open_bus();
+  if (!bus) return std::unexpected(bus.error());
+  auto reply = bus->call<>(kAccounts, "org.freedesktop.DBus.Peer", "Ping", kQueryTimeout);
+  if (!reply && reply.error().service_missing()) return std::unexpected(std::string("the account service is not running"));
+  if (!reply) return std::unexpected(describe(reply.error()));
+  return {};
+}
+
 std::expected<bool, std::string> automatic_login(std::string_view username) {
   if (auto checked = check_user_name(username); !checked) return std::unexpected(checked.error());
   auto bus = open_bus();

@@ -38,5 +38,8 @@ std::expected<void, std::string> set_role(std::string_view username, bool admini
 std::expected<void, std::string> set_automatic_login(std::string_view username, bool enabled);
 // Whether the account logs in automatically.
 std::expected<bool, std::string> automatic_login(std::string_view username);
+// Whether the account service answers on the system bus; why not ("the account service is not
+// running", the bus's own reason) otherwise.
+std::expected<void, std::string> account_service_present();
 
 }  // namespace os_actions::users

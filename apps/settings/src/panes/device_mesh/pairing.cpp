@@ -8,6 +8,7 @@
 #include "orvo_runtime/system_paths.h"
 #include "orvo_runtime/text.h"
 #include "panes/device_mesh/device_mesh_pane.h"
+#include "panes/platform_failure.h"
 
 namespace settings::panes::device_mesh {
 namespace {
@@ -104,7 +105,7 @@ void DeviceMeshPane::start_pairing(std::uint8_t kind) {
     auto started = bounded_command::spawn_prepared(discovery_command(kind), std::nullopt, kCommandOutputLimit,
                                                    kDiscoveryTimeLimit);
     if (!started) {
-      show_pairing("Could not start nearby discovery: " + started.error().display());
+      show_pairing(failure_sentence("Could not start nearby discovery", started.error().display()));
       return;
     }
     pairing_command_ = std::move(*started);
@@ -127,7 +128,7 @@ void DeviceMeshPane::start_pairing(std::uint8_t kind) {
   }
   auto started = bounded_command::spawn_prepared(command, std::nullopt, kCommandOutputLimit, kApprovalTimeLimit);
   if (!started) {
-    show_pairing("Could not start pairing: " + started.error().display());
+    show_pairing(failure_sentence("Could not start pairing", started.error().display()));
     return;
   }
   pairing_command_ = std::move(*started);

@@ -44,6 +44,7 @@ DisplayServices real_display_services() {
     return hw::DisplayTransaction::request_revert(transaction);
   };
   services.now = [] { return std::chrono::steady_clock::now(); };
+  services.service_running = [] { return hw::DisplayTransaction::service_running(); };
   services.start_worker = [](std::string name, std::function<void()> job) {
     return workers::start_worker(std::move(name), std::move(job));
   };
@@ -93,6 +94,7 @@ DisplayPane::DisplayPane(DisplayServices services) : DisplayPane(Fixed{}, std::m
   }
 
   load_outputs();
+  read_service_presence();
   prefs_ = preferences::load_preferences().display;
   load_live_configuration();
   last_snapshot_check_ = services_.now();
@@ -146,6 +148,16 @@ hw::DisplayConfig DisplayPane::shown_configuration() const {
 void DisplayPane::reload_outputs_and_configuration() {
   load_outputs();
   load_live_configuration();
+}
+
+void DisplayPane::read_service_presence() {
+  const bool was_missing = display_service_.missing();
+  if (!services_.service_running || services_.service_running()) {
+    display_service_.answered();
+  } else {
+    display_service_.failed("the display service is not running");
+  }
+  if (display_service_.missing() != was_missing) mark_structure_dirty();
 }
 
 void DisplayPane::load_outputs() {

@@ -29,6 +29,7 @@
 #include "os_actions/dispatcher.h"
 #include "panes/display/display_outputs.h"
 #include "panes/pane_glue.h"
+#include "panes/service_presence.h"
 #include "panes/pane_inputs.h"
 #include "panes/taken_operation.h"
 #include "panes/workers/brightness_worker.h"
@@ -85,6 +86,8 @@ struct DisplayServices {
   std::function<std::expected<void, std::string>(const hw::DisplayTransaction&)> request_confirmation;
   std::function<std::expected<void, std::string>(const hw::DisplayTransaction&)> request_revert;
   std::function<std::chrono::steady_clock::time_point()> now;
+  // Whether the display configuration service (the compositor's side of the layout) is running.
+  std::function<bool()> service_running;
   // Starts a named worker running the job; a failure text when no thread could be started.
   std::function<std::expected<void, std::string>(std::string name, std::function<void()> job)> start_worker;
 };
@@ -182,6 +185,8 @@ class DisplayPane final : public PaneGlue {
   void reload_outputs_and_configuration();
   // The outputs of the display layout; none, with the reason kept, when it cannot be read.
   void load_outputs();
+  // Asks whether the display service runs; a change rebuilds the page.
+  void read_service_presence();
   // The configuration in force; none, with the reason kept, when its file cannot be read.
   void load_live_configuration();
 
@@ -194,6 +199,9 @@ class DisplayPane final : public PaneGlue {
   std::vector<DisplayOutput> outputs_;
   // Why the display layout could not be read; none when it was read (with or without outputs).
   std::optional<std::string> snapshot_error_;
+  // While the display service is missing the page opens with its caption and the controls of the
+  // layout (the outputs, Apply, Keep, Revert) are built disabled; brightness and Night Light stay.
+  ServicePresence display_service_{"The display service", "displays cannot be arranged or changed here"};
   std::optional<hw::DisplayConfig> live_;
   std::string config_error_;
   std::optional<hw::DisplayConfig> staged_;

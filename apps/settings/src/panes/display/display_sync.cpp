@@ -209,6 +209,7 @@ void DisplayPane::watch_snapshot() {
   const auto now = services_.now();
   if (now - last_snapshot_check_ < std::chrono::seconds(1)) return;
   last_snapshot_check_ = now;
+  read_service_presence();
   std::optional<std::filesystem::file_time_type> time;
   if (auto path = services_.snapshot_path(); !path.empty()) {
     std::error_code error;

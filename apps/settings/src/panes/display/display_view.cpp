@@ -204,11 +204,14 @@ std::unique_ptr<orvo_ui::Widget> DisplayPane::brightness_card() {
 
 std::unique_ptr<orvo_ui::Widget> DisplayPane::build_view() {
   std::vector<WidgetBox> cards;
+  if (display_service_.missing()) cards.push_back(service_missing_card(display_service_));
   cards.push_back(displays_card());
+  controls_.set_live(!display_service_.missing());
   for (std::size_t i = 0; i < outputs_.size(); ++i) {
     if (outputs_[i].connected) cards.push_back(output_card(i));
   }
   cards.push_back(transaction_card(hw::unix_ms()));
+  controls_.set_live(true);
   cards.push_back(brightness_card());
   return page_stack(std::move(cards));
 }

@@ -13,6 +13,7 @@
 #include "panes/document_controls.h"
 #include "panes/workers/worker_start.h"
 #include "panes/pane_inputs.h"
+#include "panes/platform_failure.h"
 
 namespace settings::panes::storage {
 namespace {
@@ -220,6 +221,7 @@ void StoragePane::receive_synced() {
   mark_structure_dirty();
   auto* message = std::get_if<SnapshotMessage>(&received);
   if (message && *message) {
+    sync_service_.answered();
     synced_ = std::move(**message);
     if (status_message_ == kLoadingSynced) status_message_.reset();
     return;
@@ -228,8 +230,11 @@ void StoragePane::receive_synced() {
   // A service that hung up without a word ended the exchange as a lost worker would.
   if (!message || message->error() == service::kNoAnswer) {
     status_message_ = std::string(kServiceEnded);
+  } else if (sync_service_.failed(message->error())) {
+    // The caption at the top of the page says it; the card says only that nothing is counted.
+    status_message_.reset();
   } else {
-    status_message_ = fmt::format("Sync storage service unavailable: {}", message->error());
+    status_message_ = failure_sentence("Sync storage service unavailable", message->error());
   }
 }
 
@@ -247,7 +252,8 @@ void StoragePane::receive_eviction() {
     return;
   }
   if (!*message) {
-    const std::string sentence = fmt::format("Nothing was removed: {}", message->error());
+    sync_service_.failed(message->error());
+    const std::string sentence = failure_sentence("Nothing was removed", message->error());
     status_message_ = sentence;
     finish_operation(kFreeVariant, for_operation, PaneOutcome::failure(sentence));
     return;

@@ -26,6 +26,7 @@
 #include "orvo_runtime/channel.h"
 #include "os_actions/tool_intent.h"
 #include "panes/pane_glue.h"
+#include "panes/service_presence.h"
 #include "panes/taken_operation.h"
 #include "panes/tool_launch.h"
 #include "panes/workers/storage_workers.h"
@@ -100,6 +101,7 @@ class StoragePane final : public PaneGlue {
   const std::optional<desktop_policy::storage::CleanupPreview>& cleanup_preview() const { return preview_; }
   const std::optional<runtime_fs::storage::SyncedStorageSnapshot>& synced() const { return synced_; }
   const std::optional<std::string>& status_message() const { return status_message_; }
+  const ServicePresence& sync_service() const { return sync_service_; }
   bool eviction_running() const { return eviction_rx_.has_value(); }
   bool measuring() const { return local_rx_.has_value(); }
   bool cleaning() const { return measuring() && cleaning_; }
@@ -142,6 +144,9 @@ class StoragePane final : public PaneGlue {
   std::optional<desktop_policy::storage::CleanupPreview> preview_;
   std::optional<runtime_fs::storage::SyncedStorageSnapshot> synced_;
   std::optional<std::string> status_message_;
+  // The sync storage service; while it is missing the page opens with its caption and the synced
+  // card offers nothing to free.
+  ServicePresence sync_service_{"The sync storage service", "synced files cannot be counted or freed here"};
 
   std::optional<orvo_runtime::Receiver<LocalReading>> local_rx_;
   bool cleaning_ = false;

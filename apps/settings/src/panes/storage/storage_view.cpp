@@ -55,6 +55,7 @@ SyncedSums sums_of(const runtime_fs::storage::SyncedStorageSnapshot& synced) {
 
 std::unique_ptr<orvo_ui::Widget> StoragePane::build_view() {
   std::vector<WidgetBox> cards;
+  if (sync_service_.missing()) cards.push_back(service_missing_card(sync_service_));
   const std::optional<SyncedSums> sums =
       synced_ ? std::optional<SyncedSums>(sums_of(*synced_)) : std::optional<SyncedSums>();
 

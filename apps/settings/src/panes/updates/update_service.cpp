@@ -35,14 +35,24 @@ std::string trimmed_output(const bounded_command::Output& output) {
   return std::string(text::trim_unicode_whitespace(text::decode_utf8_lossy(output.standard_output)));
 }
 
-// is-enabled answers in words whatever its exit status.
-AutomaticUpdateState unit_enabled(const ServiceCommands& commands, std::string_view unit) {
+// is-enabled answers in words whatever its exit status; a failure that says nothing on standard
+// output but gives a reason on standard error is that reason.
+std::expected<AutomaticUpdateState, std::string> unit_enabled_report(const ServiceCommands& commands,
+                                                                      std::string_view unit) {
   const auto result = run(commands, "systemctl", {"is-enabled", std::string(unit)}, commands.limits.read);
-  if (!result) return AutomaticUpdateState::Unreported;
+  if (!result) return std::unexpected(result.error());
   const std::string answer = trimmed_output(*result);
   if (answer == "enabled" || answer == "enabled-runtime") return AutomaticUpdateState::On;
   if (answer == "disabled") return AutomaticUpdateState::Off;
+  if (answer.empty() && !result->status.success()) {
+    std::string said = text::clean_error_output(result->standard_error);
+    if (!said.empty()) return std::unexpected(std::move(said));
+  }
   return AutomaticUpdateState::Unreported;
+}
+
+AutomaticUpdateState unit_enabled(const ServiceCommands& commands, std::string_view unit) {
+  return unit_enabled_report(commands, unit).value_or(AutomaticUpdateState::Unreported);
 }
 
 // The status document, when bootc ran and succeeded.
@@ -63,6 +73,10 @@ UpdateServiceBackend::UpdateServiceBackend(ServiceCommands commands) : commands_
 
 AutomaticUpdateState UpdateServiceBackend::automatic_updates_enabled() const {
   return unit_enabled(commands_, kAutomaticUpdateTimer);
+}
+
+std::expected<AutomaticUpdateState, std::string> UpdateServiceBackend::automatic_updates_report() const {
+  return unit_enabled_report(commands_, kAutomaticUpdateTimer);
 }
 
 std::expected<void, std::string> UpdateServiceBackend::set_automatic_updates(bool enabled) const {

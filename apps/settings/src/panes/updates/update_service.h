@@ -48,6 +48,9 @@ class UpdateServiceBackend {
 
   // Whether the automatic-update timer is enabled; unreported when systemctl cannot say.
   AutomaticUpdateState automatic_updates_enabled() const;
+  // The same, with why systemctl could not say when it gave a reason (it is not installed, the
+  // service manager is not running): what tells the page whether the update service is there.
+  std::expected<AutomaticUpdateState, std::string> automatic_updates_report() const;
   std::expected<void, std::string> set_automatic_updates(bool enabled) const;
   // The image a rollback would boot, when there is one.
   std::optional<std::string> rollback_image() const;

@@ -8,6 +8,7 @@
 #include "lib/settings_document.h"
 #include "orvo_log/log.h"
 #include "panes/document_controls.h"
+#include "panes/platform_failure.h"
 #include "panes/updates/check_timestamp.h"
 #include "panes/updates/update_policy.h"
 #include "panes/workers/worker_start.h"
@@ -132,7 +133,9 @@ void UpdatesPane::start_reading() {
                                           history = services_.firmware_history] {
     UpdatesReading reading;
     reading.summary = summary();
-    reading.automatic = backend->automatic_updates_enabled();
+    auto automatic = backend->automatic_updates_report();
+    reading.automatic = automatic.value_or(AutomaticUpdateState::Unreported);
+    if (!automatic) reading.service_error = automatic.error();
     reading.previous_image = backend->rollback_image();
     reading.protection = protection(reading.previous_image);
     reading.schedule = backend->schedule_label();
@@ -148,7 +151,7 @@ void UpdatesPane::start_reading() {
   if (!started) {
     orvo_log::warn("update status reader could not start", {{"error", started.error()}});
     state_.loaded = true;
-    state_.message = "The update status could not be read: worker could not start";
+    say(MessageCard::Overview, "The update status could not be read: worker could not start");
     mark_structure_dirty();
     return;
   }
@@ -164,10 +167,16 @@ void UpdatesPane::receive_reading() {
   mark_structure_dirty();
   auto* reading = std::get_if<UpdatesReading>(&received);
   if (!reading) {
-    state_.message = "The update status could not be read: worker stopped";
+    say(MessageCard::Overview, "The update status could not be read: worker stopped");
     return;
   }
   state_.summary = std::move(reading->summary);
+  if (reading->service_error) {
+    update_service_.failed(*reading->service_error);
+  } else {
+    update_service_.answered();
+  }
+  firmware_service_.observe(reading->firmware.upgrades);
   state_.automatic = reading->automatic;
   if (state_.automatic != AutomaticUpdateState::Unreported) {
     state_.prefs.automatic = state_.automatic == AutomaticUpdateState::On;
@@ -205,6 +214,7 @@ void UpdatesPane::receive_listings() {
   listings_rx_.reset();
   mark_structure_dirty();
   if (auto* listings = std::get_if<FirmwareListings>(&received)) {
+    firmware_service_.observe(listings->upgrades);
     state_.upgrades = std::move(listings->upgrades);
     state_.history = std::move(listings->history);
   }
@@ -268,19 +278,20 @@ void UpdatesPane::receive_check() {
   mark_structure_dirty();
   auto* message = std::get_if<UpdateCheckMessage>(&received);
   if (!message) {
-    state_.message = "Updates could not be checked: worker stopped";
+    say(MessageCard::Details, "Updates could not be checked: worker stopped");
     report(Op::Check{}, PaneOutcome::failure("update check worker stopped"));
     return;
   }
   if (!*message) {
-    std::string sentence = fmt::format("Updates could not be checked: {}", message->error());
-    state_.message = sentence;
+    std::string sentence = update_failure("Updates could not be checked", message->error());
+    say(MessageCard::Details, sentence);
     report(Op::Check{}, PaneOutcome::failure(std::move(sentence)));
     return;
   }
   state_.summary = std::move((*message)->os_name);
   state_.previous_image = std::move((*message)->status);
   state_.protection = std::move((*message)->rollback_protection);
+  update_service_.answered();
   state_.prefs.last_checked = services_.timestamp();
   written_.last_checked = state_.prefs.last_checked;
   state_.message.reset();
@@ -298,6 +309,7 @@ void UpdatesPane::receive_refresh() {
   auto* message = std::get_if<FirmwareRefreshMessage>(&received);
   FirmwareRefreshMessage result =
       message ? std::move(*message) : FirmwareRefreshMessage(std::unexpected("firmware refresh worker stopped"));
+  firmware_service_.observe(result);
   if (result) {
     state_.upgrades = std::move(result->upgrades);
     state_.history = std::move(result->history);
@@ -307,8 +319,8 @@ void UpdatesPane::receive_refresh() {
   }
   state_.upgrades = std::unexpected(result.error());
   state_.history = std::unexpected(result.error());
-  std::string sentence = fmt::format("Firmware metadata could not be refreshed: {}", result.error());
-  state_.message = sentence;
+  std::string sentence = failure_sentence("Firmware metadata could not be refreshed", result.error());
+  say(MessageCard::Firmware, sentence);
   report(Op::RefreshFirmware{}, PaneOutcome::failure(std::move(sentence)));
 }
 
@@ -337,15 +349,16 @@ void UpdatesPane::receive_install() {
       state_.install = FirmwareInstalling{progress->text, percent};
     } else if (const auto* finished = std::get_if<firmware::InstallFinished>(&event)) {
       state_.install = FirmwareInstalled{finished->restart_required};
-      state_.message = finished->restart_required ? "Firmware installation finished. Restart to activate the update."
-                                                  : "Firmware installation finished successfully.";
+      say(MessageCard::Firmware, finished->restart_required
+                                     ? "Firmware installation finished. Restart to activate the update."
+                                     : "Firmware installation finished successfully.");
       start_listings();
       report(Op::InstallFirmware{}, PaneOutcome::success("firmware installation finished"));
       ended = true;
     } else if (const auto* failed = std::get_if<firmware::InstallFailed>(&event)) {
       state_.install = FirmwareIdle{};
-      std::string sentence = fmt::format("Firmware installation failed: {}", failed->error);
-      state_.message = sentence;
+      std::string sentence = failure_sentence("Firmware installation failed", failed->error);
+      say(MessageCard::Firmware, sentence);
       report(Op::InstallFirmware{}, PaneOutcome::failure(std::move(sentence)));
       ended = true;
     }
@@ -468,7 +481,7 @@ void UpdatesPane::handle_check(Document& document) {
                                           workers::update_check_worker(std::move(sender), std::move(calls), wake);
                                         });
   if (!started) {
-    state_.message = "Updates could not be checked: worker could not start";
+    say(MessageCard::Details, "Updates could not be checked: worker could not start");
     report(Op::Check{}, PaneOutcome::failure("update check worker could not start"));
     return;
   }
@@ -490,7 +503,7 @@ void UpdatesPane::handle_refresh(Document& document) {
         workers::firmware_refresh_worker<FirmwareRefreshMessage>(std::move(sender), std::move(refresh), wake);
       });
   if (!started) {
-    state_.message = "Firmware metadata could not be refreshed: worker could not start";
+    say(MessageCard::Firmware, "Firmware metadata could not be refreshed: worker could not start");
     report(Op::RefreshFirmware{}, PaneOutcome::failure("firmware refresh worker could not start"));
     return;
   }
@@ -502,13 +515,13 @@ void UpdatesPane::handle_install(Document& document) {
   if (!take_press(document, orvo_doc::kRoot, kFirmwareInstallKey)) return;
   mark_structure_dirty();
   if (refresh_rx_ || install_rx_ || listings_rx_) {
-    state_.message = "Firmware work is already in progress";
+    say(MessageCard::Firmware, "Firmware work is already in progress");
     report(Op::InstallFirmware{}, PaneOutcome::failure("firmware work is already in progress"));
     return;
   }
   auto cannot = [&](const std::string& error) {
-    std::string sentence = fmt::format("Firmware upgrades could not be installed: {}", error);
-    state_.message = sentence;
+    std::string sentence = failure_sentence("Firmware upgrades could not be installed", error);
+    say(MessageCard::Firmware, sentence);
     report(Op::InstallFirmware{}, PaneOutcome::failure(std::move(sentence)));
   };
   if (!state_.upgrades) return cannot(state_.upgrades.error());
@@ -537,8 +550,8 @@ void UpdatesPane::finish_restart(const UpdateChangeReport& change) {
     restart_outcome_ = PaneOutcome::success("restart command accepted by the system");
   } else {
     orvo_log::warn("restart & update failed", {{"error", change.result.error()}});
-    std::string sentence = fmt::format("Restarting into the staged update failed: {}", change.result.error());
-    state_.message = sentence;
+    std::string sentence = update_failure("Restarting into the staged update failed", change.result.error());
+    say(MessageCard::Software, sentence);
     // A restart whose worker never ran may be asked for again.
     if (change.result.error() != "worker could not start") restart_outcome_ = PaneOutcome::failure(sentence);
     report(Op::Restart{}, PaneOutcome::failure(std::move(sentence)));
@@ -574,8 +587,8 @@ void UpdatesPane::finish_automatic(Document& document, bool wanted_value, const 
   if (!change.result) {
     const auto& changed = change.result;
     orvo_log::warn("automatic updates could not be changed", {{"error", changed.error()}});
-    std::string sentence = fmt::format("Automatic updates could not be changed: {}", changed.error());
-    state_.message = sentence;
+    std::string sentence = update_failure("Automatic updates could not be changed", changed.error());
+    say(MessageCard::Details, sentence);
     state_.automatic = change.automatic;
     if (state_.automatic != AutomaticUpdateState::Unreported) {
       state_.prefs.automatic = state_.automatic == AutomaticUpdateState::On;
@@ -599,8 +612,8 @@ void UpdatesPane::finish_automatic(Document& document, bool wanted_value, const 
     report(operation, PaneOutcome::success("automatic-update timer changed"));
     return;
   }
-  state_.message =
-      fmt::format("Automatic updates are still {}. The system did not accept the change.", effective ? "on" : "off");
+  say(MessageCard::Details,
+      fmt::format("Automatic updates are still {}. The system did not accept the change.", effective ? "on" : "off"));
   report(operation, PaneOutcome::failure("the system did not accept the automatic-update timer change"));
 }
 
@@ -632,8 +645,8 @@ void UpdatesPane::handle_schedule(Document& document) {
 
 void UpdatesPane::finish_schedule(Document& document, const Op& operation, const UpdateChangeReport& change) {
   if (!change.result) {
-    std::string sentence = fmt::format("Download schedule could not be changed: {}", change.result.error());
-    state_.message = sentence;
+    std::string sentence = update_failure("Download schedule could not be changed", change.result.error());
+    say(MessageCard::Details, sentence);
     put_text(document, kScheduleKey, state_.schedule);
     report(operation, PaneOutcome::failure(std::move(sentence)));
     return;
@@ -667,8 +680,8 @@ void UpdatesPane::handle_metered(Document& document) {
 
 void UpdatesPane::finish_metered(Document& document, const Op& operation, const UpdateChangeReport& change) {
   if (!change.result) {
-    std::string sentence = fmt::format("Metered-network policy could not be changed: {}", change.result.error());
-    state_.message = sentence;
+    std::string sentence = update_failure("Metered-network policy could not be changed", change.result.error());
+    say(MessageCard::Details, sentence);
     put_bool(document, kMeteredKey, state_.metered);
     report(operation, PaneOutcome::failure(std::move(sentence)));
     return;
@@ -692,7 +705,7 @@ void UpdatesPane::handle_rollback(Document& document) {
   if (change_ && *change_ == operation) return;  // under way
   if (refuse_while_changing(operation)) return;
   if (state_.loaded && !state_.previous_image) {
-    state_.message = std::string(kNoEarlierImage);
+    say(MessageCard::Rollback, std::string(kNoEarlierImage));
     report(operation, PaneOutcome::failure(std::string(kNoEarlierImage)));
     return;
   }
@@ -711,24 +724,34 @@ void UpdatesPane::handle_rollback(Document& document) {
 
 void UpdatesPane::finish_rollback(const UpdateChangeReport& change) {
   if (change.refused) {
-    state_.message = change.result.error();
+    say(MessageCard::Rollback, change.result.error());
     report(Op::Rollback{}, PaneOutcome::failure(change.result.error()));
     return;
   }
   if (!change.result) {
     const auto& rolled = change.result;
     orvo_log::warn("rollback failed", {{"error", rolled.error()}});
-    std::string sentence = fmt::format("Rolling back failed: {}", rolled.error());
-    state_.message = sentence;
+    std::string sentence = update_failure("Rolling back failed", rolled.error());
+    say(MessageCard::Rollback, sentence);
     report(Op::Rollback{}, PaneOutcome::failure(std::move(sentence)));
     return;
   }
   state_.review_open = false;
-  state_.message =
+  say(MessageCard::Rollback,
       "Done. The previous image is what this machine will boot next. Restart when you are ready — nothing has been "
-      "removed, so this is reversible.";
+      "removed, so this is reversible.");
   state_.previous_image = change.previous_image;
   report(Op::Rollback{}, PaneOutcome::success("previous system image selected for next boot"));
+}
+
+void UpdatesPane::say(MessageCard card, std::string sentence) {
+  state_.message = std::move(sentence);
+  state_.message_card = card;
+}
+
+std::string UpdatesPane::update_failure(std::string_view what, std::string_view error) {
+  update_service_.failed(error);
+  return failure_sentence(what, error);
 }
 
 void UpdatesPane::save_prefs() const {

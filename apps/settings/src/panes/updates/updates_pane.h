@@ -26,6 +26,7 @@
 #include "orvo_ui/wake.h"
 #include "os_actions/firmware.h"
 #include "panes/pane_glue.h"
+#include "panes/service_presence.h"
 #include "panes/taken_operation.h"
 #include "panes/updates/update_service.h"
 #include "panes/workers/update_workers.h"
@@ -83,6 +84,8 @@ struct FirmwareListings {
 struct UpdatesReading {
   SystemImageSummary summary;
   AutomaticUpdateState automatic = AutomaticUpdateState::Unreported;
+  // Why the service manager could not say, when it gave a reason.
+  std::optional<std::string> service_error;
   std::optional<std::string> previous_image;
   RollbackProtection protection;
   std::string schedule;
@@ -115,6 +118,9 @@ struct FirmwareInstalled {
 };
 using FirmwareInstallState = std::variant<FirmwareIdle, FirmwareInstalling, FirmwareInstalled>;
 
+// The card whose control a message is about; the message shows in it, under the controls.
+enum class MessageCard { Overview, Software, Firmware, Details, Rollback };
+
 // What the view reads.
 struct UpdatesState {
   SystemImageSummary summary;
@@ -128,6 +134,7 @@ struct UpdatesState {
   Listing<os_actions::firmware::FirmwareHistoryEntry> history;
   FirmwareInstallState install;
   std::optional<std::string> message;
+  MessageCard message_card = MessageCard::Overview;
   bool loaded = false;  // the first reading has arrived
   bool checking = false;
   bool refreshing = false;
@@ -149,6 +156,8 @@ class UpdatesPane final : public PaneGlue {
   std::optional<orvo_ui::PaneDescriptor> pane_descriptor() override;
 
   const UpdatesState& state() const { return state_; }
+  const ServicePresence& update_service() const { return update_service_; }
+  const ServicePresence& firmware_service() const { return firmware_service_; }
 
  protected:
   std::unique_ptr<orvo_ui::Widget> build_view() override;
@@ -190,12 +199,20 @@ class UpdatesPane final : public PaneGlue {
   void finish_rollback(const UpdateChangeReport& change);
   void finish_restart(const UpdateChangeReport& change);
   void save_prefs() const;
+  // Shows `sentence` in `card`, under its controls.
+  void say(MessageCard card, std::string sentence);
+  // The sentence of a failed call of the update service, its presence told.
+  std::string update_failure(std::string_view what, std::string_view error);
   // Ends the operation in hand when it is `operation`; a report for any other is dropped.
   void report(const Operation& operation, PaneOutcome outcome);
   bool work_pending_for_hand() const;
 
   UpdatesServices services_;
   UpdatesState state_;
+  // The service manager that runs the update units, and the firmware service; each missing one opens
+  // the page with its caption, and the controls that need it are built disabled.
+  ServicePresence update_service_{"The update service", "updates cannot be checked or installed here"};
+  ServicePresence firmware_service_{"The firmware service", "device firmware cannot be checked or updated here"};
   preferences::UpdatePrefs written_;
   orvo_ui::WakeHandle wake_;
   PaneOperations<settings_app::PaneOperation> operations_;

@@ -14,6 +14,7 @@
 #include "orvo_ui/widgets/spacer.h"
 #include "orvo_ui/widgets/text.h"
 #include "panes/control_binding.h"
+#include "panes/platform_failure.h"
 #include "panes/updates/update_policy.h"
 #include "panes/updates/updates_pane.h"
 #include "widget_support/layout_helpers.h"
@@ -42,8 +43,9 @@ WidgetBox button_row(orvo_ui::Button button) {
   return row;
 }
 
-WidgetBox action_button(std::string id, std::string label, std::string_view action) {
-  return button_row(bind_or_warn(orvo_ui::Button(std::move(id), std::move(label)), actions::updates_unit_binding(action),
+WidgetBox action_button(std::string id, std::string label, std::string_view action, bool enabled = true) {
+  return button_row(bind_or_warn(orvo_ui::Button(std::move(id), std::move(label)).enabled(enabled),
+                                 actions::updates_unit_binding(action),
                                  fmt::format("Updates action {} must be published", action)));
 }
 
@@ -70,7 +72,7 @@ WidgetBox restart_now_button() { return action_button("settings.updates.firmware
 void firmware_body(const UpdatesState& state, std::vector<WidgetBox>& rows) {
   if (!state.upgrades) {
     rows.push_back(value_row("Status", "Firmware inventory could not be queried"));
-    rows.push_back(caption_text(fmt::format("fwupd reported: {}", state.upgrades.error())));
+    rows.push_back(caption_text(fmt::format("fwupd reported: {}", plain_failure(state.upgrades.error()))));
     rows.push_back(action_button("settings.updates.firmware.refresh", state.refreshing ? "Refreshing…" : "Try again",
                                  "refresh-firmware"));
     return;
@@ -121,11 +123,13 @@ std::unique_ptr<orvo_ui::Widget> UpdatesPane::build_view() {
     cards.push_back(card("Updates", std::move(rows)));
     return page_stack(std::move(cards));
   }
-  if (state.message) cards.push_back(card("That did not work", [&] {
-    std::vector<WidgetBox> rows;
-    rows.push_back(text(*state.message, kMessageSize));
-    return rows;
-  }()));
+  // A missing service is said first; the outcome of a control shows in that control's card, under
+  // its controls, so nothing the user just pressed moves.
+  if (update_service_.missing()) cards.push_back(service_missing_card(update_service_));
+  if (firmware_service_.missing()) cards.push_back(service_missing_card(firmware_service_));
+  const auto message_in = [&state](MessageCard where, std::vector<WidgetBox>& rows) {
+    if (state.message && state.message_card == where) rows.push_back(text(*state.message, kMessageSize));
+  };
 
   {
     std::vector<WidgetBox> rows;
@@ -133,6 +137,7 @@ std::unique_ptr<orvo_ui::Widget> UpdatesPane::build_view() {
     if (state.upgrades) {
       rows.push_back(value_row("Device firmware", state.upgrades->empty() ? "Up to date" : "Updates available"));
     }
+    message_in(MessageCard::Overview, rows);
     cards.push_back(card("Update overview", std::move(rows)));
   }
 
@@ -149,12 +154,14 @@ std::unique_ptr<orvo_ui::Widget> UpdatesPane::build_view() {
       ready.push_back(action_button("settings.updates.restart", "Restart & update", "restart"));
       rows.push_back(std::make_unique<orvo_ui::Column>(stack_column(std::move(ready), kTextBlockGap)));
     }
+    message_in(MessageCard::Software, rows);
     cards.push_back(card("Software updates", std::move(rows)));
   }
 
   {
     std::vector<WidgetBox> rows;
     firmware_body(state, rows);
+    message_in(MessageCard::Firmware, rows);
     cards.push_back(card("Device firmware", std::move(rows)));
   }
 
@@ -173,6 +180,9 @@ std::unique_ptr<orvo_ui::Widget> UpdatesPane::build_view() {
     rows.push_back(value_row("Current version", state.summary.pretty_name));
     rows.push_back(value_row("Last checked", state.prefs.last_checked));
     rows.push_back(value_row("Release channel", "Managed by the installed bootc image reference"));
+    // The policy controls and the check need the update service.
+    const bool live = !update_service_.missing();
+    controls_.set_live(live);
     if (state.automatic == AutomaticUpdateState::Unreported) {
       rows.push_back(value_row("Automatic updates", "unavailable on this machine"));
     } else {
@@ -193,7 +203,9 @@ std::unique_ptr<orvo_ui::Widget> UpdatesPane::build_view() {
     rows.push_back(
         setting_row("Download on metered connections", std::make_unique<orvo_ui::Toggle>(std::move(metered))));
     rows.push_back(action_button("settings.updates.check",
-                                 state.checking ? "Checking for updates…" : "Check for updates", "check"));
+                                 state.checking ? "Checking for updates…" : "Check for updates", "check", live));
+    controls_.set_live(true);
+    message_in(MessageCard::Details, rows);
     cards.push_back(card("Details", std::move(rows)));
   }
 
@@ -238,6 +250,7 @@ std::unique_ptr<orvo_ui::Widget> UpdatesPane::build_view() {
           "you reinstall it or roll forward again."));
       rows.push_back(action_button("settings.updates.rollback.confirm", "Roll back and restart later", "rollback"));
     }
+    message_in(MessageCard::Rollback, rows);
     cards.push_back(card("Go back to the previous image", std::move(rows)));
   }
 

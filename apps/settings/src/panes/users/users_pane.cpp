@@ -11,6 +11,7 @@
 #include "orvo_log/log.h"
 #include "os_actions/users.h"
 #include "panes/document_controls.h"
+#include "panes/platform_failure.h"
 #include "panes/workers/update_workers.h"
 #include "panes/workers/worker_start.h"
 #include "panes/pane_inputs.h"
@@ -63,6 +64,9 @@ class SystemUserBackend final : public UserBackend {
 UsersReading read_lists(const UsersServices& services) {
   UsersReading reading;
   reading.users = services.local_users();
+  if (services.account_service) {
+    if (auto present = services.account_service(); !present) reading.account_service_error = present.error();
+  }
   auto dir = services.identity_dir();
   if (!dir) return reading;
   reading.identity_dir = *dir;
@@ -121,6 +125,7 @@ UsersServices UsersServices::system() {
   services.start_worker = [](std::string name, std::function<void()> work) {
     return workers::start_worker(std::move(name), std::move(work));
   };
+  services.account_service = [] { return os_actions::users::account_service_present(); };
   return services;
 }
 
@@ -202,14 +207,18 @@ void UsersPane::receive_change() {
 
 void UsersPane::finish(const ChangeReport& report) {
   const bool first_reading = !std::exchange(loaded_, true);
+  if (report.reading.account_service_error) {
+    account_service_.failed(*report.reading.account_service_error);
+  } else {
+    account_service_.answered();
+  }
+  const std::optional<std::string> failure =
+      report.result ? std::nullopt : std::optional<std::string>(shown_failure(report.result.error()));
   if (std::exchange(change_for_operation_, false)) {
-    operations_.finish(report.result ? PaneOutcome::success(std::string(sentence::kUpdated))
-                                     : PaneOutcome::failure(report.result.error()));
+    operations_.finish(failure ? PaneOutcome::failure(*failure) : PaneOutcome::success(std::string(sentence::kUpdated)));
   }
   // The first reading is no change: it leaves an error shown so far as it is.
-  if (!first_reading) {
-    error_ = report.result ? std::nullopt : std::optional<std::string>(report.result.error());
-  }
+  if (!first_reading) error_ = failure;
   // A created account closes the form; after a failure it stays open, its fields already empty.
   if (std::exchange(change_is_create_, false) && report.result) add_form_visible_ = false;
   users_ = report.reading.users;
@@ -217,6 +226,15 @@ void UsersPane::finish(const ChangeReport& report) {
   // A store that stops resolving takes its buttons' changes with it; the list shown stays.
   identity_dir_ = report.reading.identity_dir;
   mark_structure_dirty();
+}
+
+std::string UsersPane::shown_failure(const std::string& error) {
+  // The pane's own sentences (a stale command, a busy pane) are shown as they are.
+  if (error == sentence::kStale || error == sentence::kBusy || error == sentence::kAccountGone) return error;
+  if (account_service_.failed(error)) return account_service_.sentence();
+  // A reason already in plain words (an invalid name, a store that is not there) is shown as it is.
+  if (classify_failure(error) == FailureKind::Other && !holds_raw_platform_text(error)) return error;
+  return failure_sentence("", error);
 }
 
 // --- the pass ---

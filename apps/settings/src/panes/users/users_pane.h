@@ -28,6 +28,7 @@
 #include "orvo_secret/secret_buffer.h"
 #include "orvo_ui/wake.h"
 #include "panes/pane_glue.h"
+#include "panes/service_presence.h"
 #include "panes/taken_operation.h"
 #include "panes/pane_operation.h"
 
@@ -101,6 +102,8 @@ struct UsersServices {
   std::function<std::expected<std::vector<LocalIdentity>, std::string>(const std::filesystem::path&)> list_identities;
   // Starts a worker thread that is never joined; an error text when the thread cannot be made.
   std::function<std::expected<void, std::string>(std::string name, std::function<void()> work)> start_worker;
+  // Whether the account service answers, or why not; none: taken as answering.
+  std::function<Outcome()> account_service;
   // Tests only: sees the storage of a create's password copy right after it was wiped.
   std::function<void(std::span<const char> storage)> password_copy_wiped;
 
@@ -113,6 +116,8 @@ struct UsersReading {
   // The identity directory still resolves: its listing (empty when it could not be read).
   std::optional<std::vector<LocalIdentity>> identities;
   std::optional<std::filesystem::path> identity_dir;
+  // Why the account service did not answer, when it did not.
+  std::optional<std::string> account_service_error;
 };
 
 // One change's report: the call's outcome and the lists read after it.
@@ -145,6 +150,7 @@ class UsersPane final : public PaneGlue {
   const std::vector<LocalIdentity>& identities() const { return identities_; }
   const std::optional<std::filesystem::path>& identity_dir() const { return identity_dir_; }
   const std::optional<std::string>& error() const { return error_; }
+  const ServicePresence& account_service() const { return account_service_; }
   bool add_form_visible() const { return add_form_visible_; }
   const std::optional<std::string>& pending_account_removal() const { return pending_account_removal_; }
   const std::optional<std::string>& pending_identity_removal() const { return pending_identity_removal_; }
@@ -165,6 +171,9 @@ class UsersPane final : public PaneGlue {
   void start_change(Call call, bool for_operation);
   void receive_change();
   void finish(const ChangeReport& report);
+  // The sentence a failed change shows: the account service's caption when it is missing, else the
+  // failure in plain words.
+  std::string shown_failure(const std::string& error);
   bool pressed(orvo_doc::Document& document, std::string_view press_key);
   // A press that would start a change while one runs: refused with a sentence.
   bool refuse_while_busy();
@@ -183,6 +192,9 @@ class UsersPane final : public PaneGlue {
   std::optional<std::filesystem::path> identity_dir_;
   std::shared_ptr<orvo_secret::SecretBuffer> password_ = orvo_secret::SecretBuffer::make();
   std::optional<std::string> error_;
+  // While the account service is missing the page opens with its caption and the account controls
+  // are built disabled; the identities, which are the user's own files, stay.
+  ServicePresence account_service_{"The account service", "login accounts cannot be added or changed here"};
   bool add_form_visible_ = false;
   std::optional<std::string> pending_account_removal_;
   std::optional<std::string> pending_identity_removal_;

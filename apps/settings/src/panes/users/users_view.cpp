@@ -59,8 +59,11 @@ class UsersPageBuilder {
     if (pane_.error()) {
       cards.push_back(ws::titled_card("Could not apply that change", ws::caption_text(*pane_.error())));
     }
+    if (pane_.account_service().missing()) cards.insert(cards.begin(), service_missing_card(pane_.account_service()));
+    controls_.set_live(!pane_.account_service().missing());
     if (pane_.add_form_visible()) cards.push_back(add_form());
     cards.push_back(accounts_card());
+    controls_.set_live(true);
     cards.push_back(identities_card());
     cards.push_back(protection_card());
     cards.push_back(ws::titled_card("Identity boundary", ws::caption_text(kBoundaryCaption)));

@@ -48,6 +48,8 @@ std::expected<StorageConnection, std::string> StorageConnection::open(const Stor
     return std::unexpected(system_error_text(errno));
   }
   if (::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0) {
+    // No socket, or nobody listening on it: the service is not running.
+    if (errno == ENOENT || errno == ECONNREFUSED) return std::unexpected(std::string(kStorageNotRunning));
     return std::unexpected(transfer_error_text(errno));
   }
   return connection;

@@ -28,6 +28,7 @@ inline constexpr std::chrono::milliseconds kStorageTimeout = std::chrono::second
 // Where the service listens on a running system; the workers find it under `system_paths::run()`.
 inline constexpr std::string_view kStorageSocket = "/run/orvo/fs-storage.sock";
 inline constexpr std::string_view kStorageTimedOut = "The storage service did not answer in time.";
+inline constexpr std::string_view kStorageNotRunning = "the sync storage service is not running";
 
 struct StorageSocketOptions {
   // The service's socket; empty: "/run/orvo/fs-storage.sock" under the system root.

@@ -217,8 +217,7 @@ TEST(MeshPairing, AMissingEnrolmentProgramIsReported) {
   fixture.press(pane, kApproveEnrollmentKey);
   PaneHarness::pass(pane);
   EXPECT_FALSE(pane.pairing_running());
-  EXPECT_EQ(pane.status_message(), "Could not start nearby discovery: program \"" +
-                                       fixture.home().system(kEnrollProgram).string() + "\" was not found");
+  EXPECT_EQ(pane.status_message(), "Could not start nearby discovery: the program orvo-enroll is not installed");
 }
 
 }  // namespace

@@ -108,6 +108,7 @@ inline DisplayServices fake_services(const std::shared_ptr<FakeMachine>& machine
   services.has_ambient_light_sensor = [machine] { return machine->sensor; };
   services.dispatcher = machine->dispatcher;
   services.now = [machine] { return machine->now; };
+  services.service_running = [] { return true; };
   return services;
 }
 

@@ -137,8 +137,8 @@ TEST_F(StoragePaneTest, ServiceFailuresAreSentencesAndNothingHangs) {
       {"refused", {Reply::Answer, R"({"error":"the file changed since it was listed"})"},
        "Nothing was removed: the file changed since it was listed", "Nothing was removed: the file changed since it was listed"},
       {"closed", {Reply::Close, ""}, std::string(kRequestEnded), std::string(kServiceEnded)},
-      {"silent", {Reply::Silent, ""}, "Nothing was removed: The storage service did not answer in time.",
-       "Nothing was removed: The storage service did not answer in time."},
+      {"silent", {Reply::Silent, ""}, "Nothing was removed: the service did not answer in time",
+       "Nothing was removed: the service did not answer in time"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -166,11 +166,13 @@ TEST_F(StoragePaneTest, ASnapshotThatFailsShowsWhy) {
       "Sync storage service unavailable: The storage service sent an invalid answer: missing field `usage`"))
       << *pane->status_message();
 
+  // Nobody listening: the service is missing, which the page's caption says instead of the card.
   socket = harness.home().system("/run/orvo/nobody-listens.sock");
   open_pane();
   EXPECT_FALSE(pane->synced());
-  ASSERT_TRUE(pane->status_message());
-  EXPECT_TRUE(pane->status_message()->starts_with("Sync storage service unavailable: ")) << *pane->status_message();
+  EXPECT_FALSE(pane->status_message());
+  EXPECT_EQ(pane->sync_service().sentence(),
+            "The sync storage service is not running, so synced files cannot be counted or freed here.");
   // Without a snapshot nothing can be freed, and the request is not left waiting.
   const std::string key = harness.hand_over(Op::FreeSyncedFiles{});
   settle();

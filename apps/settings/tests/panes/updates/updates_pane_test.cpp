@@ -186,8 +186,8 @@ TEST_F(UpdatesPaneTest, HandlerOutcomes) {
       {"automatic already so", {}, {}, Op::SetAutomatic{true},
        true, "automatic-update timer was already selected", std::nullopt, "!" + kEnable},
       {"automatic refused", {{kDisable, {1, "", "Access denied\n"}}}, {}, Op::SetAutomatic{false},
-       false, "Automatic updates could not be changed: Access denied",
-       "Automatic updates could not be changed: Access denied", kDisable},
+       false, "Automatic updates could not be changed: permission was refused",
+       "Automatic updates could not be changed: permission was refused", kDisable},
       {"automatic changed", {}, {}, Op::SetAutomatic{false},
        true, "automatic-update timer changed", std::nullopt, kDisable},
       {"schedule already so", {}, {}, Op::SetSchedule{"System schedule"},
@@ -329,7 +329,7 @@ TEST_F(UpdatesPaneTest, FirmwareWorkIsRefusedWhileOtherFirmwareWorkRunsOrTheList
   open_pane();
   const int workers_before = fake->workers_started;
   std::string key = run(Op::InstallFirmware{});
-  EXPECT_EQ(harness.status(), failed(key, "Firmware upgrades could not be installed: fwupd is not running"));
+  EXPECT_EQ(harness.status(), failed(key, "Firmware upgrades could not be installed: the service is not running"));
   EXPECT_EQ(fake->installs, 0);
 
   // A refresh that lists one upgrade, then an installation left running.

@@ -113,7 +113,7 @@ TEST_F(UpdatesView, TheFirmwareButtonSaysARefreshRuns) {
     if (listing_failed) {
       const auto shown = texts();
       EXPECT_TRUE(shows(shown, "Firmware inventory could not be queried"));
-      EXPECT_TRUE(shows(shown, "fwupd reported: fwupd is not running"));
+      EXPECT_TRUE(shows(shown, "fwupd reported: the service is not running"));
       EXPECT_FALSE(shows(shown, "Up to date")) << "no overview row without a listing";
     }
     loop->frame();  // the swallowed worker is seen to have stopped
@@ -181,14 +181,18 @@ TEST_F(UpdatesView, UpgradesHistoryAndAnInstallation) {
   EXPECT_EQ(button_label("settings.updates.firmware.restart"), "Restart now");
 }
 
-TEST_F(UpdatesView, AFailedChangeIsShownFirst) {
+TEST_F(UpdatesView, AFailedChangeIsShownInTheCardOfItsControlUnderIt) {
   fake->answer("systemctl disable --now bootc-fetch-apply-updates.timer", {1, "", "Access denied\n"});
   build();
   frame_while_running(harness.hand_over(Op::SetAutomatic{false}));
   const auto shown = texts();
-  ASSERT_GE(shown.size(), 2u);
-  EXPECT_EQ(shown[0], "That did not work");
-  EXPECT_EQ(shown[1], "Automatic updates could not be changed: Access denied");
+  ASSERT_FALSE(shown.empty());
+  EXPECT_EQ(shown[0], "Update overview") << "nothing above the page's cards moves them down";
+  const auto at = [&](std::string_view text) { return std::find(shown.begin(), shown.end(), text) - shown.begin(); };
+  const auto sentence = at("Automatic updates could not be changed: permission was refused");
+  ASSERT_LT(sentence, static_cast<std::ptrdiff_t>(shown.size()));
+  EXPECT_LT(at("Download on metered connections"), sentence) << "under the Details controls";
+  EXPECT_LT(sentence, at("History & recovery health")) << "in the Details card";
 }
 
 TEST_F(UpdatesView, UnreportedAutomaticUpdatesShowNoSwitch) {

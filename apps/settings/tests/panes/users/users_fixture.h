@@ -87,6 +87,7 @@ class UsersPaneTest : public ::testing::Test {
   UsersServices services() {
     UsersServices services = UsersServices::system();
     services.users = backend_;
+    services.account_service = [] { return Outcome{}; };
     services.local_users = [this] {
       std::lock_guard lock(accounts_mutex_);
       return accounts_;

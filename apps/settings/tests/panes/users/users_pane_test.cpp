@@ -45,7 +45,7 @@ TEST_F(UsersPaneTest, TypedOperationsEndUnderTheirKey) {
       {"remove keeping files", Op{Op::Remove{"bob", false}}, false, std::nullopt, {"delete_user bob 1002 0"},
        PaneOutcome::success("User account updated.")},
       {"platform refuses", Op{Op::SetAdmin{"ada", false}}, false, "set_role", {"set_role ada 0"},
-       PaneOutcome::failure("Not authorized")},
+       PaneOutcome::failure("Permission was refused")},
   };
   for (const TypedCase& c : cases) {
     SCOPED_TRACE(c.name);

@@ -191,8 +191,8 @@ TEST(StorageWorkers, ConnectionFailuresTimeOutsAndAnEmptyEviction) {
   std::size_t seen = 99;
 
   // No service: both bodies send the connection error's text, from the system's socket path.
-  EXPECT_EQ(run_snapshot({}), Outcome(std::unexpected(std::string("No such file or directory"))));
-  EXPECT_EQ(run_evict({}, {"a"}, seen), Outcome(std::unexpected(std::string("No such file or directory"))));
+  EXPECT_EQ(run_snapshot({}), Outcome(std::unexpected(std::string(kStorageNotRunning))));
+  EXPECT_EQ(run_evict({}, {"a"}, seen), Outcome(std::unexpected(std::string(kStorageNotRunning))));
   EXPECT_EQ(seen, 99u) << "the exchange never ran";
   EXPECT_EQ(loop.count, 2);
 
