@@ -279,7 +279,7 @@ TEST_F(UpdatesPaneTest, RestartIsAskedForOnceAndEveryRequestIsAnswered) {
     if (refused) fake->answer("systemctl reboot", {1, "", "Interactive authentication required.\n"});
     open_pane();
     const std::string expected_message =
-        refused ? "Restarting into the staged update failed: Interactive authentication required."
+        refused ? "Restarting into the staged update failed: Interactive authentication required"
                 : "restart command accepted by the system";
     for (int i = 0; i < 2; ++i) {
       const std::string key = run(Op::Restart{});

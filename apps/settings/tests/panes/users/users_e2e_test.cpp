@@ -34,7 +34,9 @@ TEST(UsersEndToEnd, AnAccountChangeWithoutTheAccountServiceEndsPromptly) {
   ToolRun run = app.tool({"--timeout", "20", "invoke", "settings.user:" + listed->username, "set-autologin"});
   const auto took = std::chrono::steady_clock::now() - started;
   EXPECT_EQ(run.status, 1) << run.out << run.err;
-  EXPECT_NE(run.err.find("Could not reach the account service"), std::string::npos) << run.err;
+  EXPECT_NE(run.err.find("The account service is not running, so login accounts cannot be added or changed here."),
+            std::string::npos)
+      << run.err;
   EXPECT_LT(took, std::chrono::seconds(10)) << "ends promptly, not when the caller gives up";
 
   app.process().signal(SIGTERM);
