@@ -45,6 +45,8 @@ using WifiContinuityReply = std::expected<std::variant<Credential, NoCredential,
 inline constexpr const char* kUnavailable = "Wi-Fi continuity service is unavailable";
 
 WifiContinuityReply wifi_continuity_command(const WifiContinuityRequest& request);
+// Whether a continuity broker answers at all; the reason when none does.
+std::expected<void, std::string> wifi_continuity_reachable();
 
 // Stateless; shared by the network pane and its workers, callable from any thread.
 class WifiContinuityBackend {
@@ -52,6 +54,8 @@ class WifiContinuityBackend {
   virtual ~WifiContinuityBackend() = default;
   // Forwards to `wifi_continuity_command`.
   virtual WifiContinuityReply command(const WifiContinuityRequest& request) const;
+  // Forwards to `wifi_continuity_reachable`.
+  virtual std::expected<void, std::string> reachable() const;
 };
 
 }  // namespace os_actions::continuity

@@ -53,7 +53,7 @@ void NetworkPane::sync_hotspot(orvo_doc::Document& document) {
   hotspot_band_ = lib::read_text(document, object_, kHotspotBandKey).value_or(std::string(kDefaultHotspotBand));
   auto configuration = hotspot_configuration(hotspot_ssid_, hotspot_band_);
   if (!configuration) {
-    set_status(std::move(configuration.error()));
+    set_status(std::move(configuration.error()), StatusCard::Hotspot);
     return;
   }
   if (qr) {
@@ -73,13 +73,13 @@ void NetworkPane::sync_hotspot(orvo_doc::Document& document) {
       },
       [](NetworkPane& pane, orvo_doc::Document& document, Reading<std::vector<net::HotspotClient>> clients) {
         if (!clients) {
-          pane.set_status(fmt::format("Hotspot failed: {}", clients.error()));
+          pane.set_status(pane.failure_text("Hotspot failed", clients.error()), StatusCard::Hotspot);
           return;
         }
         pane.radio_.hotspot = true;
         pane.hotspot_clients_ = std::move(*clients);
         (void)lib::put_if_changed(document, pane.object_, kHotspotKey, ScalarValue::boolean(true));
-        pane.set_status("Hotspot is active.");
+        pane.set_status("Hotspot is active.", StatusCard::Hotspot);
       });
 }
 
@@ -104,7 +104,7 @@ void NetworkPane::sync_ipv4(orvo_doc::Document& document) {
     if (!take_press(document, object_, ipv4_key(profile.uuid, "apply"))) continue;
     const auto read = profile_settings_.find(profile.uuid);
     if (read == profile_settings_.end() || !read->second.method_readable) {
-      set_status("IP settings were not applied because the profile could not be read safely.");
+      set_status("IP settings were not applied because the profile could not be read safely.", StatusCard::Wired);
       continue;
     }
     net::Ipv4Settings settings;
@@ -117,7 +117,8 @@ void NetworkPane::sync_ipv4(orvo_doc::Document& document) {
         [services = services_, uuid = profile.uuid, settings] { return services->configure_ipv4(uuid, settings); },
         [name = profile.name](NetworkPane& pane, orvo_doc::Document&, Done done) {
           pane.set_status(done ? fmt::format("Applied IP settings to {}.", name)
-                               : fmt::format("IP settings were not applied: {}", done.error()));
+                               : pane.failure_text("IP settings were not applied", done.error()),
+                          StatusCard::Wired);
         });
   }
 }
@@ -149,7 +150,8 @@ void NetworkPane::sync_policy(orvo_doc::Document& document) {
     if (!take_press(document, object_, policy_key(profile.uuid))) continue;
     const auto read = profile_settings_.find(profile.uuid);
     if (read == profile_settings_.end()) {
-      set_status("Policy was not applied because NetworkManager's current values could not be read.");
+      set_status("Policy was not applied because NetworkManager's current values could not be read.",
+                 StatusCard::Profiles);
       continue;
     }
     const net::ConnectionProfileSettings& current = read->second;
@@ -168,7 +170,8 @@ void NetworkPane::sync_policy(orvo_doc::Document& document) {
         },
         [name = profile.name](NetworkPane& pane, orvo_doc::Document&, Done done) {
           pane.set_status(done ? fmt::format("Applied advanced policy to {}.", name)
-                               : fmt::format("Policy was not applied: {}", done.error()));
+                               : pane.failure_text("Policy was not applied", done.error()),
+                          StatusCard::Profiles);
         });
   }
 }
@@ -218,7 +221,9 @@ void NetworkPane::sync_captive_portal(orvo_doc::Document& document) {
         return services->open_uri(*uri);
       },
       [](NetworkPane& pane, orvo_doc::Document&, Done done) {
-        if (!done) pane.set_status(fmt::format("Could not open network sign-in: {}", done.error()));
+        if (!done) {
+          pane.set_status(failure_sentence("Could not open network sign-in", done.error()), StatusCard::Internet);
+        }
       });
 }
 
@@ -250,6 +255,10 @@ void NetworkPane::sync_connect_and_join(orvo_doc::Document& document) {
     if (take_press(document, object_, connect_key(network.ssid))) {
       if (network.secured && expanded) {
         set_expanded_network(document, std::nullopt);
+      } else if (network.secured && !sharing_available_) {
+        // Nothing sealed on the person's devices can be looked up: ask at once.
+        set_expanded_network(document, network.ssid);
+        set_status(fmt::format("Enter the password for {}.", network.ssid));
       } else if (network.secured) {
         // A password stored or sealed on the person's devices is tried before asking.
         connect_wifi(network.ssid, network.security, std::nullopt, true);

@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "orvo_log/log.h"
+#include "orvo_runtime/overloaded.h"
 #include "orvo_ui/widgets/text.h"
 #include "panes/network/network_keys.h"
 #include "panes/pane_inputs.h"
@@ -100,7 +101,7 @@ void NetworkPane::start_reading(ReadingScope scope) {
         orvo_log::warn("network state could not be read", {{"error", reading.error()}});
         if (!pane.loaded_) {
           pane.loaded_ = true;
-          pane.set_status("Could not read the network state: " + reading.error());
+          pane.set_status(pane.failure_text("Could not read the network state", reading.error()));
         }
       });
 }
@@ -125,13 +126,31 @@ bool NetworkPane::nothing_running() const {
   return !std::holds_alternative<settings_app::OperationStatus::Running>(operations_.status_cell().snapshot());
 }
 
-void NetworkPane::set_status(std::string message) {
+void NetworkPane::set_status(std::string message, StatusCard card) {
   status_message_ = std::move(message);
+  status_card_ = card;
   mark_structure_dirty();
 }
 
+std::string NetworkPane::failure_text(std::string_view what, std::string_view error) {
+  const bool was_missing = presence_.missing();
+  std::string text = presence_.failed_call(what, error);
+  if (presence_.missing() != was_missing) mark_structure_dirty();
+  return text;
+}
+
 void NetworkPane::publish_outcome(const NetworkOperation& operation, PaneOutcome outcome) {
-  set_status(outcome.message);
+  const StatusCard card = std::visit(
+      orvo_runtime::Overloaded{
+          [](const NetworkOperation::SetWiredEnabled&) { return StatusCard::Wired; },
+          [](const NetworkOperation::SetAirplaneMode&) { return StatusCard::Airplane; },
+          [](const NetworkOperation::SetHotspot&) { return StatusCard::Hotspot; },
+          [](const NetworkOperation::SetMobileBroadband&) { return StatusCard::Mobile; },
+          [](const NetworkOperation::RunDiagnostics&) { return StatusCard::Diagnostics; },
+          [](const auto&) { return StatusCard::Wifi; },
+      },
+      static_cast<const NetworkOperation::variant&>(operation));
+  set_status(outcome.message, card);
   const auto* in_hand = operations_.in_hand();
   if (!in_hand) return;
   const auto* handed = std::get_if<NetworkOperation>(&in_hand->operation());
@@ -166,7 +185,7 @@ void NetworkPane::connect_wifi(std::string_view ssid, std::uint8_t kind, std::op
   if (std::find(joins_in_flight_.begin(), joins_in_flight_.end(), ssid) != joins_in_flight_.end()) return;
   joins_in_flight_.emplace_back(ssid);
   set_status(fmt::format("Connecting to {}…", ssid));
-  WifiJoinRequest request{std::string(ssid), kind, std::move(passphrase), lookup};
+  WifiJoinRequest request{std::string(ssid), kind, std::move(passphrase), lookup, sharing_available_};
   if (auto started = start_wifi_join(*reply_sender_, services_->dispatcher, services_->continuity, std::move(request), {});
       !started) {
     (void)reply_sender_->try_send(NetworkJobReply{job::WifiJoin{std::string(ssid)}, outcome::Failed{started.error()}});
@@ -174,7 +193,7 @@ void NetworkPane::connect_wifi(std::string_view ssid, std::uint8_t kind, std::op
 }
 
 void NetworkPane::start_mobile_profile(std::string name, std::string apn) {
-  set_status("Creating mobile profile…");
+  set_status("Creating mobile profile…", StatusCard::Mobile);
   if (auto started = network::start_mobile_profile(*reply_sender_, services_->create_mobile_profile, std::move(name),
                                                    std::move(apn), {});
       !started) {
@@ -186,10 +205,10 @@ void NetworkPane::start_sim_unlock(std::optional<std::string> sim) {
   orvo_secret::SecretString pin = mobile_pin_->take();
   // A wrong attempt uses up one of the SIM's few tries: an empty PIN is never sent.
   if (pin.empty()) {
-    set_status(std::string(kEnterPinFirst));
+    set_status(std::string(kEnterPinFirst), StatusCard::Mobile);
     return;
   }
-  set_status("Unlocking SIM…");
+  set_status("Unlocking SIM…", StatusCard::Mobile);
   if (auto started = network::start_sim_unlock(*reply_sender_, services_->unlock_mobile_sim_on, std::move(sim),
                                                std::move(pin), {});
       !started) {
@@ -199,7 +218,7 @@ void NetworkPane::start_sim_unlock(std::optional<std::string> sim) {
 
 void NetworkPane::start_enterprise_wifi(net::EnterpriseWifiConfiguration configuration) {
   orvo_secret::SecretString password = enterprise_password_->take();
-  set_status("Connecting to enterprise Wi-Fi…");
+  set_status("Connecting to enterprise Wi-Fi…", StatusCard::Enterprise);
   if (auto started = network::start_enterprise_wifi(*reply_sender_, services_->connect_enterprise_wifi,
                                                     std::move(configuration), std::move(password), {});
       !started) {
@@ -211,7 +230,7 @@ void NetworkPane::start_ca_chooser() {
   if (ca_chooser_) return;
   auto [sender, receiver] = orvo_runtime::make_channel<CaChoice>(1);
   if (auto started = network::start_ca_chooser(std::move(sender), services_->choose_ca_certificate, {}); !started) {
-    set_status(fmt::format("Could not choose certificate: {}", started.error()));
+    set_status(failure_sentence("Could not choose certificate", started.error()), StatusCard::Enterprise);
     return;
   }
   ca_chooser_.emplace(std::move(receiver));

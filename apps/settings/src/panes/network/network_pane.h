@@ -14,6 +14,7 @@
 // over waits; an operation in hand ends once no call started for the page is still out.
 //
 // Interface thread only; the secret buffers are shared with the view's fields and wiped on drop.
+#include <cstdint>
 #include <functional>
 #include <map>
 #include <memory>
@@ -34,6 +35,7 @@
 #include "panes/taken_operation.h"
 #include "panes/operation_status.h"
 #include "panes/pane_operation.h"
+#include "panes/service_presence.h"
 
 namespace settings::settings_app {
 struct PaneInputs;
@@ -55,6 +57,9 @@ struct MachineReply {
   std::string task;
   MachineChange apply;
 };
+
+// The card whose control an outcome answers: its sentence shows there, under the controls.
+enum class StatusCard : std::uint8_t { Internet, Wifi, Enterprise, Wired, Profiles, Diagnostics, Vpn, Airplane, Hotspot, Mobile };
 
 struct VpnConnectionRow {
   std::string name;
@@ -103,6 +108,12 @@ class NetworkPane final : public PaneGlue {
   // Whether a call started for the page has not come back yet.
   bool calls_in_flight() const { return !tasks_.empty(); }
   const std::optional<std::string>& status_message() const { return status_message_; }
+  StatusCard status_card() const { return status_card_; }
+  // Whether the network service answers; while it does not, the page says so and its controls are
+  // disabled.
+  const ServicePresence& presence() const { return presence_; }
+  // Whether the Wi-Fi continuity service answers (sharing with the person's devices).
+  bool sharing_available() const { return sharing_available_; }
   bool advanced_open() const { return advanced_open_; }
   bool enterprise_editor_open() const { return enterprise_editor_open_; }
   bool hotspot_qr_shown() const { return hotspot_qr_shown_; }
@@ -184,6 +195,10 @@ class NetworkPane final : public PaneGlue {
   std::unique_ptr<orvo_ui::Widget> airplane_card();
   std::unique_ptr<orvo_ui::Widget> hotspot_card();
   std::unique_ptr<orvo_ui::Widget> mobile_card();
+  // The status sentence as a caption when it belongs to `card`.
+  void push_status(std::vector<std::unique_ptr<orvo_ui::Widget>>& rows, StatusCard card) const;
+  // The switch of a radio, disabled while its state is not reported.
+  orvo_ui::Toggle radio_switch(std::string_view key, const std::optional<bool>& state);
   // A masked field editing the secret buffer of `field`.
   std::unique_ptr<orvo_ui::Widget> secret_field(const std::shared_ptr<orvo_secret::SecretBuffer>& buffer,
                                                 std::string_view id, std::string_view placeholder);
@@ -211,7 +226,10 @@ class NetworkPane final : public PaneGlue {
   bool nothing_running() const;
   // Sets the status sentence, and ends the operation in hand when it is `operation`.
   void publish_outcome(const NetworkOperation& operation, PaneOutcome outcome);
-  void set_status(std::string message);
+  void set_status(std::string message, StatusCard card = StatusCard::Wifi);
+  // The sentence of a failed call: the caption's while the failure says the service is missing,
+  // else "{what}: {plain reason}.".
+  std::string failure_text(std::string_view what, std::string_view error);
 
   std::shared_ptr<const NetworkServices> services_;
   PaneOperations<settings_app::PaneOperation> operations_;
@@ -227,6 +245,9 @@ class NetworkPane final : public PaneGlue {
   bool enterprise_editor_open_ = false;
   bool hotspot_qr_shown_ = false;
   std::optional<std::string> status_message_;
+  StatusCard status_card_ = StatusCard::Wifi;
+  ServicePresence presence_{"The network service", "Wi-Fi and wired connections cannot be changed here"};
+  bool sharing_available_ = false;
 
   std::vector<os_actions::network::WifiNetwork> wifi_networks_;
   bool wifi_enabled_ = true;

@@ -22,6 +22,8 @@ MachineReading read_machine(const NetworkServices& services, ReadingScope scope)
   reading.connectivity = services.get_connectivity();
   reading.vpns = services.list_vpn_connections();
   reading.sims = services.list_mobile_sims();
+  reading.sharing = services.continuity ? services.continuity->reachable()
+                                        : Done(std::unexpected(os_actions::continuity::kUnavailable));
   return reading;
 }
 

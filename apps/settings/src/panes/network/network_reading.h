@@ -29,6 +29,8 @@ struct MachineReading {
   Reading<std::vector<net::VpnConnection>> vpns;
   Reading<std::vector<os_actions::modem::MobileSim>> sims;
   Reading<std::vector<net::HotspotClient>> clients;
+  // Whether the Wi-Fi continuity service answers.
+  Done sharing;
   // The scan a refresh asked for before reading.
   Done scan;
 };

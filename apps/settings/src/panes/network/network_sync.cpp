@@ -79,8 +79,18 @@ constexpr Radio kRadios[] = {
 std::string wifi_sentence(bool enabled) { return fmt::format("Wi-Fi {}.", on_off(enabled)); }
 std::string wired_sentence(bool enabled) { return fmt::format("Wired networking {}.", on_off(enabled)); }
 std::string radio_sentence(const Radio& radio, bool enabled) { return fmt::format("{} {}.", radio.name, on_off(enabled)); }
-std::string radio_failure(const Radio& radio, std::string_view error) {
-  return fmt::format("Could not change {}: {}", radio.subject, error);
+std::string radio_failure(const Radio& radio) { return fmt::format("Could not change {}", radio.subject); }
+
+// The card of the control that started a job.
+StatusCard card_of(const NetworkJob& job) {
+  return std::visit(Overloaded{
+                        [](const job::WifiJoin&) { return StatusCard::Wifi; },
+                        [](const job::ProfileShare&) { return StatusCard::Profiles; },
+                        [](const job::MobileProfile&) { return StatusCard::Mobile; },
+                        [](const job::SimUnlock&) { return StatusCard::Mobile; },
+                        [](const job::EnterpriseWifi&) { return StatusCard::Enterprise; },
+                    },
+                    job);
 }
 
 constexpr std::string_view kWiredUnavailable = "wired networking is unavailable on this device";
@@ -136,7 +146,7 @@ void NetworkPane::take_ca_choice(orvo_doc::Document& document) {
   } else {
     CaChoice& choice = std::get<CaChoice>(received);
     if (!choice) {
-      set_status(fmt::format("Could not choose certificate: {}", choice.error()));
+      set_status(failure_sentence("Could not choose certificate", choice.error()), StatusCard::Enterprise);
     } else if (*choice) {
       if (auto text = lib::ensure_text_object(document, object_, kEnterpriseCaKey)) {
         // The splice counts characters, not bytes.
@@ -144,7 +154,7 @@ void NetworkPane::take_ca_choice(orvo_doc::Document& document) {
         for (unsigned char byte : document.text(*text).value_or("")) characters += (byte & 0xC0) != 0x80;
         (void)document.splice_text(*text, 0, characters, **choice);
       }
-      set_status("CA certificate selected.");
+      set_status("CA certificate selected.", StatusCard::Enterprise);
     }
   }
   ca_chooser_.reset();
@@ -162,6 +172,7 @@ void NetworkPane::take_worker_replies(orvo_doc::Document& document) {
 
 void NetworkPane::handle_reply(orvo_doc::Document& document, NetworkJobReply reply) {
   const std::string label = job_label(reply.job);
+  const StatusCard card = card_of(reply.job);
   const auto* join = std::get_if<job::WifiJoin>(&reply.job);
   if (join) std::erase(joins_in_flight_, join->ssid);
   std::visit(
@@ -169,11 +180,15 @@ void NetworkPane::handle_reply(orvo_doc::Document& document, NetworkJobReply rep
           [&](outcome::Failed& failed) {
             orvo_log::warn("network pane operation failed",
                            {{"op", "network_job"}, {"network_job", label}, {"error", failed.error}});
-            set_status(fmt::format("Could not configure {}: {}", label, failed.error));
+            // Joins speak to the network service; the other jobs to services of their own.
+            const std::string what = fmt::format("Could not configure {}", label);
+            const bool network_service = card == StatusCard::Wifi || card == StatusCard::Enterprise;
+            set_status(network_service ? failure_text(what, failed.error) : failure_sentence(what, failed.error), card);
           },
           [&](outcome::Connected& connected) {
             set_status(connected.detail ? fmt::format("Connected to {}. {}", label, *connected.detail)
-                                        : fmt::format("Connected to {}.", label));
+                                        : fmt::format("Connected to {}.", label),
+                       card);
             start_reading(ReadingScope::NetworksAndProfiles);
             if (join) set_expanded_network(document, std::nullopt);
           },
@@ -181,13 +196,15 @@ void NetworkPane::handle_reply(orvo_doc::Document& document, NetworkJobReply rep
             if (join) set_expanded_network(document, join->ssid);
             set_status(needed.reason
                            ? fmt::format("Enter the password for {}. Shared password unavailable: {}", label, *needed.reason)
-                           : fmt::format("Enter the password for {}.", label));
+                           : fmt::format("Enter the password for {}.", label),
+                       card);
           },
           [&](outcome::Sealed&) {
             set_status(fmt::format(
-                "{} is sealed for your certified devices. Device-specific profile settings were not shared.", label));
+                "{} is sealed for your certified devices. Device-specific profile settings were not shared.", label),
+                       card);
           },
-          [&](outcome::Message& message) { set_status(std::move(message.text)); },
+          [&](outcome::Message& message) { set_status(std::move(message.text), card); },
       },
       reply.outcome);
   mark_structure_dirty();
@@ -303,7 +320,7 @@ void NetworkPane::sync_wired_and_wifi(orvo_doc::Document& document) {
             }
             orvo_log::warn("network pane dispatch failed", {{"op", "set_wifi"}, {"error", done.error()}});
             write_back(document, pane.object_, kWifiEnabledKey, pane.wifi_enabled_);
-            pane.publish_outcome(operation, PaneOutcome::failure("Could not change Wi-Fi power: " + done.error()));
+            pane.publish_outcome(operation, PaneOutcome::failure(pane.failure_text("Could not change Wi-Fi power", done.error())));
           });
     }
   }
@@ -325,7 +342,8 @@ void NetworkPane::sync_wired_and_wifi(orvo_doc::Document& document) {
         }
         orvo_log::warn("network pane dispatch failed", {{"op", "set_wired"}, {"error", done.error()}});
         write_back(document, pane.object_, kWiredEnabledKey, pane.wired_.enabled);
-        pane.publish_outcome(operation, PaneOutcome::failure("Could not change wired networking: " + done.error()));
+        pane.publish_outcome(operation,
+                             PaneOutcome::failure(pane.failure_text("Could not change wired networking", done.error())));
       });
 }
 
@@ -349,7 +367,7 @@ void NetworkPane::sync_radio_actions(orvo_doc::Document& document) {
           }
           orvo_log::warn("radio action failed", {{"op", std::string(radio.word)}, {"error", done.error()}});
           if (state) write_back(document, pane.object_, radio.key, *state);
-          pane.publish_outcome(operation, PaneOutcome::failure(radio_failure(radio, done.error())));
+          pane.publish_outcome(operation, PaneOutcome::failure(pane.failure_text(radio_failure(radio), done.error())));
         });
   }
 }
@@ -367,26 +385,39 @@ void NetworkPane::sync_refresh(orvo_doc::Document& document) {
       [](NetworkPane& pane, orvo_doc::Document& document, Reading<MachineReading> reading) {
         const NetworkOperation operation = NetworkOperation::Refresh{};
         if (!reading) {
-          pane.publish_outcome(operation, PaneOutcome::failure("Could not refresh network list: " + reading.error()));
+          pane.publish_outcome(operation,
+                               PaneOutcome::failure(pane.failure_text("Could not refresh network list", reading.error())));
           return;
         }
-        if (!reading->scan) {
-          orvo_log::warn("rescan failed", {{"op", "request_wifi_scan"}, {"error", reading->scan.error()}});
-          pane.publish_outcome(operation, PaneOutcome::failure("Could not refresh network list: " + reading->scan.error()));
-        } else if (reading->networks) {
+        // The reading first: it tells whether the service is there, which words the outcome.
+        Done scan = reading->scan;
+        Reading<std::vector<net::WifiNetwork>> networks = reading->networks;
+        pane.use_reading(document, std::move(*reading));
+        if (!scan) {
+          orvo_log::warn("rescan failed", {{"op", "request_wifi_scan"}, {"error", scan.error()}});
+          pane.publish_outcome(operation,
+                               PaneOutcome::failure(pane.failure_text("Could not refresh network list", scan.error())));
+        } else if (networks) {
           pane.publish_outcome(operation, PaneOutcome::success("Network list refreshed."));
         } else {
-          orvo_log::warn("rescan failed", {{"op", "list_wifi_networks"}, {"error", reading->networks.error()}});
+          orvo_log::warn("rescan failed", {{"op", "list_wifi_networks"}, {"error", networks.error()}});
           pane.publish_outcome(operation,
-                               PaneOutcome::failure("Could not refresh network list: " + reading->networks.error()));
+                               PaneOutcome::failure(pane.failure_text("Could not refresh network list", networks.error())));
         }
-        pane.use_reading(document, std::move(*reading));
       });
 }
 
 void NetworkPane::use_reading(orvo_doc::Document& document, MachineReading reading) {
   const bool first = !loaded_;
   loaded_ = true;
+  // Any answer shows the service is there; else the list's failure says whether it is missing.
+  const bool everything = reading.scope == ReadingScope::Everything;
+  if (reading.networks || reading.profiles || (everything && (reading.wifi || reading.wired))) {
+    presence_.answered();
+  } else {
+    (void)presence_.failed(reading.networks.error());
+  }
+  if (everything) sharing_available_ = reading.sharing.has_value();
   if (reading.networks) wifi_networks_ = std::move(*reading.networks);
   if (reading.profiles) {
     use_profiles(std::move(*reading.profiles), std::move(reading.settings));
@@ -395,7 +426,8 @@ void NetworkPane::use_reading(orvo_doc::Document& document, MachineReading readi
   if (reading.scope == ReadingScope::NetworksAndProfiles) return;
   if (first) {
     // What could not be read shows as off, absent or unknown; seeding writes the keys.
-    wifi_enabled_ = reading.wifi.value_or(true);
+    // A missing service is not shown with Wi-Fi on.
+    wifi_enabled_ = reading.wifi.value_or(!presence_.missing());
     wifi_known_ = reading.wifi.has_value();
     wired_ = reading.wired.value_or(net::WiredState{});
     radio_ = reading.radio.value_or(net::RadioState{});
@@ -447,7 +479,8 @@ void NetworkPane::sync_diagnostics(orvo_doc::Document& document) {
           pane.diagnostics_ = std::move(*diagnostics);
           pane.publish_outcome(operation, PaneOutcome::success("Network diagnostics completed."));
         } else {
-          pane.publish_outcome(operation, PaneOutcome::failure("Diagnostics unavailable: " + diagnostics.error()));
+          pane.publish_outcome(operation,
+                               PaneOutcome::failure(pane.failure_text("Diagnostics unavailable", diagnostics.error())));
         }
       });
 }
@@ -495,7 +528,8 @@ void NetworkPane::sync_saved_profiles(orvo_doc::Document& document) {
               if (saved != pane.saved_profiles_.end()) saved->autoconnect = on;
               return;
             }
-            pane.set_status(fmt::format("Could not update {}: {}", name, done.error()));
+            pane.set_status(pane.failure_text(fmt::format("Could not update {}", name), done.error()),
+                            StatusCard::Profiles);
             if (saved != pane.saved_profiles_.end()) {
               write_back(document, pane.object_, autoconnect_key(uuid), saved->autoconnect);
             }
@@ -507,12 +541,13 @@ void NetworkPane::sync_saved_profiles(orvo_doc::Document& document) {
         [services = services_, uuid = profile.uuid] { return services->forget_network_profile(uuid); },
         [uuid = profile.uuid, name = profile.name](NetworkPane& pane, orvo_doc::Document&, Done done) {
           if (!done) {
-            pane.set_status(fmt::format("Could not forget {}: {}", name, done.error()));
+            pane.set_status(pane.failure_text(fmt::format("Could not forget {}", name), done.error()),
+                            StatusCard::Profiles);
             return;
           }
           std::erase_if(pane.saved_profiles_, [&](const auto& saved) { return saved.uuid == uuid; });
           pane.profile_settings_.erase(uuid);
-          pane.set_status(fmt::format("Forgot {}.", name));
+          pane.set_status(fmt::format("Forgot {}.", name), StatusCard::Profiles);
         });
   }
 }
@@ -520,7 +555,7 @@ void NetworkPane::sync_saved_profiles(orvo_doc::Document& document) {
 void NetworkPane::sync_profile_shares(orvo_doc::Document& document) {
   for (const auto& profile : saved_profiles_) {
     if (profile.kind != kWirelessKind || !take_press(document, object_, share_key(profile.uuid))) continue;
-    set_status(fmt::format("Sealing {} for your devices…", profile.name));
+    set_status(fmt::format("Sealing {} for your devices…", profile.name), StatusCard::Profiles);
     job::ProfileShare share{profile.uuid, profile.name};
     if (auto started = start_profile_share(*reply_sender_, services_->continuity, share, {}); !started) {
       (void)reply_sender_->try_send(NetworkJobReply{std::move(share), outcome::Failed{started.error()}});
@@ -540,6 +575,7 @@ void NetworkPane::settle_operation() {
           [](const NetworkOperation::RunDiagnostics&) { return PaneOutcome::success("Network diagnostics completed."); },
           [](const NetworkOperation::SetWifiEnabled& op) { return PaneOutcome::success(wifi_sentence(op.enabled)); },
           [&](const NetworkOperation::SetWiredEnabled& op) {
+            if (presence_.missing()) return PaneOutcome::failure(presence_.sentence());
             if (!wired_.interface) {
               return PaneOutcome::failure(fmt::format("Could not change wired networking: {}", kWiredUnavailable));
             }
@@ -549,7 +585,10 @@ void NetworkPane::settle_operation() {
             const Radio& radio = *std::find_if(std::begin(kRadios), std::end(kRadios), [&](const Radio& each) {
               return each.operation(op.enabled) == NetworkOperation(op);
             });
-            if (!(radio_.*radio.field)) return PaneOutcome::failure(radio_failure(radio, kRadioUnreported));
+            if (presence_.missing()) return PaneOutcome::failure(presence_.sentence());
+            if (!(radio_.*radio.field)) {
+              return PaneOutcome::failure(fmt::format("{}: {}", radio_failure(radio), kRadioUnreported));
+            }
             return PaneOutcome::success(radio_sentence(radio, op.enabled));
           },
       },

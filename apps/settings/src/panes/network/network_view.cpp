@@ -14,6 +14,7 @@
 #include "panes/control_binding.h"
 #include "panes/network/network_keys.h"
 #include "panes/network/network_pane.h"
+#include "panes/service_presence.h"
 #include "widget_support/layout_helpers.h"
 
 namespace settings::panes::network {
@@ -28,6 +29,8 @@ using widget_support::value_row;
 using widget_support::WidgetBox;
 
 constexpr std::string_view kProxyPlaceholder = "https://proxy.example.com/proxy.pac";
+constexpr std::string_view kSharingUnavailable =
+    "Sharing Wi-Fi networks with your devices is not available on this device.";
 
 WidgetBox row_text(std::string text) {
   return std::make_unique<orvo_ui::Text>(
@@ -95,6 +98,9 @@ std::unique_ptr<orvo_ui::Widget> NetworkPane::content() {
     }()));
     return widget_support::page_stack(std::move(cards));
   }
+  // While the service is missing the page says so first; only Refresh stays live to bring it back.
+  controls_.set_live(!presence_.missing(), {std::string(kRefreshKey)});
+  if (presence_.missing()) cards.push_back(service_missing_card(presence_));
   cards.push_back(internet_card());
   cards.push_back(wifi_card());
   cards.push_back(enterprise_card());
@@ -112,7 +118,14 @@ std::unique_ptr<orvo_ui::Widget> NetworkPane::secret_field(const std::shared_ptr
                                                            std::string_view id, std::string_view placeholder) {
   return boxed(orvo_ui::TextInput::from_secret(buffer ? buffer : orvo_secret::SecretBuffer::make())
                    .with_id(id)
-                   .with_placeholder(placeholder));
+                   .with_placeholder(placeholder)
+                   .disabled(!controls_.live()));
+}
+
+void NetworkPane::push_status(std::vector<std::unique_ptr<orvo_ui::Widget>>& rows, StatusCard card) const {
+  // A failure that only repeats the page's missing-service caption is not said twice.
+  if (!status_message_ || status_card_ != card || *status_message_ == presence_.sentence()) return;
+  rows.push_back(caption_text(*status_message_));
 }
 
 std::unique_ptr<orvo_ui::Widget> NetworkPane::internet_card() {
@@ -126,6 +139,7 @@ std::unique_ptr<orvo_ui::Widget> NetworkPane::internet_card() {
   if (portal) {
     rows.push_back(button_row(controls_.press_button(std::string(kCaptivePortalKey), "Open sign-in page", kCaptivePortalKey)));
   }
+  push_status(rows, StatusCard::Internet);
   return card("Internet access", std::move(rows));
 }
 
@@ -139,8 +153,8 @@ std::unique_ptr<orvo_ui::Widget> NetworkPane::wifi_card() {
                                      [](const auto& network) { return network.in_use == 1; });
     status = in_use == wifi_networks_.end() ? "Not connected" : "Connected to " + in_use->ssid;
   }
-  rows.push_back(value_row("Status", status));
-  if (status_message_) rows.push_back(caption_text(*status_message_));
+  // Without the service there is no state to show; the page's caption says why.
+  if (!presence_.missing()) rows.push_back(value_row("Status", status));
   if (wifi_enabled_) {
     for (const auto& network : wifi_networks_) {
       const bool expanded = expanded_network_ == network.ssid;
@@ -163,6 +177,7 @@ std::unique_ptr<orvo_ui::Widget> NetworkPane::wifi_card() {
     }
   }
   rows.push_back(button_row(controls_.press_button(std::string(kRefreshKey), "Refresh", kRefreshKey)));
+  push_status(rows, StatusCard::Wifi);
   rows.push_back(caption_text("Wi-Fi scanning and connection are best-effort via nmcli; secure networks prompt for a "
                               "password before joining."));
   return card_with("Wi-Fi", boxed(std::move(toggle)), std::move(rows));
@@ -197,6 +212,7 @@ std::unique_ptr<orvo_ui::Widget> NetworkPane::enterprise_card() {
   rows.push_back(button_row(controls_.press_button(std::string(kEnterpriseEditorKey),
                                                    enterprise_editor_open_ ? "Close enterprise setup" : "Set up enterprise",
                                                    kEnterpriseEditorKey)));
+  push_status(rows, StatusCard::Enterprise);
   return card("Enterprise Wi-Fi", std::move(rows));
 }
 
@@ -234,6 +250,7 @@ std::unique_ptr<orvo_ui::Widget> NetworkPane::wired_card() {
           "This profile's IPv4 method is unsupported or could not be read; Settings will leave it unchanged."));
     }
   }
+  push_status(rows, StatusCard::Wired);
   if (!wired_.interface) return card("Wired", std::move(rows));
   return card_with("Wired", boxed(controls_.toggle(kWiredEnabledKey).with_id("network.wired")), std::move(rows));
 }
@@ -245,6 +262,7 @@ std::unique_ptr<orvo_ui::Widget> NetworkPane::profiles_card() {
   const auto wifi_profiles = profiles_of_kind(saved_profiles_, kWirelessKind);
   if (wifi_profiles.empty()) {
     rows.push_back(caption_text("No saved Wi-Fi networks."));
+    push_status(rows, StatusCard::Profiles);
     return card_with("Connection profiles", std::move(accessory), std::move(rows));
   }
   for (const auto& profile : wifi_profiles) {
@@ -253,7 +271,8 @@ std::unique_ptr<orvo_ui::Widget> NetworkPane::profiles_card() {
     parts.push_back(boxed(orvo_ui::Spacer::flexible()));
     const std::string share = share_key(profile.uuid);
     const std::string forget = forget_key(profile.uuid);
-    parts.push_back(boxed(controls_.press_button(share, "Share with my devices", share)));
+    parts.push_back(boxed(controls_.press_button(share, "Share with my devices", share)
+                              .enabled(controls_.live() && sharing_available_)));
     parts.push_back(boxed(controls_.press_button(forget, "Forget", forget)));
     parts.push_back(boxed(controls_.toggle(autoconnect_key(profile.uuid))));
     rows.push_back(row_of(std::move(parts)));
@@ -261,6 +280,7 @@ std::unique_ptr<orvo_ui::Widget> NetworkPane::profiles_card() {
   rows.push_back(caption_text("Sharing is opt-in and seals only the network name, security mode, and passphrase for "
                               "your certified devices. Interface, MAC, IP, DNS, proxy, and auto-connect settings stay "
                               "on this device."));
+  if (!sharing_available_) rows.push_back(caption_text(kSharingUnavailable));
   if (advanced_open_) {
     const auto* target = target_profile(wifi_profiles, selected_advanced_profile_);
     if (wifi_profiles.size() >= 2) {
@@ -289,12 +309,14 @@ std::unique_ptr<orvo_ui::Widget> NetworkPane::profiles_card() {
           "Policy values could not be read from NetworkManager, so Settings will not offer a destructive default editor."));
     }
   }
+  push_status(rows, StatusCard::Profiles);
   return card_with("Connection profiles", std::move(accessory), std::move(rows));
 }
 
 std::unique_ptr<orvo_ui::Widget> NetworkPane::diagnostics_card() {
   std::vector<WidgetBox> rows;
   rows.push_back(button_row(controls_.press_button(std::string(kDiagnosticsRunKey), "Run diagnostics", kDiagnosticsRunKey)));
+  push_status(rows, StatusCard::Diagnostics);
   if (!diagnostics_) {
     rows.push_back(caption_text(
         "Checks NetworkManager state, address, gateway and DNS without sending traffic to a Orvo service."));
@@ -335,12 +357,14 @@ std::unique_ptr<orvo_ui::Widget> NetworkPane::vpn_card() {
 std::unique_ptr<orvo_ui::Widget> NetworkPane::airplane_card() {
   std::vector<WidgetBox> rows;
   rows.push_back(caption_text("Disables Wi-Fi and mobile broadband together."));
-  return card_with("Airplane mode", boxed(controls_.toggle(kAirplaneModeKey)), std::move(rows));
+  push_status(rows, StatusCard::Airplane);
+  return card_with("Airplane mode", boxed(radio_switch(kAirplaneModeKey, radio_.airplane_mode)), std::move(rows));
 }
 
 std::unique_ptr<orvo_ui::Widget> NetworkPane::hotspot_card() {
   std::vector<WidgetBox> rows;
-  rows.push_back(value_row("Status", radio_.hotspot == false ? "Off" : "Active"));
+  // The status says what the switch beside it says: on only when the service reports it on.
+  rows.push_back(value_row("Status", radio_.hotspot == true ? "Active" : "Off"));
   rows.push_back(boxed(controls_.text_input(kHotspotSsidKey).with_placeholder("Hotspot name")));
   rows.push_back(secret_field(hotspot_password_, "network.hotspot.password", "Password · at least 8 characters"));
   rows.push_back(setting_row_fixed("Band", boxed(controls_.dropdown(kHotspotBandKey, {"Automatic", "2.4 GHz", "5 GHz"})
@@ -352,6 +376,7 @@ std::unique_ptr<orvo_ui::Widget> NetworkPane::hotspot_card() {
       controls_.press_button(std::string(kHotspotQrKey), hotspot_qr_shown_ ? "Hide QR" : "Share QR", kHotspotQrKey)));
   buttons.push_back(boxed(orvo_ui::Spacer::flexible()));
   rows.push_back(row_of(std::move(buttons)));
+  push_status(rows, StatusCard::Hotspot);
   if (hotspot_qr_shown_) {
     if (auto configuration = hotspot_configuration(hotspot_ssid_, hotspot_band_)) {
       rows.push_back(boxed(orvo_ui::QrWidget(configuration->qr_payload())));
@@ -366,7 +391,14 @@ std::unique_ptr<orvo_ui::Widget> NetworkPane::hotspot_card() {
     rows.push_back(caption_text("Client names are not guessed from traffic. Turn the hotspot off to disconnect every "
                                 "client immediately."));
   }
-  return card_with("Wi-Fi hotspot", boxed(controls_.toggle(kHotspotKey)), std::move(rows));
+  return card_with("Wi-Fi hotspot", boxed(radio_switch(kHotspotKey, radio_.hotspot)), std::move(rows));
+}
+
+orvo_ui::Toggle NetworkPane::radio_switch(std::string_view key, const std::optional<bool>& state) {
+  // A radio whose state the service does not report cannot be switched from here.
+  auto toggle = controls_.toggle(key);
+  if (!state) return std::move(toggle).enabled(false);
+  return toggle;
 }
 
 std::unique_ptr<orvo_ui::Widget> NetworkPane::mobile_card() {
@@ -385,7 +417,8 @@ std::unique_ptr<orvo_ui::Widget> NetworkPane::mobile_card() {
   }
   rows.push_back(secret_field(mobile_pin_, "network.mobile.pin", "SIM PIN"));
   rows.push_back(button_row(controls_.press_button(std::string(kMobileUnlockKey), "Unlock SIM", kMobileUnlockKey)));
-  return card_with("Mobile broadband", boxed(controls_.toggle(kMobileBroadbandKey)), std::move(rows));
+  push_status(rows, StatusCard::Mobile);
+  return card_with("Mobile broadband", boxed(radio_switch(kMobileBroadbandKey, radio_.mobile_broadband)), std::move(rows));
 }
 
 }  // namespace settings::panes::network

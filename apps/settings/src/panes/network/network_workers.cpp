@@ -80,7 +80,7 @@ NetworkJobReply wifi_join_work(const os_actions::Dispatcher& dispatcher, const c
     if (request.lookup) return join_with_lookup(dispatcher, backend, request.ssid, klass);
     auto joined = dispatcher.connect_wifi(request.ssid, request.passphrase);
     if (!joined) return outcome::Failed{std::move(joined.error())};
-    if (klass == 2 || !request.passphrase || request.passphrase->empty()) return outcome::Connected{};
+    if (klass == 2 || !request.seal || !request.passphrase || request.passphrase->empty()) return outcome::Connected{};
     return outcome::Connected{seal_note(backend, request.ssid, *request.passphrase, klass)};
   }();
   request.passphrase.reset();

@@ -90,6 +90,8 @@ struct WifiJoinRequest {
   std::optional<orvo_secret::SecretString> passphrase;
   // Try a passphrase sealed on the user's other devices instead of asking.
   bool lookup = false;
+  // Seal a typed passphrase for the user's devices after joining; not while sharing is unavailable.
+  bool seal = true;
 };
 
 // The bodies, run on the calling thread (the start functions run them on a worker).

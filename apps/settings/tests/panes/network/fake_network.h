@@ -40,8 +40,11 @@ struct FakeMachine {
   std::string unlocked_sim;
   std::vector<std::pair<std::string, bool>> joins;  // SSID, with a passphrase
   std::optional<net::EnterpriseWifiConfiguration> enterprise;
-  // Call names ("set_wifi", "list_wifi_networks", …) that fail with "refused".
+  // Call names ("set_wifi", "list_wifi_networks", …) that fail with `refusal`.
   std::set<std::string> refused;
+  std::string refusal = "refused";
+  // Whether the Wi-Fi continuity service answers.
+  bool sharing = true;
   // Every call, in order.
   std::vector<std::string> calls;
 
@@ -62,7 +65,7 @@ struct FakeMachine {
     released.wait(guard, [&] { return !held; });
     threads.insert(std::this_thread::get_id());
     calls.push_back(name);
-    if (refused.contains(name)) return std::unexpected(std::string("refused"));
+    if (refused.contains(name)) return std::unexpected(refusal);
     return {};
   }
   template <typename T>
@@ -117,10 +120,35 @@ class FakeDispatcher final : public os_actions::Dispatcher {
   std::shared_ptr<FakeMachine> machine_;
 };
 
+// The system's continuity backend, answering as the machine says it is there.
+class FakeContinuity final : public os_actions::continuity::WifiContinuityBackend {
+ public:
+  explicit FakeContinuity(std::shared_ptr<FakeMachine> machine) : machine_(std::move(machine)) {}
+  std::expected<void, std::string> reachable() const override {
+    std::lock_guard guard(machine_->lock);
+    if (machine_->sharing) return {};
+    return std::unexpected(std::string(os_actions::continuity::kUnavailable));
+  }
+
+ private:
+  std::shared_ptr<FakeMachine> machine_;
+};
+
+// A machine whose network service does not answer: no system bus.
+inline void without_network_service(FakeMachine& m) {
+  m.refusal = "the system bus is not available (No such file or directory)";
+  for (const char* name : {"list_wifi_networks", "request_wifi_scan", "get_wifi", "get_wired", "get_radio_state",
+                           "get_connectivity", "list_saved_network_profiles", "list_vpn_connections",
+                           "list_mobile_sims", "list_hotspot_clients", "connection_diagnostics", "set_wifi",
+                           "set_wired", "set_airplane_mode", "set_hotspot", "set_mobile_broadband"}) {
+    m.refused.insert(name);
+  }
+}
+
 inline NetworkServices fake_services(const std::shared_ptr<FakeMachine>& m) {
   NetworkServices s;
   s.dispatcher = std::make_shared<FakeDispatcher>(m);
-  s.continuity = std::make_shared<os_actions::continuity::WifiContinuityBackend>();
+  s.continuity = std::make_shared<FakeContinuity>(m);
   s.list_wifi_networks = [m] { return m->read("list_wifi_networks", m->networks); };
   s.request_wifi_scan = [m] { return m->act("request_wifi_scan"); };
   s.get_wifi = [m] { return m->read("get_wifi", m->wifi); };

@@ -204,7 +204,7 @@ TEST(NetworkCaptivePortal, BothFailureWordings) {
   EXPECT_EQ(opened.machine->count("open_uri"), 1u);
   EXPECT_EQ(opened.pane->status_message(), std::nullopt);
 
-  // The desktop portal's own failure, worded by the system's services (no session bus here).
+  // The desktop portal's own failure (no session bus here).
   const char* saved = std::getenv("DBUS_SESSION_BUS_ADDRESS");
   const std::string previous = saved ? saved : "";
   setenv("DBUS_SESSION_BUS_ADDRESS", "unix:path=/nonexistent/orvo-test-bus", 1);
@@ -221,7 +221,9 @@ TEST(NetworkCaptivePortal, BothFailureWordings) {
   settle(pane, &frame);
   (void)frame.put(orvo_doc::kRoot, kCaptivePortalKey, orvo_doc::ScalarValue::boolean(true));
   settle(pane, &frame);
-  EXPECT_EQ(pane.status_message(), "Could not open network sign-in: " + portal.error());
+  // The page says what failed in plain words; the raw reason goes to the log.
+  EXPECT_EQ(pane.status_message(), "Could not open network sign-in: the session message bus is not running");
+  EXPECT_EQ(pane.status_card(), StatusCard::Internet);
 }
 
 TEST(NetworkVpnStudio, PressesOpenTheToolAndAFailureWarns) {

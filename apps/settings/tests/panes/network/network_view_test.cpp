@@ -153,7 +153,11 @@ TEST(NetworkPage, DiagnosticsVpnAndHotspotCards) {
   EXPECT_TRUE(page.shows("Not provided"));
   EXPECT_EQ(page.label(kVpnToolOpenKey), "Open VPN Brellon");
   EXPECT_TRUE(page.shows("No VPN profiles yet. VPN Brellon can import WireGuard and OpenVPN configurations."));
-  EXPECT_TRUE(page.shows("Active"));
+  // A hotspot whose state is not reported is not said to be active, and its switch cannot act.
+  EXPECT_FALSE(page.shows("Active"));
+  EXPECT_TRUE(page.shows("Off"));
+  ASSERT_TRUE(page.has(kHotspotKey));
+  EXPECT_FALSE(find_widget(*page.root, kHotspotKey)->is_enabled());
   EXPECT_FALSE(page.shows("Connected devices"));
 
   Mounted with_vpn;
@@ -161,6 +165,41 @@ TEST(NetworkPage, DiagnosticsVpnAndHotspotCards) {
   EXPECT_EQ(vpn.label(vpn_tool_key("Office")), "Open VPN Brellon");
   EXPECT_TRUE(vpn.has(vpn_key("Office")));
   EXPECT_TRUE(vpn.shows("Off"));
+}
+
+TEST(NetworkPage, AnOutcomeShowsInTheCardOfItsControl) {
+  Mounted mounted([](FakeMachine& m) { m.refused.insert("connection_diagnostics"); });
+  mounted.press(kDiagnosticsRunKey);
+  const Page page(mounted);
+  const auto at = [&](std::string_view text) { return std::find(page.texts.begin(), page.texts.end(), text); };
+  const auto outcome = at("Diagnostics unavailable: refused");
+  ASSERT_NE(outcome, page.texts.end());
+  EXPECT_LT(at("Connection diagnostics"), outcome) << "inside the diagnostics card";
+  EXPECT_LT(outcome, at("VPN"));
+  EXPECT_EQ(std::count(page.texts.begin(), page.texts.end(), "Diagnostics unavailable: refused"), 1);
+}
+
+TEST(NetworkPage, WithoutSharingTheShareButtonsRestAndASecuredNetworkAsksAtOnce) {
+  Mounted mounted([](FakeMachine& m) {
+    m.sharing = false;
+    m.networks.push_back({"Office", true, 0, 2, 1});
+  });
+  {
+    const Page page(mounted);
+    EXPECT_TRUE(page.shows("Sharing Wi-Fi networks with your devices is not available on this device."));
+    ASSERT_TRUE(page.has(share_key("1234567890ab")));
+    EXPECT_FALSE(find_widget(*page.root, share_key("1234567890ab"))->is_enabled());
+  }
+  mounted.press(connect_key("Office"));
+  EXPECT_EQ(mounted.pane->expanded_network(), "Office");
+  EXPECT_EQ(mounted.pane->status_message(), "Enter the password for Office.");
+  EXPECT_TRUE(mounted.pane->joins_in_flight().empty()) << "nothing is looked up";
+
+  // A typed password joins, and nothing is offered for sharing afterwards.
+  mounted.pane->wifi_password("Office")->assign("office password");
+  mounted.press(join_key("Office"));
+  pass_until(*mounted.pane, [&] { return mounted.pane->joins_in_flight().empty(); });
+  EXPECT_EQ(mounted.pane->status_message(), "Connected to Office.");
 }
 
 TEST(NetworkPage, TheHotspotQrWhileShownAndWipedWhenDropped) {
