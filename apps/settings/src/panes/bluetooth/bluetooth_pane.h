@@ -28,6 +28,7 @@
 #include "panes/taken_operation.h"
 #include "panes/operation_status.h"
 #include "panes/pane_operation.h"
+#include "panes/service_presence.h"
 
 namespace settings::settings_app {
 struct PaneInputs;
@@ -135,6 +136,9 @@ class BluetoothPane final : public PaneGlue {
   const std::optional<std::string>& pending_forget() const { return pending_forget_; }
   const std::optional<std::string>& pairing() const { return pairing_; }
   bool powered() const { return powered_; }
+  // Whether the Bluetooth service answers; while it does not, the page says so and its controls
+  // are disabled.
+  const ServicePresence& presence() const { return presence_; }
   bool scanning() const { return scanning_; }
   // True while a request is on the adapter worker or a fresh read is due.
   bool busy() const { return adapter_rx_.has_value() || reread_wanted_; }
@@ -184,6 +188,8 @@ class BluetoothPane final : public PaneGlue {
   void publish_outcome(const BluetoothOperation& operation, PaneOutcome outcome);
   bool status_runs(const BluetoothOperation& operation) const;
   void set_notice(std::string text);
+  // The sentence of a failed call (see ServicePresence::failed_call).
+  std::string failed_call(std::string_view what, std::string_view error);
 
   BackendHandle backend_;
   std::vector<BluetoothDevice> devices_;
@@ -212,6 +218,7 @@ class BluetoothPane final : public PaneGlue {
   // power last written.
   std::map<std::string, bool, std::less<>> shown_trust_;
   bool shown_power_ = false;
+  ServicePresence presence_{"The Bluetooth service", "Bluetooth devices cannot be found or connected here"};
 };
 
 // The rows of the devices, one per device in list order (bluetooth_rows.cpp).

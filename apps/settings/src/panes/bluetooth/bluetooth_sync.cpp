@@ -39,9 +39,17 @@ std::string discovery_sentence(bool running) {
 }
 constexpr std::string_view kRefreshed = "Bluetooth devices refreshed.";
 
-std::string connection_failure(std::string_view word, std::string_view name, std::string_view error) {
-  return "Could not " + std::string(word) + " " + std::string(name) + ": " + std::string(error) +
-         " Check that it is awake and in range, then retry.";
+// A failure sentence, then advice: the failure ends with a period of its own. A service that is not
+// there needs no advice about the device: the page's caption says what is missing.
+std::string with_advice(std::string_view failure, std::string_view advice, std::string_view caption) {
+  if (failure == caption) return std::string(failure);
+  std::string text(failure);
+  if (!text.empty() && text.back() != '.') text += '.';
+  return text + " " + std::string(advice);
+}
+
+std::string connection_failure(std::string_view sentence, std::string_view caption) {
+  return with_advice(sentence, "Check that it is awake and in range, then retry.", caption);
 }
 
 // The path a device operation names; none for the adapter's operations.
@@ -102,6 +110,7 @@ void BluetoothPane::finish_request(orvo_doc::Document& document, AdapterAnswer a
   const bool first = !first_read_done_;
   first_read_done_ = true;
   const Done& done = answer.done;
+  if (answer.snapshot) presence_.observe(answer.snapshot->devices);
   std::visit(Overloaded{
                  [&](const R::Read&) {
                    // A pane just opened shows a service it cannot read as one with nothing on.
@@ -120,9 +129,9 @@ void BluetoothPane::finish_request(orvo_doc::Document& document, AdapterAnswer a
                  [&](const R::Refresh&) {
                    const auto& listed = answer.snapshot->devices;
                    if (!listed) {
-                     set_notice("Could not refresh devices: " + listed.error());
+                     set_notice(failed_call("Could not refresh devices", listed.error()));
                      publish_outcome(BluetoothOperation::Refresh{},
-                                     PaneOutcome::failure("Could not refresh Bluetooth devices: " + listed.error()));
+                                     PaneOutcome::failure(failed_call("Could not refresh Bluetooth devices", listed.error())));
                      return;
                    }
                    take_snapshot(document, std::move(*answer.snapshot));
@@ -135,7 +144,7 @@ void BluetoothPane::finish_request(orvo_doc::Document& document, AdapterAnswer a
                      set_notice(powered_ ? "Bluetooth is on." : "Bluetooth is off.");
                      publish_outcome(operation, PaneOutcome::success(power_sentence(powered_)));
                    } else {
-                     const std::string text = "Could not change Bluetooth power: " + done.error();
+                     const std::string text = failed_call("Could not change Bluetooth power", done.error());
                      set_notice(text);
                      write_back(document, object_, kEnabledKey, powered_);
                      publish_outcome(operation, PaneOutcome::failure(text));
@@ -148,9 +157,9 @@ void BluetoothPane::finish_request(orvo_doc::Document& document, AdapterAnswer a
                      set_notice(scanning_ ? "Discovery started. Use Refresh as devices wake up." : "Discovery stopped.");
                      publish_outcome(BluetoothOperation::StartScan{}, PaneOutcome::success(discovery_sentence(scanning_)));
                    } else {
-                     set_notice("Could not change discovery: " + done.error());
+                     set_notice(failed_call("Could not change discovery", done.error()));
                      publish_outcome(BluetoothOperation::StartScan{},
-                                     PaneOutcome::failure("Could not change Bluetooth discovery: " + done.error()));
+                                     PaneOutcome::failure(failed_call("Could not change Bluetooth discovery", done.error())));
                    }
                    take_snapshot(document, std::move(*answer.snapshot));
                  },
@@ -161,7 +170,7 @@ void BluetoothPane::finish_request(orvo_doc::Document& document, AdapterAnswer a
                      pending_forget_.reset();
                      publish_outcome(operation, PaneOutcome::success("Forgot " + r.name + "."));
                    } else {
-                     const std::string text = "Could not forget " + r.name + ": " + done.error();
+                     const std::string text = failed_call("Could not forget " + r.name, done.error());
                      set_notice(text);
                      publish_outcome(operation, PaneOutcome::failure(text));
                    }
@@ -171,18 +180,19 @@ void BluetoothPane::finish_request(orvo_doc::Document& document, AdapterAnswer a
                    if (done) {
                      set_notice(r.trusted ? r.name + " is now trusted." : r.name + " now requires service authorisation.");
                    } else {
-                     set_notice("Could not change device trust: " + done.error());
+                     set_notice(failed_call("Could not change device trust", done.error()));
                      write_back(document, object_, bluetooth_device_key(r.path, kTrustedWord), r.was_trusted);
                    }
                    take_snapshot(document, std::move(*answer.snapshot));
                  },
                  [&](const R::Rename& r) {
                    set_notice(done ? "Renamed device to " + trimmed(r.alias) + "."
-                                   : "Could not rename " + r.name + ": " + done.error());
+                                   : failed_call("Could not rename " + r.name, done.error()));
                    take_snapshot(document, std::move(*answer.snapshot));
                  },
                  [&](const R::CancelPairing& r) {
-                   set_notice(done ? "Cancelled pairing " + r.name + "." : "Could not cancel pairing: " + done.error());
+                   set_notice(done ? "Cancelled pairing " + r.name + "."
+                                   : failed_call("Could not cancel pairing", done.error()));
                  },
              },
              answer.request.kind);
@@ -192,7 +202,7 @@ void BluetoothPane::take_snapshot(orvo_doc::Document& document, AdapterSnapshot 
   if (snapshot.devices) {
     devices_ = std::move(*snapshot.devices);
   } else {
-    set_notice("Could not refresh devices: " + snapshot.devices.error());
+    set_notice(failed_call("Could not refresh devices", snapshot.devices.error()));
   }
   if (snapshot.scanning && *snapshot.scanning) scanning_ = **snapshot.scanning;
   if (snapshot.powered && *snapshot.powered) powered_ = **snapshot.powered;
@@ -201,6 +211,11 @@ void BluetoothPane::take_snapshot(orvo_doc::Document& document, AdapterSnapshot 
 }
 
 void BluetoothPane::reload() { reread_wanted_ = true; }
+
+std::string BluetoothPane::failed_call(std::string_view what, std::string_view error) {
+  mark_structure_dirty();
+  return presence_.failed_call(what, error);
+}
 
 void BluetoothPane::take_pairing_reply(orvo_doc::Document& document) {
   if (!pairing_rx_) return;
@@ -221,8 +236,9 @@ void BluetoothPane::handle_pairing_reply(orvo_doc::Document& /*document*/, Pairi
   PaneOutcome outcome;
   if (!reply.result) {
     orvo_log::warn("bluetooth pairing failed", {{"op", "pair"}, {"error", reply.result.error()}});
-    outcome = PaneOutcome::failure("Could not pair " + name + ": " + reply.result.error() +
-                                   " Check that it is awake and in pairing mode, then retry.");
+    outcome = PaneOutcome::failure(with_advice(failed_call("Could not pair " + name, reply.result.error()),
+                                               "Check that it is awake and in pairing mode, then retry.",
+                                               presence_.sentence()));
   } else if (*reply.result) {
     outcome = PaneOutcome::success(name + " paired, but did not connect: " + **reply.result + " Use Connect to retry.");
   } else {
@@ -344,7 +360,9 @@ void BluetoothPane::handle_connection_reply(orvo_doc::Document& /*document*/, Co
   const std::string_view word = connect ? "connect" : "disconnect";
   PaneOutcome outcome = reply.result
                             ? PaneOutcome::success((connect ? "Connected " : "Disconnected ") + reply.name + ".")
-                            : PaneOutcome::failure(connection_failure(word, reply.name, reply.result.error()));
+                            : PaneOutcome::failure(connection_failure(
+                                  failed_call("Could not " + std::string(word) + " " + reply.name, reply.result.error()),
+                                  presence_.sentence()));
   set_notice(outcome.message);
   publish_outcome(reply.operation, std::move(outcome));
   reload();

@@ -106,15 +106,18 @@ std::vector<WidgetBox> bluetooth_device_rows(const BluetoothPane& pane, Document
 }
 
 std::unique_ptr<orvo_ui::Widget> BluetoothPane::build_view() {
+  // While the service is missing the page says so first; only Refresh stays live to bring it back.
+  const bool missing = presence_.missing();
+  controls_.set_live(!missing, {std::string(kRefreshKey)});
   std::vector<WidgetBox> lines;
   auto buttons = std::make_unique<orvo_ui::Row>(orvo_ui::Row().with_gap(kButtonGap));
   buttons->push(controls_.press_button("settings.bluetooth.scan", scanning_ ? "Stop discovery" : "Find devices", kScanKey));
   buttons->push(controls_.press_button("settings.bluetooth.refresh", "Refresh", kRefreshKey));
   buttons->push(orvo_ui::Spacer::flexible());
   lines.push_back(std::move(buttons));
-  if (notice_) lines.push_back(widget_support::caption_text(*notice_));
+  if (notice_ && *notice_ != presence_.sentence()) lines.push_back(widget_support::caption_text(*notice_));
   auto rows = bluetooth_device_rows(*this, controls_);
-  if (rows.empty()) {
+  if (rows.empty() && !missing) {
     lines.push_back(widget_support::caption_text(scanning_ ? kLookingCaption : kEmptyCaption));
   } else {
     for (auto& row : rows) lines.push_back(std::move(row));
@@ -122,8 +125,13 @@ std::unique_ptr<orvo_ui::Widget> BluetoothPane::build_view() {
   auto power = bind_or_warn(controls_.toggle(kEnabledKey).with_id("bluetooth.toggle"),
                             actions::bluetooth_toggle_binding("bluetooth"),
                             "Bluetooth power action is part of the static resource contract");
-  return widget_support::titled_card_with_accessory("Bluetooth", boxed(std::move(power)),
-                                                    widget_support::section_stack(std::move(lines)));
+  auto card = widget_support::titled_card_with_accessory("Bluetooth", boxed(std::move(power)),
+                                                         widget_support::section_stack(std::move(lines)));
+  if (!missing) return card;
+  std::vector<WidgetBox> cards;
+  cards.push_back(service_missing_card(presence_));
+  cards.push_back(std::move(card));
+  return widget_support::page_stack(std::move(cards));
 }
 
 }  // namespace settings::panes::bluetooth

@@ -127,15 +127,15 @@ TEST_F(BluetoothPaneTest, EachOperationEndsWithItsSentence) {
       {"pair without connection", [](auto& f) { f.fail.follow_up_connect = "Page Timeout"; }, Op::Pair{kHeadset}, true,
        "Headset paired, but did not connect: Page Timeout Use Connect to retry.", "pair /org/bluez/hci0/dev_AA"},
       {"pair refused", [](auto& f) { f.fail.pair = "Authentication Failed"; }, Op::Pair{kHeadset}, false,
-       "Could not pair Headset: Authentication Failed Check that it is awake and in pairing mode, then retry.",
+       "Could not pair Headset: Authentication Failed. Check that it is awake and in pairing mode, then retry.",
        "pair /org/bluez/hci0/dev_AA"},
       {"connect", {}, Op::Connect{kMouse}, true, "Connected Mouse.", "connect /org/bluez/hci0/dev_BB"},
       {"connect refused", [](auto& f) { f.fail.connect = "Host is down"; }, Op::Connect{kMouse}, false,
-       "Could not connect Mouse: Host is down Check that it is awake and in range, then retry.",
+       "Could not connect Mouse: the other device did not answer. Check that it is awake and in range, then retry.",
        "connect /org/bluez/hci0/dev_BB"},
       {"disconnect", {}, Op::Disconnect{kMouse}, true, "Disconnected Mouse.", "disconnect /org/bluez/hci0/dev_BB"},
       {"disconnect refused", [](auto& f) { f.fail.connect = "Not Connected"; }, Op::Disconnect{kMouse}, false,
-       "Could not disconnect Mouse: Not Connected Check that it is awake and in range, then retry.",
+       "Could not disconnect Mouse: Not Connected. Check that it is awake and in range, then retry.",
        "disconnect /org/bluez/hci0/dev_BB"},
       {"forget in one request", {}, Op::Forget{kMouse}, true, "Forgot Mouse.", "forget /org/bluez/hci0/dev_BB"},
       {"forget refused", [](auto& f) { f.fail.forget = "Does Not Exist"; }, Op::Forget{kMouse}, false,
@@ -201,7 +201,8 @@ TEST_F(BluetoothPaneTest, APairingResultForAVanishedDeviceNamesItDevice) {
   fake->release_pairing();
   finish_pairing();
   EXPECT_EQ(pane->notice(),
-            "Could not pair Device: Connection refused Check that it is awake and in pairing mode, then retry.");
+            "Could not pair Device: the other side refused the connection. Check that it is awake and in pairing mode, "
+            "then retry.");
 }
 
 TEST_F(BluetoothPaneTest, CancellingAPairingLeavesItToEndThroughItsResult) {
@@ -295,7 +296,10 @@ TEST_F(BluetoothPaneTest, ARefreshFailureKeepsTheListAndRereadsNothing) {
   EXPECT_EQ(pane->devices().size(), 2u);
   EXPECT_TRUE(pane->powered());
   EXPECT_EQ(fake->power_reads(), power_reads);
-  EXPECT_EQ(pane->notice(), "Could not refresh devices: the Bluetooth service is not running");
+  // A service that has gone is the page's caption; the rest of the page waits for it.
+  EXPECT_TRUE(pane->presence().missing());
+  EXPECT_EQ(pane->notice(),
+            "The Bluetooth service is not running, so Bluetooth devices cannot be found or connected here.");
 }
 
 TEST_F(BluetoothPaneTest, RenameSendsTheTextAsTypedAndReportsItTrimmed) {
@@ -341,7 +345,8 @@ TEST_F(BluetoothPaneTest, TrustFollowsTheDeviceAfterEveryReload) {
   fake->fail.trust = "Not Authorized";
   (void)document().put(orvo_doc::kRoot, trusted, orvo_doc::ScalarValue::boolean(true));
   pass();
-  EXPECT_EQ(pane->notice(), "Could not change device trust: Not Authorized");
+  // The service's refusal in plain words.
+  EXPECT_EQ(pane->notice(), "Could not change device trust: permission was refused");
   EXPECT_EQ(flag(trusted), false);
 }
 
