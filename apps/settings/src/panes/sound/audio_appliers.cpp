@@ -36,9 +36,9 @@ void AudioPane::apply_volume_and_mute(Document& document) {
                 return;
               }
               put_number(document, kVolumeKey, pane.applied_output_volume_);
-              pane.set_message(fmt::format("Volume could not be changed: {}", done.error()));
+              pane.set_message(pane.failed_call("Volume could not be changed", done.error()));
               warn_failed("audio pane dispatch failed", "set_volume", done.error());
-              pane.finish_operation(PaneOutcome::failure(fmt::format("Output volume could not be changed: {}", done.error())));
+              pane.finish_operation(PaneOutcome::failure(pane.failed_call("Output volume could not be changed", done.error())));
             });
       }
     }
@@ -59,8 +59,8 @@ void AudioPane::apply_volume_and_mute(Document& document) {
                 return;
               }
               put_number(document, kInputVolumeKey, pane.applied_input_volume_);
-              std::string sentence = fmt::format("Input level could not be changed: {}", done.error());
-              pane.set_message(sentence);
+              std::string sentence = pane.failed_call("Input level could not be changed", done.error());
+              pane.set_message(sentence, MessageCard::Input);
               warn_failed("audio pane dispatch failed", "set_input_volume", done.error());
               pane.finish_operation(PaneOutcome::failure(std::move(sentence)));
             });
@@ -80,9 +80,9 @@ void AudioPane::apply_volume_and_mute(Document& document) {
               return;
             }
             put_flag(document, kMutedKey, pane.output_muted_);
-            pane.set_message(fmt::format("Mute could not be changed: {}", done.error()));
+            pane.set_message(pane.failed_call("Mute could not be changed", done.error()));
             warn_failed("audio pane dispatch failed", "set_mute", done.error());
-            pane.finish_operation(PaneOutcome::failure(fmt::format("Output mute could not be changed: {}", done.error())));
+            pane.finish_operation(PaneOutcome::failure(pane.failed_call("Output mute could not be changed", done.error())));
           });
     }
   }
@@ -154,7 +154,7 @@ void AudioPane::start_channel_test(bool left) {
     set_message(fmt::format("Playing a short {}-channel tone…", side));
     finish_operation(PaneOutcome::success(fmt::format("{} speaker test started.", left ? "Left" : "Right")));
   } else {
-    std::string sentence = fmt::format("Could not test the {} speaker: {}", side, started.error());
+    std::string sentence = failed_call(fmt::format("Could not test the {} speaker", side), started.error());
     set_message(sentence);
     finish_operation(PaneOutcome::failure(std::move(sentence)));
   }
@@ -163,7 +163,7 @@ void AudioPane::start_channel_test(bool left) {
 void AudioPane::toggle_microphone_meter() {
   if (microphone_meter_) {
     microphone_meter_.reset();
-    set_message("Microphone test stopped; no audio was saved.");
+    set_message("Microphone test stopped; no audio was saved.", MessageCard::Input);
     finish_operation(PaneOutcome::success("Microphone test stopped; no audio was saved."));
     return;
   }
@@ -174,11 +174,11 @@ void AudioPane::toggle_microphone_meter() {
   if (started) {
     microphone_meter_ = std::move(*started);
     microphone_level_ = 0;
-    set_message("Microphone level test started for eight seconds.");
+    set_message("Microphone level test started for eight seconds.", MessageCard::Input);
     finish_operation(PaneOutcome::success("Microphone level test started for eight seconds."));
   } else {
-    std::string sentence = fmt::format("Could not test the microphone: {}", started.error());
-    set_message(sentence);
+    std::string sentence = failed_call("Could not test the microphone", started.error());
+    set_message(sentence, MessageCard::Input);
     finish_operation(PaneOutcome::failure(std::move(sentence)));
   }
 }
@@ -202,8 +202,9 @@ void AudioPane::apply_default_devices(Document& document) {
           std::optional<std::string>& current = output ? pane.default_output_name_ : pane.default_input_name_;
           if (!done) {
             if (current) put_text(document, key, *current);
-            std::string sentence = fmt::format("{} device could not be changed: {}", output ? "Output" : "Input", done.error());
-            pane.set_message(sentence);
+            std::string sentence =
+                pane.failed_call(fmt::format("{} device could not be changed", output ? "Output" : "Input"), done.error());
+            pane.set_message(sentence, output ? MessageCard::Output : MessageCard::Input);
             warn_failed("audio pane device switch failed", output ? "set_default_sink" : "set_default_source", done.error());
             pane.finish_operation(PaneOutcome::failure(std::move(sentence)));
             return;

@@ -93,7 +93,11 @@ AudioProbe probe_audio_system(const AudioServices& services, const preferences::
   if (auto graph = services.enumerator->enumerate()) probe.graph = std::move(*graph);
   static const bool after_first_read = (register_audio_exit_wait(), true);
   (void)after_first_read;
-  if (auto state = services.get_volume_state()) probe.output = *state;
+  if (auto state = services.get_volume_state()) {
+    probe.output = *state;
+  } else {
+    probe.output_error = state.error();
+  }
   if (auto answer = services.wpctl_output({"get-volume", "@DEFAULT_AUDIO_SOURCE@"})) probe.input_level = parse_input_level(*answer);
   if (auto status = services.wpctl_output({"status"})) probe.status_lists = media::audio::parse_wpctl_status(*status);
   auto& control = *services.graph_control;
@@ -115,6 +119,11 @@ void AudioPane::take_probe() {
 }
 
 void AudioPane::use_probe(AudioProbe probe) {
+  if (probe.output) {
+    presence_.answered();
+  } else if (probe.output_error) {
+    (void)presence_.failed(*probe.output_error);
+  }
   if (probe.output) {
     initial_output_volume_ = probe.output->volume;
     output_muted_ = probe.output->muted;
@@ -201,9 +210,15 @@ void AudioPane::take_change_replies(Document& document) {
   }
 }
 
-void AudioPane::set_message(std::string message) {
+void AudioPane::set_message(std::string message, MessageCard card) {
   message_ = std::move(message);
+  message_card_ = card;
   mark_structure_dirty();
+}
+
+std::string AudioPane::failed_call(std::string_view what, std::string_view error) {
+  mark_structure_dirty();
+  return presence_.failed_call(what, error);
 }
 
 std::optional<std::string> AudioPane::save_audio_prefs(const std::function<void(preferences::AudioPrefs&)>& change) {

@@ -29,6 +29,7 @@
 #include "panes/taken_operation.h"
 #include "preferences/records.h"
 #include "panes/pane_operation.h"
+#include "panes/service_presence.h"
 
 namespace settings::settings_app {
 struct PaneInputs;
@@ -64,6 +65,8 @@ long percent_of(float value);
 // What the pane reads of the sound system when it opens.
 struct AudioProbe {
   std::optional<os_actions::audio::VolumeState> output;
+  // Why the output could not be read; it tells whether the sound service is there.
+  std::optional<std::string> output_error;
   std::optional<float> input_level;
   media::audio::DeviceLists status_lists;  // from `wpctl status`; used when the graph has no device
   media::audio::AudioGraph graph;          // with the preferred devices made default
@@ -71,6 +74,9 @@ struct AudioProbe {
 // Reads the output and input levels, the device lists and the graph, and makes the preferred devices
 // default by description. Blocks on the sound server's tools; runs on the pane's probe worker.
 AudioProbe probe_audio_system(const AudioServices& services, const preferences::AudioPrefs& prefs);
+
+// The card whose controls a message answers.
+enum class MessageCard : std::uint8_t { Output, Input };
 
 class AudioPane final : public PaneGlue {
  public:
@@ -103,6 +109,9 @@ class AudioPane final : public PaneGlue {
   const std::vector<media::audio::DeviceChoice>& input_devices() const { return input_devices_; }
   const media::audio::AudioGraph& graph() const { return graph_; }
   const std::optional<std::string>& message() const { return message_; }
+  MessageCard message_card() const { return message_card_; }
+  // Whether the sound service answers; while it does not, the page says so and shows no levels.
+  const ServicePresence& presence() const { return presence_; }
   const std::optional<std::string>& default_output_name() const { return default_output_name_; }
   const std::optional<std::string>& default_input_name() const { return default_input_name_; }
   bool speaker_tests_shown() const { return diagnostics_shown_; }
@@ -161,7 +170,11 @@ class AudioPane final : public PaneGlue {
   bool operation_is_current(std::string_view key) const;
   // Ends the operation in hand (under its own key) with `outcome`.
   void finish_operation(PaneOutcome outcome);
-  void set_message(std::string message);
+  void set_message(std::string message, MessageCard card = MessageCard::Output);
+  // The sentence of a failed call (see ServicePresence::failed_call).
+  std::string failed_call(std::string_view what, std::string_view error);
+  // The message as a caption when it belongs to `card`.
+  void push_message(std::vector<std::unique_ptr<orvo_ui::Widget>>& rows, MessageCard card) const;
   // Saves one change to the audio preferences; the error text of a failed save.
   std::optional<std::string> save_audio_prefs(const std::function<void(preferences::AudioPrefs&)>& change);
   void rebuild_device_lists();
@@ -208,6 +221,8 @@ class AudioPane final : public PaneGlue {
   std::map<std::uint32_t, bool> applied_stream_mutes_;
   std::map<std::uint32_t, std::string> applied_profiles_;
   std::optional<std::string> message_;
+  MessageCard message_card_ = MessageCard::Output;
+  ServicePresence presence_{"The sound service", "sound levels and devices cannot be changed here"};
   std::unique_ptr<media::audio_runtime::SpeakerTest> speaker_test_;
   std::unique_ptr<media::audio_runtime::MicrophoneMeter> microphone_meter_;
   preferences::AudioPrefs prefs_;

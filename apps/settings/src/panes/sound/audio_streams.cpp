@@ -66,7 +66,7 @@ void AudioPane::apply_stream(Document& document, const AudioStream& stream) {
           }
           route_back(pane, document);
           warn_stream("audio pane stream route failed", "route_stream", id, done.error());
-          pane.finish_operation(PaneOutcome::failure(fmt::format("Audio stream route could not be changed: {}", done.error())));
+          pane.finish_operation(PaneOutcome::failure(pane.failed_call("Audio stream route could not be changed", done.error())));
         });
       }
     }
@@ -96,7 +96,8 @@ void AudioPane::apply_stream(Document& document, const AudioStream& stream) {
               }
               volume_back(pane, document);
               warn_stream("audio pane stream volume failed", "stream_volume", id, done.error());
-              pane.finish_operation(PaneOutcome::failure(fmt::format("Audio stream volume could not be changed: {}", done.error())));
+              pane.finish_operation(
+                  PaneOutcome::failure(pane.failed_call("Audio stream volume could not be changed", done.error())));
             });
       }
     }
@@ -124,7 +125,8 @@ void AudioPane::apply_stream(Document& document, const AudioStream& stream) {
               }
               mute_back(pane, document);
               warn_stream("audio pane stream mute failed", "stream_mute", id, done.error());
-              pane.finish_operation(PaneOutcome::failure(fmt::format("Audio stream mute could not be changed: {}", done.error())));
+              pane.finish_operation(
+                  PaneOutcome::failure(pane.failed_call("Audio stream mute could not be changed", done.error())));
             });
       }
     }
@@ -157,10 +159,11 @@ void AudioPane::apply_device_profile(Document& document, const media::audio::Aud
           return;
         }
         profile_back(pane, document);
-        pane.set_message(fmt::format("Device profile could not be changed: {}", done.error()));
+        pane.set_message(pane.failed_call("Device profile could not be changed", done.error()));
         orvo_log::warn("audio profile change failed",
                        {{"op", "set_device_profile"}, {"device", std::to_string(id)}, {"error", done.error()}});
-        pane.finish_operation(PaneOutcome::failure(fmt::format("Audio device profile could not be changed: {}", done.error())));
+        pane.finish_operation(
+            PaneOutcome::failure(pane.failed_call("Audio device profile could not be changed", done.error())));
       });
 }
 

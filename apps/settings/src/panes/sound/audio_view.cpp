@@ -20,6 +20,9 @@ using media::audio::DeviceChoice;
 using widget_support::WidgetBox;
 namespace ws = widget_support;
 
+// A level the sound service could not report.
+constexpr std::string_view kLevelUnknown = "Not available";
+
 // The route binding names at most this many devices besides "Default".
 constexpr std::size_t kRouteDeviceLimit = 127;
 
@@ -45,8 +48,17 @@ WidgetBox button_row(std::vector<orvo_ui::Button> buttons) {
 
 }  // namespace
 
+void AudioPane::push_message(std::vector<WidgetBox>& rows, MessageCard card) const {
+  // A failure that only repeats the page's missing-service caption is not said twice.
+  if (!message_ || message_card_ != card || *message_ == presence_.sentence()) return;
+  rows.push_back(ws::caption_text(*message_));
+}
+
 std::unique_ptr<orvo_ui::Widget> AudioPane::build_view() {
+  // While the sound service is missing the page says so first and shows no levels it cannot know.
+  controls_.set_live(!presence_.missing());
   std::vector<WidgetBox> cards;
+  if (presence_.missing()) cards.push_back(service_missing_card(presence_));
   cards.push_back(output_card());
   cards.push_back(input_card());
   if (auto capabilities = capabilities_card()) cards.push_back(std::move(capabilities));
@@ -65,9 +77,13 @@ std::unique_ptr<orvo_ui::Widget> AudioPane::output_card() {
                              std::move(dropdown), actions::audio_device_choice_binding("output-device", entries_of(output_devices_)),
                              "output device choice is part of the static resource contract"))));
   }
-  rows.push_back(ws::setting_row_fixed(
-      "Volume", std::make_unique<orvo_ui::Slider>(bind_or_warn(controls_.slider(kVolumeKey), actions::sound_level_binding("volume"),
-                                                               "output volume is part of the static resource contract"))));
+  if (presence_.missing()) {
+    rows.push_back(ws::value_row("Volume", kLevelUnknown));
+  } else {
+    rows.push_back(ws::setting_row_fixed(
+        "Volume", std::make_unique<orvo_ui::Slider>(bind_or_warn(controls_.slider(kVolumeKey), actions::sound_level_binding("volume"),
+                                                                 "output volume is part of the static resource contract"))));
+  }
   rows.push_back(ws::setting_row(
       "Mute", std::make_unique<orvo_ui::Toggle>(bind_or_warn(controls_.toggle(kMutedKey).with_id("audio.mute"),
                                                              actions::sound_toggle_binding("muted"),
@@ -103,7 +119,7 @@ std::unique_ptr<orvo_ui::Widget> AudioPane::output_card() {
       }
     }
   }
-  if (message_) rows.push_back(ws::caption_text(*message_));
+  push_message(rows, MessageCard::Output);
   return ws::titled_card("Output", ws::section_stack(std::move(rows)));
 }
 
@@ -117,10 +133,14 @@ std::unique_ptr<orvo_ui::Widget> AudioPane::input_card() {
                             std::move(dropdown), actions::audio_device_choice_binding("input-device", entries_of(input_devices_)),
                             "input device choice is part of the static resource contract"))));
   }
-  rows.push_back(ws::setting_row_fixed(
-      "Input level",
-      std::make_unique<orvo_ui::Slider>(bind_or_warn(controls_.slider(kInputVolumeKey), actions::sound_level_binding("input-volume"),
-                                                     "input volume is part of the static resource contract"))));
+  if (presence_.missing()) {
+    rows.push_back(ws::value_row("Input level", kLevelUnknown));
+  } else {
+    rows.push_back(ws::setting_row_fixed(
+        "Input level",
+        std::make_unique<orvo_ui::Slider>(bind_or_warn(controls_.slider(kInputVolumeKey), actions::sound_level_binding("input-volume"),
+                                                       "input volume is part of the static resource contract"))));
+  }
   if (capabilities_.microphone_meter && graph_.default_source()) {
     const bool running = microphone_meter_ != nullptr;
     const std::string activity =
@@ -135,6 +155,7 @@ std::unique_ptr<orvo_ui::Widget> AudioPane::input_card() {
     rows.push_back(ws::caption_text(
         "The test reads an eight-second level meter in memory. It never stores audio or routes the microphone to speakers."));
   }
+  push_message(rows, MessageCard::Input);
   return ws::titled_card("Input", ws::section_stack(std::move(rows)));
 }
 
