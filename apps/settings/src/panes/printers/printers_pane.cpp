@@ -82,12 +82,14 @@ std::optional<orvo_ui::Deadline> PrintersPane::next_wake_deadline() const {
 }
 
 void PrintersPane::update_notice() {
-  std::vector<std::string> parts;
-  for (const auto* part : {&action_failure_, &discovery_failure_, &reading_problems_}) {
-    if (*part) parts.push_back(**part);
-  }
-  notice_ = parts.empty() ? std::nullopt : std::optional<std::string>(fmt::format("{}", fmt::join(parts, " · ")));
+  notice_ = action_failure_;
   mark_structure_dirty();
+}
+
+std::string PrintersPane::worded(std::string_view error) {
+  if (presence_.failed(error)) return presence_.sentence();
+  orvo_log::warn("printing failure", {{"error", std::string(error)}});
+  return plain_failure(error);
 }
 
 void PrintersPane::end_operation(PaneOutcome outcome) {
@@ -109,7 +111,7 @@ void PrintersPane::start_status_refresh() {
     refreshing_ = false;
     // The periodic reading tries again after the usual interval, not at every frame.
     last_status_at_ = services_.now();
-    const std::string notice = fmt::format("Could not start printer status worker: {}", started.error());
+    const std::string notice = fmt::format("Could not start printer status worker: {}", plain_failure(started.error()));
     reading_problems_ = notice;
     update_notice();
     // Nothing will be read: what waits for a reading gets this instead.
@@ -134,7 +136,7 @@ void PrintersPane::start_discovery() {
   if (!started) {
     orvo_log::warn("printer discovery could not start", {{"error", started.error()}});
     discovering_ = false;
-    const std::string notice = fmt::format("Could not start printer discovery: {}", started.error());
+    const std::string notice = fmt::format("Could not start printer discovery: {}", plain_failure(started.error()));
     discovery_failure_ = notice;
     update_notice();
     if (awaiting_ == Awaiting::Discovery) end_operation(PaneOutcome::failure(notice));
@@ -160,10 +162,13 @@ void PrintersPane::start_action(std::function<ActionResult()> action, bool for_o
 }
 
 void PrintersPane::finish_action(const ActionResult& result, bool for_operation) {
+  const std::optional<std::string> failure =
+      result ? std::nullopt : std::optional<std::string>(worded(result.error()));
   if (for_operation && awaiting_ == Awaiting::Action) {
-    end_operation(result ? PaneOutcome::success(std::string(kCompleted)) : PaneOutcome::failure(result.error()));
+    end_operation(failure ? PaneOutcome::failure(*failure) : PaneOutcome::success(std::string(kCompleted)));
   }
-  action_failure_ = result ? std::nullopt : std::optional<std::string>(result.error());
+  // A print service that is not there is the page's caption, not a printer's own failure.
+  action_failure_ = presence_.missing() ? std::nullopt : failure;
   action_success_ = result ? std::optional<std::string>(kCompleted) : std::nullopt;
   update_notice();
   start_status_refresh();
@@ -183,12 +188,32 @@ void PrintersPane::take_status() {
   queues_error_.reset();
   jobs_error_.reset();
   if (auto* message = std::get_if<StatusMessage>(&received)) {
-    if (message->queues) queues_ = std::move(*message->queues);
-    else queues_error_ = problems.emplace_back("Printers: " + message->queues.error());
-    if (message->jobs) jobs_ = std::move(*message->jobs);
-    else jobs_error_ = problems.emplace_back("Jobs: " + message->jobs.error());
-    if (message->scanners) scanners_ = std::move(*message->scanners);
-    else problems.push_back("Scanners: " + message->scanners.error());
+    // The queues tell whether the print service is there; while it is not, the caption says so and
+    // a reading problem that only repeats it is left out.
+    presence_.observe(message->queues);
+    const auto problem = [&](std::string_view list, const std::string& error) -> std::optional<std::string> {
+      const std::string words = worded(error);
+      if (words == presence_.sentence()) return std::nullopt;
+      return fmt::format("{}: {}", list, words);
+    };
+    if (message->queues) {
+      queues_ = std::move(*message->queues);
+    } else {
+      queues_error_ = presence_.sentence();
+      if (auto said = problem("Printers", message->queues.error())) queues_error_ = problems.emplace_back(*said);
+    }
+    if (message->jobs) {
+      jobs_ = std::move(*message->jobs);
+    } else {
+      jobs_error_ = presence_.sentence();
+      if (auto said = problem("Jobs", message->jobs.error())) jobs_error_ = problems.emplace_back(*said);
+    }
+    if (message->scanners) {
+      scanners_ = std::move(*message->scanners);
+    } else if (auto said = problem("Scanners", message->scanners.error())) {
+      problems.push_back(*said);
+    }
+    if (presence_.missing()) action_failure_.reset();
   } else {
     queues_error_ = problems.emplace_back("Printers: the status reading stopped");
     jobs_error_ = queues_error_;
@@ -198,8 +223,12 @@ void PrintersPane::take_status() {
       problems.empty() ? std::nullopt : std::optional<std::string>(fmt::format("{}", fmt::join(problems, " · ")));
   update_notice();
   if (awaiting_ == Awaiting::Status) {
-    end_operation(reading_problems_ ? PaneOutcome::failure(*reading_problems_)
-                                    : PaneOutcome::success(std::string(kCompleted)));
+    if (presence_.missing()) {
+      end_operation(PaneOutcome::failure(presence_.sentence()));
+    } else {
+      end_operation(reading_problems_ ? PaneOutcome::failure(*reading_problems_)
+                                      : PaneOutcome::success(std::string(kCompleted)));
+    }
   } else if (awaiting_ == Awaiting::FirstStatus) {
     carry_out_operation();
   }
@@ -214,7 +243,7 @@ void PrintersPane::take_discovery() {
   std::optional<std::string> failure;
   if (auto* message = std::get_if<DiscoveryMessage>(&received)) {
     if (*message) driverless_ = std::move(**message);
-    else failure = message->error();
+    else failure = failure_sentence("", message->error());
   } else {
     failure = "the printer search stopped";
   }

@@ -12,8 +12,10 @@
 // queue or job whose name or id is exactly the operation's. One that arrives before the first
 // reading is held until that reading is in.
 //
-// The notice card shows what failed and still holds: the last change until a change succeeds, the
-// last search until a search succeeds, and the problems of the last reading until a complete one.
+// What failed shows while it still holds, in the card of its control: the last change of a printer
+// or job in the attention card until a change succeeds, the last search in the Nearby card until a
+// search succeeds, and the problems of the last reading in the Printers card until a complete one.
+// A print service that is not there is said once, in the page's caption, instead.
 //
 // Interface thread only, apart from the workers, which hold their own backend handle and sender.
 #include <chrono>
@@ -32,6 +34,7 @@
 #include "panes/taken_operation.h"
 #include "panes/operation_status.h"
 #include "panes/pane_operation.h"
+#include "panes/service_presence.h"
 
 namespace settings::settings_app {
 struct PaneInputs;
@@ -77,7 +80,13 @@ class PrintersPane final : public PaneGlue {
   const std::vector<printing::DriverlessPrinter>& driverless() const { return driverless_; }
   const std::vector<printing::Scanner>& scanners() const { return scanners_; }
   const std::optional<std::string>& pending_removal() const { return pending_removal_; }
+  // The attention card's text: the last failed change of a printer or job.
   const std::optional<std::string>& notice() const { return notice_; }
+  const std::optional<std::string>& reading_problems() const { return reading_problems_; }
+  const std::optional<std::string>& discovery_failure() const { return discovery_failure_; }
+  // Whether the print service answers; while it does not, the page says so and its controls are
+  // disabled.
+  const ServicePresence& presence() const { return presence_; }
   const std::optional<std::string>& action_success() const { return action_success_; }
   bool refreshing() const { return refreshing_; }
   bool discovering() const { return discovering_; }
@@ -104,6 +113,9 @@ class PrintersPane final : public PaneGlue {
   void end_operation(PaneOutcome outcome);
   // Shows the failures that still hold: the last change's, the last search's, the last reading's.
   void update_notice();
+  // A failure's words for the page: the caption's when it says the service is missing, else the
+  // platform's reason in plain words.
+  std::string worded(std::string_view error);
 
   PrintersServices services_;
   PaneOperations<settings_app::PaneOperation> operations_;
@@ -132,6 +144,7 @@ class PrintersPane final : public PaneGlue {
   bool first_status_in_ = false;
   bool refreshing_ = false;
   bool discovering_ = false;
+  ServicePresence presence_{"The print service", "printers and print jobs cannot be shown or changed here"};
 };
 
 // The pane table's line for the section.

@@ -65,7 +65,8 @@ TEST(PrintersEndToEnd, WithoutAPrintingServiceARefreshFailsWithASentence) {
   for (int round = 0; round < 2; ++round) {
     auto refresh = app.tool({"invoke", "settings.section:printers", "refresh"});
     EXPECT_EQ(refresh.status, 1);
-    EXPECT_TRUE(refresh.err.starts_with("Printers: ")) << refresh.err;
+    EXPECT_EQ(trimmed(refresh.err),
+              "The print service is not running, so printers and print jobs cannot be shown or changed here.");
   }
   EXPECT_EQ(app.tool({"tree"}).status, 0);
   ::unsetenv("CUPS_SERVER");

@@ -89,7 +89,9 @@ TEST_F(PrintersPaneTest, FailedReadingsAreJoinedAndKeepTheOldLists) {
   backend->set_scanners(std::unexpected("scanimage failed"));
   press(std::string(kRefreshKey));
   settle();
-  EXPECT_EQ(pane->notice(), "Printers: no service · Jobs: no jobs · Scanners: scanimage failed");
+  // What the reading could not read shows with Refresh, not as a printer needing attention.
+  EXPECT_EQ(pane->reading_problems(), "Printers: no service · Jobs: no jobs · Scanners: scanimage failed");
+  EXPECT_EQ(pane->notice(), std::nullopt);
   EXPECT_EQ(pane->queues().size(), 2u);
   EXPECT_EQ(pane->jobs().size(), 1u);
   EXPECT_EQ(pane->scanners().size(), 1u);
@@ -99,7 +101,7 @@ TEST_F(PrintersPaneTest, FailedReadingsAreJoinedAndKeepTheOldLists) {
   backend->set_scanners(std::vector<printing::Scanner>{});
   press(std::string(kRefreshKey));
   settle();
-  EXPECT_EQ(pane->notice(), std::nullopt);  // a complete reading clears it
+  EXPECT_EQ(pane->reading_problems(), std::nullopt);  // a complete reading clears it
   EXPECT_EQ(pane->queues().size(), 1u);
 }
 
@@ -138,7 +140,8 @@ TEST_F(PrintersPaneTest, OneReadingAndOneSearchAtATime) {
 TEST_F(PrintersPaneTest, ThreadsThatCannotStartAreNoticesAndALaterRequestTriesAgain) {
   workers->refuse("orvo-printer-status");
   open_pane();
-  EXPECT_EQ(pane->notice(), "Could not start printer status worker: Resource temporarily unavailable");
+  // The thread's errno text stays in the log.
+  EXPECT_EQ(pane->reading_problems(), "Could not start printer status worker: the system reported an error; the details are in the log");
   EXPECT_FALSE(pane->refreshing());
   // Not retried at every pass: the next try is the periodic one.
   ASSERT_TRUE(pane->next_wake_deadline().has_value());
@@ -148,9 +151,10 @@ TEST_F(PrintersPaneTest, ThreadsThatCannotStartAreNoticesAndALaterRequestTriesAg
   press(std::string(kDiscoverKey));
   pass();
   // Both failures still hold: nothing has been read or searched since.
-  EXPECT_EQ(pane->notice(),
-            "Could not start printer discovery: Resource temporarily unavailable · "
-            "Could not start printer status worker: Resource temporarily unavailable");
+  EXPECT_EQ(pane->discovery_failure(),
+            "Could not start printer discovery: the system reported an error; the details are in the log");
+  EXPECT_EQ(pane->reading_problems(),
+            "Could not start printer status worker: the system reported an error; the details are in the log");
   EXPECT_FALSE(pane->discovering());
 
   workers->refuse(std::nullopt);
@@ -304,7 +308,8 @@ TEST_F(PrintersPaneTest, RefreshAndDiscoverEndWithTheirMessages) {
   workers->refuse("orvo-printer-discovery");
   key = harness.hand_over(Op(Op::Discover{}));
   settle();
-  EXPECT_EQ(harness.status(), failed(key, "Could not start printer discovery: Resource temporarily unavailable"));
+  EXPECT_EQ(harness.status(),
+            failed(key, "Could not start printer discovery: the system reported an error; the details are in the log"));
 }
 
 TEST_F(PrintersPaneTest, AnOperationBeforeTheFirstReadingWaitsForIt) {
