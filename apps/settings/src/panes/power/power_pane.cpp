@@ -193,17 +193,23 @@ void take_profile_answers(PowerFacts& facts, const std::expected<std::uint8_t, s
   if (available) {
     facts.available_profiles = *available;
   } else {
-    errors.push_back(fmt::format("capabilities: {}", available.error()));
+    errors.push_back(fmt::format("capabilities: {}", plain_failure(available.error())));
   }
   if (active) {
     facts.active_profile = *active;
     const auto& listed = facts.available_profiles;
     if (std::find(listed.begin(), listed.end(), *active) == listed.end()) facts.available_profiles.push_back(*active);
   } else {
-    errors.insert(errors.begin(), active.error());
+    errors.insert(errors.begin(), plain_failure(active.error()));
     facts.active_profile = facts.available_profiles.empty() ? os_actions::power::kBalanced : facts.available_profiles.front();
   }
   facts.profile_notice.reset();
+  if (active) {
+    facts.profile_presence.answered();
+  } else if (facts.profile_presence.failed(active.error())) {
+    orvo_log::warn("power-profile service missing", {{"error", active.error()}});
+    return;
+  }
   if (!errors.empty()) {
     facts.profile_notice = fmt::format("Power-profile service is unavailable: {}", fmt::join(errors, "; "));
   }
@@ -414,6 +420,12 @@ void PowerPane::apply_profile(orvo_doc::Document& document) {
   if (!may_apply(operation)) return;
 
   const auto& offered = facts_.available_profiles;
+  if (facts_.profile_presence.missing() && offered.empty()) {
+    put_text(document, object_, kProfileKey, power_profile_label(published_profile_));
+    mark_structure_dirty();
+    report(operation, PaneOutcome::failure(facts_.profile_presence.sentence()));
+    return;
+  }
   if (std::find(offered.begin(), offered.end(), *profile) == offered.end()) {
     put_text(document, object_, kProfileKey, power_profile_label(published_profile_));
     facts_.profile_notice = fmt::format("{} is not supported by this device.", *label);
@@ -440,8 +452,9 @@ void PowerPane::end_profile_call(orvo_doc::Document& document, const os_actions:
     return;
   }
   put_text_if_changed(document, object_, kProfileKey, power_profile_label(published_profile_));
-  const std::string failure = fmt::format("Could not change the power profile: {}", set.error());
+  const std::string failure = facts_.profile_presence.failed_call("Could not change the power profile", set.error());
   facts_.profile_notice = failure;
+  if (facts_.profile_presence.missing()) facts_.profile_notice.reset();
   orvo_log::warn("power pane dispatch failed", {{"op", "set_power_profile"}, {"error", set.error()}});
   report(operation, PaneOutcome::failure(failure));
 }

@@ -28,6 +28,7 @@
 #include "orvo_runtime/channel.h"
 #include "os_actions/battery.h"
 #include "os_actions/dispatcher.h"
+#include "panes/service_presence.h"
 #include "panes/pane_glue.h"
 #include "panes/pane_inputs.h"
 #include "panes/taken_operation.h"
@@ -71,11 +72,14 @@ struct PowerFacts {
   std::vector<std::uint8_t> available_profiles;
   std::uint8_t active_profile = 1;
   std::optional<std::string> profile_notice;
+  // Whether the power-profile service answers.
+  ServicePresence profile_presence{"The power-profile service", "power profiles cannot be changed here"};
 };
 
 // The active profile and the offered ones from what the profile service answered: the active one is
 // the reported one, else the first offered, else Balanced; a reported one the list lacks is added.
-// Errors become the notice "Power-profile service is unavailable: …".
+// Errors become the notice "Power-profile service is unavailable: …", in plain words; a service that
+// is not there is said by the page's caption instead.
 void take_profile_answers(PowerFacts& facts, const std::expected<std::uint8_t, std::string>& active,
                           const std::expected<std::vector<std::uint8_t>, std::string>& available);
 

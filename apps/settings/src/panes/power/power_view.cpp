@@ -50,6 +50,8 @@ std::unique_ptr<orvo_ui::Widget> PowerPane::build_view() {
     cards.push_back(titled_card("Power", caption_text(kReadingFacts)));
     return page_stack(std::move(cards));
   }
+  // A power-profile service that is not there is said first.
+  if (facts_.profile_presence.missing()) cards.push_back(service_missing_card(facts_.profile_presence));
 
   const auto choice = [&](std::string_view key, std::vector<std::string> labels, std::string placeholder,
                           std::string_view action, std::string_view missing) {
@@ -111,7 +113,7 @@ std::unique_ptr<orvo_ui::Widget> PowerPane::build_view() {
 
   {
     std::vector<WidgetBox> rows;
-    if (facts_.available_profiles.empty()) {
+    if (facts_.available_profiles.empty() || facts_.profile_presence.missing()) {
       rows.push_back(value_row("Profile", "Power-profile service unavailable"));
     } else {
       rows.push_back(setting_row_fixed(

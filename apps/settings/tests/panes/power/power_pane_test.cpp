@@ -322,8 +322,10 @@ TEST_F(PowerPaneTest, FailuresEndFailedWithTheirSentenceAndAWarning) {
   auto power = pane();
   PaneHarness::pass(power);
   orvo_log::CaptureScope log;
+  // A service that stopped since the page was read: the page's caption says so from now on.
   expect_end(power, PowerOperation::SetProfile{"Performance"}, false,
-             "Could not change the power profile: the power-profile service is not running");
+             "The power-profile service is not running, so power profiles cannot be changed here.");
+  EXPECT_FALSE(power.profile_notice().has_value());
   EXPECT_EQ(text(power, kProfileKey), "Balanced");
   EXPECT_EQ(log.count("power pane dispatch failed"), 1u);
 
