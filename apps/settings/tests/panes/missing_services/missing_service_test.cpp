@@ -1,0 +1,244 @@
+// Each hardware page built while its service is not there: it opens with the one caption that says
+// so, the controls that need the service are disabled (a Refresh that can bring it back is not),
+// a request from outside fails with the caption's sentence, and no text on the page holds the
+// platform's raw words (errno texts, D-Bus names, a program's lines).
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <algorithm>
+#include <functional>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "bluetooth/fake_bluetooth.h"
+#include "harness/held_workers.h"
+#include "orvo_ui/widgets/text.h"
+#include "harness/pane_harness.h"
+#include "network/fake_network.h"
+#include "panes/bluetooth/bluetooth_pane.h"
+#include "panes/network/network_keys.h"
+#include "panes/network/network_pane.h"
+#include "panes/platform_failure.h"
+#include "panes/power/power_pane.h"
+#include "panes/printers/printer_keys.h"
+#include "panes/printers/printers_pane.h"
+#include "panes/service_presence.h"
+#include "panes/sound/audio_pane.h"
+#include "printers/fake_printing.h"
+#include "sound/fake_audio.h"
+
+namespace settings::panes {
+namespace {
+
+using settings_app::OperationStatus;
+using settings_app::PaneOperation;
+using testing::find_widget;
+using testing::PaneHarness;
+using testing::texts_of;
+
+constexpr std::string_view kNoBus = "the system bus is not available (No such file or directory)";
+
+// A pane whose service is not there, as the shell mounts it, and the passes that settle it.
+struct Opened {
+  std::unique_ptr<orvo_ui::Widget> pane;
+  std::function<void()> settle;
+  std::shared_ptr<void> keep;  // the stand-ins the pane's workers still use
+};
+
+struct PageCase {
+  std::string_view page;
+  std::function<Opened(const PaneHarness&)> open;
+  std::string_view caption;
+  std::vector<std::string_view> disabled;
+  std::vector<std::string_view> live;
+  PaneOperation from_outside;
+};
+
+// Passes until `done` holds, a few milliseconds apart; at most about five seconds.
+void pass_until(orvo_ui::Widget& pane, const std::function<bool()>& done) {
+  PaneHarness::pass(pane);
+  for (int i = 0; i < 2500 && !done(); ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    PaneHarness::pass(pane);
+  }
+}
+
+Opened network_without_service(const PaneHarness& harness) {
+  auto machine = std::make_shared<network::testing::FakeMachine>();
+  network::testing::without_network_service(*machine);
+  auto pane = std::make_unique<network::NetworkPane>(network::NetworkPane(network::testing::fake_services(machine))
+                                                         .with_pane_operation(harness.operation_cell())
+                                                         .with_operation_status(harness.status_cell()));
+  auto* raw = pane.get();
+  return {std::move(pane), [raw] { pass_until(*raw, [raw] { return raw->loaded() && !raw->calls_in_flight(); }); },
+          machine};
+}
+
+Opened bluetooth_without_service(const PaneHarness& harness) {
+  auto fake = std::make_shared<bluetooth::testing::FakeBluetooth>();
+  fake->fail.devices = "Could not list Bluetooth devices: the Bluetooth service is not running";
+  fake->fail.power = std::string(kNoBus);
+  auto pane = std::make_unique<bluetooth::BluetoothPane>(bluetooth::BluetoothPane::create(fake)
+                                                             .with_pane_operation(harness.operation_cell())
+                                                             .with_operation_status(harness.status_cell()));
+  auto* raw = pane.get();
+  return {std::move(pane), [raw] { pass_until(*raw, [raw] { return !raw->busy(); }); }, fake};
+}
+
+Opened sound_without_service(const PaneHarness& harness) {
+  auto audio = std::make_shared<sound::testing::FakeAudio>();
+  audio->volume_state = std::unexpected(std::string("Could not read the output volume: program \"wpctl\" was not found"));
+  audio->input_answer.reset();
+  audio->failures["set_volume"] = "program \"wpctl\" was not found";
+  sound::AudioPane built(sound::testing::fake_services(audio));
+  built.set_refresh_interval(std::chrono::steady_clock::duration::max());
+  auto pane = std::make_unique<sound::AudioPane>(
+      std::move(built).with_pane_operation(harness.operation_cell()).with_operation_status(harness.status_cell()));
+  auto* raw = pane.get();
+  return {std::move(pane),
+          [raw] { pass_until(*raw, [raw] { return !raw->probing() && !raw->change_in_flight(); }); }, audio};
+}
+
+Opened printers_without_service(const PaneHarness& harness) {
+  auto backend = std::make_shared<printers::testing::FakePrinting>();
+  backend->set_queues(std::unexpected(std::string("the printing service is not running")));
+  backend->set_jobs(std::unexpected(std::string("the printing service is not running")));
+  backend->set_scanners(std::vector<os_actions::printing::Scanner>{});
+  backend->set_driverless(std::vector<os_actions::printing::DriverlessPrinter>{});
+  auto workers = std::make_shared<testing::HeldWorkers>();
+  auto clock = std::make_shared<printers::testing::TestClock>();
+  auto pane = std::make_unique<printers::PrintersPane>(
+      printers::PrintersPane(printers::testing::services_of(backend, workers, clock))
+          .with_pane_operation(harness.operation_cell())
+          .with_operation_status(harness.status_cell()));
+  auto* raw = pane.get();
+  auto settle = [raw, workers] {
+    for (int i = 0; i < 20; ++i) {
+      PaneHarness::pass(*raw);
+      if (workers->run_all() == 0) break;
+    }
+    PaneHarness::pass(*raw);
+  };
+  return {std::move(pane), settle, std::make_shared<std::tuple<decltype(backend), decltype(workers), decltype(clock)>>(
+                                       backend, workers, clock)};
+}
+
+Opened power_without_profiles(const PaneHarness& harness) {
+  power::PowerFacts facts;
+  power::take_profile_answers(facts, std::unexpected(std::string("the power-profile service is not running")),
+                              std::unexpected(std::string("the power-profile service is not running")));
+  auto pane = std::make_unique<power::PowerPane>(
+      power::PowerPane(std::move(facts), std::make_shared<os_actions::Dispatcher>(), preferences::PowerPrefs{})
+          .with_pane_operation(harness.operation_cell())
+          .with_operation_status(harness.status_cell()));
+  auto* raw = pane.get();
+  return {std::move(pane), [raw] { pass_until(*raw, [raw] { return !raw->applying(); }); }, nullptr};
+}
+
+const PageCase kPages[] = {
+    {"network", network_without_service,
+     "The network service is not running, so Wi-Fi and wired connections cannot be changed here.",
+     {"network.wifi", "network.diagnostics.run", "network.hotspot", "network.airplane_mode"},
+     {"network.refresh"},
+     PaneOperation(actions::NetworkOperation(actions::NetworkOperation::SetWifiEnabled{true}))},
+    {"bluetooth", bluetooth_without_service,
+     "The Bluetooth service is not running, so Bluetooth devices cannot be found or connected here.",
+     {"bluetooth.toggle", "settings.bluetooth.scan"},
+     {"settings.bluetooth.refresh"},
+     PaneOperation(actions::BluetoothOperation(actions::BluetoothOperation::SetPowered{true}))},
+    {"sound", sound_without_service,
+     "The sound service is not installed, so sound levels and devices cannot be changed here.",
+     {"audio.mute"},
+     {},
+     PaneOperation(actions::AudioOperation(actions::AudioOperation::SetOutputVolume{0.4}))},
+    {"printers", printers_without_service,
+     "The print service is not running, so printers and print jobs cannot be shown or changed here.",
+     {std::string_view(printers::kDiscoverKey)},
+     {std::string_view(printers::kRefreshKey)},
+     PaneOperation(actions::PrinterOperation(actions::PrinterOperation::Refresh{}))},
+    {"power", power_without_profiles,
+     "The power-profile service is not running, so power profiles cannot be changed here.",
+     {},
+     {},
+     PaneOperation(actions::PowerOperation(actions::PowerOperation::SetProfile{"Performance"}))},
+};
+
+TEST(MissingService, EachPageSaysSoFirstAndDisablesWhatNeedsIt) {
+  for (const PageCase& page : kPages) {
+    SCOPED_TRACE(std::string(page.page));
+    PaneHarness harness;
+    Opened opened = page.open(harness);
+    opened.settle();
+    orvo_ui::Widget& pane = *opened.pane;
+    testing::PaneInALoop window(pane, 1280, 800);
+    window.frame();
+
+    auto* caption = dynamic_cast<orvo_ui::Text*>(find_widget(pane, kServiceMissingId));
+    ASSERT_NE(caption, nullptr);
+    EXPECT_EQ(caption->text(), page.caption);
+    const auto texts = texts_of(pane);
+    EXPECT_EQ(std::count(texts.begin(), texts.end(), std::string(page.caption)), 1) << "said once";
+    for (std::string_view id : page.disabled) {
+      const orvo_ui::Widget* control = find_widget(pane, id);
+      ASSERT_NE(control, nullptr) << id;
+      EXPECT_FALSE(control->is_enabled()) << id;
+    }
+    for (std::string_view id : page.live) {
+      const orvo_ui::Widget* control = find_widget(pane, id);
+      ASSERT_NE(control, nullptr) << id;
+      EXPECT_TRUE(control->is_enabled()) << id;
+    }
+
+    // A request from outside ends with the caption's sentence, and the page still holds no raw text.
+    const std::string key = harness.hand_over(page.from_outside);
+    for (int i = 0; i < 50 && harness.status().is_running(key); ++i) opened.settle();
+    EXPECT_EQ(harness.status(), OperationStatus(OperationStatus::Failed{key, std::string(page.caption)}));
+    window.frame();
+    for (const std::string& text : texts_of(pane)) EXPECT_FALSE(holds_raw_platform_text(text)) << text;
+  }
+}
+
+TEST(MissingService, NetworkLevelsAndSwitchesAreNotMadeUp) {
+  PaneHarness harness;
+  Opened opened = network_without_service(harness);
+  opened.settle();
+  auto& pane = dynamic_cast<network::NetworkPane&>(*opened.pane);
+  testing::PaneInALoop window(pane, 1280, 800);
+  window.frame();
+  EXPECT_FALSE(pane.wifi_enabled()) << "Wi-Fi is not shown on";
+  const auto texts = texts_of(pane);
+  EXPECT_EQ(std::find(texts.begin(), texts.end(), "Active"), texts.end()) << "no hotspot said to be active";
+
+  // Once the service answers, the next refresh makes the page live.
+  auto machine = std::static_pointer_cast<network::testing::FakeMachine>(opened.keep);
+  {
+    std::lock_guard guard(machine->lock);
+    machine->refused.clear();
+  }
+  (void)pane.own_document()->put(orvo_doc::kRoot, network::kRefreshKey, orvo_doc::ScalarValue::boolean(true));
+  opened.settle();
+  window.frame();
+  EXPECT_FALSE(pane.presence().missing());
+  EXPECT_EQ(find_widget(pane, kServiceMissingId), nullptr);
+  EXPECT_TRUE(find_widget(pane, "network.wifi")->is_enabled());
+  EXPECT_TRUE(pane.wifi_enabled());
+}
+
+TEST(MissingService, SoundShowsNoLevelsItCannotKnow) {
+  PaneHarness harness;
+  Opened opened = sound_without_service(harness);
+  opened.settle();
+  testing::PaneInALoop window(*opened.pane, 1280, 800);
+  window.frame();
+  const auto texts = texts_of(*opened.pane);
+  for (const char* level : {"50%", "75%", "50 %", "75 %"}) {
+    EXPECT_EQ(std::find(texts.begin(), texts.end(), level), texts.end()) << level;
+  }
+  EXPECT_EQ(find_widget(*opened.pane, "audio.volume"), nullptr) << "no volume slider at a made-up level";
+  EXPECT_EQ(find_widget(*opened.pane, "audio.input_volume"), nullptr);
+}
+
+}  // namespace
+}  // namespace settings::panes
