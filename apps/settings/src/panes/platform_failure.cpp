@@ -17,6 +17,22 @@ namespace {
 constexpr std::size_t kLongestKeptReason = 200;
 constexpr std::string_view kUnexplained = "the system reported an error; the details are in the log";
 
+// The system's texts that say something a person can act on, in plain words.
+struct KnownPhrase {
+  std::string_view phrase;  // lower case
+  std::string_view plain;
+};
+constexpr KnownPhrase kKnownPhrases[] = {
+    {"host is down", "the other device did not answer"},
+    {"no route to host", "the other device could not be reached"},
+    {"network is unreachable", "the network could not be reached"},
+    {"connection refused", "the other side refused the connection"},
+    {"connection reset by peer", "the other side closed the connection"},
+    {"device or resource busy", "the device is busy"},
+    {"no space left on device", "the disk is full"},
+    {"read-only file system", "the disk is read-only"},
+};
+
 std::string lower(std::string_view text) {
   std::string out(text);
   std::transform(out.begin(), out.end(), out.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
@@ -107,8 +123,7 @@ FailureKind classify_failure(std::string_view error) {
     return FailureKind::ProgramNotInstalled;
   }
   if (contains_any(text, {" is not running", "serviceunknown", "namehasnoowner", "not provided by any .service",
-                          "unit dbus-org", "is not activatable", "could not connect to", "failed to connect to",
-                          "connection refused"})) {
+                          "unit dbus-org", "is not activatable", "could not connect to", "failed to connect to"})) {
     return FailureKind::ServiceNotRunning;
   }
   if (contains_any(text, {"not authorized", "notauthorized", "accessdenied", "access denied", "permission denied",
@@ -151,6 +166,10 @@ std::string plain_failure(std::string_view error) {
   }
   if (text.empty() || text.find_first_of("\r\n") != std::string::npos || text.size() > kLongestKeptReason) {
     return std::string(kUnexplained);
+  }
+  const std::string lowered = lower(text);
+  for (const auto& known : kKnownPhrases) {
+    if (lowered.find(known.phrase) != std::string::npos) return std::string(known.plain);
   }
   auto kept = without_errno_phrases(text);
   if (!kept || kept->empty() || holds_raw_platform_text(*kept)) return std::string(kUnexplained);

@@ -46,6 +46,8 @@ const WordingCase kWordingCases[] = {
     {"\"lpstat\" did not finish within 5000ms and was stopped", FailureKind::TimedOut,
      "the program lpstat did not finish in time"},
     {"no Wi-Fi device", FailureKind::Other, "no Wi-Fi device"},
+    {"Host is down", FailureKind::Other, "the other device did not answer"},
+    {"br-connection-refused: Connection refused", FailureKind::Other, "the other side refused the connection"},
     {"could not read /etc/machine-info (No such device or address)", FailureKind::Other,
      "could not read /etc/machine-info"},
     {"Error: Connection activation failed: Secrets were required\nbut not provided", FailureKind::Other,
