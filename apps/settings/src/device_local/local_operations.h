@@ -1,9 +1,10 @@
 #pragma once
-// The device-local operations that the root carries out itself, on the interface thread: pointer and
-// keyboard behaviour and the active keyboard sources (the preferences file), and the clock settings
-// (the system's time service, and the clock format in the preferences file). Each call loads what
-// it changes afresh, changes it, saves it, and answers the outcome as the sentence to show; a
-// failed check leaves the file as it was.
+// The device-local operations carried out without a pane's backend: pointer and keyboard behaviour
+// and the active keyboard sources (the preferences file, by the root on the interface thread), and
+// the clock settings (the system's time service, and the clock format in the preferences file, by
+// the Time & date page: a time-service call may wait for the user to authorise it, so the page makes
+// it on a worker). Each call loads what it changes afresh, changes it, saves it, and answers the
+// outcome as the sentence to show; a failed check leaves the file as it was.
 #include <cstddef>
 #include <expected>
 #include <string>

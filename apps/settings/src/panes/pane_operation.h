@@ -15,11 +15,11 @@ struct PaneOperation
     : std::variant<actions::UpdateOperation, actions::PowerOperation, actions::NetworkOperation,
                    actions::BluetoothOperation, actions::AudioOperation, actions::DisplayOperation,
                    actions::StorageOperation, actions::PrinterOperation, actions::UserOperation,
-                   actions::AgentModelOperation> {
+                   actions::AgentModelOperation, actions::TimeDateOperation> {
   using variant::variant;
 
   // 0 Update, 1 Power, 2 Network, 3 Bluetooth, 4 Audio, 5 Display, 6 Storage, 7 Printer, 8 User,
-  // 9 AgentModel.
+  // 9 AgentModel, 10 TimeDate.
   std::uint8_t tag() const { return static_cast<std::uint8_t>(index()); }
   // The section whose pane performs it.
   SettingsSection section() const;

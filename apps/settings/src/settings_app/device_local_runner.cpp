@@ -1,5 +1,5 @@
 // The device-local operation runner: admission, decoding, the device checks, and then either the
-// root's own change (input, keyboard sources, time and date) or the hand-over to the pane that
+// root's own change (input, keyboard sources, the clock format) or the hand-over to the pane that
 // performs the operation. Exactly one device-local operation is in flight at a time; the intake
 // marks it running, and the poll below reports it once its status is finished under its key.
 #include <type_traits>
@@ -94,7 +94,8 @@ DeviceLocalOutcome SettingsApp::run_device_local_operation(orvo_ui::OperationCla
                                                           std::string_view payload) {
   if (cls != orvo_ui::OperationClass::Effect) return rejected(std::string(kNotAnEffect));
   if (operation_running_) return rejected(std::string(kStillRunning));
-  // In this order: the three the root carries out itself, then those handed to a pane.
+  // In this order: the three the root carries out itself (of time and date only the clock format),
+  // then those handed to a pane.
   if (kind == InputOperation::kKind) return run_kind<InputOperation>(kind, payload);
   if (kind == KeyboardSourceOperation::kKind) return run_kind<KeyboardSourceOperation>(kind, payload);
   if (kind == TimeDateOperation::kKind) return run_kind<TimeDateOperation>(kind, payload);
@@ -129,8 +130,13 @@ DeviceLocalOutcome SettingsApp::run_kind(std::string_view kind, std::string_view
     return record_local_outcome(kind, payload, outcome.succeeded, std::move(outcome.message));
   } else if constexpr (std::is_same_v<Op, TimeDateOperation>) {
     select_section(SettingsSection::TimeDate);
-    auto outcome = device_local::run_time_date_operation(operation);
-    return record_local_outcome(kind, payload, outcome.succeeded, std::move(outcome.message));
+    if (std::holds_alternative<TimeDateOperation::SetHourCycle>(operation)) {
+      auto outcome = device_local::run_time_date_operation(operation);
+      return record_local_outcome(kind, payload, outcome.succeeded, std::move(outcome.message));
+    }
+    // The time service may wait for the user to authorise the change: the page asks it on a worker
+    // and shows the change as pending meanwhile.
+    return hand_over(kind, payload, PaneOperation(operation));
   } else if constexpr (std::is_same_v<Op, DeviceMeshOperation>) {
     select_section(SettingsSection::DevicesSync);
     return hand_over(kind, payload, operation);

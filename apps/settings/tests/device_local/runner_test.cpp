@@ -187,6 +187,15 @@ TEST_F(Runner, LocalOperationsAreRecordedUnderTheirKey) {
   EXPECT_EQ(app_.section(), SettingsSection::TimeDate);
   EXPECT_EQ(app_.poll_operation_results(request(3), false),
             std::optional<OperationCompletion>(completion::Succeeded{"clock format updated"}));
+
+  // A change of the time service goes to the Time & date page, which asks the service on a worker.
+  app_.select_section(SettingsSection::Network);
+  ASSERT_EQ(start(request(4), "settings.time-date-operation", R"({"SetTimezone":{"timezone":"Europe/Oslo"}})"),
+            StartAnswer(start::InFlight{}));
+  EXPECT_EQ(app_.section(), SettingsSection::TimeDate);
+  EXPECT_EQ(app_.pane_operation().snapshot(),
+            std::optional<PaneOperation>(actions::TimeDateOperation::SetTimezone{"Europe/Oslo"}));
+  EXPECT_TRUE(std::holds_alternative<OperationStatus::Running>(status()));
 }
 
 TEST_F(Runner, DeviceMeshOperationsGoToTheirOwnCell) {

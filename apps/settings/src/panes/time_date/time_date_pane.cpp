@@ -2,6 +2,9 @@
 
 #include <fmt/format.h>
 
+#include <algorithm>
+#include <cctype>
+
 #include "catalogues/section_bindings.h"
 #include "orvo_ui/published_cell.h"
 #include "orvo_ui/widgets/dropdown.h"
@@ -27,21 +30,27 @@ std::string or_dash(const std::expected<std::string, std::string>& value) {
   return value ? *value : std::string(kNoValue);
 }
 
-std::unique_ptr<orvo_ui::Widget> clock_card(const TimeDateFacts& facts) {
+// The clock's controls; while a change is pending they show it and take no input, and the caption
+// under them says what the page waits for, or why the last change was refused.
+std::unique_ptr<orvo_ui::Widget> clock_card(const TimeDateFacts& facts, bool live, const std::optional<std::string>& caption) {
   auto automatic = bind_or_warn(orvo_ui::Toggle::from_state(orvo_ui::PublishedCell<bool>(facts.automatic))
-                                    .with_id("time.auto"),
+                                    .with_id("time.auto")
+                                    .enabled(live),
                                 actions::time_date_toggle_binding("automatic-time"), kMissingBinding);
-  auto h24 = bind_or_warn(orvo_ui::Toggle::from_state(orvo_ui::PublishedCell<bool>(facts.h24)).with_id("time.h24"),
-                          actions::time_date_toggle_binding("24-hour"), kMissingBinding);
+  auto h24 = bind_or_warn(
+      orvo_ui::Toggle::from_state(orvo_ui::PublishedCell<bool>(facts.h24)).with_id("time.h24").enabled(live),
+      actions::time_date_toggle_binding("24-hour"), kMissingBinding);
   auto zone = bind_or_warn(orvo_ui::Dropdown::from_state(orvo_ui::PublishedCell<std::string>(facts.current_zone),
                                                          facts.zones)
                                .with_placeholder(facts.current_zone)
-                               .with_id("time.timezone"),
+                               .with_id("time.timezone")
+                               .enabled(live),
                            actions::time_date_choice_binding("timezone"), kMissingBinding);
   std::vector<ws::WidgetBox> rows;
   rows.push_back(ws::setting_row("Set time automatically", std::make_unique<orvo_ui::Toggle>(std::move(automatic))));
   rows.push_back(ws::setting_row("24-hour clock", std::make_unique<orvo_ui::Toggle>(std::move(h24))));
   rows.push_back(ws::setting_row_fixed("Time zone", std::make_unique<orvo_ui::Dropdown>(std::move(zone))));
+  if (caption) rows.push_back(ws::caption_text(*caption));
   rows.push_back(ws::value_row("Current time", or_dash(os_actions::time::now_clock(facts.h24))));
   rows.push_back(ws::value_row("Current date", or_dash(os_actions::time::now_date())));
   return ws::titled_card("Clock", ws::section_stack(std::move(rows)));
@@ -55,9 +64,11 @@ std::unique_ptr<orvo_ui::Widget> display_card(const TimeDateFacts& facts) {
   return ws::titled_card("Display", ws::section_stack(std::move(rows)));
 }
 
-std::unique_ptr<orvo_ui::Widget> map_card(const TimeDateFacts& facts) {
+std::unique_ptr<orvo_ui::Widget> map_card(const TimeDateFacts& facts, bool live) {
   auto binding = actions::time_date_choice_binding("timezone");
   if (!binding) orvo_log::warn(kMissingBinding, {{"op", "control_binding"}});
+  // A map built without its action shows the zones but commits none.
+  if (!live) binding.reset();
   std::vector<ws::WidgetBox> rows;
   rows.push_back(std::make_unique<TimeZoneMap>(facts.map_entries, facts.current_zone, std::move(binding)));
   rows.push_back(ws::caption_text(
@@ -78,6 +89,34 @@ std::unique_ptr<orvo_ui::Widget> source_card(const TimeDateFacts& facts) {
                                   "identifiers from timedated's accepted list."));
   return ws::titled_card("Automatic time source", ws::section_stack(std::move(rows)));
 }
+
+// What a change that the service confirmed makes of the facts.
+void apply_change(TimeDateFacts& facts, const actions::TimeDateOperation& operation, const LocalTimeFacts& local) {
+  using Op = actions::TimeDateOperation;
+  if (const auto* automatic = std::get_if<Op::SetAutomaticTime>(&operation)) {
+    facts.automatic = automatic->enabled;
+    facts.status.automatic = automatic->enabled ? Reported::On : Reported::Off;
+  } else if (const auto* zone = std::get_if<Op::SetTimezone>(&operation)) {
+    facts.current_zone = zone->timezone;
+    facts.status.zone = zone->timezone;
+    if (std::find(facts.zones.begin(), facts.zones.end(), zone->timezone) == facts.zones.end()) {
+      facts.zones = zone_list(local.service_zones, zone->timezone);
+    }
+  } else if (const auto* cycle = std::get_if<Op::SetHourCycle>(&operation)) {
+    facts.h24 = cycle->h24;
+  }
+}
+
+// The failure of a change that got no answer, in the operation's own words.
+std::string unanswered(const actions::TimeDateOperation& operation, std::string_view why) {
+  using Op = actions::TimeDateOperation;
+  if (std::holds_alternative<Op::SetAutomaticTime>(operation)) return fmt::format("automatic time could not be changed: {}", why);
+  if (std::holds_alternative<Op::SetTimezone>(operation)) return fmt::format("time zone could not be changed: {}", why);
+  return fmt::format("could not persist clock format: {}", why);
+}
+
+constexpr std::string_view kNoWorker = "no worker thread could be started";
+constexpr std::string_view kNoAnswer = "the request ended without an answer";
 
 }  // namespace
 
@@ -124,32 +163,57 @@ std::string source_text(const TimeDateFacts& facts) {
   return facts.status.server.value_or("Not reported by the active NTP provider");
 }
 
-TimeDatePane::TimeDatePane(TimeDateFacts facts) : TimeDatePane(std::optional<TimeDateFacts>(std::move(facts))) {}
-
-TimeDatePane::TimeDatePane(std::optional<TimeDateFacts> facts)
-    : PaneGlue("TimeDatePane", DirtyRule::AlwaysAskView), facts_(std::move(facts)) {
-  use_frame_document();
+std::string page_sentence(std::string_view message) {
+  std::string sentence(message);
+  if (!sentence.empty()) sentence[0] = static_cast<char>(std::toupper(static_cast<unsigned char>(sentence[0])));
+  if (!sentence.empty() && sentence.back() != '.') sentence += '.';
+  return sentence;
 }
 
-std::unique_ptr<TimeDatePane> TimeDatePane::reading(LocalTimeFacts local,
-                                                    std::function<os_actions::time::TimeSyncStatus()> read_status) {
-  std::unique_ptr<TimeDatePane> pane(new TimeDatePane());
+TimeDatePane::TimeDatePane(TimeDateFacts facts, TimeServiceAccess access)
+    : TimeDatePane(std::optional<TimeDateFacts>(std::move(facts)), std::move(access)) {}
+
+TimeDatePane::TimeDatePane(std::optional<TimeDateFacts> facts, TimeServiceAccess access)
+    : PaneGlue("TimeDatePane", DirtyRule::AlwaysAskView), facts_(std::move(facts)), access_(std::move(access)) {
+  use_frame_document();
+  if (facts_) local_.service_zones = facts_->zones;
+}
+
+std::unique_ptr<TimeDatePane> TimeDatePane::reading(LocalTimeFacts local, TimeServiceAccess access) {
+  std::unique_ptr<TimeDatePane> pane(new TimeDatePane(std::nullopt, std::move(access)));
+  pane->local_ = std::move(local);
   auto [sender, receiver] = orvo_runtime::make_channel<os_actions::time::TimeSyncStatus>(1);
-  auto started = workers::start_worker(std::string(kFactsThread), [read_status, sender = std::move(sender)]() mutable {
-    sender.send(read_status());
-    orvo_ui::WakeHandle{}.wake();
-  });
+  auto started = pane->access_.start_worker(
+      std::string(kFactsThread), [read = pane->access_.read_status, sender = std::move(sender)]() mutable {
+        (void)sender.send(read());
+        orvo_ui::WakeHandle{}.wake();
+      });
   if (!started) {
+    // Never read inline: the service may take seconds to answer, or never.
     orvo_log::warn("could not start the time service reader", {{"error", started.error()}});
-    pane->facts_ = assemble_facts(read_status(), local);
+    pane->facts_ = assemble_facts({}, pane->local_);
+    pane->notice_ = std::string(kNoReader);
     return pane;
   }
-  pane->local_ = std::move(local);
   pane->arriving_.emplace(std::move(receiver));
   return pane;
 }
 
+void TimeDatePane::attach(settings_app::PaneOperationCell operations, settings_app::OperationStatusCell status) {
+  operations_.attach_operation_cell(std::move(operations));
+  operations_.attach_status_cell(std::move(status));
+}
+
 void TimeDatePane::sync_pane(orvo_doc::Document*, orvo_ui::SyncContext&) {
+  take_facts();
+  take_answer();
+  (void)operations_.take([](const settings_app::PaneOperation& operation) {
+    return std::holds_alternative<actions::TimeDateOperation>(operation);
+  });
+  start_change();
+}
+
+void TimeDatePane::take_facts() {
   if (!arriving_) return;
   auto received = arriving_->try_recv();
   if (auto* status = std::get_if<os_actions::time::TimeSyncStatus>(&received)) {
@@ -164,6 +228,58 @@ void TimeDatePane::sync_pane(orvo_doc::Document*, orvo_ui::SyncContext&) {
   mark_structure_dirty();
 }
 
+void TimeDatePane::take_answer() {
+  if (!change_) return;
+  auto received = change_->answer.try_recv();
+  device_local::LocalOutcome outcome;
+  if (auto* answer = std::get_if<device_local::LocalOutcome>(&received)) {
+    outcome = std::move(*answer);
+  } else if (std::get<orvo_runtime::TryRecvError>(received) == orvo_runtime::TryRecvError::Empty) {
+    return;
+  } else {
+    outcome = {false, unanswered(change_->operation, kNoAnswer)};
+  }
+  const auto operation = std::move(change_->operation);
+  change_.reset();
+  finish(operation, std::move(outcome));
+}
+
+void TimeDatePane::start_change() {
+  const auto* in_hand = operations_.in_hand();
+  if (!in_hand || change_ || !facts_) return;
+  const auto operation = std::get<actions::TimeDateOperation>(in_hand->operation());
+  if (std::holds_alternative<actions::TimeDateOperation::SetHourCycle>(operation)) {
+    // A write of the preferences file: made here, like every pane's preference.
+    finish(operation, access_.change(operation));
+    return;
+  }
+  auto [sender, receiver] = orvo_runtime::make_channel<device_local::LocalOutcome>(1);
+  auto started = access_.start_worker(std::string(kChangeThread),
+                                      [change = access_.change, operation, sender = std::move(sender)]() mutable {
+                                        (void)sender.send(change(operation));
+                                        orvo_ui::WakeHandle{}.wake();
+                                      });
+  if (!started) {
+    orvo_log::warn("could not start the time change worker", {{"error", started.error()}});
+    finish(operation, {false, unanswered(operation, kNoWorker)});
+    return;
+  }
+  change_.emplace(Change{operation, std::move(receiver)});
+  notice_.reset();
+  mark_structure_dirty();
+}
+
+void TimeDatePane::finish(const actions::TimeDateOperation& operation, device_local::LocalOutcome outcome) {
+  if (outcome.succeeded) {
+    if (facts_) apply_change(*facts_, operation, local_);
+    notice_.reset();
+  } else {
+    notice_ = page_sentence(outcome.message);
+  }
+  operations_.finish({outcome.succeeded, std::move(outcome.message)});
+  mark_structure_dirty();
+}
+
 std::optional<orvo_ui::PaneDescriptor> TimeDatePane::pane_descriptor() {
   return orvo_ui::PaneDescriptor{"time-date", "Time & date", "Change time and date preferences"};
 }
@@ -174,15 +290,25 @@ std::unique_ptr<orvo_ui::Widget> TimeDatePane::build_view() {
     cards.push_back(ws::titled_card("Clock", ws::caption_text(kReadingFacts)));
     return ws::page_stack(std::move(cards));
   }
-  cards.push_back(clock_card(*facts_));
-  cards.push_back(display_card(*facts_));
-  cards.push_back(map_card(*facts_));
-  cards.push_back(source_card(*facts_));
+  // A pending change is shown as asked for, with the controls at rest until the service answers.
+  TimeDateFacts shown = *facts_;
+  std::optional<std::string> caption = notice_;
+  if (change_) {
+    apply_change(shown, change_->operation, local_);
+    caption = std::string(kWaitingForChange);
+  }
+  const bool live = !change_;
+  cards.push_back(clock_card(shown, live, caption));
+  cards.push_back(display_card(shown));
+  cards.push_back(map_card(shown, live));
+  cards.push_back(source_card(shown));
   return ws::page_stack(std::move(cards));
 }
 
-std::unique_ptr<orvo_ui::Widget> boxed_pane(const settings_app::PaneInputs&) {
-  return TimeDatePane::reading(read_local_time_facts(), read_time_service_status);
+std::unique_ptr<orvo_ui::Widget> boxed_pane(const settings_app::PaneInputs& inputs) {
+  auto pane = TimeDatePane::reading(read_local_time_facts());
+  pane->attach(inputs.pane_operation, inputs.operation_status);
+  return pane;
 }
 
 }  // namespace settings::panes::time_date

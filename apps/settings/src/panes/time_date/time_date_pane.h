@@ -1,26 +1,35 @@
 #pragma once
 // The Time & date pane: the clock and date, automatic time, the 24-hour clock and the time zone,
-// from a list or from the time-zone map. The pane changes nothing itself: its controls invoke the
-// section's "automatic-time", "24-hour" and "timezone" actions, which the shell carries out and
-// after which it builds the pane anew. The facts are read once, when the pane is made: the
-// system's files at once, the time service on the worker "settings-time-facts" (it may be slow to
-// answer), and the page is shown as soon as its answer arrives.
+// from a list or from the time-zone map. Its controls invoke the section's "automatic-time",
+// "24-hour" and "timezone" actions; the shell hands the operation back to the pane, which carries
+// it out. The facts are read once, when the pane is made: the system's files at once, the time
+// service on the worker "settings-time-facts" (it may be slow to answer), and the page is shown as
+// soon as its answer arrives.
 //
-// Interface thread only.
+// A change of automatic time or of the zone goes to the time service on the worker
+// "settings-time-change": the service may wait for the user to authorise it in a password prompt,
+// and the window keeps drawing meanwhile. The page shows the change as pending until the answer
+// comes, then shows the new state, or the old one with the sentence saying why the service refused.
+// An operation taken while the facts are still being read waits in hand until they arrive. The
+// clock format is a file write and is made at once.
+//
+// Interface thread only. The workers own what they use (the call, the operation, a sender) and
+// touch nothing of the pane, so a pane dropped while one runs leaves it nothing to reach.
 #include <functional>
 #include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "actions/system_operations.h"
+#include "device_local/local_operations.h"
 #include "orvo_runtime/channel.h"
 #include "os_actions/time.h"
+#include "panes/gathered_page.h"
 #include "panes/pane_glue.h"
+#include "panes/pane_inputs.h"
+#include "panes/taken_operation.h"
 #include "panes/time_date/zone_data.h"
-
-namespace settings::settings_app {
-struct PaneInputs;
-}
 
 namespace settings::panes::time_date {
 
@@ -60,34 +69,72 @@ std::string synchronization_text(const TimeDateFacts& facts);
 std::string source_text(const TimeDateFacts& facts);
 
 inline constexpr std::string_view kFactsThread = "settings-time-facts";
+inline constexpr std::string_view kChangeThread = "settings-time-change";
 inline constexpr std::string_view kReadingFacts = "Reading the time settings…";
+inline constexpr std::string_view kWaitingForChange = "Waiting for the time service to apply the change…";
+inline constexpr std::string_view kNoReader = "Could not read the time settings: no worker thread could be started.";
+
+// How the pane reaches the time service: the status read on the facts worker, a change carried
+// out (the running system's are `read_time_service_status` and `device_local::run_time_date_operation`),
+// and how its workers are started. Each is copied into the worker that calls it.
+struct TimeServiceAccess {
+  std::function<os_actions::time::TimeSyncStatus()> read_status = read_time_service_status;
+  std::function<device_local::LocalOutcome(const actions::TimeDateOperation&)> change =
+      device_local::run_time_date_operation;
+  StartWorker start_worker = default_start_worker();
+};
+
+// The sentence a page shows for an operation's outcome message ("time zone could not be changed:
+// …" becomes "Time zone could not be changed: ….").
+std::string page_sentence(std::string_view message);
 
 class TimeDatePane final : public PaneGlue {
  public:
   // A pane showing the given facts.
-  explicit TimeDatePane(TimeDateFacts facts);
-  // A pane that shows its facts once `read_status` has run on the facts worker (or, when no
-  // thread can be started, at once on this one). The worker touches nothing but the time service.
-  static std::unique_ptr<TimeDatePane> reading(LocalTimeFacts local,
-                                               std::function<os_actions::time::TimeSyncStatus()> read_status);
+  explicit TimeDatePane(TimeDateFacts facts, TimeServiceAccess access = {});
+  // A pane that shows its facts once the status has been read on the facts worker. When no thread
+  // can be started the service counts as not answering, and the page says the settings could not
+  // be read.
+  static std::unique_ptr<TimeDatePane> reading(LocalTimeFacts local, TimeServiceAccess access = {});
   TimeDatePane(TimeDatePane&&) = default;
+
+  // The shell's cells replace the pane's own.
+  void attach(settings_app::PaneOperationCell operations, settings_app::OperationStatusCell status);
 
   std::string_view type_name() const override { return "settings::panes::time_date::TimeDatePane"; }
   std::optional<orvo_ui::PaneDescriptor> pane_descriptor() override;
   // None while the facts are still being read.
   const std::optional<TimeDateFacts>& facts() const { return facts_; }
+  // The change the time service is carrying out, if any.
+  const actions::TimeDateOperation* pending_change() const { return change_ ? &change_->operation : nullptr; }
+  // The sentence under the clock's controls: why the last change was refused, or why the facts
+  // could not be read.
+  const std::optional<std::string>& notice() const { return notice_; }
 
  protected:
   std::unique_ptr<orvo_ui::Widget> build_view() override;
   void sync_pane(orvo_doc::Document*, orvo_ui::SyncContext&) override;
 
  private:
-  TimeDatePane() : TimeDatePane(std::nullopt) {}
-  explicit TimeDatePane(std::optional<TimeDateFacts> facts);
+  explicit TimeDatePane(std::optional<TimeDateFacts> facts, TimeServiceAccess access);
+
+  void take_facts();
+  void take_answer();
+  void start_change();
+  // Ends the operation in hand with the outcome, and shows it.
+  void finish(const actions::TimeDateOperation& operation, device_local::LocalOutcome outcome);
 
   std::optional<TimeDateFacts> facts_;
   LocalTimeFacts local_;
+  TimeServiceAccess access_;
   std::optional<orvo_runtime::Receiver<os_actions::time::TimeSyncStatus>> arriving_;
+  PaneOperations<settings_app::PaneOperation> operations_;
+  struct Change {
+    actions::TimeDateOperation operation;
+    orvo_runtime::Receiver<device_local::LocalOutcome> answer;
+  };
+  std::optional<Change> change_;
+  std::optional<std::string> notice_;
 };
 
 // The pane table's line for the Time & date section.

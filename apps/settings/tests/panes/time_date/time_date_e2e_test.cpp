@@ -8,6 +8,7 @@
 #include <fstream>
 
 #include "../../door/offscreen_app.h"
+#include "../harness/freeze_watch.h"
 #include "orvo_dbus_testing/stand_in_bus.h"
 #include "os_actions/time.h"
 #include "panes/time_date/zone_data.h"
@@ -23,10 +24,11 @@ TEST(TimeDateEndToEnd, ArrowKeyAndEnterOnTheMapChangeTheZone) {
   door_tests::OffscreenApp app("{}");
   // The facts are read on a worker and the script does not wait for wakes: the frames give the
   // worker time. Then Tab moves through the window's controls before the page (the search field and
-  // the others of the window's tab order) and the Clock card's three controls to the map.
+  // the others of the window's tab order) and the Clock card's three controls to the map. The
+  // change is made on a worker too: the last frames give it time to reach the service.
   ASSERT_EQ(app.run_script("click 130 26\ntext time zone\nframes 2\nclick 100 99\nframes 3000\n"
                            "key tab\nkey tab\nkey tab\nkey tab\nkey tab\nkey tab\nkey tab\nkey tab\nkey tab\nkey tab\n"
-                           "key right\nkey enter\nframes 40\n"),
+                           "key right\nkey enter\nframes 1000\n"),
             0)
       << app.process().err();
 
@@ -36,6 +38,29 @@ TEST(TimeDateEndToEnd, ArrowKeyAndEnterOnTheMapChangeTheZone) {
   const auto zones = os_actions::time::list_timezones();
   ASSERT_TRUE(zones.has_value());
   EXPECT_FALSE(read_zone_table({*zone}).empty()) << *zone << " is not a mapped zone";
+}
+
+// The window is left while the time service still holds the change (the user has not answered the
+// password prompt): the application ends at once and cleanly, and its change worker, still waiting
+// for the answer, reaches nothing that the ending tears down.
+TEST(TimeDateEndToEnd, LeavingWhileTheTimeServiceHoldsAChangeEndsCleanly) {
+  if (!std::filesystem::exists("/usr/share/zoneinfo/zone1970.tab")) GTEST_SKIP() << "no tzdata installed";
+  ORVO_STAND_IN_BUS(bus);
+  panes::testing::HeldCall held;
+  std::string parameters = held.parameters();
+  // Held until the test ends, however slowly the frames run.
+  parameters.insert(parameters.size() - 1, R"(, "Timezone": "Europe/Paris", "hold_seconds": 120)");
+  ORVO_STAND_IN_MOCK(bus, "org.freedesktop.timedate1", "--template",
+                     std::string(ORVO_SOURCE_DIR) + "/apps/settings/tests/panes/time_date/fixtures/time_service.py",
+                     "--parameters", parameters);
+  door_tests::OffscreenApp app("{}");
+  ASSERT_EQ(app.run_script("click 130 26\ntext time zone\nframes 2\nclick 100 99\nframes 3000\n"
+                           "key tab\nkey tab\nkey tab\nkey tab\nkey tab\nkey tab\nkey tab\nkey tab\nkey tab\nkey tab\n"
+                           "key right\nkey enter\nframes 1000\n"),
+            0)
+      << app.process().err();
+  EXPECT_TRUE(held.entered()) << "the change never reached the time service";
+  EXPECT_FALSE(held.answered()) << "the application waited for the held change";
 }
 
 }  // namespace

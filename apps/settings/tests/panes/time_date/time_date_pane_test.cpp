@@ -210,12 +210,12 @@ TEST(TimeDatePane, ReadsItsFactsOnAWorkerAndShowsThemWhenTheyArrive) {
   LocalTimeFacts local;
   local.service_zones = {"Asia/Tokyo", "Europe/Paris"};
   local.zone_table = "FR\t+4852+00220\tEurope/Paris\nJP\t+353916+1394441\tAsia/Tokyo\n";
-  auto pane = TimeDatePane::reading(local, [released] {
-    released.wait();
-    os_actions::time::TimeSyncStatus status;
-    status.zone = "Europe/Paris";
-    return status;
-  });
+  auto pane = TimeDatePane::reading(local, {.read_status = [released] {
+                                             released.wait();
+                                             os_actions::time::TimeSyncStatus status;
+                                             status.zone = "Europe/Paris";
+                                             return status;
+                                           }});
   PaneInALoop ui(*pane, 1280, 800);
   EXPECT_TRUE(shows(testing::texts_of(*pane), kReadingFacts));
   EXPECT_EQ(testing::find_widget(*pane, "time.timezone-map"), nullptr);
