@@ -3,10 +3,12 @@
 #include <fmt/format.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <utility>
 
 #include "lib/settings_document.h"
 #include "orvo_log/log.h"
+#include "orvo_runtime/system_paths.h"
 #include "panes/document_controls.h"
 #include "panes/platform_failure.h"
 #include "panes/updates/check_timestamp.h"
@@ -59,6 +61,13 @@ UpdatesServices UpdatesServices::system(ServiceCommands commands) {
   services.start_firmware_install = firmware::start_firmware_install;
   services.start_worker = [](std::string name, std::function<void()> work) {
     return workers::start_worker(std::move(name), std::move(work));
+  };
+  // The service manager marks a system it booted with this directory; systemctl reads unit files
+  // without it, so its answers alone do not tell.
+  services.service_manager = []() -> std::expected<void, std::string> {
+    std::error_code error;
+    if (std::filesystem::is_directory(system_paths::run() / "systemd/system", error)) return {};
+    return std::unexpected(std::string("the service manager is not running"));
   };
   return services;
 }
@@ -128,6 +137,7 @@ void UpdatesPane::start_reading() {
   if (std::exchange(reading_started_, true)) return;
   auto [sender, receiver] = orvo_runtime::make_channel<UpdatesReading>(1);
   std::function<UpdatesReading()> read = [backend = services_.backend, summary = services_.summary,
+                                          service_manager = services_.service_manager,
                                           protection = services_.protection,
                                           upgrades = services_.firmware_updates,
                                           history = services_.firmware_history] {
@@ -136,6 +146,9 @@ void UpdatesPane::start_reading() {
     auto automatic = backend->automatic_updates_report();
     reading.automatic = automatic.value_or(AutomaticUpdateState::Unreported);
     if (!automatic) reading.service_error = automatic.error();
+    if (service_manager) {
+      if (auto present = service_manager(); !present) reading.service_error = present.error();
+    }
     reading.previous_image = backend->rollback_image();
     reading.protection = protection(reading.previous_image);
     reading.schedule = backend->schedule_label();

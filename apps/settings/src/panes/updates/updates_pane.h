@@ -71,6 +71,8 @@ struct UpdatesServices {
       start_firmware_install;
   // Starts a worker thread that is never joined; an error text when the thread cannot be made.
   std::function<std::expected<void, std::string>(std::string name, std::function<void()> work)> start_worker;
+  // Whether the service manager that runs the update units is running, or why not.
+  std::function<std::expected<void, std::string>()> service_manager;
 
   static UpdatesServices system(ServiceCommands commands = {});
 };

@@ -118,6 +118,7 @@ class FakeUpdateSystem : public std::enable_shared_from_this<FakeUpdateSystem> {
                                                std::chrono::seconds) { return self->run(program, arguments); };
     UpdatesServices services = UpdatesServices::system(commands);
     services.timestamp = [] { return std::string("2026-12-10 14:05"); };
+    services.service_manager = [] { return std::expected<void, std::string>(); };
     auto self = shared_from_this();
     services.refresh_firmware = [self] { return self->refreshed; };
     services.firmware_updates = [self] {
