@@ -187,6 +187,9 @@ class DisplayPane final : public PaneGlue {
   void load_outputs();
   // Asks whether the display service runs; a change rebuilds the page.
   void read_service_presence();
+  // The sentence of a failed request of a display transaction: the caption while the service is
+  // missing, else the failure in plain words.
+  std::string transaction_failure(std::string_view what, std::string_view error);
   // The configuration in force; none, with the reason kept, when its file cannot be read.
   void load_live_configuration();
 

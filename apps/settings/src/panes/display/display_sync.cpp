@@ -9,6 +9,7 @@
 
 #include "lib/settings_document.h"
 #include "orvo_log/log.h"
+#include "panes/platform_failure.h"
 #include "orvo_runtime/overloaded.h"
 #include "panes/display/display_pane.h"
 #include "panes/display/display_staging.h"
@@ -129,6 +130,18 @@ void DisplayPane::sync(orvo_ui::SyncContext& context) {
   PaneGlue::sync(context);
 }
 
+namespace {
+
+bool changes_only_light(const DisplayOperation& operation) {
+  return std::holds_alternative<DisplayOperation::SetBrightness>(operation) ||
+         std::holds_alternative<DisplayOperation::SetAutoBrightness>(operation) ||
+         std::holds_alternative<DisplayOperation::SetNightLight>(operation) ||
+         std::holds_alternative<DisplayOperation::SetNightLightTemperature>(operation) ||
+         std::holds_alternative<DisplayOperation::SetScale>(operation);
+}
+
+}  // namespace
+
 void DisplayPane::sync_pane(orvo_doc::Document* document, orvo_ui::SyncContext&) {
   if (!document) return;
   orvo_doc::Document& working = *document;
@@ -139,7 +152,13 @@ void DisplayPane::sync_pane(orvo_doc::Document* document, orvo_ui::SyncContext&)
   if (const auto* taken = operations_.take([](const settings_app::PaneOperation& operation) {
         return std::holds_alternative<DisplayOperation>(operation);
       })) {
-    stage_operation(working, std::get<DisplayOperation>(*taken));
+    const auto& operation = std::get<DisplayOperation>(*taken);
+    // The layout needs the display service; brightness, Night Light and the scale preference do not.
+    if (display_service_.missing() && !changes_only_light(operation)) {
+      finish_operation(PaneOutcome::failure(display_service_.sentence()));
+    } else {
+      stage_operation(working, operation);
+    }
   }
   // Reporting to the shell with nothing of ours in hand: the document shows the pane's state, and
   // only what the controls change directly (Night Light and its warmth) is carried out.
@@ -439,7 +458,7 @@ void DisplayPane::step_display_transaction(orvo_doc::Document& document) {
       finish_operation(PaneOutcome::failure("There are no staged display changes to apply."));
     } else if (auto requested = services_.request_transaction(*staged_); !requested) {
       orvo_log::warn("failed to stage display configuration", {{"error", requested.error()}});
-      finish_operation(PaneOutcome::failure(fmt::format("Display configuration could not be staged: {}", requested.error())));
+      finish_operation(PaneOutcome::failure(transaction_failure("Display configuration could not be staged", requested.error())));
     } else {
       transaction_ = *requested;
       awaiting_outcome_ = true;
@@ -457,27 +476,34 @@ void DisplayPane::step_display_transaction(orvo_doc::Document& document) {
   };
   const Decision decisions[] = {
       {DisplayDecisionKind::Keep, kKeepKey, services_.request_confirmation, "There is no display transaction to keep.",
-       "failed to confirm display configuration", "Display configuration could not be kept: {}"},
+       "failed to confirm display configuration", "Display configuration could not be kept"},
       {DisplayDecisionKind::Revert, kRevertKey, services_.request_revert, "There is no display transaction to revert.",
-       "failed to revert display configuration", "Display configuration could not be reverted: {}"},
+       "failed to revert display configuration", "Display configuration could not be reverted"},
   };
   for (const Decision& decision : decisions) {
     if (!take_press(document, root, decision.key)) continue;
     auto loaded = services_.load_transaction();
     if (!loaded) {
       orvo_log::warn(decision.warning, {{"error", loaded.error()}});
-      finish_operation(PaneOutcome::failure(fmt::format(fmt::runtime(decision.failure), loaded.error())));
+      finish_operation(PaneOutcome::failure(transaction_failure(decision.failure, loaded.error())));
     } else if (!*loaded) {
       finish_operation(PaneOutcome::failure(std::string(decision.none)));
     } else if (auto asked = decision.request(**loaded); !asked) {
       orvo_log::warn(decision.warning, {{"error", asked.error()}});
-      finish_operation(PaneOutcome::failure(fmt::format(fmt::runtime(decision.failure), asked.error())));
+      finish_operation(PaneOutcome::failure(transaction_failure(decision.failure, asked.error())));
     } else {
       awaiting_outcome_ = true;
       await_verdict(decision.kind, **loaded);
     }
   }
   observe_transaction(document);
+}
+
+std::string DisplayPane::transaction_failure(std::string_view what, std::string_view error) {
+  // A request the display service was not there to take says that, as the page's caption does.
+  read_service_presence();
+  if (display_service_.missing()) return display_service_.sentence();
+  return failure_sentence(what, error);
 }
 
 void DisplayPane::observe_transaction(orvo_doc::Document& document) {

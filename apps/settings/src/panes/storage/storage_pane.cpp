@@ -316,7 +316,10 @@ void StoragePane::handle_free(orvo_doc::Document& document) {
   (void)take_press(document, object_, kFreeKey);
   const bool for_operation = in_hand_is(kFreeVariant);
   if (eviction_rx_ || !synced_) {
-    finish_operation(kFreeVariant, for_operation, PaneOutcome::failure(std::string(kNothingToFree)));
+    // Without the service the request fails with the page's caption.
+    const std::string sentence =
+        !synced_ && sync_service_.missing() ? sync_service_.sentence() : std::string(kNothingToFree);
+    finish_operation(kFreeVariant, for_operation, PaneOutcome::failure(sentence));
     return;
   }
   std::vector<service::EvictionSelection> selections;

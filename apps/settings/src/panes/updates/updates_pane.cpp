@@ -763,8 +763,7 @@ void UpdatesPane::say(MessageCard card, std::string sentence) {
 }
 
 std::string UpdatesPane::update_failure(std::string_view what, std::string_view error) {
-  update_service_.failed(error);
-  return failure_sentence(what, error);
+  return update_service_.failed_call(what, error);
 }
 
 void UpdatesPane::save_prefs() const {

@@ -203,7 +203,8 @@ class UpdatesPane final : public PaneGlue {
   void save_prefs() const;
   // Shows `sentence` in `card`, under its controls.
   void say(MessageCard card, std::string sentence);
-  // The sentence of a failed call of the update service, its presence told.
+  // The sentence of a failed call of the update service: its caption when the failure says the
+  // service is missing, else the failure in plain words.
   std::string update_failure(std::string_view what, std::string_view error);
   // Ends the operation in hand when it is `operation`; a report for any other is dropped.
   void report(const Operation& operation, PaneOutcome outcome);

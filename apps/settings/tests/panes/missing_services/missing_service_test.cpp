@@ -16,8 +16,11 @@
 #include "harness/held_workers.h"
 #include "orvo_ui/widgets/text.h"
 #include "harness/pane_harness.h"
+#include "harness/stub_programs.h"
 #include "network/fake_network.h"
+#include "orvo_testing/scoped_env.h"
 #include "panes/bluetooth/bluetooth_pane.h"
+#include "panes/display/display_pane.h"
 #include "panes/network/network_keys.h"
 #include "panes/network/network_pane.h"
 #include "panes/platform_failure.h"
@@ -26,6 +29,9 @@
 #include "panes/printers/printers_pane.h"
 #include "panes/service_presence.h"
 #include "panes/sound/audio_pane.h"
+#include "panes/storage/storage_pane.h"
+#include "panes/updates/updates_pane.h"
+#include "panes/users/users_pane.h"
 #include "printers/fake_printing.h"
 #include "sound/fake_audio.h"
 
@@ -137,6 +143,74 @@ Opened power_without_profiles(const PaneHarness& harness) {
   return {std::move(pane), [raw] { pass_until(*raw, [raw] { return !raw->applying(); }); }, nullptr};
 }
 
+// A base system without a service manager: systemctl answers as it does on such a machine, and
+// neither bootc, journalctl nor the firmware tool is installed.
+Opened updates_without_service(const PaneHarness& harness) {
+  auto stubs = std::make_shared<testing::StubPrograms>(harness.home().root() / "stubs");
+  stubs->answer("systemctl", "", 1,
+                "System has not been booted with systemd as init system (PID 1). Can't operate.\n"
+                "Failed to connect to bus: Host is down\n");
+  auto pane = std::make_unique<updates::UpdatesPane>(
+      updates::UpdatesPane().with_pane_operation(harness.operation_cell()).with_operation_status(harness.status_cell()));
+  auto* raw = pane.get();
+  return {std::move(pane), [raw] { pass_until(*raw, [raw] { return raw->state().loaded && !raw->state().checking; }); },
+          stubs};
+}
+
+constexpr std::string_view kOneOutput = R"({"outputs": [
+  {"connector": "eDP-1", "built_in": true, "connected": true,
+   "modes": [{"width": 1920, "height": 1080, "refresh_mhz": 60000}]}]})";
+
+Opened displays_without_service(const PaneHarness& harness) {
+  display::DisplayServices services = display::real_display_services();
+  services.load_snapshot = [] { return settings_store::DisplayHardwareSnapshot::parse(kOneOutput); };
+  services.service_running = [] { return false; };
+  auto pane = std::make_unique<display::DisplayPane>(display::DisplayPane(std::move(services))
+                                                         .with_pane_operation(harness.operation_cell())
+                                                         .with_operation_status(harness.status_cell()));
+  auto* raw = pane.get();
+  return {std::move(pane), [raw] { pass_until(*raw, [raw] { return !raw->probing(); }); }, nullptr};
+}
+
+// Nobody listens on the sync storage service's socket.
+Opened storage_without_service(const PaneHarness& harness) {
+  storage::StorageServices services = storage::StorageServices::system();
+  services.socket.path = harness.home().system(workers::kStorageSocket);
+  desktop_policy::storage::StorageRoots roots{std::nullopt, harness.home().data(), harness.home().cache()};
+  storage::StoragePane made(std::move(roots), std::move(services));
+  made.load_synced_storage();
+  auto pane = std::make_unique<storage::StoragePane>(
+      std::move(made).with_pane_operation(harness.operation_cell()).with_operation_status(harness.status_cell()));
+  auto* raw = pane.get();
+  return {std::move(pane),
+          [raw] {
+            pass_until(*raw, [raw] {
+              return !raw->measuring() && raw->status_message() != storage::kLoadingSynced && !raw->eviction_running();
+            });
+          },
+          nullptr};
+}
+
+// No system bus, so no account service; one regular account besides the user.
+Opened users_without_service(const PaneHarness& harness) {
+  auto bus = std::make_shared<orvo_testing::ScopedEnv>(
+      "DBUS_SYSTEM_BUS_ADDRESS", "unix:path=" + (harness.home().root() / "no-bus").string());
+  users::UsersServices services = users::UsersServices::system();
+  services.local_users = [] { return std::vector<users::LocalUser>{{"ada", "Ada", 1001, false, false, false}}; };
+  services.identity_dir = []() -> std::expected<std::filesystem::path, std::string> {
+    return std::unexpected(std::string("no identity"));
+  };
+  auto pane = std::make_unique<users::UsersPane>(users::UsersPane(std::move(services))
+                                                     .with_pane_operation(harness.operation_cell())
+                                                     .with_operation_status(harness.status_cell()));
+  auto* raw = pane.get();
+  return {std::move(pane), [raw] { pass_until(*raw, [raw] { return raw->loaded() && !raw->busy(); }); }, bus};
+}
+
+const std::string kUsersAdd(users::key::kAdd);
+const std::string kAdaRole = users::key::role("ada");
+const std::string kAdaAutologin = users::key::autologin("ada");
+
 const PageCase kPages[] = {
     {"network", network_without_service,
      "The network service is not running, so Wi-Fi and wired connections cannot be changed here.",
@@ -163,6 +237,26 @@ const PageCase kPages[] = {
      {},
      {},
      PaneOperation(actions::PowerOperation(actions::PowerOperation::SetProfile{"Performance"}))},
+    {"updates", updates_without_service,
+     "The update service is not running, so updates cannot be checked or installed here.",
+     {"settings.updates.check", "settings.updates.metered", updates::kScheduleKey},
+     {"settings.updates.firmware.refresh"},
+     PaneOperation(actions::UpdateOperation(actions::UpdateOperation::Check{}))},
+    {"displays", displays_without_service,
+     "The display service is not running, so displays cannot be arranged or changed here.",
+     {"settings.display.eDP-1.enabled", "settings.display.eDP-1.primary"},
+     {"settings.display.night_light", "settings.display.brightness"},
+     PaneOperation(actions::DisplayOperation(actions::DisplayOperation::SetEnabled{"eDP-1", false}))},
+    {"storage", storage_without_service,
+     "The sync storage service is not running, so synced files cannot be counted or freed here.",
+     {},
+     {"storage.disks", "storage.backups"},
+     PaneOperation(actions::StorageOperation(actions::StorageOperation::FreeSyncedFiles{}))},
+    {"users", users_without_service,
+     "The account service is not running, so login accounts cannot be added or changed here.",
+     {kUsersAdd, kAdaRole, kAdaAutologin},
+     {},
+     PaneOperation(actions::UserOperation(actions::UserOperation::SetAdmin{"ada", true}))},
 };
 
 TEST(MissingService, EachPageSaysSoFirstAndDisablesWhatNeedsIt) {

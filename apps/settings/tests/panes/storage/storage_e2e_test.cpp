@@ -48,7 +48,9 @@ TEST(StorageEndToEnd, CachesAreCleanedAndFreeingWithoutTheServiceEndsPromptly) {
   const ToolRun freed = app.tool({"--timeout", "20", "invoke", "settings.section:storage", "free-synced-files"});
   EXPECT_LT(std::chrono::steady_clock::now() - started, 10s) << "ends promptly, not when the tool gives up";
   EXPECT_EQ(freed.status, 1) << freed.out << freed.err;
-  EXPECT_NE((freed.out + freed.err).find("No reclaimable synced files are available."), std::string::npos)
+  EXPECT_NE((freed.out + freed.err)
+                .find("The sync storage service is not running, so synced files cannot be counted or freed here."),
+            std::string::npos)
       << freed.out << freed.err;
 
   app.process().signal(SIGTERM);

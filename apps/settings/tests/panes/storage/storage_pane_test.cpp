@@ -173,10 +173,10 @@ TEST_F(StoragePaneTest, ASnapshotThatFailsShowsWhy) {
   EXPECT_FALSE(pane->status_message());
   EXPECT_EQ(pane->sync_service().sentence(),
             "The sync storage service is not running, so synced files cannot be counted or freed here.");
-  // Without a snapshot nothing can be freed, and the request is not left waiting.
+  // Without the service nothing can be freed; the request says why and is not left waiting.
   const std::string key = harness.hand_over(Op::FreeSyncedFiles{});
   settle();
-  EXPECT_EQ(harness.status(), failed(key, kNothingToFree));
+  EXPECT_EQ(harness.status(), failed(key, pane->sync_service().sentence()));
 }
 
 TEST_F(StoragePaneTest, AFreeArrivingWhileTheFirstSnapshotLoadsWaitsForIt) {
