@@ -9,7 +9,10 @@
 #include "accounts/store_access.h"
 #include "actions/operation_payload.h"
 #include "orvo_json/json.h"
+#include "orvo_log/log.h"
+#include "orvo_ui/wake.h"
 #include "panes/workers/account_check_worker.h"
+#include "panes/workers/worker_start.h"
 #include "settings_app/settings_app.h"
 
 namespace settings::settings_app {
@@ -22,6 +25,7 @@ constexpr std::string_view kAccountOperationKind = actions::AccountOperation::kK
 constexpr std::string_view kClassMismatch = "operation kind does not match account operation";
 constexpr std::string_view kCheckEndedWithoutResult = "the connection check ended without a result";
 constexpr std::string_view kCheckFailedCode = "account_connection_failed";
+constexpr std::string_view kNoSavedCredential = "this account has no saved credential; sign in again first";
 
 // Opening and closing forms are navigation; submitting a form, testing and removing change state.
 OperationClass required_class(const actions::AccountOperation& operation) {
@@ -97,30 +101,33 @@ orvo_ui::StartAnswer SettingsApp::start_account_check(const orvo_ui::RequestId& 
   const ::accounts::AccountStore store = settings::accounts::load_account_store(accounts_root_);
   const ::accounts::Account* stored = store.get(account_id);
   if (!stored) return orvo_ui::start::Rejected{"account no longer exists"};
-  auto credential = settings::accounts::open_secret_vault(accounts_root_).get(account_id);
-  if (!credential) return orvo_ui::start::Rejected{"this account has no saved credential; sign in again first"};
 
   auto [sender, receiver] = orvo_runtime::make_channel<AccountCheckOutcome>(1);
-  // A check that throws ends without an answer; the poll reports the closed channel as a failure.
-  auto started = panes::workers::start_account_check_worker(std::move(sender), account_check_, *stored,
-                                                            std::move(credential->secret));
+  // The credential is read on the worker: opening the vault asks the desktop keyring for its key,
+  // which may take seconds or wait for the user to unlock it. A check that throws ends without an
+  // answer; the poll reports the closed channel as a failure.
+  auto started = panes::workers::start_worker(
+      std::string(panes::workers::kAccountCheckThread),
+      [sender = std::move(sender), check = account_check_, account = *stored, root = accounts_root_]() mutable {
+        std::optional<::accounts::vault::Credential> credential;
+        try {
+          credential = settings::accounts::open_secret_vault(root).get(account.id);
+        } catch (...) {
+          orvo_log::warn("account connection check stopped", {{"account", account.id}});
+          orvo_ui::WakeHandle{}.wake();
+          return;
+        }
+        if (!credential) {
+          (void)sender.send(AccountCheckOutcome::failure(std::string(kNoSavedCredential)));
+          orvo_ui::WakeHandle{}.wake();
+          return;
+        }
+        panes::workers::account_check_worker(std::move(sender), check, account, credential->secret,
+                                             orvo_ui::WakeHandle{});
+      });
   if (!started) return orvo_ui::start::Rejected{"could not start the connection check: " + started.error()};
   running_account_check_.emplace(RunningAccountCheck{id, std::move(receiver)});
   return orvo_ui::start::InFlight{};
-}
-
-orvo_ui::StartAnswer SettingsApp::remove_stored_account(const std::string& account_id) {
-  const ::accounts::AccountStore store = settings::accounts::load_account_store(accounts_root_);
-  const ::accounts::Account* stored = store.get(account_id);
-  if (!stored) return orvo_ui::start::Rejected{"account no longer exists"};
-  const auto kind = kind_of_type(stored->type_id);
-  if (!kind) return orvo_ui::start::Rejected{"unsupported account type"};
-
-  auto removed = settings::panes::accounts::remove_account(accounts_root_, *kind, account_id);
-  if (!removed) return orvo_ui::start::Rejected{removed.error()};
-  reload_accounts();
-  rebuild_shell();
-  return orvo_ui::start::Completed{};
 }
 
 std::optional<orvo_ui::OperationCompletion> SettingsApp::poll_account_check(const orvo_ui::RequestId& id,

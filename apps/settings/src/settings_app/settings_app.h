@@ -173,7 +173,6 @@ class SettingsApp final : public orvo_ui::Widget {
   orvo_ui::InvokeAnswer invoke_account_operation(orvo_ui::OperationClass cls, std::string_view payload);
   std::optional<orvo_ui::OperationCompletion> poll_account_check(const orvo_ui::RequestId& id, bool cancel);
   orvo_ui::StartAnswer start_account_check(const orvo_ui::RequestId& id, const std::string& account_id);
-  orvo_ui::StartAnswer remove_stored_account(const std::string& account_id);
 
   // Model-provider configuration (provider_operations.cpp).
   orvo_ui::InvokeAnswer invoke_provider_operation(orvo_ui::OperationClass cls, std::string_view payload);

@@ -119,11 +119,14 @@ TEST_F(AccountIntake, ASecondCheckIsRefusedAndACancelledOneAnswersOnce) {
   EXPECT_EQ(wait_for(3), orvo_ui::OperationCompletion{orvo_ui::completion::Succeeded{"late answer"}});
 }
 
-TEST_F(AccountIntake, ChecksWithoutAnAccountOrCredentialAreRefused) {
+TEST_F(AccountIntake, ChecksWithoutAnAccountOrCredentialEndWithTheirSentence) {
   HeldCheck held;
   app(held.check());
   EXPECT_EQ(test_account("gone"), rejected("account no longer exists"));
-  EXPECT_EQ(test_account("w1"), rejected("this account has no saved credential; sign in again first"));
+  // The vault is read on the check's worker, so a missing credential ends the request.
+  ASSERT_EQ(test_account("w1", 2), orvo_ui::StartAnswer{orvo_ui::start::InFlight{}});
+  EXPECT_EQ(wait_for(2), orvo_ui::OperationCompletion(orvo_ui::completion::Failed{
+                             "account_connection_failed", "this account has no saved credential; sign in again first"}));
   EXPECT_FALSE(app().account_check_running());
 }
 
