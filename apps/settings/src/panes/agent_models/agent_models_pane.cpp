@@ -272,7 +272,8 @@ void AgentModelsPane::refresh() {
                                        });
   if (!started) {
     orvo_log::warn("could not start the model snapshot worker", {{"error", started.error()}});
-    use_snapshot(backend_->snapshot());
+    // The service is never asked on the interface thread: the page shows it as not read.
+    use_snapshot(std::unexpected("could not start a worker: " + started.error()));
     awaiting_snapshot_.clear();
     return;
   }
@@ -561,7 +562,7 @@ void AgentModelsPane::run_call(std::string model_id, AgentModelOperation operati
       });
   if (!started) {
     orvo_log::warn("could not start the model manager worker", {{"error", started.error()}});
-    conclude(operation, call(*backend_));
+    fail(operation, failure_sentence(operation, "could not start a worker: " + started.error()));
     return;
   }
   jobs_.push_back(Job{std::move(model_id), std::move(operation), std::move(receiver)});

@@ -51,9 +51,14 @@ ModelDescriptor descriptor_of(const LocalModelPackage& package) {
 
 constexpr std::string_view kVaultThread = "model-keys";
 
+struct VaultJob {
+  std::function<void()> run;
+  std::function<void(const std::string&)> could_not_start;
+};
+
 struct VaultQueue {
   std::mutex lock;
-  std::deque<std::function<void()>> jobs;
+  std::deque<VaultJob> jobs;
   bool draining = false;
 };
 
@@ -73,7 +78,7 @@ void drain(VaultQueue& queue) {
         queue.draining = false;
         return;
       }
-      job = std::move(queue.jobs.front());
+      job = std::move(queue.jobs.front().run);
       queue.jobs.pop_front();
     }
     job();
@@ -82,19 +87,24 @@ void drain(VaultQueue& queue) {
 
 }  // namespace
 
-void queue_vault_job(std::function<void()> job) {
+void queue_vault_job(std::function<void()> job, std::function<void(const std::string&)> could_not_start) {
   VaultQueue& queue = vault_queue();
   {
     std::lock_guard guard(queue.lock);
-    queue.jobs.push_back(std::move(job));
+    queue.jobs.push_back(VaultJob{std::move(job), std::move(could_not_start)});
     if (queue.draining) return;
     queue.draining = true;
   }
   auto started = workers::start_worker(std::string(kVaultThread), [&queue] { drain(queue); });
-  if (!started) {
-    orvo_log::warn("could not start the vault worker", {{"error", started.error()}});
-    drain(queue);
+  if (started) return;
+  orvo_log::warn("could not start the vault worker", {{"error", started.error()}});
+  std::deque<VaultJob> refused;
+  {
+    std::lock_guard guard(queue.lock);
+    refused.swap(queue.jobs);
+    queue.draining = false;
   }
+  for (auto& refused_job : refused) refused_job.could_not_start(started.error());
 }
 
 void read_stored_keys(std::span<const std::string> provider_ids, const StoredKeysCell& cell) {
@@ -125,12 +135,17 @@ void VaultJobs::read_keys(std::vector<std::string> provider_ids) const {
 
 void VaultJobs::queue(std::string provider_id, std::function<void()> job) const {
   ++*running_;
-  queue_vault_job([provider_id = std::move(provider_id), job = std::move(job), cell = stored_keys_, count = running_] {
-    job();
-    if (!provider_id.empty()) reread_stored_key(provider_id, cell);
-    --*count;
-    orvo_ui::WakeHandle{}.wake();
-  });
+  queue_vault_job(
+      [provider_id = std::move(provider_id), job = std::move(job), cell = stored_keys_, count = running_] {
+        job();
+        if (!provider_id.empty()) reread_stored_key(provider_id, cell);
+        --*count;
+        orvo_ui::WakeHandle{}.wake();
+      },
+      [notice = notice_, count = running_](const std::string& error) {
+        notice.publish(fmt::format("Could not reach the Orvo vault: could not start its worker: {}", error));
+        --*count;
+      });
 }
 
 void save_provider_details(std::string_view provider_id, const ProviderFormInputs& inputs, const NoticeCell& notice) {

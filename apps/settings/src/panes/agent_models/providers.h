@@ -56,8 +56,9 @@ void reread_stored_key(std::string_view provider_id, const StoredKeysCell& cell)
 
 // Runs the job on a worker after every job queued before it, in the order queued: the jobs of every
 // page share one queue, so the page's vault requests never overtake one another. A worker runs only
-// while jobs are queued; when none can be started, the jobs run at once on the caller's thread.
-void queue_vault_job(std::function<void()> job);
+// while jobs are queued. When none can be started, no job runs on the caller's thread (the vault may
+// wait on the desktop keyring): each queued job is told why with `could_not_start` instead.
+void queue_vault_job(std::function<void()> job, std::function<void(const std::string&)> could_not_start);
 
 // The page's vault jobs and what they report to: the pane's status sentence, the stored keys, and
 // the count of its jobs not yet finished. Copies share all three, so a page's buttons hold a copy

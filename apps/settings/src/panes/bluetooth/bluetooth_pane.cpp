@@ -59,6 +59,15 @@ AdapterAnswer carry_out_adapter_request(const BluetoothBackend& backend, Adapter
   return answer;
 }
 
+AdapterAnswer unstarted_adapter_answer(AdapterRequest request, const std::string& error) {
+  const std::string reason = "could not start the Bluetooth worker: " + error;
+  const bool reads_after = !std::holds_alternative<AdapterRequest::SetPowered>(request.kind) &&
+                           !std::holds_alternative<AdapterRequest::CancelPairing>(request.kind);
+  std::optional<AdapterSnapshot> snapshot;
+  if (reads_after) snapshot = AdapterSnapshot{std::unexpected(reason), std::nullopt, std::nullopt};
+  return AdapterAnswer{std::move(request), std::unexpected(reason), std::move(snapshot), true};
+}
+
 namespace {
 
 // Replies waiting for the next pass; a worker that finds the queue full waits for room.
@@ -152,14 +161,17 @@ bool BluetoothPane::start_request(AdapterRequest::Kind request) {
   if (adapter_rx_) return false;
   auto [sender, receiver] = orvo_runtime::make_channel<AdapterAnswer>(1);
   adapter_rx_.emplace(std::move(receiver));
+  AdapterRequest unstarted{request};
   auto job = [backend = backend_, request = AdapterRequest{std::move(request)}, sender = std::move(sender)]() mutable {
     (void)sender.send(carry_out_adapter_request(*backend, std::move(request)));
     orvo_ui::WakeHandle{}.wake();
   };
-  if (auto started = workers::start_worker(std::string(kAdapterThread), job); !started) {
-    // The answer waits in the channel for the next pass all the same.
+  if (auto started = workers::start_worker(std::string(kAdapterThread), std::move(job)); !started) {
+    // No call is made on this thread: the request ends with the failure, which the pass takes
+    // before it ends.
     orvo_log::warn("could not start the Bluetooth adapter worker", {{"error", started.error()}});
-    job();
+    adapter_rx_.reset();
+    unstarted_answer_ = unstarted_adapter_answer(std::move(unstarted), started.error());
   }
   return true;
 }

@@ -107,10 +107,14 @@ struct AdapterAnswer {
   AdapterRequest request;
   Done done;
   std::optional<AdapterSnapshot> snapshot;
+  // No worker could be started: nothing was called or read.
+  bool unstarted = false;
 };
 
 // The adapter worker's body for one request: makes the call, reads what it may have changed.
 AdapterAnswer carry_out_adapter_request(const BluetoothBackend& backend, AdapterRequest request);
+// The answer of a request whose worker could not start: the call and the read after it failed.
+AdapterAnswer unstarted_adapter_answer(AdapterRequest request, const std::string& error);
 
 class BluetoothPane final : public PaneGlue {
  public:
@@ -177,6 +181,7 @@ class BluetoothPane final : public PaneGlue {
   // Starts `request` on the adapter worker; false (and nothing started) while it is busy.
   bool start_request(AdapterRequest::Kind request);
   void finish_request(orvo_doc::Document& document, AdapterAnswer answer);
+  void take_unstarted_answer(orvo_doc::Document& document);
   // Takes what a read found: the devices (or the notice why not), power and discovery.
   void take_snapshot(orvo_doc::Document& document, AdapterSnapshot snapshot);
   // Writes the keys the operation in hand asks for.
@@ -205,6 +210,8 @@ class BluetoothPane final : public PaneGlue {
   // The request on the adapter worker; a read is due once it is free; the operation in hand waits
   // for that read before its keys are written.
   std::optional<orvo_runtime::Receiver<AdapterAnswer>> adapter_rx_;
+  // The answer of a request whose worker could not start, taken at the end of the pass.
+  std::optional<AdapterAnswer> unstarted_answer_;
   bool reread_wanted_ = false;
   bool staging_ = false;
   bool first_read_done_ = false;

@@ -87,6 +87,7 @@ void BluetoothPane::sync_pane(orvo_doc::Document* document, orvo_ui::SyncContext
     apply_device_actions(working);
   }
   if (reread_wanted_ && start_request(AdapterRequest::Read{})) reread_wanted_ = false;
+  take_unstarted_answer(working);
   settle_operation();
 }
 
@@ -103,6 +104,26 @@ void BluetoothPane::take_adapter_answer(orvo_doc::Document& document) {
     first_read_done_ = true;
     reload();
   }
+}
+
+// A request whose worker could not start ends in the pass that made it.
+void BluetoothPane::take_unstarted_answer(orvo_doc::Document& document) {
+  if (!unstarted_answer_) return;
+  AdapterAnswer answer = std::move(*unstarted_answer_);
+  unstarted_answer_.reset();
+  if (staging_ && std::holds_alternative<AdapterRequest::Read>(answer.request.kind)) {
+    // The read an operation waits for never ran: the operation ends without acting.
+    staging_ = false;
+    const std::string text = "Could not reach Bluetooth: " + answer.done.error();
+    set_notice(text);
+    if (const auto* in_hand = operations_.in_hand()) {
+      if (const auto* operation = std::get_if<BluetoothOperation>(&in_hand->operation())) {
+        publish_outcome(*operation, PaneOutcome::failure(text));
+      }
+    }
+    return;
+  }
+  finish_request(document, std::move(answer));
 }
 
 void BluetoothPane::finish_request(orvo_doc::Document& document, AdapterAnswer answer) {

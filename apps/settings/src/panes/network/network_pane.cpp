@@ -107,13 +107,21 @@ void NetworkPane::start_reading(ReadingScope scope) {
 }
 
 void NetworkPane::take_machine_replies(orvo_doc::Document& document) {
+  auto take = [&](MachineReply& reply) {
+    if (auto found = tasks_.find(reply.task); found != tasks_.end()) tasks_.erase(found);
+    reply.apply(*this, document);
+    mark_structure_dirty();
+  };
+  while (!unstarted_calls_.empty()) {
+    MachineReply reply = std::move(unstarted_calls_.front());
+    unstarted_calls_.pop_front();
+    take(reply);
+  }
   while (true) {
     auto received = machine_receiver_->try_recv();
     auto* reply = std::get_if<MachineReply>(&received);
     if (!reply) return;
-    if (auto found = tasks_.find(reply->task); found != tasks_.end()) tasks_.erase(found);
-    reply->apply(*this, document);
-    mark_structure_dirty();
+    take(*reply);
   }
 }
 
@@ -188,7 +196,7 @@ void NetworkPane::connect_wifi(std::string_view ssid, std::uint8_t kind, std::op
   WifiJoinRequest request{std::string(ssid), kind, std::move(passphrase), lookup, sharing_available_};
   if (auto started = start_wifi_join(*reply_sender_, services_->dispatcher, services_->continuity, std::move(request), {});
       !started) {
-    (void)reply_sender_->try_send(NetworkJobReply{job::WifiJoin{std::string(ssid)}, outcome::Failed{started.error()}});
+    unstarted_jobs_.push_back(NetworkJobReply{job::WifiJoin{std::string(ssid)}, outcome::Failed{started.error()}});
   }
 }
 
@@ -197,7 +205,7 @@ void NetworkPane::start_mobile_profile(std::string name, std::string apn) {
   if (auto started = network::start_mobile_profile(*reply_sender_, services_->create_mobile_profile, std::move(name),
                                                    std::move(apn), {});
       !started) {
-    (void)reply_sender_->try_send(NetworkJobReply{job::MobileProfile{}, outcome::Failed{started.error()}});
+    unstarted_jobs_.push_back(NetworkJobReply{job::MobileProfile{}, outcome::Failed{started.error()}});
   }
 }
 
@@ -212,7 +220,7 @@ void NetworkPane::start_sim_unlock(std::optional<std::string> sim) {
   if (auto started = network::start_sim_unlock(*reply_sender_, services_->unlock_mobile_sim_on, std::move(sim),
                                                std::move(pin), {});
       !started) {
-    (void)reply_sender_->try_send(NetworkJobReply{job::SimUnlock{}, outcome::Failed{started.error()}});
+    unstarted_jobs_.push_back(NetworkJobReply{job::SimUnlock{}, outcome::Failed{started.error()}});
   }
 }
 
@@ -222,7 +230,7 @@ void NetworkPane::start_enterprise_wifi(net::EnterpriseWifiConfiguration configu
   if (auto started = network::start_enterprise_wifi(*reply_sender_, services_->connect_enterprise_wifi,
                                                     std::move(configuration), std::move(password), {});
       !started) {
-    (void)reply_sender_->try_send(NetworkJobReply{job::EnterpriseWifi{}, outcome::Failed{started.error()}});
+    unstarted_jobs_.push_back(NetworkJobReply{job::EnterpriseWifi{}, outcome::Failed{started.error()}});
   }
 }
 

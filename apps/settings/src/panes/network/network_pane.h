@@ -15,6 +15,7 @@
 //
 // Interface thread only; the secret buffers are shared with the view's fields and wiped on drop.
 #include <cstdint>
+#include <deque>
 #include <functional>
 #include <map>
 #include <memory>
@@ -283,6 +284,10 @@ class NetworkPane final : public PaneGlue {
   std::optional<orvo_runtime::Receiver<MachineReply>> machine_receiver_;
   // The calls out, by task name (one name may be out more than once).
   std::multiset<std::string, std::less<>> tasks_;
+  // Failures of jobs and calls whose worker could not start, taken by the pass that started them
+  // like the workers' replies (the reply channels may be full, and a failure must never be lost).
+  std::deque<NetworkJobReply> unstarted_jobs_;
+  std::deque<MachineReply> unstarted_calls_;
 };
 
 template <typename Result>
@@ -300,7 +305,8 @@ void NetworkPane::call_on_worker(std::string task, std::function<Result()> call,
         (void)sender.send(reply(std::move(use), call()));
         orvo_ui::WakeHandle{}.wake();
       });
-  if (!started) (void)machine_sender_->try_send(reply(std::move(use), Result(std::unexpected(started.error()))));
+  // The failure waits for the next pass beside the channel, which may be full.
+  if (!started) unstarted_calls_.push_back(reply(std::move(use), Result(std::unexpected(started.error()))));
 }
 
 // The pane table's line for the section.

@@ -135,6 +135,8 @@ void NetworkPane::sync_pane(orvo_doc::Document* document, orvo_ui::SyncContext&)
   sync_refresh(working);
   sync_expanded(working);
   sync_connect_and_join(working);
+  take_machine_replies(working);
+  take_worker_replies(working);
   settle_operation();
 }
 
@@ -162,6 +164,11 @@ void NetworkPane::take_ca_choice(orvo_doc::Document& document) {
 }
 
 void NetworkPane::take_worker_replies(orvo_doc::Document& document) {
+  while (!unstarted_jobs_.empty()) {
+    NetworkJobReply reply = std::move(unstarted_jobs_.front());
+    unstarted_jobs_.pop_front();
+    handle_reply(document, std::move(reply));
+  }
   while (true) {
     auto received = reply_receiver_->try_recv();
     auto* reply = std::get_if<NetworkJobReply>(&received);
@@ -558,7 +565,7 @@ void NetworkPane::sync_profile_shares(orvo_doc::Document& document) {
     set_status(fmt::format("Sealing {} for your devices…", profile.name), StatusCard::Profiles);
     job::ProfileShare share{profile.uuid, profile.name};
     if (auto started = start_profile_share(*reply_sender_, services_->continuity, share, {}); !started) {
-      (void)reply_sender_->try_send(NetworkJobReply{std::move(share), outcome::Failed{started.error()}});
+      unstarted_jobs_.push_back(NetworkJobReply{std::move(share), outcome::Failed{started.error()}});
     }
   }
 }

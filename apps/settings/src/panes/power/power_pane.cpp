@@ -130,7 +130,7 @@ constexpr ActionSetting kActionSettings[] = {
 
 std::string profile_sentence(std::string_view label) { return fmt::format("{} is now active.", label); }
 // Runs `work` on the apply worker and hands back where its answer arrives (the loop is woken for
-// it); when no thread can be started the work runs at once.
+// it); when no thread can be started the answer is that failure, and the work is never done.
 template <typename Answer, typename Work>
 orvo_runtime::Receiver<Answer> call_on_worker(Work work) {
   auto [sender, receiver] = orvo_runtime::make_channel<Answer>(1);
@@ -138,9 +138,9 @@ orvo_runtime::Receiver<Answer> call_on_worker(Work work) {
     (void)sender.send(work());
     orvo_ui::WakeHandle{}.wake();
   };
-  if (auto started = workers::start_worker(std::string(kApplyThread), job); !started) {
+  if (auto started = workers::start_worker(std::string(kApplyThread), std::move(job)); !started) {
     orvo_log::warn("could not start the power apply worker", {{"error", started.error()}});
-    job();
+    (void)sender.send(Answer(std::unexpect, "could not start the power worker: " + started.error()));
   }
   return std::move(receiver);
 }
@@ -245,8 +245,11 @@ PowerPane PowerPane::reading(std::function<PowerFacts()> read, std::shared_ptr<c
     orvo_ui::WakeHandle{}.wake();
   });
   if (!started) {
+    // Nothing is read on the interface thread: the page shows a machine without services, and why.
     orvo_log::warn("could not start the power facts reader", {{"error", started.error()}});
-    return PowerPane(read(), std::move(dispatcher), prefs);
+    PowerFacts unread;
+    unread.profile_notice = "Could not read the power settings: " + started.error();
+    return PowerPane(std::move(unread), std::move(dispatcher), prefs);
   }
   PowerPane pane(PowerFacts{}, std::move(dispatcher), prefs);
   pane.arriving_.emplace(std::move(receiver));
@@ -321,6 +324,8 @@ void PowerPane::sync_pane(orvo_doc::Document* document, orvo_ui::SyncContext&) {
   } else {
     reset_to_published(working);
   }
+  // A call whose worker could not start has its answer waiting already.
+  take_answers(working);
   settle_operation();
 }
 

@@ -91,7 +91,8 @@ class PowerPane final : public PaneGlue {
   PowerPane(PowerFacts facts, std::shared_ptr<const os_actions::Dispatcher> dispatcher, preferences::PowerPrefs prefs);
   PowerPane(PowerPane&&) = default;
 
-  // A pane whose facts `read` gives on the facts worker (or, when no thread can be started, at once).
+  // A pane whose facts `read` gives on the facts worker (when no thread can be started, nothing is
+  // read and the page says so).
   static PowerPane reading(std::function<PowerFacts()> read, std::shared_ptr<const os_actions::Dispatcher> dispatcher,
                            preferences::PowerPrefs prefs);
   // The pane of the running system: its facts, the system's dispatcher and the saved preferences.

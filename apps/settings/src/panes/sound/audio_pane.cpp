@@ -83,7 +83,9 @@ AudioPane::AudioPane(AudioServices services) : PaneGlue("AudioPane", DirtyRule::
   if (started) {
     probe_receiver_.emplace(std::move(probe_receiver));
   } else {
-    use_probe(probe_audio_system(services_, prefs_));
+    // The sound system is never read on the interface thread: the page says what it could not read.
+    use_probe(AudioProbe{});
+    set_message("Could not read the sound system: " + started.error());
   }
 }
 

@@ -11,6 +11,7 @@
 #include "lib/settings_document.h"
 #include "panes/bluetooth/bluetooth_keys.h"
 #include "panes/bluetooth/bluetooth_pane.h"
+#include "panes/workers/worker_start.h"
 
 namespace settings::panes::bluetooth {
 namespace {
@@ -165,6 +166,31 @@ TEST_F(BluetoothPaneTest, EachOperationEndsWithItsSentence) {
     } else {
       EXPECT_TRUE(calls.empty()) << calls.front();
     }
+    pane.reset();
+  }
+}
+
+TEST_F(BluetoothPaneTest, AnOperationWhoseWorkerCannotStartFailsWithoutCallingTheAdapter) {
+  const std::string why = "could not start the Bluetooth worker: " + std::string(workers::testing::kRefused);
+  // Every request but a refresh first reads the adapter, which cannot start either.
+  const std::pair<Op, std::string> cases[] = {
+      {Op::SetPowered{false}, "Could not reach Bluetooth: " + why},
+      {Op::StartScan{}, "Could not reach Bluetooth: " + why},
+      {Op::Pair{kHeadset}, "Could not reach Bluetooth: " + why},
+      {Op::Forget{kMouse}, "Could not reach Bluetooth: " + why},
+      {Op::Refresh{}, "Could not refresh Bluetooth devices: " + why},
+  };
+  for (const auto& [operation, sentence] : cases) {
+    SCOPED_TRACE(sentence);
+    fake = std::make_shared<FakeBluetooth>();
+    fake->list = {device(kHeadset, "Headset"), device(kMouse, "Mouse", true, true)};
+    fake->adapter_powered = true;
+    open();
+    workers::testing::RefuseStarts refusing;
+    const std::string key = key_of(operation);
+    EXPECT_EQ(run(operation), failed(key, sentence));
+    EXPECT_TRUE(fake->calls().empty()) << fake->calls().front();
+    EXPECT_TRUE(pane->notice() && pane->notice()->ends_with(why)) << pane->notice().value_or("(no notice)");
     pane.reset();
   }
 }

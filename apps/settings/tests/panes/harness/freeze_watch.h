@@ -3,9 +3,9 @@
 // the test runs the window's frames (FrameWatch); a frame that waited on the held call would take
 // as long as the hold, and no frame could run between the call's arrival and its release.
 //
-// HeldCall is the test's side of a stand-in started with the parameter {"hold": DIR}: the stand-in
-// writes DIR/entered when the call arrives, waits until DIR/release exists (at most 5 s), and
-// writes DIR/answered before it lets the call go on.
+// HeldCall is the test's side of a stand-in started with the parameter {"hold": DIR}, or given the
+// hold as a method body (python_body): the stand-in writes DIR/entered when the call arrives, waits
+// until DIR/release exists (at most 5 s), and writes DIR/answered before it lets the call go on.
 #include <stdlib.h>
 
 #include <algorithm>
@@ -14,6 +14,7 @@
 #include <fstream>
 #include <functional>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <utility>
 
@@ -38,6 +39,17 @@ class HeldCall {
   HeldCall& operator=(const HeldCall&) = delete;
 
   std::string parameters() const { return R"({"hold": ")" + dir_.string() + R"("})"; }
+  // The same hold as the body of a method added to a running dbusmock stand-in (its Mock
+  // interface's AddMethod), followed by `then` (Python, run once the call is let go).
+  std::string python_body(std::string_view then = "") const {
+    const std::string dir = "'" + dir_.string() + "'";
+    return "import os, time\n"
+           "open(os.path.join(" + dir + ", 'entered'), 'w').close()\n"
+           "deadline = time.monotonic() + 5\n"
+           "while not os.path.exists(os.path.join(" + dir + ", 'release')) and time.monotonic() < deadline:\n"
+           "    time.sleep(0.01)\n"
+           "open(os.path.join(" + dir + ", 'answered'), 'w').close()\n" + std::string(then);
+  }
   bool entered() const { return std::filesystem::exists(dir_ / "entered"); }
   bool answered() const { return std::filesystem::exists(dir_ / "answered"); }
   void release() const { std::ofstream(dir_ / "release").flush(); }

@@ -17,6 +17,7 @@
 #include "orvo_log/log.h"
 #include "panes/power/power_labels.h"
 #include "panes/power/power_pane.h"
+#include "panes/workers/worker_start.h"
 #include "preferences/preferences_file.h"
 
 namespace settings::panes::power {
@@ -407,6 +408,25 @@ TEST_F(PowerPaneTest, AProfileChangeRunsOffThePassAndEndsWithItsAnswer) {
   EXPECT_EQ(harness.status(), OperationStatus(OperationStatus::Succeeded{key, "Performance is now active."}));
   EXPECT_EQ(power.active_profile(), 2);
   EXPECT_EQ(text(power, kProfileKey), "Performance");
+}
+
+TEST_F(PowerPaneTest, NothingIsReadOrChangedOnThePassWhenNoWorkerCanStart) {
+  workers::testing::RefuseStarts refusing;
+  const std::string refused(workers::testing::kRefused);
+  PowerPane unread = PowerPane::reading(
+      [] {
+        ADD_FAILURE() << "the facts were read on the interface thread";
+        return laptop();
+      },
+      dispatcher, preferences::load_preferences().power);
+  EXPECT_EQ(unread.profile_notice(), "Could not read the power settings: " + refused);
+
+  PowerPane power = pane();
+  PaneHarness::pass(power);
+  expect_end(power, PowerOperation::SetProfile{"Performance"}, false,
+             "Could not change the power profile: could not start the power worker: " + refused);
+  EXPECT_TRUE(dispatcher->profiles.empty());
+  EXPECT_EQ(text(power, "power.profile"), "Balanced");
 }
 
 TEST_F(PowerPaneTest, AnOperationOfAnotherAreaStaysInTheCell) {

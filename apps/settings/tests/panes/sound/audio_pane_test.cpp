@@ -13,6 +13,7 @@
 #include "orvo_ui/widgets/button.h"
 #include "orvo_ui/widgets/dropdown.h"
 #include "panes/sound/audio_pane.h"
+#include "panes/workers/worker_start.h"
 
 namespace settings::panes::sound::testing {
 namespace {
@@ -344,6 +345,20 @@ TEST(AudioPane, ConstructionProbesAndTheirFallbacks) {
   ASSERT_EQ(listed.pane->output_devices().size(), 2u);
   EXPECT_EQ(listed.pane->default_output_name(), "Desk Speakers");
   EXPECT_EQ(listed.text(kOutputDeviceKey), "Desk Speakers");
+}
+
+TEST(AudioPane, NothingIsReadOnTheInterfaceThreadWhenNoWorkerCanStart) {
+  PaneHarness harness;
+  auto audio = std::make_shared<FakeAudio>();
+  audio->graph = sample_graph();
+  std::optional<AudioPane> pane;
+  {
+    panes::workers::testing::RefuseStarts refusing;
+    pane.emplace(fake_services(audio));
+  }
+  EXPECT_EQ(pane->message(), "Could not read the sound system: " + std::string(panes::workers::testing::kRefused));
+  EXPECT_TRUE(pane->output_devices().empty()) << "the graph was read on the interface thread";
+  EXPECT_FALSE(pane->probing());
 }
 
 TEST(AudioPane, PreferredDevicesAreMadeDefaultByDescription) {
