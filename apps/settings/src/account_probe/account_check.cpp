@@ -4,6 +4,7 @@
 #include <boost/url/url_view.hpp>
 
 #include <optional>
+#include <utility>
 
 #include "account_probe/imap_sign_in.h"
 #include "account_probe/webdav_check.h"
@@ -145,8 +146,18 @@ bool is_free_of_control_characters(std::string_view text) {
   return true;
 }
 
+namespace {
+thread_local std::stop_token t_check_stop;
+}  // namespace
+
+CheckStopScope::CheckStopScope(std::stop_token stop) : previous_(std::exchange(t_check_stop, std::move(stop))) {}
+CheckStopScope::~CheckStopScope() { t_check_stop = std::move(previous_); }
+std::stop_token current_check_stop() { return t_check_stop; }
+
 AccountCheckOutcome check_account_servers(const accounts::Account& account, const orvo_secret::SecretString& password) {
-  return check_account_servers(account, password, CheckEnvironment{});
+  CheckEnvironment environment;
+  environment.stop = current_check_stop();
+  return check_account_servers(account, password, environment);
 }
 
 AccountCheckOutcome check_account_servers(const accounts::Account& account, const orvo_secret::SecretString& password,

@@ -9,6 +9,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <stop_token>
 #include <string_view>
 
 #include "account_probe/account_check_outcome.h"
@@ -21,6 +22,21 @@ namespace settings::account_probe {
 AccountCheckOutcome check_account_servers(const ::accounts::Account& account, const orvo_secret::SecretString& password);
 AccountCheckOutcome check_account_servers(const ::accounts::Account& account, const orvo_secret::SecretString& password,
                                           const CheckEnvironment& environment);
+
+// The stop a check run on this thread honours (see CheckEnvironment::stop). The worker that runs
+// the shared handle sets it for the length of the call, so the handle keeps the signature of a
+// plain function; the two-argument check_account_servers reads it.
+class CheckStopScope {
+ public:
+  explicit CheckStopScope(std::stop_token stop);
+  ~CheckStopScope();
+  CheckStopScope(const CheckStopScope&) = delete;
+  CheckStopScope& operator=(const CheckStopScope&) = delete;
+
+ private:
+  std::stop_token previous_;
+};
+std::stop_token current_check_stop();
 
 // The shared, thread-safe handle the application hands to every accounts pane.
 using AccountCheck =

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <expected>
 #include <functional>
+#include <stop_token>
 #include <string>
 #include <vector>
 
@@ -47,6 +48,9 @@ struct CheckEnvironment {
   // Called on a helper thread: it must own what it uses (capture by value).
   NameResolver resolve = resolve_with_system;
   CheckLimits limits;
+  // Asked to stop once nobody waits for the answer any more: the IMAP exchange then ends within a
+  // moment, with the sentence of the step it was in, and drops its copy of the password.
+  std::stop_token stop;
 };
 
 }  // namespace settings::account_probe

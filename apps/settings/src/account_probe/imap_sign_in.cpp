@@ -22,6 +22,7 @@
 #include <condition_variable>
 #include <mutex>
 #include <optional>
+#include <stop_token>
 #include <thread>
 
 #include "account_probe/imap_response.h"
@@ -36,6 +37,8 @@ using boost::system::error_code;
 
 constexpr std::string_view kLoginTag = "A1";
 constexpr std::string_view kLogoutTag = "A2";
+// How soon a step notices that the check was asked to stop.
+constexpr std::chrono::milliseconds kStopLatency{50};
 
 AccountCheckOutcome fail(std::string message) { return AccountCheckOutcome::failure(std::move(message)); }
 
@@ -44,13 +47,14 @@ AccountCheckOutcome fail(std::string message) { return AccountCheckOutcome::fail
 // copies of everything it touches.
 struct Resolution {
   std::mutex mutex;
-  std::condition_variable done_signal;
+  std::condition_variable_any done_signal;
   bool done = false;
   std::expected<std::vector<SocketAddress>, std::string> result;
 };
 
 std::optional<std::expected<std::vector<SocketAddress>, std::string>> resolve_within(
-    const NameResolver& resolve, const std::string& host, std::uint16_t port, std::chrono::milliseconds limit) {
+    const NameResolver& resolve, const std::string& host, std::uint16_t port, std::chrono::milliseconds limit,
+    std::stop_token stop) {
   auto shared = std::make_shared<Resolution>();
   std::thread([shared, resolve, host, port] {
     pthread_setname_np(pthread_self(), "account-resolve");  // a naming failure changes nothing
@@ -61,7 +65,7 @@ std::optional<std::expected<std::vector<SocketAddress>, std::string>> resolve_wi
     shared->done_signal.notify_one();
   }).detach();
   std::unique_lock lock(shared->mutex);
-  if (!shared->done_signal.wait_for(lock, limit, [&] { return shared->done; })) return std::nullopt;
+  if (!shared->done_signal.wait_for(lock, stop, limit, [&] { return shared->done; })) return std::nullopt;
   return std::move(shared->result);
 }
 
@@ -71,8 +75,8 @@ enum class ReadResult { Line, TimedOut, Ended, Unreadable };
 
 class ImapSession {
  public:
-  ImapSession(asio::io_context& io, asio::ssl::context& tls, std::size_t max_line)
-      : io_(io), stream_(io, tls), max_line_(max_line) {}
+  ImapSession(asio::io_context& io, asio::ssl::context& tls, std::size_t max_line, std::stop_token stop)
+      : io_(io), stream_(io, tls), max_line_(max_line), stop_(std::move(stop)) {}
 
   // Connects to the first address that accepts within the deadline. The error text is the last
   // failure, or "connection timed out".
@@ -137,7 +141,7 @@ class ImapSession {
 
  private:
   // Starts one operation (its completion handler takes an error code) and runs the context until
-  // it completes or the deadline passes.
+  // it completes, the deadline passes or the check is asked to stop (which counts as timed out).
   template <typename Start>
   Step run(Clock::time_point deadline, Start start, error_code& ec) {
     bool completed = false;
@@ -146,7 +150,9 @@ class ImapSession {
       ec = e;
     });
     io_.restart();
-    io_.run_until(deadline);
+    while (!completed && !stop_.stop_requested() && Clock::now() < deadline) {
+      io_.run_until(std::min(deadline, Clock::now() + kStopLatency));
+    }
     if (completed) return Step::Completed;
     error_code ignored;
     stream_.next_layer().close(ignored);
@@ -159,6 +165,7 @@ class ImapSession {
   asio::ssl::stream<tcp::socket> stream_;
   std::size_t max_line_;
   std::string buffer_;
+  std::stop_token stop_;
 };
 
 // Reads until the answer tagged with `tag` arrives; untagged lines before it are skipped.
@@ -227,7 +234,8 @@ AccountCheckOutcome greet_and_sign_in(ImapSession& session, const ImapProbeInput
 AccountCheckOutcome run_probe(asio::io_context& io, const ImapProbeInput& input, const CheckEnvironment& environment) {
   const CheckLimits& limits = environment.limits;
 
-  const auto resolved = resolve_within(environment.resolve, input.host, input.port, limits.name_resolution);
+  const auto resolved =
+      resolve_within(environment.resolve, input.host, input.port, limits.name_resolution, environment.stop);
   if (!resolved) return fail("server name resolution timed out");
   if (!*resolved) return fail("server name could not be resolved");
   if ((*resolved)->empty()) return fail("server name returned no address");
@@ -236,7 +244,7 @@ AccountCheckOutcome run_probe(asio::io_context& io, const ImapProbeInput& input,
   SSL_CTX* native = input.tls.native_handle();
   SSL_CTX_up_ref(native);
   asio::ssl::context tls(native);
-  ImapSession session(io, tls, limits.max_response_line);
+  ImapSession session(io, tls, limits.max_response_line, environment.stop);
 
   if (const auto error = session.connect(**resolved, Clock::now() + limits.connection)) {
     return fail(fmt::format("could not reach {}:{}: {}", input.host, input.port, *error));

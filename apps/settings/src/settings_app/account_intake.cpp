@@ -12,7 +12,6 @@
 #include "orvo_log/log.h"
 #include "orvo_ui/wake.h"
 #include "panes/workers/account_check_worker.h"
-#include "panes/workers/worker_start.h"
 #include "settings_app/settings_app.h"
 
 namespace settings::settings_app {
@@ -106,9 +105,9 @@ orvo_ui::StartAnswer SettingsApp::start_account_check(const orvo_ui::RequestId& 
   // The credential is read on the worker: opening the vault asks the desktop keyring for its key,
   // which may take seconds or wait for the user to unlock it. A check that throws ends without an
   // answer; the poll reports the closed channel as a failure.
-  auto started = panes::workers::start_worker(
-      std::string(panes::workers::kAccountCheckThread),
-      [sender = std::move(sender), check = account_check_, account = *stored, root = accounts_root_]() mutable {
+  auto started = panes::workers::start_check_thread(
+      [sender = std::move(sender), check = account_check_, account = *stored,
+       root = accounts_root_](std::stop_token stop) mutable {
         std::optional<::accounts::vault::Credential> credential;
         try {
           credential = settings::accounts::open_secret_vault(root).get(account.id);
@@ -122,11 +121,11 @@ orvo_ui::StartAnswer SettingsApp::start_account_check(const orvo_ui::RequestId& 
           orvo_ui::WakeHandle{}.wake();
           return;
         }
-        panes::workers::account_check_worker(std::move(sender), check, account, credential->secret,
+        panes::workers::account_check_worker(std::move(sender), check, account, credential->secret, std::move(stop),
                                              orvo_ui::WakeHandle{});
       });
   if (!started) return orvo_ui::start::Rejected{"could not start the connection check: " + started.error()};
-  running_account_check_.emplace(RunningAccountCheck{id, std::move(receiver)});
+  running_account_check_.emplace(RunningAccountCheck{id, std::move(receiver), std::move(*started)});
   return orvo_ui::start::InFlight{};
 }
 

@@ -4,12 +4,15 @@
 #include "account_probe/account_check_outcome.h"
 #include "orvo_runtime/channel.h"
 #include "orvo_ui/operations.h"
+#include "panes/workers/account_check_worker.h"
 
 namespace settings::settings_app {
 
 struct RunningAccountCheck {
   orvo_ui::RequestId id{};
   orvo_runtime::Receiver<account_probe::AccountCheckOutcome> result;
+  // Dropped with the check (answered or cancelled): the worker is asked to stop.
+  panes::workers::CheckStop stop;
 };
 
 }  // namespace settings::settings_app

@@ -215,6 +215,38 @@ TEST_F(ImapSignIn, APeerThatNeverSpeaksTlsRunsIntoTheHandshakeLimit) {
   EXPECT_EQ(check("127.0.0.1", cleartext.port()), kNoTls);
 }
 
+TEST_F(ImapSignIn, AStopEndsTheCheckLongBeforeItsLimits) {
+  // Each step keeps its full 8 s limit: only the stop can end these checks early.
+  const auto stopped_after_a_moment = [&](std::uint16_t port, bool through_scope) {
+    std::stop_source source;
+    std::jthread stopper([&] {
+      std::this_thread::sleep_for(200ms);
+      source.request_stop();
+    });
+    const auto started = Clock::now();
+    const auto config = ordered_json{{"imap_host", "127.0.0.1"}, {"imap_port", port}, {"username", "ada"}};
+    if (through_scope) {
+      // As the worker runs the shared handle: the stop reaches the two-argument check.
+      const settings::account_probe::CheckStopScope scope(source.get_token());
+      (void)check_account_servers(account("email", config), Secret("secret"));
+    } else {
+      CheckEnvironment environment = environment_;
+      environment.stop = source.get_token();
+      (void)check_account_servers(account("email", config), Secret("secret"), environment);
+    }
+    return Clock::now() - started;
+  };
+  TestServer never_tls([](TestConnection& connection) { connection.wait_for_hangup(); });
+  EXPECT_LT(stopped_after_a_moment(never_tls.port(), true), 4s);
+  TestServer silent_after_login(localhost_, [](TestConnection& connection) {
+    connection.write("* OK ready\r\n");
+    (void)connection.read_line();
+    connection.wait_for_hangup();
+  });
+  EXPECT_LT(stopped_after_a_moment(silent_after_login.port(), false), 4s);
+  silent_after_login.stop();
+}
+
 TEST_F(ImapSignIn, RefusedConnectionsNameTheHostPortAndLastError) {
   const std::uint16_t port = orvo_net_test::closed_port();
   EXPECT_EQ(check("127.0.0.1", port),

@@ -212,7 +212,7 @@ std::optional<PendingCheck> AccountsPane::start_check(const ::accounts::Account&
     failure = "could not start the connection check: " + started.error();
     return std::nullopt;
   }
-  return PendingCheck{std::move(receiver), clock_() + kCheckTimeout};
+  return PendingCheck{std::move(receiver), clock_() + kCheckTimeout, std::move(*started)};
 }
 
 std::optional<AccountCheckOutcome> AccountsPane::poll_check(PendingCheck& check, std::string_view vanished) {

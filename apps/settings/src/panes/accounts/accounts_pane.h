@@ -39,6 +39,7 @@
 #include "panes/accounts/store_jobs.h"
 #include "panes/pane_glue.h"
 #include "panes/pane_inputs.h"
+#include "panes/workers/account_check_worker.h"
 
 namespace settings::panes::accounts {
 
@@ -80,6 +81,8 @@ std::string remove(std::string_view id);
 struct PendingCheck {
   orvo_runtime::Receiver<account_probe::AccountCheckOutcome> receiver;
   std::chrono::steady_clock::time_point deadline;
+  // Dropped with the check (answered, timed out or abandoned): the worker is asked to stop.
+  workers::CheckStop stop;
 };
 
 struct PendingReauth {

@@ -1,12 +1,17 @@
 // The accounts pane's pass: requests, buttons, checks before saving, replacement and removal.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <fstream>
+#include <stop_token>
+#include <thread>
+#include <vector>
 
 #include "accounts/legacy_import.h"
 #include "accounts/mutation_journal.h"
 #include "lib/settings_document.h"
 #include "orvo_log/log.h"
+#include "panes/workers/account_check_worker.h"
 #include "pane_fixture.h"
 
 namespace accounts_pane_test {
@@ -95,6 +100,69 @@ INSTANTIATE_TEST_SUITE_P(
                       CheckEndCase{"TimesOut", CheckEndCase::End::TimesOut, "connection check timed out"},
                       CheckEndCase{"Vanishes", CheckEndCase::End::Vanishes, "account check stopped unexpectedly"}),
     [](const auto& info) { return info.param.name; });
+
+// Waits (at most five seconds) until no check worker runs.
+bool check_workers_ended() {
+  for (int i = 0; i < 1000 && settings::panes::workers::running_account_checks() > 0; ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  return settings::panes::workers::running_account_checks() == 0;
+}
+
+TEST_F(AccountsPaneTest, RepeatedSubmitsAgainstAServerThatNeverAnswersLeaveNoThreadBehind) {
+  ASSERT_TRUE(check_workers_ended());
+  // Waits for a server that never answers, as the real check does, until it is told to stop.
+  using Fn = std::function<AccountCheckOutcome(const ::accounts::Account&, const orvo_secret::SecretString&)>;
+  auto started = std::make_shared<std::atomic<int>>(0);
+  auto dead_server = std::make_shared<const Fn>([started](const ::accounts::Account&, const orvo_secret::SecretString&) {
+    ++*started;
+    const std::stop_token stop = settings::account_probe::current_check_stop();
+    while (!stop.stop_requested()) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    return AccountCheckOutcome::failure("no answer");
+  });
+  auto pane = std::make_unique<AccountsPane>(AccountsPane::load(over_)
+                                                 .with_accounts_request(harness_.app().accounts_request())
+                                                 .with_account_check(dead_server)
+                                                 .with_clock([now = now_] { return *now; }));
+  settle(*pane);
+  press(*pane, key::add(AccountKind::WebDav));
+  pass(*pane);
+  for (int round = 1; round <= 6; ++round) {
+    SCOPED_TRACE(round);
+    fill_webdav(*pane);
+    press(*pane, key::kFormSave);
+    pass(*pane);
+    ASSERT_TRUE(pane->account_check_running()) << pane->form().message.value_or("");
+    for (int i = 0; i < 1000 && started->load() < round; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    *now_ += settings::panes::accounts::kCheckTimeout;
+    pass_until_answered(*pane);
+    EXPECT_EQ(pane->form().message, "connection check timed out");
+    EXPECT_TRUE(check_workers_ended()) << "the abandoned check still runs";
+  }
+  EXPECT_EQ(started->load(), 6);
+}
+
+TEST(AccountCheckWorkers, AreBoundedAndEachEndsWhenItsStopIsDropped) {
+  ASSERT_TRUE(check_workers_ended());
+  using settings::panes::workers::CheckStop;
+  using settings::panes::workers::kMaxAccountChecks;
+  std::vector<CheckStop> stops;
+  const auto until_stopped = [](std::stop_token stop) {
+    while (!stop.stop_requested()) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  };
+  for (int i = 0; i < kMaxAccountChecks; ++i) {
+    auto started = settings::panes::workers::start_check_thread(until_stopped);
+    ASSERT_TRUE(started.has_value()) << started.error();
+    stops.push_back(std::move(*started));
+  }
+  auto refused = settings::panes::workers::start_check_thread(until_stopped);
+  ASSERT_FALSE(refused.has_value());
+  EXPECT_EQ(refused.error(), settings::panes::workers::kTooManyChecks);
+  stops.clear();
+  EXPECT_TRUE(check_workers_ended());
+  EXPECT_TRUE(settings::panes::workers::start_check_thread(until_stopped).has_value()) << "room again";
+  EXPECT_TRUE(check_workers_ended()) << "a stop dropped at once ends its worker";
+}
 
 TEST_F(AccountsPaneTest, CancelDuringTheCheckDropsTheDraft) {
   auto pane = make_pane();
