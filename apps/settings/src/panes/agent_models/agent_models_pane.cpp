@@ -1,3 +1,4 @@
+#include "panes/platform_failure.h"
 #include "panes/agent_models/agent_models_pane.h"
 
 #include <algorithm>
@@ -273,7 +274,7 @@ void AgentModelsPane::refresh() {
   if (!started) {
     orvo_log::warn("could not start the model snapshot worker", {{"error", started.error()}});
     // The service is never asked on the interface thread: the page shows it as not read.
-    use_snapshot(std::unexpected("could not start a worker: " + started.error()));
+    use_snapshot(std::unexpected(plain_failure("could not start a worker: " + started.error())));
     awaiting_snapshot_.clear();
     return;
   }
@@ -562,7 +563,7 @@ void AgentModelsPane::run_call(std::string model_id, AgentModelOperation operati
       });
   if (!started) {
     orvo_log::warn("could not start the model manager worker", {{"error", started.error()}});
-    fail(operation, failure_sentence(operation, "could not start a worker: " + started.error()));
+    fail(operation, failure_sentence(operation, plain_failure("could not start a worker: " + started.error())));
     return;
   }
   jobs_.push_back(Job{std::move(model_id), std::move(operation), std::move(receiver)});

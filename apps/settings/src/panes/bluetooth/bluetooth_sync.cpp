@@ -114,7 +114,7 @@ void BluetoothPane::take_unstarted_answer(orvo_doc::Document& document) {
   if (staging_ && std::holds_alternative<AdapterRequest::Read>(answer.request.kind)) {
     // The read an operation waits for never ran: the operation ends without acting.
     staging_ = false;
-    const std::string text = "Could not reach Bluetooth: " + answer.done.error();
+    const std::string text = failed_call("Could not reach Bluetooth", answer.done.error());
     set_notice(text);
     if (const auto* in_hand = operations_.in_hand()) {
       if (const auto* operation = std::get_if<BluetoothOperation>(&in_hand->operation())) {

@@ -1,3 +1,4 @@
+#include "panes/platform_failure.h"
 #include "panes/power/power_pane.h"
 
 #include <algorithm>
@@ -248,7 +249,8 @@ PowerPane PowerPane::reading(std::function<PowerFacts()> read, std::shared_ptr<c
     // Nothing is read on the interface thread: the page shows a machine without services, and why.
     orvo_log::warn("could not start the power facts reader", {{"error", started.error()}});
     PowerFacts unread;
-    unread.profile_notice = "Could not read the power settings: " + started.error();
+    unread.profile_notice =
+        failure_sentence("Could not read the power settings", "could not start a worker: " + started.error());
     return PowerPane(std::move(unread), std::move(dispatcher), prefs);
   }
   PowerPane pane(PowerFacts{}, std::move(dispatcher), prefs);

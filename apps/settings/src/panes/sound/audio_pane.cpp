@@ -1,3 +1,4 @@
+#include "panes/platform_failure.h"
 #include "panes/sound/audio_pane.h"
 
 #include <algorithm>
@@ -85,7 +86,7 @@ AudioPane::AudioPane(AudioServices services) : PaneGlue("AudioPane", DirtyRule::
   } else {
     // The sound system is never read on the interface thread: the page says what it could not read.
     use_probe(AudioProbe{});
-    set_message("Could not read the sound system: " + started.error());
+    set_message(failure_sentence("Could not read the sound system", "could not start a worker: " + started.error()));
   }
 }
 

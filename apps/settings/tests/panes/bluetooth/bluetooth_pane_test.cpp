@@ -171,7 +171,8 @@ TEST_F(BluetoothPaneTest, EachOperationEndsWithItsSentence) {
 }
 
 TEST_F(BluetoothPaneTest, AnOperationWhoseWorkerCannotStartFailsWithoutCallingTheAdapter) {
-  const std::string why = "could not start the Bluetooth worker: " + std::string(workers::testing::kRefused);
+  // The system's own words for the refusal go to the log, not to the page.
+  const std::string why = "could not start the Bluetooth worker";
   // Every request but a refresh first reads the adapter, which cannot start either.
   const std::pair<Op, std::string> cases[] = {
       {Op::SetPowered{false}, "Could not reach Bluetooth: " + why},

@@ -412,19 +412,18 @@ TEST_F(PowerPaneTest, AProfileChangeRunsOffThePassAndEndsWithItsAnswer) {
 
 TEST_F(PowerPaneTest, NothingIsReadOrChangedOnThePassWhenNoWorkerCanStart) {
   workers::testing::RefuseStarts refusing;
-  const std::string refused(workers::testing::kRefused);
   PowerPane unread = PowerPane::reading(
       [] {
         ADD_FAILURE() << "the facts were read on the interface thread";
         return laptop();
       },
       dispatcher, preferences::load_preferences().power);
-  EXPECT_EQ(unread.profile_notice(), "Could not read the power settings: " + refused);
+  EXPECT_EQ(unread.profile_notice(), "Could not read the power settings: could not start a worker");
 
   PowerPane power = pane();
   PaneHarness::pass(power);
   expect_end(power, PowerOperation::SetProfile{"Performance"}, false,
-             "Could not change the power profile: could not start the power worker: " + refused);
+             "Could not change the power profile: could not start the power worker");
   EXPECT_TRUE(dispatcher->profiles.empty());
   EXPECT_EQ(text(power, "power.profile"), "Balanced");
 }

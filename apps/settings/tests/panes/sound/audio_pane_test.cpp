@@ -356,7 +356,7 @@ TEST(AudioPane, NothingIsReadOnTheInterfaceThreadWhenNoWorkerCanStart) {
     panes::workers::testing::RefuseStarts refusing;
     pane.emplace(fake_services(audio));
   }
-  EXPECT_EQ(pane->message(), "Could not read the sound system: " + std::string(panes::workers::testing::kRefused));
+  EXPECT_EQ(pane->message(), "Could not read the sound system: could not start a worker");
   EXPECT_TRUE(pane->output_devices().empty()) << "the graph was read on the interface thread";
   EXPECT_FALSE(pane->probing());
 }
