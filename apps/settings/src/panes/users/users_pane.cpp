@@ -65,6 +65,7 @@ UsersReading read_lists(const UsersServices& services) {
   UsersReading reading;
   reading.users = services.local_users();
   if (services.account_service) {
+    reading.account_service_asked = true;
     if (auto present = services.account_service(); !present) reading.account_service_error = present.error();
   }
   auto dir = services.identity_dir();
@@ -185,7 +186,7 @@ void UsersPane::start_change(Call call, bool for_operation) {
     // Answered through the same path as a change whose worker ran, with the lists kept.
     orvo_log::warn("users change worker could not start", {{"error", started.error()}});
     auto [failed_sender, failed_receiver] = orvo_runtime::make_channel<ChangeReport>(1);
-    UsersReading kept{users_, identities_, identity_dir_};
+    UsersReading kept{users_, identities_, identity_dir_, false, std::nullopt};
     (void)failed_sender.send(ChangeReport{std::unexpected("worker could not start: " + started.error()), kept});
     change_rx_.emplace(std::move(failed_receiver));
     return;
@@ -202,14 +203,14 @@ void UsersPane::receive_change() {
     finish(*report);
     return;
   }
-  finish(ChangeReport{std::unexpected(std::string(sentence::kWorkerStopped)), {users_, identities_, identity_dir_}});
+  finish(ChangeReport{std::unexpected(std::string(sentence::kWorkerStopped)), {users_, identities_, identity_dir_, false, std::nullopt}});
 }
 
 void UsersPane::finish(const ChangeReport& report) {
   const bool first_reading = !std::exchange(loaded_, true);
   if (report.reading.account_service_error) {
     account_service_.failed(*report.reading.account_service_error);
-  } else {
+  } else if (report.reading.account_service_asked) {
     account_service_.answered();
   }
   const std::optional<std::string> failure =

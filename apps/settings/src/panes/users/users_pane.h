@@ -116,7 +116,9 @@ struct UsersReading {
   // The identity directory still resolves: its listing (empty when it could not be read).
   std::optional<std::vector<LocalIdentity>> identities;
   std::optional<std::filesystem::path> identity_dir;
-  // Why the account service did not answer, when it did not.
+  // Whether the account service was asked (a reading kept from before asks nothing), and why it
+  // did not answer, when it did not.
+  bool account_service_asked = false;
   std::optional<std::string> account_service_error;
 };
 
