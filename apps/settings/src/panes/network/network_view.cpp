@@ -98,13 +98,15 @@ std::unique_ptr<orvo_ui::Widget> NetworkPane::content() {
     }()));
     return widget_support::page_stack(std::move(cards));
   }
-  // While the service is missing the page says so first; only Refresh stays live to bring it back.
-  controls_.set_live(!presence_.missing(), {std::string(kRefreshKey)});
+  // While the service is missing the page says so first; Refresh stays live to bring it back, and
+  // the VPN tool, a program of its own, still opens.
+  controls_.set_live(!presence_.missing(), {std::string(kRefreshKey), std::string(kVpnToolOpenKey)});
   if (presence_.missing()) cards.push_back(service_missing_card(presence_));
   cards.push_back(internet_card());
   cards.push_back(wifi_card());
   cards.push_back(enterprise_card());
-  cards.push_back(wired_card());
+  // Nothing is known of the wired link without the service: no card claims it unplugged.
+  if (!presence_.missing()) cards.push_back(wired_card());
   cards.push_back(profiles_card());
   cards.push_back(diagnostics_card());
   cards.push_back(vpn_card());

@@ -49,7 +49,8 @@ std::unique_ptr<orvo_ui::Widget> PrintersPane::build_view() {
   if (discovery_failure_) nearby.insert(nearby.begin(), caption_text(*discovery_failure_));
   cards.push_back(card("Nearby", std::move(nearby), discovering_ ? kSearchingCaption : kNoDriverlessCaption,
                        std::move(discover)));
-  cards.push_back(card("Current activity", print_job_rows(jobs_, controls_), kNoJobsCaption));
+  // Without the print service there is no list of jobs to call empty.
+  cards.push_back(card("Current activity", print_job_rows(jobs_, controls_), presence_.missing() ? "" : kNoJobsCaption));
   cards.push_back(card("Scanners", scanner_rows(scanners_), kNoScannersCaption));
   return page_stack(std::move(cards));
 }

@@ -62,6 +62,8 @@ std::unique_ptr<orvo_ui::Widget> AudioPane::build_view() {
   cards.push_back(output_card());
   cards.push_back(input_card());
   if (auto capabilities = capabilities_card()) cards.push_back(std::move(capabilities));
+  // Without the service nothing is known of what plays or records.
+  if (presence_.missing()) return ws::page_stack(std::move(cards));
   cards.push_back(stream_card("Applications", graph_.playback_streams, output_devices_, "No applications are playing audio."));
   cards.push_back(stream_card("Recording", graph_.recording_streams, input_devices_, "No applications are recording."));
   return ws::page_stack(std::move(cards));

@@ -304,6 +304,7 @@ TEST(MissingService, NetworkLevelsAndSwitchesAreNotMadeUp) {
   EXPECT_FALSE(pane.wifi_enabled()) << "Wi-Fi is not shown on";
   const auto texts = texts_of(pane);
   EXPECT_EQ(std::find(texts.begin(), texts.end(), "Active"), texts.end()) << "no hotspot said to be active";
+  EXPECT_EQ(std::find(texts.begin(), texts.end(), "Not connected"), texts.end()) << "no cable said to be unplugged";
 
   // Once the service answers, the next refresh makes the page live.
   auto machine = std::static_pointer_cast<network::testing::FakeMachine>(opened.keep);
@@ -330,6 +331,7 @@ TEST(MissingService, SoundShowsNoLevelsItCannotKnow) {
   for (const char* level : {"50%", "75%", "50 %", "75 %"}) {
     EXPECT_EQ(std::find(texts.begin(), texts.end(), level), texts.end()) << level;
   }
+  EXPECT_EQ(std::find(texts.begin(), texts.end(), "No applications are playing audio."), texts.end());
   EXPECT_EQ(find_widget(*opened.pane, "audio.volume"), nullptr) << "no volume slider at a made-up level";
   EXPECT_EQ(find_widget(*opened.pane, "audio.input_volume"), nullptr);
 }
