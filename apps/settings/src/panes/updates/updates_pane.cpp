@@ -322,7 +322,7 @@ void UpdatesPane::receive_refresh() {
   auto* message = std::get_if<FirmwareRefreshMessage>(&received);
   FirmwareRefreshMessage result =
       message ? std::move(*message) : FirmwareRefreshMessage(std::unexpected("firmware refresh worker stopped"));
-  firmware_service_.observe(result);
+  if (result) firmware_service_.answered();
   if (result) {
     state_.upgrades = std::move(result->upgrades);
     state_.history = std::move(result->history);
@@ -332,7 +332,7 @@ void UpdatesPane::receive_refresh() {
   }
   state_.upgrades = std::unexpected(result.error());
   state_.history = std::unexpected(result.error());
-  std::string sentence = failure_sentence("Firmware metadata could not be refreshed", result.error());
+  std::string sentence = firmware_service_.failed_call("Firmware metadata could not be refreshed", result.error());
   say(MessageCard::Firmware, sentence);
   report(Op::RefreshFirmware{}, PaneOutcome::failure(std::move(sentence)));
 }

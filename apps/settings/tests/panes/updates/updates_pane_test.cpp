@@ -324,6 +324,24 @@ TEST_F(UpdatesPaneTest, FirmwareInstallationReportsProgressAndEndsWhenFinished) 
   EXPECT_FALSE(pane->needs_redraw());
 }
 
+TEST_F(UpdatesPaneTest, AFirmwareToolThatIsNotInstalledIsSaidOnceAndAnsweringBringsTheFirmwareBack) {
+  const std::string missing = "Could not run fwupdmgr: program \"fwupdmgr\" was not found";
+  const std::string caption =
+      "The firmware service is not installed, so device firmware cannot be checked or updated here.";
+  fake->upgrades = std::unexpected(missing);
+  fake->refreshed = std::unexpected(missing);
+  open_pane();
+  EXPECT_TRUE(pane->firmware_service().missing());
+  std::string key = run(Op::RefreshFirmware{});
+  EXPECT_EQ(harness.status(), failed(key, caption));
+  EXPECT_EQ(pane->state().message, caption);
+
+  fake->refreshed = FirmwareInventory{};
+  key = run(Op::RefreshFirmware{});
+  EXPECT_EQ(harness.status(), succeeded(key, "firmware metadata refreshed"));
+  EXPECT_FALSE(pane->firmware_service().missing());
+}
+
 TEST_F(UpdatesPaneTest, FirmwareWorkIsRefusedWhileOtherFirmwareWorkRunsOrTheListingFailed) {
   fake->upgrades = std::unexpected("fwupd is not running");
   open_pane();
