@@ -105,9 +105,12 @@ std::unique_ptr<orvo_ui::Widget> NetworkPane::content() {
   cards.push_back(internet_card());
   cards.push_back(wifi_card());
   cards.push_back(enterprise_card());
-  // Nothing is known of the wired link without the service: no card claims it unplugged.
-  if (!presence_.missing()) cards.push_back(wired_card());
-  cards.push_back(profiles_card());
+  // Nothing is known of the wired link or the saved networks without the service: no card claims
+  // the cable unplugged or the list empty.
+  if (!presence_.missing()) {
+    cards.push_back(wired_card());
+    cards.push_back(profiles_card());
+  }
   cards.push_back(diagnostics_card());
   cards.push_back(vpn_card());
   cards.push_back(airplane_card());

@@ -305,6 +305,7 @@ TEST(MissingService, NetworkLevelsAndSwitchesAreNotMadeUp) {
   const auto texts = texts_of(pane);
   EXPECT_EQ(std::find(texts.begin(), texts.end(), "Active"), texts.end()) << "no hotspot said to be active";
   EXPECT_EQ(std::find(texts.begin(), texts.end(), "Not connected"), texts.end()) << "no cable said to be unplugged";
+  EXPECT_EQ(std::find(texts.begin(), texts.end(), "No saved Wi-Fi networks."), texts.end());
 
   // Once the service answers, the next refresh makes the page live.
   auto machine = std::static_pointer_cast<network::testing::FakeMachine>(opened.keep);
