@@ -109,12 +109,17 @@ std::expected<bool, std::string> get_ntp() {
 TimeSyncStatus get_time_sync_status() {
   TimeSyncStatus status;
   auto bus = orvo_dbus::Connection::open(orvo_dbus::Bus::System);
-  if (!bus) return status;
+  if (!bus) {
+    status.unanswered = describe(bus.error());
+    return status;
+  }
   if (auto properties = bus->all_properties(kTimedate, kTimedateInterface)) {
     status.zone = orvo_dbus::get<std::string>(*properties, "Timezone");
     if (status.zone && status.zone->empty()) status.zone.reset();
     status.automatic = reported(orvo_dbus::get<bool>(*properties, "NTP"));
     status.synchronised = reported(orvo_dbus::get<bool>(*properties, "NTPSynchronized"));
+  } else {
+    status.unanswered = describe(properties.error());
   }
   if (auto server = bus->property(kTimesync, kTimesyncInterface, "ServerName", 2s)) {
     status.server = orvo_dbus::get<std::string>(*server);

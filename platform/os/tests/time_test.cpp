@@ -19,6 +19,7 @@ TEST(TimeService, ChangesAutomaticTimeAndZoneThroughTheService) {
   EXPECT_EQ(before.zone, "America/New_York");
   EXPECT_EQ(before.automatic, Reported::Off);
   EXPECT_EQ(before.server, std::nullopt);  // no time-sync service on this bus
+  EXPECT_EQ(before.unanswered, std::nullopt);
 
   ASSERT_TRUE(os_actions::time::set_ntp(true).has_value());
   EXPECT_EQ(os_actions::time::get_ntp(), true);
@@ -38,6 +39,7 @@ TEST(TimeService, StoppedServiceGivesItsTextAndAnUnreportedStatus) {
   EXPECT_EQ(status.zone, std::nullopt);
   EXPECT_EQ(status.automatic, Reported::Unreported);
   EXPECT_EQ(status.synchronised, Reported::Unreported);
+  EXPECT_EQ(status.unanswered, "the time service is not running");
 }
 
 TEST(TimeZones, ListComesFromTzdataSortedWithoutRepeats) {

@@ -24,10 +24,13 @@ struct TimeSyncStatus {
   Reported automatic = Reported::Unreported;
   Reported synchronised = Reported::Unreported;
   std::optional<std::string> server;  // the time server in use, when the service reports one
+  // Why the time service gave no status at all (no bus, the service not running, no answer in
+  // time), in the platform's words; none when it answered.
+  std::optional<std::string> unanswered;
 };
 
 // What the time service says about the zone and synchronisation; fields it does not answer stay
-// unreported. Never fails: with no service everything is unreported.
+// unreported. Never fails: with no service everything is unreported, and `unanswered` says why.
 TimeSyncStatus get_time_sync_status();
 
 // Every zone the time service accepts, sorted and without repeats: the zone and link names of the

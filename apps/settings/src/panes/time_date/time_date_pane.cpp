@@ -15,6 +15,7 @@
 #include "preferences/preferences_file.h"
 #include "panes/workers/worker_start.h"
 #include "panes/pane_inputs.h"
+#include "panes/platform_failure.h"
 #include "widget_support/layout_helpers.h"
 
 namespace settings::panes::time_date {
@@ -31,20 +32,22 @@ std::string or_dash(const std::expected<std::string, std::string>& value) {
 }
 
 // The clock's controls; while a change is pending they show it and take no input, and the caption
-// under them says what the page waits for, or why the last change was refused.
-std::unique_ptr<orvo_ui::Widget> clock_card(const TimeDateFacts& facts, bool live, const std::optional<std::string>& caption) {
+// under them says what the page waits for, or why the last change was refused. Those that need the
+// time service rest while it is missing.
+std::unique_ptr<orvo_ui::Widget> clock_card(const TimeDateFacts& facts, bool service_live, bool at_rest,
+                                            const std::optional<std::string>& caption) {
   auto automatic = bind_or_warn(orvo_ui::Toggle::from_state(orvo_ui::PublishedCell<bool>(facts.automatic))
                                     .with_id("time.auto")
-                                    .enabled(live),
+                                    .enabled(service_live),
                                 actions::time_date_toggle_binding("automatic-time"), kMissingBinding);
   auto h24 = bind_or_warn(
-      orvo_ui::Toggle::from_state(orvo_ui::PublishedCell<bool>(facts.h24)).with_id("time.h24").enabled(live),
+      orvo_ui::Toggle::from_state(orvo_ui::PublishedCell<bool>(facts.h24)).with_id("time.h24").enabled(at_rest),
       actions::time_date_toggle_binding("24-hour"), kMissingBinding);
   auto zone = bind_or_warn(orvo_ui::Dropdown::from_state(orvo_ui::PublishedCell<std::string>(facts.current_zone),
                                                          facts.zones)
                                .with_placeholder(facts.current_zone)
                                .with_id("time.timezone")
-                               .enabled(live),
+                               .enabled(service_live),
                            actions::time_date_choice_binding("timezone"), kMissingBinding);
   std::vector<ws::WidgetBox> rows;
   rows.push_back(ws::setting_row("Set time automatically", std::make_unique<orvo_ui::Toggle>(std::move(automatic))));
@@ -140,7 +143,8 @@ os_actions::time::TimeSyncStatus read_time_service_status() {
 TimeDateFacts assemble_facts(os_actions::time::TimeSyncStatus status, const LocalTimeFacts& local) {
   TimeDateFacts facts;
   facts.status = std::move(status);
-  facts.automatic = facts.status.automatic != Reported::Off;
+  facts.automatic = facts.status.automatic == Reported::On ||
+                    (facts.status.automatic == Reported::Unreported && !facts.status.unanswered);
   facts.h24 = local.h24;
   facts.current_zone = current_zone(facts.status.zone, local.file_zone);
   facts.zones = zone_list(local.service_zones, facts.current_zone);
@@ -191,7 +195,9 @@ std::unique_ptr<TimeDatePane> TimeDatePane::reading(LocalTimeFacts local, TimeSe
   if (!started) {
     // Never read inline: the service may take seconds to answer, or never.
     orvo_log::warn("could not start the time service reader", {{"error", started.error()}});
-    pane->facts_ = assemble_facts({}, pane->local_);
+    os_actions::time::TimeSyncStatus unread;
+    unread.unanswered = std::string(kNoWorker);
+    pane->facts_ = assemble_facts(std::move(unread), pane->local_);
     pane->notice_ = std::string(kNoReader);
     return pane;
   }
@@ -222,7 +228,14 @@ void TimeDatePane::take_facts() {
     return;
   } else {
     // The reader ended without an answer: the service counts as not answering.
-    facts_ = assemble_facts({}, local_);
+    os_actions::time::TimeSyncStatus unread;
+    unread.unanswered = std::string(kNoAnswer);
+    facts_ = assemble_facts(std::move(unread), local_);
+  }
+  if (facts_->status.unanswered) {
+    presence_.failed(*facts_->status.unanswered);
+  } else {
+    presence_.answered();
   }
   arriving_.reset();
   mark_structure_dirty();
@@ -272,12 +285,27 @@ void TimeDatePane::start_change() {
 void TimeDatePane::finish(const actions::TimeDateOperation& operation, device_local::LocalOutcome outcome) {
   if (outcome.succeeded) {
     if (facts_) apply_change(*facts_, operation, local_);
+    presence_.answered();
     notice_.reset();
   } else {
-    notice_ = page_sentence(outcome.message);
+    outcome.message = worded(outcome.message);
+    // A missing service is the page's caption already.
+    if (presence_.missing()) {
+      notice_.reset();
+    } else {
+      notice_ = page_sentence(outcome.message);
+    }
   }
   operations_.finish({outcome.succeeded, std::move(outcome.message)});
   mark_structure_dirty();
+}
+
+std::string TimeDatePane::worded(std::string_view message) {
+  // The outcome's form is "what: the platform's reason"; a message without a reason is this
+  // program's own sentence already.
+  const auto colon = message.find(": ");
+  if (colon == std::string_view::npos) return std::string(message);
+  return presence_.failed_call(message.substr(0, colon), message.substr(colon + 2));
 }
 
 std::optional<orvo_ui::PaneDescriptor> TimeDatePane::pane_descriptor() {
@@ -297,10 +325,12 @@ std::unique_ptr<orvo_ui::Widget> TimeDatePane::build_view() {
     apply_change(shown, change_->operation, local_);
     caption = std::string(kWaitingForChange);
   }
-  const bool live = !change_;
-  cards.push_back(clock_card(shown, live, caption));
+  if (presence_.missing()) cards.push_back(service_missing_card(presence_));
+  const bool at_rest = !change_;
+  const bool service_live = at_rest && !presence_.missing();
+  cards.push_back(clock_card(shown, service_live, at_rest, caption));
   cards.push_back(display_card(shown));
-  cards.push_back(map_card(shown, live));
+  cards.push_back(map_card(shown, service_live));
   cards.push_back(source_card(shown));
   return ws::page_stack(std::move(cards));
 }

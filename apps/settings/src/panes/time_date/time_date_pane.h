@@ -13,6 +13,12 @@
 // An operation taken while the facts are still being read waits in hand until they arrive. The
 // clock format is a file write and is made at once.
 //
+// When the time service does not answer, the page opens with the caption that says so, automatic
+// time is not shown on, and the controls that need the service rest (the 24-hour clock is this
+// program's own setting and stays live); a change asked for meanwhile is still tried, and a
+// confirmed one makes the page live again. Failures reach the page and the caller in plain words,
+// worded here on the interface thread.
+//
 // Interface thread only. The workers own what they use (the call, the operation, a sender) and
 // touch nothing of the pane, so a pane dropped while one runs leaves it nothing to reach.
 #include <functional>
@@ -28,6 +34,7 @@
 #include "panes/gathered_page.h"
 #include "panes/pane_glue.h"
 #include "panes/pane_inputs.h"
+#include "panes/service_presence.h"
 #include "panes/taken_operation.h"
 #include "panes/time_date/zone_data.h"
 
@@ -39,7 +46,9 @@ inline constexpr std::string_view kMissingBinding =
 // What the pane shows, read from the time service, the saved locale and tzdata.
 struct TimeDateFacts {
   os_actions::time::TimeSyncStatus status;
-  bool automatic = true;  // an unreported state counts as on
+  // An unreported state counts as on, unless the service did not answer at all: then the page does
+  // not claim automatic time is on.
+  bool automatic = true;
   bool h24 = true;
   std::string current_zone{kFallbackZone};
   std::vector<std::string> zones;
@@ -88,6 +97,9 @@ struct TimeServiceAccess {
 // …" becomes "Time zone could not be changed: ….").
 std::string page_sentence(std::string_view message);
 
+inline constexpr std::string_view kTimeServiceName = "The time service";
+inline constexpr std::string_view kTimeServiceConsequence = "automatic time and the time zone cannot be changed here";
+
 class TimeDatePane final : public PaneGlue {
  public:
   // A pane showing the given facts.
@@ -110,6 +122,7 @@ class TimeDatePane final : public PaneGlue {
   // The sentence under the clock's controls: why the last change was refused, or why the facts
   // could not be read.
   const std::optional<std::string>& notice() const { return notice_; }
+  const ServicePresence& presence() const { return presence_; }
 
  protected:
   std::unique_ptr<orvo_ui::Widget> build_view() override;
@@ -123,6 +136,8 @@ class TimeDatePane final : public PaneGlue {
   void start_change();
   // Ends the operation in hand with the outcome, and shows it.
   void finish(const actions::TimeDateOperation& operation, device_local::LocalOutcome outcome);
+  // A failure's message in plain words: the caption's sentence when it says the service is missing.
+  std::string worded(std::string_view message);
 
   std::optional<TimeDateFacts> facts_;
   LocalTimeFacts local_;
@@ -135,6 +150,7 @@ class TimeDatePane final : public PaneGlue {
   };
   std::optional<Change> change_;
   std::optional<std::string> notice_;
+  ServicePresence presence_{std::string(kTimeServiceName), std::string(kTimeServiceConsequence)};
 };
 
 // The pane table's line for the Time & date section.

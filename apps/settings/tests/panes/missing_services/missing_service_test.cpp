@@ -15,6 +15,7 @@
 #include "bluetooth/fake_bluetooth.h"
 #include "harness/held_workers.h"
 #include "orvo_ui/widgets/text.h"
+#include "orvo_ui/widgets/toggle.h"
 #include "harness/pane_harness.h"
 #include "harness/stub_programs.h"
 #include "network/fake_network.h"
@@ -30,6 +31,7 @@
 #include "panes/service_presence.h"
 #include "panes/sound/audio_pane.h"
 #include "panes/storage/storage_pane.h"
+#include "panes/time_date/time_date_pane.h"
 #include "panes/updates/updates_pane.h"
 #include "panes/users/users_pane.h"
 #include "printers/fake_printing.h"
@@ -211,6 +213,27 @@ const std::string kUsersAdd(users::key::kAdd);
 const std::string kAdaRole = users::key::role("ada");
 const std::string kAdaAutologin = users::key::autologin("ada");
 
+Opened time_date_without_service(const PaneHarness& harness) {
+  time_date::LocalTimeFacts local;
+  local.service_zones = {"Europe/Oslo", "Europe/Paris"};
+  auto pane = time_date::TimeDatePane::reading(
+      local, {.read_status =
+                  [] {
+                    os_actions::time::TimeSyncStatus status;
+                    status.unanswered = std::string(kNoBus);
+                    return status;
+                  },
+              .change =
+                  [](const actions::TimeDateOperation&) {
+                    return device_local::LocalOutcome{false, "time zone could not be changed: " + std::string(kNoBus)};
+                  }});
+  pane->attach(harness.operation_cell(), harness.status_cell());
+  auto* raw = pane.get();
+  return {std::move(pane),
+          [raw] { pass_until(*raw, [raw] { return raw->facts().has_value() && raw->pending_change() == nullptr; }); },
+          nullptr};
+}
+
 const PageCase kPages[] = {
     {"network", network_without_service,
      "The network service is not running, so Wi-Fi and wired connections cannot be changed here.",
@@ -257,6 +280,11 @@ const PageCase kPages[] = {
      {kUsersAdd, kAdaRole, kAdaAutologin},
      {},
      PaneOperation(actions::UserOperation(actions::UserOperation::SetAdmin{"ada", true}))},
+    {"time & date", time_date_without_service,
+     "The time service is not running, so automatic time and the time zone cannot be changed here.",
+     {"time.auto", "time.timezone"},
+     {"time.h24"},
+     PaneOperation(actions::TimeDateOperation(actions::TimeDateOperation::SetTimezone{"Europe/Oslo"}))},
 };
 
 TEST(MissingService, EachPageSaysSoFirstAndDisablesWhatNeedsIt) {
@@ -335,6 +363,18 @@ TEST(MissingService, SoundShowsNoLevelsItCannotKnow) {
   EXPECT_EQ(std::find(texts.begin(), texts.end(), "No applications are playing audio."), texts.end());
   EXPECT_EQ(find_widget(*opened.pane, "audio.volume"), nullptr) << "no volume slider at a made-up level";
   EXPECT_EQ(find_widget(*opened.pane, "audio.input_volume"), nullptr);
+}
+
+TEST(MissingService, AutomaticTimeIsNotShownOnWithoutTheTimeService) {
+  PaneHarness harness;
+  Opened opened = time_date_without_service(harness);
+  opened.settle();
+  testing::PaneInALoop window(*opened.pane, 1280, 800);
+  window.frame();
+  auto* automatic = dynamic_cast<orvo_ui::Toggle*>(find_widget(*opened.pane, "time.auto"));
+  ASSERT_NE(automatic, nullptr);
+  EXPECT_FALSE(automatic->value());
+  EXPECT_FALSE(automatic->is_enabled());
 }
 
 }  // namespace

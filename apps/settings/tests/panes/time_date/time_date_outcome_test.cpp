@@ -37,16 +37,20 @@ TEST(TimeDateOutcomes, AChangeTheServiceDoesNotMakeIsSaidInThePage) {
   };
   const Case cases[] = {
       {R"({"Timezone": "Europe/Paris", "refuse": "Permission denied"})",
-       TimeDateOperation::SetTimezone{"Europe/Oslo"}, "time zone could not be changed: Permission denied",
-       "Time zone could not be changed: Permission denied."},
+       TimeDateOperation::SetTimezone{"Europe/Oslo"}, "time zone could not be changed: permission was refused",
+       "Time zone could not be changed: permission was refused."},
       {R"({"Timezone": "Europe/Paris", "refuse": "Permission denied"})", TimeDateOperation::SetAutomaticTime{false},
-       "automatic time could not be changed: Permission denied",
-       "Automatic time could not be changed: Permission denied."},
+       "automatic time could not be changed: permission was refused",
+       "Automatic time could not be changed: permission was refused."},
+      {R"({"Timezone": "Europe/Paris", "refuse": "NTP not supported"})", TimeDateOperation::SetAutomaticTime{true},
+       "automatic time could not be changed: NTP not supported",
+       "Automatic time could not be changed: NTP not supported."},
       {R"({"Timezone": "Europe/Paris"})", TimeDateOperation::SetTimezone{"Mars/Olympus_Mons"},
        "time zone is not available on this device", "Time zone is not available on this device."},
+      // Without the service the page opens with the caption that says so, and the outcome is that sentence.
       {std::nullopt, TimeDateOperation::SetTimezone{"Europe/Oslo"},
-       "time zone could not be changed: the time service is not running",
-       "Time zone could not be changed: the time service is not running."},
+       "The time service is not running, so automatic time and the time zone cannot be changed here.",
+       "The time service is not running, so automatic time and the time zone cannot be changed here."},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.outcome);

@@ -132,7 +132,8 @@ TEST(TimeDateFacts, NoServiceOnTheBusGivesTheUnreportedTexts) {
   locale.time_format = preferences::TimeFormat::H12;
   ASSERT_TRUE(preferences::save_locale_preferences(locale).has_value());
   const auto facts = read_time_date_facts();
-  EXPECT_TRUE(facts.automatic);  // unreported, and asking again failed: shown as on
+  EXPECT_EQ(facts.status.unanswered, "the time service is not running");
+  EXPECT_FALSE(facts.automatic);  // a service that does not answer does not have automatic time on
   EXPECT_FALSE(facts.h24);
   EXPECT_EQ(facts.current_zone, "Europe/Amsterdam");
   EXPECT_TRUE(facts.map_entries.empty());
@@ -150,7 +151,7 @@ TEST(TimeDateFacts, NoBusAtAllGivesTheFallbacks) {
   } else {
     ::unsetenv("DBUS_SYSTEM_BUS_ADDRESS");
   }
-  EXPECT_TRUE(facts.automatic);
+  EXPECT_FALSE(facts.automatic);
   EXPECT_EQ(facts.current_zone, "Europe/Amsterdam");
   EXPECT_EQ(facts.zones, (std::vector<std::string>{"Europe/Amsterdam"}));
   EXPECT_EQ(synchronization_text(facts), "Not reported by the time service");
