@@ -116,10 +116,11 @@ void TimeZoneMap::move_selection(int dx, int dy) {
 }
 
 void TimeZoneMap::commit(std::size_t index) {
-  if (index >= entries_.size() || entries_[index].name == current_zone_) return;
+  // A map that cannot hand the zone on must not show it as selected either.
+  if (!emitter_ || index >= entries_.size() || entries_[index].name == current_zone_) return;
   current_zone_ = entries_[index].name;
   keyboard_selection_ = index;
-  if (emitter_) (void)emitter_->emit(current_zone_);
+  (void)emitter_->emit(current_zone_);
 }
 
 std::optional<std::size_t> TimeZoneMap::index_of(std::string_view name) const {

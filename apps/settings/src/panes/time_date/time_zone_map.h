@@ -21,6 +21,8 @@ class TimeZoneMap final : public orvo_ui::Widget {
   static constexpr float kHeight = 176;
   static constexpr float kCaptionSize = 11;
 
+  // Without a binding the map shows the zones and lets the keyboard move, but commits none (the
+  // page builds it so while the time service cannot take a change).
   TimeZoneMap(std::vector<TimeZoneEntry> entries, std::string current_zone,
               std::optional<orvo_actions::ActionBinding<std::string>> binding);
 

@@ -96,6 +96,12 @@ TEST(TimeZoneMap, CommitEmitsANewZoneOnceAndNeverTheCurrentOne) {
   EXPECT_EQ(map.current_zone(), "Asia/Tokyo");
   map.commit(7);
   EXPECT_TRUE(emitted(map).empty());
+
+  // Built without its action (the time service cannot take a change now), it selects nothing.
+  TimeZoneMap resting({entry("Europe/Paris", 49, 2), entry("Asia/Tokyo", 36, 140)}, "Europe/Paris", std::nullopt);
+  resting.commit(1);
+  EXPECT_EQ(resting.current_zone(), "Europe/Paris");
+  EXPECT_FALSE(resting.take_control_invocation().has_value());
 }
 
 TEST(TimeZoneMap, ClickingADotCommitsItAndAsksForFocus) {
