@@ -244,7 +244,8 @@ std::expected<orvo_runtime::Receiver<InstallEvent>, std::string> start_firmware_
     // The installation runs to its end even when nobody listens any more: stopping between devices
     // would leave the user guessing which ones were updated.
     orvo_runtime::spawn_named("orvo-firmware-install",
-                               [upgrades = std::move(upgrades), events = std::move(sender)]() mutable {
+                               [upgrades = std::move(upgrades), events = std::move(sender),
+                                counted = orvo_runtime::DetachedWork()]() mutable {
                                  install_all(upgrades, events);
                                })
         .detach();

@@ -1,5 +1,7 @@
 #include "orvo_runtime/named_thread.h"
 
+#include <atomic>
+
 #include <pthread.h>
 
 #include <cstring>
@@ -24,6 +26,17 @@ bool set_current_thread_name(std::string_view name) {
     return false;
   }
   return true;
+}
+
+namespace {
+// Trivially destructible: work still running after main has returned finds it intact.
+std::atomic<std::size_t> g_running_detached{0};
+}  // namespace
+
+std::size_t running_detached() { return g_running_detached.load(); }
+DetachedWork::DetachedWork() { ++g_running_detached; }
+DetachedWork::~DetachedWork() {
+  if (counted_) --g_running_detached;
 }
 
 }  // namespace orvo_runtime

@@ -22,6 +22,7 @@
 #include "door_socket.h"
 #include "orvo_actions/resource_json.h"
 #include "orvo_log/log.h"
+#include "orvo_runtime/named_thread.h"
 #include "orvo_ui/action_host.h"
 #include "orvo_ui/wake.h"
 #include "orvo_ui/widget.h"
@@ -61,6 +62,9 @@ constexpr auto kRequestLimit = std::chrono::seconds(5);
 constexpr auto kWriteLimit = std::chrono::seconds(10);
 constexpr auto kTreeLimit = std::chrono::seconds(30);
 constexpr auto kSettleLimit = std::chrono::seconds(3);
+// How long a closing door waits for its connections to end; one still reading a slow source for its
+// request is left to end on its own.
+constexpr auto kCloseGrace = std::chrono::milliseconds(200);
 constexpr std::size_t kMaxConnections = 16;
 constexpr std::size_t kReadChunk = 4096;
 
@@ -178,6 +182,18 @@ struct ActionDoor::State {
   std::mutex tree_mutex;
   std::vector<std::shared_ptr<Mailbox>> tree_requests;
 
+  // The host goes with the loop, which may be before a connection left running ends: connections
+  // reach it only through with_host, which answers false once the door has closed.
+  std::mutex host_mutex;
+  bool host_gone = false;
+  template <typename Use>
+  bool with_host(Use use) {
+    std::lock_guard lock(host_mutex);
+    if (host_gone) return false;
+    use(host);
+    return true;
+  }
+
   struct Connection {
     std::thread thread;
     std::shared_ptr<Slot> slot;
@@ -290,8 +306,24 @@ ActionDoor::~ActionDoor() {
   state_->stopping = true;
   door::signal_eventfd(state_->stop_fd.get());
   if (state_->acceptor.joinable()) state_->acceptor.join();
+  {
+    std::lock_guard lock(state_->host_mutex);
+    state_->host_gone = true;
+  }
+  // Every connection ends as soon as it sees the door stop, except one still reading a slow source
+  // for its request (seconds, at worst): that one is not waited for.
+  const auto grace = Clock::now() + kCloseGrace;
+  bool left_running = false;
   for (auto& connection : state_->connections) {
-    if (connection.thread.joinable()) connection.thread.join();
+    while (!connection.slot->done.load() && Clock::now() < grace) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    if (connection.slot->done.load()) {
+      connection.thread.join();
+    } else {
+      connection.thread.detach();
+      left_running = true;
+    }
   }
   // Only our own socket is removed: another instance may have replaced it meanwhile.
   struct stat info {};
@@ -299,6 +331,8 @@ ActionDoor::~ActionDoor() {
       info.st_ino == state_->socket_ino) {
     (void)::unlink(state_->path.c_str());
   }
+  // What a connection left running uses stays with it until the program ends.
+  if (left_running) (void)state_.release();
 }
 
 const std::filesystem::path& ActionDoor::path() const { return state_->path; }
@@ -363,7 +397,7 @@ void ActionDoor::State::admit(UniqueFd client) {
     answer(slot->fd.get(), door::error_answer("could not serve the connection: " + door::errno_text(errno)));
     return;
   }
-  std::thread thread([this, slot] {
+  std::thread thread([this, slot, counted = orvo_runtime::DetachedWork()] {
     name_thread("orvo-door-conn");
     serve_connection(slot->fd.get(), *slot);
     // The client learns at once that the connection has ended; the descriptor goes with the slot.
@@ -504,19 +538,29 @@ bool ActionDoor::State::handle_invoke(int fd, const door::InvokeRequest& request
   };
   auto deadline = Clock::now() + std::chrono::milliseconds(request.timeout_ms);
   if (prepare) prepare(std::string_view(request.address.resource));
-  const std::uint64_t ticket = host.submit({request.address, request.args_json, reply});
+  std::uint64_t ticket = 0;
+  if (stopping || !with_host([&](ActionHost& h) { ticket = h.submit({request.address, request.args_json, reply}); })) {
+    answer_anyway(fd, door::error_answer(kQuitting));
+    return false;
+  }
+  auto withdraw = [&] {
+    bool withdrawn = false;
+    (void)with_host([&](ActionHost& h) { withdrawn = h.withdraw(ticket); });
+    return withdrawn;
+  };
+  auto cancel = [&](const RequestId& id) { (void)with_host([&](ActionHost& h) { h.cancel(id); }); };
 
   std::optional<RequestId> running;
   bool timed_out = false;
   // A request not yet taken is withdrawn and never starts; one taken is cancelled once it runs.
   // Answers whether it was withdrawn.
   auto give_up = [&] {
-    if (!running && host.withdraw(ticket)) {
+    if (!running && withdraw()) {
       (void)mailbox->abandon();
       return true;
     }
     if (auto unread = mailbox->abandon()) running = unread;
-    if (running) host.cancel(*running);
+    if (running) cancel(*running);
     return false;
   };
   while (true) {
@@ -528,7 +572,7 @@ bool ActionDoor::State::handle_invoke(int fd, const door::InvokeRequest& request
           return answer(fd, door::start_answer(started->answer));
         }
         running = started->id;
-        if (timed_out) host.cancel(*running);
+        if (timed_out) cancel(*running);
         continue;
       }
       const auto& completion = std::get<RequestFinished>(report).completion;
@@ -546,12 +590,12 @@ bool ActionDoor::State::handle_invoke(int fd, const door::InvokeRequest& request
           return answer(fd, door::timed_out_answer(request.timeout_ms, door::TimedOut::Unsettled));
         }
         timed_out = true;
-        if (!running && host.withdraw(ticket)) {
+        if (!running && withdraw()) {
           (void)mailbox->abandon();
           return answer(fd, door::timed_out_answer(request.timeout_ms, door::TimedOut::Withdrawn));
         }
         // Taken already: wait for how it really ends, which a cancel makes prompt.
-        if (running) host.cancel(*running);
+        if (running) cancel(*running);
         deadline = Clock::now() + kSettleLimit;
         continue;
       case Wake::ClientGone:

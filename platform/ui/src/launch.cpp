@@ -74,6 +74,20 @@ void open_action_door(FrameLoop& loop, std::string_view app_id, const App& app) 
   }
 }
 
+// With no session bus address, the D-Bus library starts a bus of its own through the X11 display
+// ("autolaunch"), which can hang the start; the window library asks for the session bus while it
+// starts (input methods). A user without a session bus (no address, no bus socket in the runtime
+// folder) has none for every library and child process of this run.
+void without_session_bus_autolaunch() {
+  const char* address = std::getenv("DBUS_SESSION_BUS_ADDRESS");
+  if (address && *address) return;
+  if (const char* runtime = std::getenv("XDG_RUNTIME_DIR"); runtime && *runtime) {
+    std::error_code ignored;
+    if (std::filesystem::is_socket(std::filesystem::path(runtime) / "bus", ignored)) return;
+  }
+  ::setenv("DBUS_SESSION_BUS_ADDRESS", "disabled:", 1);
+}
+
 }  // namespace
 
 void request_quit() { FrameLoop::request_quit(); }
@@ -113,6 +127,7 @@ void set_minimum_size(FrameLoop& loop, const AppDescriptor& descriptor) {
 }  // namespace
 
 int run(const AppDescriptor& descriptor, const Options& options) {
+  without_session_bus_autolaunch();
   App app;
   if (descriptor.register_actions) descriptor.register_actions(app);
   WindowSize size = descriptor.initial_window_size ? descriptor.initial_window_size() : WindowSize{1280, 800};

@@ -102,6 +102,8 @@ std::optional<std::string> SdlBackend::start_window(State& state, const std::str
                                                     std::uint32_t height, bool resizable) {
   SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
   SDL_SetHint(SDL_HINT_VIDEO_X11_NET_WM_BYPASS_COMPOSITOR, "0");
+  // A settings window does not keep the screen awake (SDL would by default, over D-Bus).
+  SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1");
   if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
     return std::string("could not open a window: ") + SDL_GetError();
   }

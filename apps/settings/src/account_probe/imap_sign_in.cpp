@@ -26,6 +26,7 @@
 #include <thread>
 
 #include "account_probe/imap_response.h"
+#include "orvo_runtime/named_thread.h"
 
 namespace settings::account_probe {
 namespace {
@@ -56,7 +57,7 @@ std::optional<std::expected<std::vector<SocketAddress>, std::string>> resolve_wi
     const NameResolver& resolve, const std::string& host, std::uint16_t port, std::chrono::milliseconds limit,
     std::stop_token stop) {
   auto shared = std::make_shared<Resolution>();
-  std::thread([shared, resolve, host, port] {
+  std::thread([shared, resolve, host, port, counted = orvo_runtime::DetachedWork()] {
     pthread_setname_np(pthread_self(), "account-resolve");  // a naming failure changes nothing
     auto result = resolve(host, port);
     const std::lock_guard lock(shared->mutex);

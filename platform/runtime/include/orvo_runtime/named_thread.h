@@ -4,6 +4,7 @@
 // set the name is logged and otherwise ignored, since the work matters more than the label.
 #include <stop_token>
 #include <string>
+#include <cstddef>
 #include <string_view>
 #include <thread>
 #include <type_traits>
@@ -18,6 +19,22 @@ std::string fit_thread_name(std::string_view name);
 
 // Names the calling thread; false when the system refused (the thread runs on regardless).
 bool set_current_thread_name(std::string_view name);
+
+// Work that runs on a thread of its own, never joined, counts itself from before its thread starts
+// until it ends: a program that ends while any runs must not tear down what that work still uses.
+std::size_t running_detached();
+class DetachedWork {
+ public:
+  DetachedWork();
+  ~DetachedWork();
+  DetachedWork(DetachedWork&& other) noexcept : counted_(std::exchange(other.counted_, false)) {}
+  DetachedWork& operator=(DetachedWork&&) = delete;
+  DetachedWork(const DetachedWork&) = delete;
+  DetachedWork& operator=(const DetachedWork&) = delete;
+
+ private:
+  bool counted_ = true;
+};
 
 // Starts `work` on a new thread that names itself first. `work` may take a std::stop_token.
 template <typename Work>

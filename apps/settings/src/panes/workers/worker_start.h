@@ -1,7 +1,8 @@
 #pragma once
 // Starting a pane's worker: a named thread that runs on its own and is never joined, so a pane (or
 // the root) that goes away while the job runs never waits for it; the job's channel tells the job
-// that nobody listens any more. A thread the system refuses to start is a failure text.
+// that nobody listens any more. A thread the system refuses to start is a failure text. Each
+// worker counts as detached work while it runs (see orvo_runtime::running_detached).
 #include <atomic>
 #include <expected>
 #include <string>
@@ -31,7 +32,9 @@ template <typename Work>
 std::expected<void, std::string> start_worker(std::string name, Work&& work) {
   if (testing::g_refusing.load() > 0) return std::unexpected(std::string(testing::kRefused));
   try {
-    orvo_runtime::spawn_named(std::move(name), std::forward<Work>(work)).detach();
+    orvo_runtime::spawn_named(std::move(name), [work = std::forward<Work>(work),
+                                                 counted = orvo_runtime::DetachedWork()]() mutable { work(); })
+        .detach();
   } catch (const std::system_error& error) {
     return std::unexpected(std::string(error.what()));
   }

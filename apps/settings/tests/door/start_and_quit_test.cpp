@@ -1,0 +1,132 @@
+// Starting and quitting the whole application: it shows its window on a machine without a session
+// bus, and it quits at once while a call to a slow service is in flight, with its files written.
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <optional>
+#include <string>
+
+#include "offscreen_app.h"
+
+namespace settings::door_tests {
+namespace {
+
+using Clock = std::chrono::steady_clock;
+using namespace std::chrono_literals;
+
+// Sets or removes environment variables for the life of the object (children inherit them).
+class ScopedEnvironment {
+ public:
+  explicit ScopedEnvironment(const std::map<std::string, std::optional<std::string>>& changes) {
+    for (const auto& [name, value] : changes) {
+      const char* before = std::getenv(name.c_str());
+      saved_[name] = before ? std::optional<std::string>(before) : std::nullopt;
+      if (value) {
+        ::setenv(name.c_str(), value->c_str(), 1);
+      } else {
+        ::unsetenv(name.c_str());
+      }
+    }
+  }
+  ~ScopedEnvironment() {
+    for (const auto& [name, value] : saved_) {
+      if (value) {
+        ::setenv(name.c_str(), value->c_str(), 1);
+      } else {
+        ::unsetenv(name.c_str());
+      }
+    }
+  }
+
+ private:
+  std::map<std::string, std::optional<std::string>> saved_;
+};
+
+// The model service as a program that takes 30 s to answer; it leaves a mark when it is called.
+class SlowModelService {
+ public:
+  explicit SlowModelService(const std::filesystem::path& dir) : bin_(dir / "bin"), mark_(dir / "called") {
+    std::filesystem::create_directories(bin_);
+    const auto program = bin_ / "orvo-model-manager";
+    std::ofstream(program) << "#!/bin/sh\ntouch '" << mark_.native() << "'\nsleep 30\n";
+    ::chmod(program.c_str(), 0755);
+  }
+  std::string path_with_it() const { return bin_.native() + ":" + std::getenv("PATH"); }
+  bool called() const { return std::filesystem::exists(mark_); }
+
+ private:
+  std::filesystem::path bin_;
+  std::filesystem::path mark_;
+};
+
+bool wait_until(const std::function<bool()>& done, std::chrono::milliseconds limit) {
+  const auto end = Clock::now() + limit;
+  while (!done()) {
+    if (Clock::now() >= end) return false;
+    std::this_thread::sleep_for(10ms);
+  }
+  return true;
+}
+
+TEST(StartWithoutSessionBus, ThirtyStartsInARowEachShowTheWindow) {
+  // No session bus and no display, so nothing can start one through X11 either.
+  ScopedEnvironment no_bus({{"DBUS_SESSION_BUS_ADDRESS", std::nullopt},
+                            {"DISPLAY", std::nullopt},
+                            {"WAYLAND_DISPLAY", std::nullopt}});
+  for (int start = 1; start <= 30; ++start) {
+    SCOPED_TRACE(start);
+    OffscreenApp app;
+    app.keep_last_frame();
+    const auto began = Clock::now();
+    ASSERT_EQ(app.run_script("frames 2\n"), 0) << app.process().err();
+    // Generous: a start under the sanitizers takes a second or two; a hang takes until the limit.
+    EXPECT_LT(Clock::now() - began, 20s);
+    EXPECT_TRUE(std::filesystem::exists(app.last_frame()));
+    EXPECT_TRUE(std::filesystem::exists(app.home() / "state.json"));
+  }
+}
+
+TEST(QuitWhileACallIsInFlight, ASignalEndsTheRunAtOnceWithItsFilesWritten) {
+  OffscreenApp app;
+  SlowModelService service(app.home());
+  ScopedEnvironment path({{"PATH", service.path_with_it()}});
+  ASSERT_TRUE(app.start()) << app.process().err();
+  // Listing the actions reads the model service first, on the door's thread of the request.
+  std::filesystem::create_directories(app.home() / "tree");
+  ChildProcess tree(ORVO_SETTINGS_ACTIONS, {"tree"},
+                    environment_with({{"XDG_RUNTIME_DIR", app.runtime().native()}}), app.home() / "tree");
+  ASSERT_TRUE(wait_until([&] { return service.called(); }, 20s)) << "the model service was never asked";
+
+  const auto asked = Clock::now();
+  app.process().signal(SIGTERM);
+  const std::optional<int> status = app.process().wait({}, 20s);
+  // The claim is one second; the bound only has to tell it from the read's ten.
+  EXPECT_LT(Clock::now() - asked, 3s);
+  EXPECT_EQ(status, 0) << app.process().err();
+  EXPECT_TRUE(std::filesystem::exists(app.home() / "state.json"));
+}
+
+TEST(QuitWhileACallIsInFlight, CtrlQEndsTheRunAtOnceWithItsFilesWritten) {
+  OffscreenApp app;
+  app.keep_last_frame();
+  SlowModelService service(app.home());
+  ScopedEnvironment path({{"PATH", service.path_with_it()}});
+  // The models page asks the model service as it opens; the call is out when Ctrl+Q comes.
+  const auto began = Clock::now();
+  const std::optional<int> status =
+      app.run_script("click 130 26\ntext agent models\nkey enter\nframes 50\nkey ctrl+q\nframes 1\n");
+  EXPECT_EQ(status, 0) << app.process().err();
+  EXPECT_TRUE(service.called()) << "the model service was never asked";
+  EXPECT_LT(Clock::now() - began, 20s) << "the run waited for the service";
+  EXPECT_TRUE(std::filesystem::exists(app.last_frame()));
+  EXPECT_TRUE(std::filesystem::exists(app.home() / "state.json"));
+}
+
+}  // namespace
+}  // namespace settings::door_tests
