@@ -38,6 +38,42 @@ float bounded_scale(float scale) {
   return std::clamp(scale, kMinScale, kMaxScale);
 }
 
+// Whether two recorded scenes draw the same picture: the same commands with the same values.
+bool same(const Path::MoveTo& a, const Path::MoveTo& b) { return a.p == b.p; }
+bool same(const Path::LineTo& a, const Path::LineTo& b) { return a.p == b.p; }
+bool same(const Path::CurveTo& a, const Path::CurveTo& b) { return a.c1 == b.c1 && a.c2 == b.c2 && a.p == b.p; }
+bool same(const Path::Close&, const Path::Close&) { return true; }
+bool same(const RoundedRect& a, const RoundedRect& b) { return a == b; }
+bool same(const Ellipse& a, const Ellipse& b) { return a.bounds == b.bounds; }
+template <typename... T>
+bool same(const std::variant<T...>& a, const std::variant<T...>& b);
+bool same(const Path& a, const Path& b) {
+  return std::equal(a.elements.begin(), a.elements.end(), b.elements.begin(), b.elements.end(),
+                    [](const auto& x, const auto& y) { return same(x, y); });
+}
+bool same(const draw::Fill& a, const draw::Fill& b) {
+  return a.color == b.color && a.transform == b.transform && same(a.shape, b.shape);
+}
+bool same(const draw::Stroke& a, const draw::Stroke& b) {
+  return a.color == b.color && a.transform == b.transform && a.style.width == b.style.width &&
+         a.style.round == b.style.round && a.style.miter_limit == b.style.miter_limit && same(a.shape, b.shape);
+}
+bool same(const draw::Text& a, const draw::Text& b) {
+  return a.text == b.text && a.size == b.size && a.max_width == b.max_width && a.wrap == b.wrap && a.bold == b.bold &&
+         a.color == b.color && a.transform == b.transform;
+}
+bool same(const draw::PushClip& a, const draw::PushClip& b) { return a.rect == b.rect && a.transform == b.transform; }
+bool same(const draw::PopClip&, const draw::PopClip&) { return true; }
+template <typename... T>
+bool same(const std::variant<T...>& a, const std::variant<T...>& b) {
+  if (a.index() != b.index()) return false;
+  return std::visit([&](const auto& x) { return same(x, std::get<std::decay_t<decltype(x)>>(b)); }, a);
+}
+bool same_picture(const Scene& a, const Scene& b) {
+  return std::equal(a.commands().begin(), a.commands().end(), b.commands().begin(), b.commands().end(),
+                    [](const SceneCommand& x, const SceneCommand& y) { return same(x, y); });
+}
+
 // Every widget that takes keyboard focus and was laid out, in tree order.
 void collect_focusable(Widget& widget, const std::unordered_set<const Widget*>& laid_out, std::vector<Widget*>& out) {
   if (widget.is_focusable() && laid_out.contains(&widget)) out.push_back(&widget);
@@ -206,7 +242,7 @@ void FrameLoop::frame(const BackendEvents& events) {
     pending_focus_id_.reset();
     redraw = true;
   }
-  if (redraw || root_.needs_redraw()) draw();
+  if (redraw || root_.needs_redraw()) draw(first_ || events.expose);
   if (first_) report_startup();
   root_.mark_drawn();
 
@@ -298,12 +334,24 @@ Widget* FrameLoop::find_focusable(std::string_view id, std::string_view type) co
   return found;
 }
 
-void FrameLoop::draw() {
+void FrameLoop::draw(bool whole) {
   scene_.clear();
   PresenceContext presence{Rect{0, 0, last_size_.width, last_size_.height}};
   root_.draw_with_presence(scene_, Affine::identity(), text_, theme_, presence);
   root_.draw_overlay(scene_, Affine::identity(), text_, theme_, presence);
+  // A wake that changed nothing on the screen presents nothing: the window already shows it.
+  if (!whole && presented_ > 0 && theme_.background == presented_background_ && last_scale_ == presented_scale_ &&
+      text_.text_scale() == presented_text_scale_ && last_size_ == presented_size_ &&
+      same_picture(scene_, presented_scene_)) {
+    return;
+  }
   backend_.present(scene_, text_, theme_.background, last_scale_);
+  ++presented_;
+  presented_scene_ = scene_;
+  presented_background_ = theme_.background;
+  presented_scale_ = last_scale_;
+  presented_text_scale_ = text_.text_scale();
+  presented_size_ = last_size_;
 }
 
 void FrameLoop::set_focus(Widget* widget) {

@@ -53,6 +53,8 @@ class FrameLoop {
   const Scene& scene() const { return scene_; }
   Widget* focused() const { return focused_; }
   std::uint64_t frames() const { return frames_; }
+  // How many frames were presented (drawn to the window).
+  std::uint64_t presented() const { return presented_; }
 
   void set_on_idle(std::function<void(std::uint64_t)> on_idle) { on_idle_ = std::move(on_idle); }
   void set_allow_close(std::function<bool()> allow_close) { allow_close_ = std::move(allow_close); }
@@ -79,7 +81,9 @@ class FrameLoop {
   // minimum).
   Size layout_size() const;
   void layout();
-  void draw();
+  // Records the scene and presents it, unless it is the picture presented last (`whole`: always,
+  // since the window lost its content or never had any).
+  void draw(bool whole);
   void set_focus(Widget* widget);
   static bool is_focus_traversal(const Event& event);
   // Ctrl+Q and Ctrl+W (pressed, no other modifier) close the window as its close button does.
@@ -105,6 +109,12 @@ class FrameLoop {
   NodeMap nodes_;
   NodeId root_node_ = 0;
   Scene scene_;
+  // What the window shows: the scene presented last, on its background, at its scales and size.
+  Scene presented_scene_;
+  Color presented_background_{};
+  double presented_scale_ = 0;
+  float presented_text_scale_ = 0;
+  Size presented_size_{};
   // Before the host, which carries setting actions out on it.
   orvo_doc::Document document_;
   ActionHost host_;
@@ -130,6 +140,7 @@ class FrameLoop {
   // Where the pointer was last seen (physical pixels), to refresh hover after the tree is rebuilt.
   std::optional<Point> pointer_;
   std::uint64_t frames_ = 0;
+  std::uint64_t presented_ = 0;
   std::function<void(std::uint64_t)> on_idle_;
   std::function<bool()> allow_close_;
 };

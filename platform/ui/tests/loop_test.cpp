@@ -92,6 +92,24 @@ TEST(FrameLoop, OrderOfFrameWorkDrawsAndDispatches) {
   EXPECT_FALSE(child.pending) << "queued invocations are taken every frame";
 }
 
+TEST(FrameLoop, AFrameThatChangesNothingOnTheScreenPresentsNothing) {
+  OffscreenBackend backend(200, 100);
+  testing::TestWidget root;  // a leaf: it asks to be drawn on every frame
+  App app;
+  FrameLoop loop(backend, root, app, TextRenderer::Metrics::Fixed);
+  loop.frame(backend.take_events());
+  ASSERT_EQ(loop.presented(), 1u);
+  for (int i = 0; i < 3; ++i) loop.frame(backend.take_events());
+  EXPECT_EQ(root.draws, 4) << "each frame records the picture";
+  EXPECT_EQ(loop.presented(), 1u) << "the window already shows it";
+
+  root.rect = Rect::from_origin_size(10, 10, 50, 20);
+  loop.frame(backend.take_events());
+  EXPECT_EQ(loop.presented(), 2u) << "a changed picture is presented";
+  loop.frame(BackendEvents{{}, false, true});
+  EXPECT_EQ(loop.presented(), 3u) << "a window that lost its content gets it again";
+}
+
 TEST(Wake, WithoutALoopPublicationsAreAuthorised) { EXPECT_TRUE(WakeHandle{}.authorize_publication()); }
 
 TEST(Script, ParsesEveryCommand) {
