@@ -227,7 +227,7 @@ TEST(AccountCheckWorker, SendsTheOutcomeWipesTheCredentialAndWakes) {
   account.id = "mail-1";
   orvo_secret::SecretString credential("s3cret password");
   auto [sender, receiver] = orvo_runtime::make_channel<account_probe::AccountCheckOutcome>(1);
-  account_check_worker(std::move(sender), check, account, credential, orvo_ui::WakeHandle{});
+  account_check_worker(std::move(sender), check, account, credential, std::stop_token{}, orvo_ui::WakeHandle{});
 
   EXPECT_EQ(seen_password, "s3cret password");
   auto outcome = receiver.try_recv();
