@@ -48,6 +48,9 @@ orvo_ui::StartAnswer SettingsApp::start_resource_operation_with_document(const o
     }
     return answer;
   }
+  if (kind == kAgentProviderOperationKind && cls == OperationClass::Effect) {
+    if (auto removal = start_provider_removal(id, payload)) return *removal;
+  }
   if (kind != kAccountOperationKind) return start_resource_operation(id, cls, kind, payload, document);
   return start_account_operation(id, cls, payload);
 }
@@ -82,6 +85,7 @@ std::optional<orvo_ui::OperationCompletion> SettingsApp::poll_operation_results(
                                                                                 bool cancel) {
   if (auto done = poll_device_local(id, cancel)) return done;
   if (auto done = poll_account_check(id, cancel)) return done;
+  if (auto done = poll_provider_removal(id, cancel)) return done;
   return Widget::poll_operation_results(id, cancel);
 }
 

@@ -7,7 +7,10 @@
 #include "account_probe/account_check.h"
 #include "actions/operation_payload.h"
 #include "agent_provider_config/provider_config.h"
+#include "orvo_log/log.h"
 #include "orvo_model_gateway/api_keys.h"
+#include "orvo_ui/wake.h"
+#include "panes/workers/worker_start.h"
 #include "settings_app/settings_app.h"
 
 namespace settings::settings_app {
@@ -20,6 +23,9 @@ using Applied = std::expected<void, std::string>;
 namespace op = actions::agent_provider_operation;
 
 constexpr std::string_view kProviderGone = "provider is no longer available";
+constexpr std::string_view kRemovalFailedCode = "provider_removal_failed";
+constexpr std::string_view kRemovalEndedWithoutResult = "the provider removal ended without a result";
+constexpr std::string_view kRemovalGoesOn = "the provider removal had already started and finishes on its own";
 
 bool blank(std::string_view text) { return account_probe::trim_unicode_whitespace(text).empty(); }
 
@@ -96,7 +102,66 @@ struct ApplyToConfig {
   }
 };
 
+// The removal of a provider on its worker: the key leaves the vault first, then the profile leaves
+// the configuration file, which is read again now.
+Applied remove_provider(const std::string& id) {
+  if (auto removed = orvo_model_gateway::remove_api_key(id); !removed) {
+    return std::unexpected("provider vault key was not removed: " + removed.error());
+  }
+  auto config = ProviderConfig::try_load();
+  if (!config) return std::unexpected(config.error());
+  config->remove(id);
+  if (auto saved = config->save(); !saved) return std::unexpected("provider settings were not saved: " + saved.error());
+  return {};
+}
+
 }  // namespace
+
+std::optional<orvo_ui::StartAnswer> SettingsApp::start_provider_removal(const orvo_ui::RequestId& id,
+                                                                        std::string_view payload) {
+  auto operation = actions::decode_payload<actions::AgentProviderOperation>(payload);
+  if (!operation) return std::nullopt;
+  const auto* remove = std::get_if<op::Remove>(&static_cast<const actions::AgentProviderOperation::variant&>(*operation));
+  if (!remove) return std::nullopt;
+  if (running_provider_removal_) return orvo_ui::start::Rejected{"a provider removal is already running"};
+  auto config = ProviderConfig::try_load();
+  if (!config) return orvo_ui::start::Rejected{config.error()};
+  if (!config->find(remove->id)) return orvo_ui::start::Rejected{std::string(kProviderGone)};
+
+  // The key vault asks the desktop keyring for its key, which may take seconds to answer.
+  auto [sender, receiver] = orvo_runtime::make_channel<std::expected<void, std::string>>(1);
+  auto started = panes::workers::start_worker("provider-remove", [sender = std::move(sender), provider = remove->id]() mutable {
+    try {
+      (void)sender.send(remove_provider(provider));
+    } catch (...) {
+      orvo_log::warn("provider removal stopped", {{"provider", provider}});
+    }
+    orvo_ui::WakeHandle{}.wake();
+  });
+  if (!started) return orvo_ui::start::Rejected{"could not start the provider removal: " + started.error()};
+  running_provider_removal_.emplace(RunningProviderRemoval{id, std::move(receiver)});
+  return orvo_ui::start::InFlight{};
+}
+
+std::optional<orvo_ui::OperationCompletion> SettingsApp::poll_provider_removal(const orvo_ui::RequestId& id,
+                                                                              bool cancel) {
+  if (!running_provider_removal_ || running_provider_removal_->id != id) return std::nullopt;
+  auto received = running_provider_removal_->result.try_recv();
+  if (const auto* error = std::get_if<orvo_runtime::TryRecvError>(&received)) {
+    if (*error == orvo_runtime::TryRecvError::Empty) {
+      if (!cancel) return std::nullopt;
+      running_provider_removal_.reset();
+      return orvo_ui::completion::Cancelled{std::string(kRemovalGoesOn)};
+    }
+    running_provider_removal_.reset();
+    return orvo_ui::completion::Failed{std::string(kRemovalFailedCode), std::string(kRemovalEndedWithoutResult)};
+  }
+  auto removed = std::move(std::get<std::expected<void, std::string>>(received));
+  running_provider_removal_.reset();
+  if (!removed) return orvo_ui::completion::Failed{std::string(kRemovalFailedCode), std::move(removed.error())};
+  select_section(SettingsSection::AgentModels);
+  return orvo_ui::completion::Succeeded{};
+}
 
 orvo_ui::InvokeAnswer SettingsApp::invoke_provider_operation(orvo_ui::OperationClass cls, std::string_view payload) {
   if (cls != orvo_ui::OperationClass::Effect) {

@@ -174,8 +174,12 @@ class SettingsApp final : public orvo_ui::Widget {
   std::optional<orvo_ui::OperationCompletion> poll_account_check(const orvo_ui::RequestId& id, bool cancel);
   orvo_ui::StartAnswer start_account_check(const orvo_ui::RequestId& id, const std::string& account_id);
 
-  // Model-provider configuration (provider_operations.cpp).
+  // Model-provider configuration (provider_operations.cpp). A removal takes the provider's key out
+  // of the key vault, which may wait on the desktop keyring: started on a worker, it answers in
+  // flight (none for every other operation, which goes through invoke).
   orvo_ui::InvokeAnswer invoke_provider_operation(orvo_ui::OperationClass cls, std::string_view payload);
+  std::optional<orvo_ui::StartAnswer> start_provider_removal(const orvo_ui::RequestId& id, std::string_view payload);
+  std::optional<orvo_ui::OperationCompletion> poll_provider_removal(const orvo_ui::RequestId& id, bool cancel);
 
   // The shell with a new sidebar, page and search field.
   orvo_ui::AppShell make_shell() const;
@@ -206,6 +210,7 @@ class SettingsApp final : public orvo_ui::Widget {
   DeviceMeshOperationCell device_mesh_operation_;
   account_probe::AccountCheck account_check_;
   std::optional<RunningAccountCheck> running_account_check_;
+  std::optional<RunningProviderRemoval> running_provider_removal_;
   OperationStatusCell operation_status_{OperationStatus::Idle{}};
   std::optional<std::string> pending_operation_key_;
   PaneOperationCell pane_operation_;

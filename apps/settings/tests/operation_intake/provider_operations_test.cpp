@@ -161,7 +161,9 @@ TEST_F(ProviderOperations, RemoveDeletesTheKeyThenTheProfile) {
     vault.put("bare", accounts_test::credential("sk-bare"));
     ASSERT_TRUE(vault.try_save().has_value());
   }
-  EXPECT_EQ(provider(R"({"Remove":{"id":"ready"}})"), completed());
+  // The vault may wait on the keyring: the removal runs on a worker and ends with its outcome.
+  ASSERT_EQ(provider(R"({"Remove":{"id":"ready"}})"), orvo_ui::StartAnswer{orvo_ui::start::InFlight{}});
+  EXPECT_EQ(wait_for(1), orvo_ui::OperationCompletion{orvo_ui::completion::Succeeded{}});
   EXPECT_EQ(stored().find("ready"), nullptr);
   EXPECT_EQ(stored().profiles.size(), 2U);
   auto vault = ::accounts::vault::SecretVault::open_in(*orvo_model_gateway::vault_root());
@@ -172,10 +174,11 @@ TEST_F(ProviderOperations, RemoveDeletesTheKeyThenTheProfile) {
 TEST_F(ProviderOperations, AKeyThatCannotBeRemovedKeepsTheProfile) {
   const auto vault_file = *orvo_model_gateway::vault_root() / "vault" / "vault.enc";
   accounts_test::write_file(vault_file, "not a vault");
-  const auto answer = provider(R"({"Remove":{"id":"ready"}})");
-  const auto* refusal = std::get_if<orvo_ui::start::Rejected>(&answer);
-  ASSERT_NE(refusal, nullptr);
-  EXPECT_TRUE(refusal->message.starts_with("provider vault key was not removed: ")) << refusal->message;
+  ASSERT_EQ(provider(R"({"Remove":{"id":"ready"}})"), orvo_ui::StartAnswer{orvo_ui::start::InFlight{}});
+  const auto ended = wait_for(1);
+  const auto* failed = ended ? std::get_if<orvo_ui::completion::Failed>(&*ended) : nullptr;
+  ASSERT_NE(failed, nullptr);
+  EXPECT_TRUE(failed->message.starts_with("provider vault key was not removed: ")) << failed->message;
   EXPECT_EQ(file_bytes(), seeded_bytes_);
   EXPECT_EQ(accounts_test::file_bytes(vault_file), "not a vault");
 }
