@@ -6,10 +6,14 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <map>
+#include <tuple>
 #include <unordered_set>
 #include <utility>
 
 #include "offscreen_backend.h"
+#include "orvo_ui/widgets/app_shell.h"
+#include "orvo_ui/widgets/button.h"
 #include "orvo_ui/wake.h"
 
 namespace orvo_ui {
@@ -80,6 +84,22 @@ void collect_focusable(Widget& widget, const std::unordered_set<const Widget*>& 
   for (Widget* child : widget.children_mut()) collect_focusable(*child, laid_out, out);
 }
 
+// The Tab stops of the last layout in tree order, each with the part of the window it lies in (the
+// search field, the navigation or the content of a shell; 0 elsewhere); `focused` is listed too,
+// stop or not, so Tab goes on from where focus is.
+void collect_stops(Widget& widget, const std::unordered_set<const Widget*>& laid_out, const Widget* focused,
+                   std::uint8_t region, std::vector<std::pair<Widget*, std::uint8_t>>& out) {
+  if (laid_out.contains(&widget) && ((widget.is_focusable() && widget.is_tab_stop()) || &widget == focused)) {
+    out.emplace_back(&widget, region);
+  }
+  const auto* shell = dynamic_cast<const AppShell*>(&widget);
+  for (Widget* child : widget.children_mut()) {
+    std::uint8_t child_region = region;
+    if (shell) child_region = child == shell->search() ? 1 : child == shell->nav() ? 2 : 3;
+    collect_stops(*child, laid_out, focused, child_region, out);
+  }
+}
+
 }  // namespace
 
 // Tab and Shift+Tab (pressed, with no other modifier) move keyboard focus; the loop keeps them.
@@ -97,20 +117,45 @@ bool FrameLoop::is_close_key(const Event& event) {
   return key->text == "q" || key->text == "w";
 }
 
-void FrameLoop::move_focus(bool backwards) {
+std::vector<std::pair<Widget*, std::uint8_t>> FrameLoop::tab_stops() const {
   std::unordered_set<const Widget*> laid_out;
   for (const auto& [node, widget] : nodes_) laid_out.insert(widget);
-  std::vector<Widget*> order;
-  collect_focusable(root_, laid_out, order);
-  if (order.empty()) return;
-  auto it = std::find(order.begin(), order.end(), focused_);
-  if (it == order.end()) {
-    set_focus(backwards ? order.back() : order.front());
+  std::vector<std::pair<Widget*, std::uint8_t>> stops;
+  collect_stops(root_, laid_out, focused_, 0, stops);
+  return stops;
+}
+
+void FrameLoop::move_focus(bool backwards) {
+  const auto stops = tab_stops();
+  if (stops.empty()) return;
+  auto it = std::find_if(stops.begin(), stops.end(), [&](const auto& stop) { return stop.first == focused_; });
+  if (it == stops.end()) {
+    set_focus(backwards ? stops.back().first : stops.front().first);
   } else if (backwards) {
-    set_focus(it == order.begin() ? order.back() : *(it - 1));
+    set_focus(it == stops.begin() ? stops.back().first : (it - 1)->first);
   } else {
-    set_focus(it + 1 == order.end() ? order.front() : *(it + 1));
+    set_focus(it + 1 == stops.end() ? stops.front().first : (it + 1)->first);
   }
+}
+
+void FrameLoop::remember_focus_place() {
+  focus_place_.clear();
+  focus_place_index_ = 0;
+  if (!focused_) return;
+  // Each stop by id, type and how many stops of that id and type come before it.
+  std::map<std::pair<std::string, std::string>, std::size_t> seen;
+  bool found = false;
+  for (const auto& [widget, region] : tab_stops()) {
+    FocusPlace place{widget->widget_id().value_or(""), std::string(widget->type_name()), 0, region};
+    place.ordinal = seen[{place.id, place.type}]++;
+    if (widget == focused_) {
+      focus_place_index_ = focus_place_.size();
+      found = true;
+    }
+    focus_place_.push_back(std::move(place));
+  }
+  // A focused widget that was not laid out has no place to keep.
+  if (!found) focus_place_.clear();
 }
 
 FrameLoop::FrameLoop(Backend& backend, Widget& root, App& app, TextRenderer::Metrics metrics)
@@ -314,10 +359,67 @@ void FrameLoop::keep_focus_after_layout() {
   // that does not know it has focus is a new widget that took the old one's place in memory.
   bool alive = false;
   for (const auto& [node, widget] : nodes_) alive = alive || widget == focused_;
-  if (alive && focused_->has_focus()) return;
+  if (alive && focused_->has_focus()) {
+    remember_focus_place();
+    return;
+  }
   focused_ = nullptr;
-  if (focused_id_.empty()) return;
-  if (Widget* successor = find_focusable(focused_id_, focused_type_)) set_focus(successor);
+  const std::vector<FocusPlace> before = std::move(focus_place_);
+  const std::size_t at = focus_place_index_;
+  focus_place_.clear();
+  Widget* successor = focused_id_.empty() ? nullptr : find_focusable(focused_id_, focused_type_);
+  if (successor || at >= before.size()) {
+    if (successor) set_focus(successor);
+    return;
+  }
+  // The stops now, known the same way, in order.
+  struct Stop {
+    Widget* widget;
+    std::uint8_t region;
+  };
+  std::vector<Stop> now;
+  std::map<std::tuple<std::string, std::string, std::size_t>, std::size_t> index_of;
+  std::map<std::pair<std::string, std::string>, std::size_t> seen;
+  for (const auto& [widget, region] : tab_stops()) {
+    std::string id = widget->widget_id().value_or("");
+    std::string type(widget->type_name());
+    const std::size_t ordinal = seen[{id, type}]++;
+    index_of.emplace(std::tuple{std::move(id), std::move(type), ordinal}, now.size());
+    now.push_back({widget, region});
+  }
+  const std::uint8_t region = before[at].region;
+  auto find = [&](const FocusPlace& place) -> std::optional<std::size_t> {
+    auto it = index_of.find({place.id, place.type, place.ordinal});
+    if (it == index_of.end() || now[it->second].region != region) return std::nullopt;
+    return it->second;
+  };
+  // The one now at its place among alike controls takes focus.
+  if (auto same = find(before[at])) {
+    set_focus(now[*same].widget);
+    return;
+  }
+  // Its nearest neighbours that are still there, in the same part of the window.
+  std::optional<std::size_t> after;
+  std::optional<std::size_t> prior;
+  for (std::size_t i = at + 1; !after && i < before.size() && before[i].region == region; ++i) after = find(before[i]);
+  for (std::size_t i = at; !prior && i-- > 0 && before[i].region == region;) prior = find(before[i]);
+  // What arrived between them took its place (a confirmation step replacing its button): focus goes
+  // to its Cancel when it has one, else to its first control.
+  std::optional<std::size_t> arrival;
+  const std::size_t from = prior ? *prior + 1 : 0;
+  const std::size_t to = after ? *after : now.size();
+  for (std::size_t i = from; i < to; ++i) {
+    if (now[i].region != region) continue;
+    const auto* button = dynamic_cast<const Button*>(now[i].widget);
+    if (!arrival || (button && button->is_escape_cancel())) arrival = i;
+    if (button && button->is_escape_cancel()) break;
+  }
+  // Else the one that followed it, the one before it, or the first stop of its part of the window.
+  std::optional<std::size_t> next = arrival ? arrival : after ? after : prior;
+  for (std::size_t i = 0; !next && i < now.size(); ++i) {
+    if (now[i].region == region) next = i;
+  }
+  if (next) set_focus(now[*next].widget);
 }
 
 Widget* FrameLoop::find_focusable(std::string_view id, std::string_view type) const {
@@ -365,6 +467,7 @@ void FrameLoop::set_focus(Widget* widget) {
     // Scroll containers bring the newly focused widget into view.
     root_.reveal_descendant(focused_);
   }
+  remember_focus_place();
 }
 
 }  // namespace orvo_ui

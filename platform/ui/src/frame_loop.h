@@ -90,13 +90,17 @@ class FrameLoop {
   static bool is_close_key(const Event& event);
   // Whether a close asked for (button or keys) may end the loop.
   bool close_allowed() const { return !allow_close_ || allow_close_(); }
-  // Tab order: every focusable widget of the last layout in tree order, wrapping at both ends; a
-  // part of the tree that is not laid out (the hidden side of a narrow window) has no stops.
+  // Tab order: every Tab stop of the last layout in tree order, wrapping at both ends; a part of
+  // the tree that is not laid out (the hidden side of a narrow window) has no stops.
   void move_focus(bool backwards);
+  std::vector<std::pair<Widget*, std::uint8_t>> tab_stops() const;
+  // Notes where the focused widget stands among the Tab stops, to find its neighbour if it goes.
+  void remember_focus_place();
   // The focusable widget of the last layout with this id (and type, when given), when exactly one.
   Widget* find_focusable(std::string_view id, std::string_view type) const;
-  // After a rebuild the focused widget may be gone: focus goes to its successor, the widget with
-  // the same id and type, when there is one.
+  // After a rebuild the focused widget may be gone: focus goes to its successor (the widget with
+  // the same id and type at the same place among its alikes), else to its nearest neighbour among
+  // the Tab stops of the same part of the window, else to that part's first stop.
   void keep_focus_after_layout();
   void report_startup();
   std::optional<Deadline> next_deadline() const;
@@ -125,6 +129,15 @@ class FrameLoop {
   std::string focused_id_;
   std::string focused_type_;
   std::optional<std::string> pending_focus_id_;
+  // The Tab stops around the focused widget as of the last focus change or layout.
+  struct FocusPlace {
+    std::string id;
+    std::string type;
+    std::size_t ordinal = 0;
+    std::uint8_t region = 0;
+  };
+  std::vector<FocusPlace> focus_place_;
+  std::size_t focus_place_index_ = 0;
   Size last_size_{};
   double last_scale_ = 0;
   // The root's theme of the current frame.

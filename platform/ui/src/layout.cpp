@@ -214,7 +214,6 @@ Size LayoutTree::layout_flex(NodeId id, KnownSize known, AvailableSize available
   auto align_of = [&](const Style& cs) { return cs.align_self.value_or(s.align_items); };
 
   // Flex base sizes.
-  float total = 0;
   for (std::size_t i = 0; i < count; ++i) {
     const Style& cs = nodes_[children[i]].style;
     std::optional<float> cross_known = resolve(ax.cross_dim(cs), inner_cross);
@@ -230,58 +229,106 @@ Size LayoutTree::layout_flex(NodeId id, KnownSize known, AvailableSize available
       base = ax.main(measured);
     }
     main_size[i] = clamp_dim(base, ax.main_min(cs), ax.main_max(cs), inner_main);
-    total += main_size[i];
   }
   const float gaps = count > 1 ? s.gap * static_cast<float>(count - 1) : 0.0f;
-  total += gaps;
 
-  // Grow or shrink along the main axis.
-  if (inner_main && !s.scroll) {
-    float free = *inner_main - total;
-    if (free > 0) {
-      float grow_sum = 0;
-      for (NodeId c : children) grow_sum += nodes_[c].style.flex_grow;
-      if (grow_sum > 0) {
-        for (std::size_t i = 0; i < count; ++i) {
-          const Style& cs = nodes_[children[i]].style;
-          main_size[i] = clamp_dim(main_size[i] + free * cs.flex_grow / grow_sum, ax.main_min(cs), ax.main_max(cs), inner_main);
+  // Lines: one, unless a wrapping row's children do not fit even at their least widths; then each
+  // line takes children while their base sizes fit.
+  struct Line {
+    std::size_t begin;
+    std::size_t end;
+    float cross = 0;
+  };
+  std::vector<Line> lines{{0, count}};
+  if (ax.row && s.wrap && inner_main && !s.scroll && count > 1) {
+    float least = gaps;
+    for (std::size_t i = 0; i < count; ++i) {
+      const Style& cs = nodes_[children[i]].style;
+      least += cs.flex_shrink > 0 ? resolve(ax.main_min(cs), inner_main).value_or(0.0f) : main_size[i];
+    }
+    if (least > *inner_main) {
+      lines.clear();
+      std::size_t begin = 0;
+      float used = 0;
+      for (std::size_t i = 0; i < count; ++i) {
+        if (i > begin && used + s.gap + main_size[i] > *inner_main) {
+          lines.push_back({begin, i});
+          begin = i;
+          used = main_size[i];
+        } else {
+          used += (i > begin ? s.gap : 0.0f) + main_size[i];
         }
       }
-    } else if (free < 0) {
-      float weight_sum = 0;
-      for (std::size_t i = 0; i < count; ++i) weight_sum += nodes_[children[i]].style.flex_shrink * main_size[i];
-      if (weight_sum > 0) {
-        for (std::size_t i = 0; i < count; ++i) {
-          const Style& cs = nodes_[children[i]].style;
-          float cut = -free * cs.flex_shrink * main_size[i] / weight_sum;
-          main_size[i] = clamp_dim(main_size[i] - cut, ax.main_min(cs), ax.main_max(cs), inner_main);
-        }
-      }
+      lines.push_back({begin, count});
     }
   }
-  float used_main = gaps;
-  for (float m : main_size) used_main += m;
+  const bool several_lines = lines.size() > 1;
+  auto line_gaps = [&](const Line& line) {
+    return line.end - line.begin > 1 ? s.gap * static_cast<float>(line.end - line.begin - 1) : 0.0f;
+  };
 
-  // Cross sizes.
-  float max_cross = 0;
-  for (std::size_t i = 0; i < count; ++i) {
-    const Style& cs = nodes_[children[i]].style;
-    if (auto c = resolve(ax.cross_dim(cs), inner_cross)) {
-      cross_size[i] = clamp_dim(*c, ax.cross_min(cs), ax.cross_max(cs), inner_cross);
-    } else if (align_of(cs) == Align::Stretch && inner_cross) {
-      cross_size[i] = clamp_dim(*inner_cross, ax.cross_min(cs), ax.cross_max(cs), inner_cross);
-      stretched[i] = true;
-    } else {
-      Size measured = measure_node(children[i], ax.known(main_size[i], std::nullopt),
-                                   ax.available(AvailableSpace::definite(main_size[i]), child_cross_space), inner_known, false);
-      cross_size[i] = ax.cross(measured);
-      stretched[i] = align_of(cs) == Align::Stretch;
+  // Grow or shrink along the main axis, line by line.
+  float used_main = 0;
+  for (const Line& line : lines) {
+    float line_total = line_gaps(line);
+    for (std::size_t i = line.begin; i < line.end; ++i) line_total += main_size[i];
+    if (inner_main && !s.scroll) {
+      float free = *inner_main - line_total;
+      if (free > 0) {
+        float grow_sum = 0;
+        for (std::size_t i = line.begin; i < line.end; ++i) grow_sum += nodes_[children[i]].style.flex_grow;
+        if (grow_sum > 0) {
+          for (std::size_t i = line.begin; i < line.end; ++i) {
+            const Style& cs = nodes_[children[i]].style;
+            main_size[i] = clamp_dim(main_size[i] + free * cs.flex_grow / grow_sum, ax.main_min(cs), ax.main_max(cs), inner_main);
+          }
+        }
+      } else if (free < 0) {
+        float weight_sum = 0;
+        for (std::size_t i = line.begin; i < line.end; ++i) weight_sum += nodes_[children[i]].style.flex_shrink * main_size[i];
+        if (weight_sum > 0) {
+          for (std::size_t i = line.begin; i < line.end; ++i) {
+            const Style& cs = nodes_[children[i]].style;
+            float cut = -free * cs.flex_shrink * main_size[i] / weight_sum;
+            main_size[i] = clamp_dim(main_size[i] - cut, ax.main_min(cs), ax.main_max(cs), inner_main);
+          }
+        }
+      }
     }
-    max_cross = std::max(max_cross, cross_size[i]);
+    float line_used = line_gaps(line);
+    for (std::size_t i = line.begin; i < line.end; ++i) line_used += main_size[i];
+    used_main = std::max(used_main, line_used);
+  }
+
+  // Cross sizes. Several lines each take the cross size of their tallest child; children stretch to
+  // their line.
+  float max_cross = 0;
+  for (Line& line : lines) {
+    for (std::size_t i = line.begin; i < line.end; ++i) {
+      const Style& cs = nodes_[children[i]].style;
+      if (auto c = resolve(ax.cross_dim(cs), inner_cross)) {
+        cross_size[i] = clamp_dim(*c, ax.cross_min(cs), ax.cross_max(cs), inner_cross);
+      } else if (align_of(cs) == Align::Stretch && inner_cross && !several_lines) {
+        cross_size[i] = clamp_dim(*inner_cross, ax.cross_min(cs), ax.cross_max(cs), inner_cross);
+        stretched[i] = true;
+      } else {
+        Size measured = measure_node(children[i], ax.known(main_size[i], std::nullopt),
+                                     ax.available(AvailableSpace::definite(main_size[i]), child_cross_space), inner_known, false);
+        cross_size[i] = ax.cross(measured);
+        stretched[i] = align_of(cs) == Align::Stretch;
+      }
+      line.cross = std::max(line.cross, cross_size[i]);
+    }
+    max_cross = std::max(max_cross, line.cross);
+  }
+  float lines_cross = max_cross;
+  if (several_lines) {
+    lines_cross = s.gap * static_cast<float>(lines.size() - 1);
+    for (const Line& line : lines) lines_cross += line.cross;
   }
 
   const float own_main = ax.main(known).value_or(used_main + pad_main);
-  const float own_cross = ax.cross(known).value_or(max_cross + pad_cross);
+  const float own_cross = ax.cross(known).value_or(lines_cross + pad_cross);
   Size own = ax.make(own_main, own_cross);
   own.width = clamp_dim(own.width, s.min_width, s.max_width, parent.width);
   own.height = clamp_dim(own.height, s.min_height, s.max_height, parent.height);
@@ -290,47 +337,58 @@ Size LayoutTree::layout_flex(NodeId id, KnownSize known, AvailableSize available
 
   const float final_inner_main = std::max(ax.main(own) - pad_main, 0.0f);
   const float final_inner_cross = std::max(ax.cross(own) - pad_cross, 0.0f);
-  // Content-sized containers stretch their children to the cross size they ended up with.
-  for (std::size_t i = 0; i < count; ++i) {
-    if (stretched[i] && !inner_cross) {
-      const Style& cs = nodes_[children[i]].style;
-      cross_size[i] = clamp_dim(final_inner_cross, ax.cross_min(cs), ax.cross_max(cs), final_inner_cross);
+  // Content-sized containers stretch their children to the cross size they ended up with; the
+  // children of several lines stretch to their line.
+  for (const Line& line : lines) {
+    const float room = several_lines ? line.cross : final_inner_cross;
+    for (std::size_t i = line.begin; i < line.end; ++i) {
+      if (stretched[i] && (!inner_cross || several_lines)) {
+        const Style& cs = nodes_[children[i]].style;
+        cross_size[i] = clamp_dim(room, ax.cross_min(cs), ax.cross_max(cs), room);
+      }
     }
-  }
-
-  float offset = ax.pad_main_start(s.padding);
-  float between = s.gap;
-  const float remaining = s.scroll ? 0.0f : std::max(final_inner_main - used_main, 0.0f);
-  switch (s.justify_content) {
-    case Justify::Start: break;
-    case Justify::Center: offset += remaining / 2; break;
-    case Justify::End: offset += remaining; break;
-    case Justify::SpaceBetween:
-      if (count > 1) between += remaining / static_cast<float>(count - 1);
-      break;
   }
 
   const KnownSize final_inner = ax.known(final_inner_main, final_inner_cross);
   float max_child_cross_end = 0;
-  for (std::size_t i = 0; i < count; ++i) {
-    const Style& cs = nodes_[children[i]].style;
-    float cross_offset = ax.pad_cross_start(s.padding);
-    switch (align_of(cs)) {
-      case Align::Stretch:
-      case Align::Start: break;
-      case Align::Center: cross_offset += (final_inner_cross - cross_size[i]) / 2; break;
-      case Align::End: cross_offset += final_inner_cross - cross_size[i]; break;
+  float line_top = ax.pad_cross_start(s.padding);
+  for (const Line& line : lines) {
+    float line_used = line_gaps(line);
+    for (std::size_t i = line.begin; i < line.end; ++i) line_used += main_size[i];
+    float offset = ax.pad_main_start(s.padding);
+    float between = s.gap;
+    const float remaining = s.scroll ? 0.0f : std::max(final_inner_main - line_used, 0.0f);
+    const std::size_t in_line = line.end - line.begin;
+    switch (s.justify_content) {
+      case Justify::Start: break;
+      case Justify::Center: offset += remaining / 2; break;
+      case Justify::End: offset += remaining; break;
+      case Justify::SpaceBetween:
+        if (in_line > 1) between += remaining / static_cast<float>(in_line - 1);
+        break;
     }
-    const Size child_size = ax.make(main_size[i], cross_size[i]);
-    measure_node(children[i], KnownSize{child_size.width, child_size.height},
-                 AvailableSize{AvailableSpace::definite(child_size.width), AvailableSpace::definite(child_size.height)},
-                 final_inner, true);
-    Layout& cl = nodes_[children[i]].layout;
-    cl.size = child_size;
-    cl.x = ax.row ? offset : cross_offset;
-    cl.y = ax.row ? cross_offset : offset;
-    offset += main_size[i] + between;
-    max_child_cross_end = std::max(max_child_cross_end, cross_offset + cross_size[i]);
+    const float line_cross = several_lines ? line.cross : final_inner_cross;
+    for (std::size_t i = line.begin; i < line.end; ++i) {
+      const Style& cs = nodes_[children[i]].style;
+      float cross_offset = line_top;
+      switch (align_of(cs)) {
+        case Align::Stretch:
+        case Align::Start: break;
+        case Align::Center: cross_offset += (line_cross - cross_size[i]) / 2; break;
+        case Align::End: cross_offset += line_cross - cross_size[i]; break;
+      }
+      const Size child_size = ax.make(main_size[i], cross_size[i]);
+      measure_node(children[i], KnownSize{child_size.width, child_size.height},
+                   AvailableSize{AvailableSpace::definite(child_size.width), AvailableSpace::definite(child_size.height)},
+                   final_inner, true);
+      Layout& cl = nodes_[children[i]].layout;
+      cl.size = child_size;
+      cl.x = ax.row ? offset : cross_offset;
+      cl.y = ax.row ? cross_offset : offset;
+      offset += main_size[i] + between;
+      max_child_cross_end = std::max(max_child_cross_end, cross_offset + cross_size[i]);
+    }
+    if (several_lines) line_top += line.cross + s.gap;
   }
 
   Node& node = nodes_[id];

@@ -5,8 +5,10 @@
 //
 // Supported: row and column direction, one gap along the main axis, padding, sizes in points or
 // percent of the parent's inner size, min and max sizes, flex-grow and flex-shrink, align-items /
-// align-self, justify-content, and scroll containers (children keep their content size along the
-// main axis and may overflow; the content size is reported for scrolling).
+// align-self, justify-content, scroll containers (children keep their content size along the
+// main axis and may overflow; the content size is reported for scrolling), and wrapping rows: a
+// row that may wrap and whose children do not fit even at their least widths breaks into lines
+// (the gap also between lines), each laid out as a row of its own.
 #include <cstdint>
 #include <functional>
 #include <optional>
@@ -64,6 +66,8 @@ struct Style {
   std::optional<Align> align_self;
   Justify justify_content = Justify::Start;
   bool scroll = false;
+  // Row direction only: lines break when the children's least widths do not fit.
+  bool wrap = false;
   friend bool operator==(const Style&, const Style&) = default;
 };
 

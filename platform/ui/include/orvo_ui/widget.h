@@ -224,6 +224,9 @@ class Widget {
   virtual std::optional<std::string> tooltip_text() const { return std::nullopt; }
   virtual std::optional<std::pair<Rect, std::string>> tooltip_at(Point point) const;
   virtual bool is_focusable() const { return false; }
+  // Whether Tab stops here. A list that is one Tab stop (its arrow keys move within it) answers true
+  // only for the member holding the stop; the others still take focus when asked for by id.
+  virtual bool is_tab_stop() const { return is_focusable(); }
   virtual void set_focus(bool /*focused*/) {}
   virtual bool has_focus() const { return false; }
   virtual std::optional<Rect> ime_cursor_rect() const { return std::nullopt; }

@@ -10,6 +10,11 @@ constexpr double kPaddingX = 14;
 constexpr double kPaddingY = 7;
 constexpr double kRadius = 6;
 constexpr float kTextSize = 14;
+
+bool is_escape(const event::Key& key) {
+  return key.pressed && key.key == NamedKey::Escape && !key.modifiers.ctrl && !key.modifiers.alt &&
+         !key.modifiers.super && !key.modifiers.shift;
+}
 }  // namespace
 
 Button Button::with_tooltip(std::string_view tooltip) && {
@@ -29,6 +34,16 @@ Button Button::on_press(std::function<void()> handler) && {
 
 Button Button::with_min_size(float width, float height) && {
   min_size_ = Size{width, height};
+  return std::move(*this);
+}
+
+Button Button::with_style(ButtonStyle style) && {
+  style_ = style;
+  return std::move(*this);
+}
+
+Button Button::cancels_on_escape() && {
+  escape_cancel_ = true;
   return std::move(*this);
 }
 
@@ -65,16 +80,20 @@ Size Button::measure(KnownSize known, AvailableSize, TextRenderer& text) {
 
 void Button::draw(Scene& scene, Affine transform, TextRenderer& text, const Theme& theme, const PresenceContext&) {
   const bool enabled = is_enabled();
+  const bool danger = style_ == ButtonStyle::Danger;
   Color fill = pointer_down_ ? theme.pressed_fill : theme.selected_fill;
+  // A danger button is filled with the theme's danger colour (darker while pressed) and outlined in it.
+  if (danger) fill = pointer_down_ ? theme.danger.with_alpha(170) : theme.danger;
   if (!enabled) fill = control_support::dimmed(fill);
   scene.fill(RoundedRect::from_rect(rect_, kRadius), fill, transform);
-  scene.stroke(edge_outline(rect_, kRadius), theme.surface_border, transform);
+  scene.stroke(edge_outline(rect_, kRadius), danger ? theme.danger : theme.surface_border, transform);
+  const Color label_color = danger ? theme.accent_text : theme.text;
   const float size = text.renderer_input_style(TextStyle{kTextSize});
   const Size label = text.measure(label_, false, size, 0);
   const double x = rect_.x0 + std::max(kPaddingX, (rect_.width() - label.width) / 2);
   const double y = rect_.y0 + (rect_.height() - label.height) / 2;
   text.draw_text(scene, label_, false, size, static_cast<float>(rect_.width() - 2 * kPaddingX),
-                 enabled ? theme.text : control_support::dimmed(theme.text), transform * Affine::translate(x, y));
+                 enabled ? label_color : control_support::dimmed(label_color), transform * Affine::translate(x, y));
   if (focused_) control_support::draw_focus_ring(scene, transform, rect_, theme, kRadius);
 }
 
@@ -94,6 +113,13 @@ void Button::handle_event(const Event& event, EventContext& context) {
   }
   const auto* key = std::get_if<event::Key>(&event);
   if (key && focused_ && is_enabled() && control_support::is_activation_key(*key)) {
+    press();
+    context.request_redraw();
+    return;
+  }
+  if (key && escape_cancel_ && is_escape(*key) && !context.handled && is_enabled()) {
+    // Used here, the key goes no further: a narrow window does not also go back to the list.
+    context.handled = true;
     press();
     context.request_redraw();
   }

@@ -32,6 +32,7 @@ Style FlexBox::layout_style() const {
 
 Style Row::layout_style() const {
   Style style = FlexBox::layout_style();
+  style.wrap = true;
   if (!gap_ && spacing_) style.gap = kSpacing;
   style.align_items = align_.value_or(Align::Center);
   return style;

@@ -78,8 +78,23 @@ void Scrollable::draw(Scene& scene, Affine transform, TextRenderer& text, const 
   scene.fill(RoundedRect::from_rect(bar, 2), theme.secondary_text.with_alpha(90), transform);
 }
 
+namespace {
+// A descendant holding the pointer (an open popup, a dragged slider) gets every pointer event, also
+// outside the view, and the view leaves the wheel to it.
+bool descendant_captures_pointer(const Widget& widget) {
+  for (const Widget* child : widget.children()) {
+    if (child->wants_pointer_capture() || descendant_captures_pointer(*child)) return true;
+  }
+  return false;
+}
+}  // namespace
+
 void Scrollable::handle_event(const Event& event, EventContext& context) {
   const auto position = node_support::pointer_position(event, context.scale_factor);
+  if (position && descendant_captures_pointer(*this)) {
+    SingleChild::handle_event(event, context);
+    return;
+  }
   if (position && !rect_.contains(*position)) {
     // Outside the viewport the child is hidden: only a pointer move goes on, so hover ends there.
     if (!std::holds_alternative<event::PointerMoved>(event)) return;

@@ -1,8 +1,17 @@
 #include "orvo_ui/widgets/text.h"
 
+#include <algorithm>
+
 #include "widgets/node_support.h"
+#include "widgets/text_fit.h"
 
 namespace orvo_ui {
+namespace {
+// The most of the window's width a wrapping text's widest word may claim, and the least a squeezed
+// single line keeps (in ems).
+constexpr float kWidestWordShare = 0.5f;
+constexpr float kLeastLineEms = 3.0f;
+}  // namespace
 
 Text::Text(std::string text) : text_(std::move(text)) {}
 
@@ -51,10 +60,23 @@ Color Text::color(const Theme& theme) const {
   return theme.text;
 }
 
-NodeId Text::build_layout(LayoutTree& tree, LayoutContext&, NodeMap& nodes) {
+NodeId Text::build_layout(LayoutTree& tree, LayoutContext& context, NodeMap& nodes) {
   Style style;
-  // A wrapping text may give up width (and take more lines); a single line keeps its width.
-  style.flex_shrink = wrap_ ? 1.0f : 0.0f;
+  // A squeezed text gives up width: a wrapping one takes more lines, a single line ends in an
+  // ellipsis. A wrapping text keeps its widest word whole (up to half the window, beyond which a
+  // word breaks rather than push the page sideways); a single line keeps a few characters.
+  style.flex_shrink = 1.0f;
+  if (context.text) {
+    const float size = resolved_size(*context.text);
+    float least = 0;
+    if (wrap_) {
+      least = text_fit::widest_word(*context.text, text_, size, bold_);
+      if (context.viewport.width > 0) least = std::min(least, context.viewport.width * kWidestWordShare);
+    } else {
+      least = std::min(context.text->measure(text_, false, size, 0, bold_).width, size * kLeastLineEms);
+    }
+    style.min_width = Dimension::points(least);
+  }
   return node_support::measured_leaf(tree, style, nodes, *this);
 }
 

@@ -6,12 +6,16 @@
 // (`with_control_resource`) whose "invoke" action carries the operation "orvo.ui.control.invoke" with
 // the button's id as a JSON string, and its invoke handler (`on_invoke`) runs when that operation
 // reaches it. Bound to that same action, a press runs the invoke handler once, through the operation.
+#include <cstdint>
 #include <functional>
 #include <string>
 
 #include "orvo_ui/widgets/control.h"
 
 namespace orvo_ui {
+
+// How a button looks: Danger marks a step that destroys something (the second step of a removal).
+enum class ButtonStyle : std::uint8_t { Normal, Danger };
 
 class Button final : public ControlBuilder<Button, orvo_actions::Unit> {
  public:
@@ -24,12 +28,18 @@ class Button final : public ControlBuilder<Button, orvo_actions::Unit> {
   // At least this size, the label centred in it; a longer label still widens the button, so it is
   // never cut.
   [[nodiscard]] Button with_min_size(float width, float height) &&;
+  [[nodiscard]] Button with_style(ButtonStyle style) &&;
+  // Escape pressed anywhere in the window presses the button (unless something else used the key,
+  // an open popup say): the Cancel of a pending step.
+  [[nodiscard]] Button cancels_on_escape() &&;
   // Replaces the resource the button publishes for itself.
   [[nodiscard]] Button with_control_resource(orvo_actions::Resource resource) &&;
   // Replaces what runs when the button's own invoke operation reaches it.
   [[nodiscard]] Button on_invoke(std::function<void()> handler) &&;
 
   const std::string& label() const { return label_; }
+  ButtonStyle style() const { return style_; }
+  bool is_escape_cancel() const { return escape_cancel_; }
 
   std::string_view type_name() const override { return "orvo_ui::widget::button::Button"; }
   std::string_view name() const override { return "Button"; }
@@ -64,6 +74,8 @@ class Button final : public ControlBuilder<Button, orvo_actions::Unit> {
   std::function<void()> handler_;
   std::optional<orvo_actions::Resource> control_resource_;
   std::function<void()> invoke_handler_;
+  ButtonStyle style_ = ButtonStyle::Normal;
+  bool escape_cancel_ = false;
   bool redraw_ = true;
 };
 

@@ -1,9 +1,15 @@
 #pragma once
 // A choice among texts, bound to a text cell that holds the chosen entry. A click (or Space/Enter
-// while focused) opens a popup list drawn above the page; clicking an entry, or moving the
-// highlight with Up/Down and pressing Enter, publishes that entry and closes the popup. Escape or
-// a click elsewhere closes it unchanged. While closed and focused, Up/Down choose the neighbouring
-// entry directly. The placeholder shows while the cell holds no entry.
+// while focused) opens a popup list drawn above the page, with the current entry highlighted and in
+// view; clicking an entry, or moving the highlight with Up/Down, Page Up/Down, Home/End and pressing
+// Enter, publishes that entry and closes the popup. Escape or a click elsewhere closes it unchanged.
+// Typing while focused opens the list at the first entry that starts with the letters typed (else
+// one with a word starting so, else one containing them); letters typed within a second add up.
+// The popup stays inside the window: it opens downwards when the list fits below, else upwards
+// when it fits above, else on the roomier side, and a list longer than its room scrolls (wheel).
+// While closed and focused, Up/Down choose the neighbouring entry directly. The placeholder shows
+// while the cell holds no entry; a label too long for the box is shortened in the middle.
+#include <chrono>
 #include <string>
 #include <vector>
 
@@ -15,7 +21,12 @@ namespace orvo_ui {
 class Dropdown final : public ControlBuilder<Dropdown, std::string> {
  public:
   static constexpr double kMinWidth = 180;
+  // The least height of a popup entry; larger text makes entries taller.
   static constexpr double kEntryHeight = 28;
+  // The margin kept between the popup and the window's edges.
+  static constexpr double kWindowMargin = 8;
+  // Letters typed within this time add up to one search.
+  static constexpr std::chrono::milliseconds kTypeAheadPause{1000};
 
   static Dropdown from_state(PublishedCell<std::string> cell, std::vector<std::string> choices) {
     return Dropdown(std::move(cell), std::move(choices));
@@ -25,8 +36,11 @@ class Dropdown final : public ControlBuilder<Dropdown, std::string> {
   const std::vector<std::string>& choices() const { return choices_; }
   bool is_open() const { return open_; }
   std::optional<Rect> popup_rect() const { return open_ ? std::optional(popup_) : std::nullopt; }
-  // The rectangle of entry `index` in the open popup.
+  // The rectangle of entry `index` in the open popup (outside the popup when scrolled out of view).
   Rect entry_rect(std::size_t index) const;
+  // The highlighted entry and the first entry in view of the open popup.
+  std::size_t highlighted() const { return highlight_; }
+  std::size_t first_visible() const { return first_; }
   const PublishedCell<std::string>& cell() const { return cell_; }
 
   std::string_view type_name() const override { return "orvo_ui::widget::dropdown::Dropdown"; }
@@ -54,15 +68,33 @@ class Dropdown final : public ControlBuilder<Dropdown, std::string> {
       : cell_(std::move(cell)), choices_(std::move(choices)) {}
   std::optional<std::size_t> chosen_index() const;
   void open();
-  void close() { open_ = false; }
+  void close() {
+    open_ = false;
+    typed_.clear();
+  }
   void choose(std::size_t index);
+  double entry_height() const { return entry_height_; }
+  std::size_t visible_count() const;
+  // Scrolls the open popup so the highlighted entry is in view.
+  void reveal_highlight();
+  std::optional<std::size_t> entry_at(Point point) const;
+  // Letters typed while focused: answers whether they found an entry.
+  bool type_ahead(std::string_view text);
 
   PublishedCell<std::string> cell_;
   std::vector<std::string> choices_;
   std::string placeholder_;
   bool open_ = false;
   std::size_t highlight_ = 0;
+  // First entry in view of the open popup.
+  std::size_t first_ = 0;
   Rect popup_;
+  // The window's size at the last layout, and the widest entry and entry height last measured.
+  Size viewport_{};
+  double widest_entry_ = 0;
+  double entry_height_ = kEntryHeight;
+  std::string typed_;
+  std::chrono::steady_clock::time_point typed_at_{};
 };
 
 }  // namespace orvo_ui

@@ -1,5 +1,7 @@
 #pragma once
-// Children side by side, left to right, centred vertically unless told otherwise.
+// Children side by side, left to right, centred vertically unless told otherwise. Children that do
+// not fit even at their least widths (buttons never shrink) go on in further lines instead of
+// running past the row's end.
 #include "orvo_ui/widgets/flex_box.h"
 
 namespace orvo_ui {

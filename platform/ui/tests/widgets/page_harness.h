@@ -1,0 +1,80 @@
+#pragma once
+// A page in a frame loop for toolkit tests: the root answers a theme and rebuilds its body on
+// demand, as a settings page does after a change.
+#include <functional>
+#include <memory>
+#include <string>
+#include <utility>
+
+#include "frame_loop.h"
+#include "offscreen_backend.h"
+
+namespace orvo_ui {
+
+// A root that answers a theme and rebuilds its column on demand, as a page does after a change.
+class Page final : public Widget {
+ public:
+  explicit Page(std::function<std::unique_ptr<Widget>()> build) : build_(std::move(build)), body_(build_()) {}
+  void rebuild() {
+    body_ = build_();
+    dirty_ = true;
+  }
+  Widget& body() { return *body_; }
+  Theme theme = Theme::dark();
+
+  std::string_view type_name() const override { return "Page"; }
+  std::string_view name() const override { return "Page"; }
+  std::optional<Theme> theme_override() const override { return theme; }
+  void sync(SyncContext& context) override { body_->sync(context); }
+  NodeId build_layout(LayoutTree& tree, LayoutContext& context, NodeMap& nodes) override {
+    viewport = context.viewport;
+    NodeId child = body_->build_layout(tree, context, nodes);
+    Style style;
+    style.direction = FlexDirection::Column;
+    NodeId node = *tree.new_with_children(style, std::span<const NodeId>(&child, 1));
+    nodes[node] = this;
+    return node;
+  }
+  void apply_layout(const LayoutTree& tree, NodeId node, double x, double y) override {
+    auto l = tree.layout(node);
+    rect_ = Rect::from_origin_size(x + l->x, y + l->y, l->size.width, l->size.height);
+    body_->apply_layout(tree, (*tree.children(node))[0], rect_.x0, rect_.y0);
+  }
+  void draw(Scene& scene, Affine transform, TextRenderer& text, const Theme& t, const PresenceContext& p) override {
+    body_->draw(scene, transform, text, t, p);
+  }
+  void handle_event(const Event& event, EventContext& context) override { body_->handle_event(event, context); }
+  bool take_structure_dirty() override { return std::exchange(dirty_, false); }
+  std::vector<const Widget*> children() const override { return {body_.get()}; }
+  std::vector<Widget*> children_mut() override { return {body_.get()}; }
+  Rect get_rect() const override { return rect_; }
+  Size viewport;
+
+ private:
+  std::function<std::unique_ptr<Widget>()> build_;
+  std::unique_ptr<Widget> body_;
+  bool dirty_ = false;
+  Rect rect_;
+};
+
+struct Harness {
+  explicit Harness(std::function<std::unique_ptr<Widget>()> build, std::uint32_t width = 400,
+                   std::uint32_t height = 300)
+      : page(std::move(build)), backend(width, height), loop(backend, page, app, TextRenderer::Metrics::Fixed) {
+    frame();
+  }
+  void frame() { loop.frame(backend.take_events()); }
+  void press(Event event) {
+    backend.push(std::move(event));
+    frame();
+  }
+  std::string focused_id() const {
+    return loop.focused() ? loop.focused()->widget_id().value_or("") : std::string("(none)");
+  }
+  Page page;
+  OffscreenBackend backend;
+  App app;
+  FrameLoop loop;
+};
+
+}  // namespace orvo_ui
