@@ -139,12 +139,14 @@ std::unique_ptr<Widget> build_section_pane(const SettingsApp& app) {
 
 std::unique_ptr<Widget> SettingsApp::build_section_pane() const { return settings_app::build_section_pane(*this); }
 
-void SettingsApp::rebuild_shell() {
+void SettingsApp::rebuild_shell(PageChange change) {
   auto nav = sidebar::sidebar_view(section_, search_query_, selection_);
   auto page = build_section_pane();
   if (!shell_) return;
   // The new sidebar keeps the old one's scroll position and then brings the selected row into view.
   if (shell_->nav()) sidebar::carry_scroll(*shell_->nav(), *nav);
+  // A page rebuilt after a change stays where the user was reading.
+  if (change == PageChange::SamePage && shell_->content()) sidebar::carry_scroll(*shell_->content(), *page);
   reveal_selected_row_ = true;
   shell_->set_nav(std::move(nav));
   shell_->set_content(std::move(page));
@@ -155,7 +157,7 @@ void SettingsApp::select_section(SettingsSection section) {
   section_ = section;
   saved_theme_.reset();
   structure_dirty_ = true;
-  rebuild_shell();
+  rebuild_shell(PageChange::NewPage);
   if (shell_) shell_->notify_selection();
 }
 

@@ -71,8 +71,10 @@ class SettingsApp final : public orvo_ui::Widget {
   // Switches to `section`: a new sidebar and page, the structure marked dirty, and the shell told
   // (in a narrow window it turns to the content). The selected section does nothing.
   void select_section(SettingsSection section);
-  // Installs a freshly built sidebar and page in the shell; without a shell both are dropped.
-  void rebuild_shell();
+  // Installs a freshly built sidebar and page in the shell; without a shell both are dropped. A
+  // page rebuilt for the section it already shows keeps its scroll position.
+  enum class PageChange : std::uint8_t { SamePage, NewPage };
+  void rebuild_shell(PageChange change = PageChange::SamePage);
   // The page of the selected section (see pane_factory.h).
   std::unique_ptr<orvo_ui::Widget> build_section_pane() const;
 

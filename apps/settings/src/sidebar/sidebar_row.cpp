@@ -26,6 +26,18 @@ std::unique_ptr<SidebarRow> SidebarRow::make(std::optional<SettingsSection> curr
 
 void SidebarRow::select() { (void)selection_.publish(section_); }
 
+bool SidebarRow::is_tab_stop() const {
+  if (!stop_ || focused_) return true;
+  return !stop_->focused && stop_->entry == this;
+}
+
+void SidebarRow::set_focus(bool focused) {
+  focused_ = focused;
+  if (!stop_) return;
+  if (focused) stop_->focused = this;
+  else if (stop_->focused == this) stop_->focused = nullptr;
+}
+
 std::optional<std::string> SidebarRow::widget_id() const { return std::string(section_.title()); }
 
 float SidebarRow::resolved_text_size(orvo_ui::TextRenderer& text) const {

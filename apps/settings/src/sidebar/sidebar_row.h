@@ -19,6 +19,15 @@ namespace settings::sidebar {
 // handle to it.
 using SidebarSelectionCell = orvo_ui::PublishedCell<std::optional<settings_app::SettingsSection>>;
 
+class SidebarRow;
+
+// The rows of one sidebar view are one Tab stop: the row that has focus, else (when none has) the
+// entry row, the selected one or, without a selected row, the first. Arrow keys move within them.
+struct SidebarRowStop {
+  const SidebarRow* entry = nullptr;
+  const SidebarRow* focused = nullptr;
+};
+
 class SidebarRow final : public orvo_ui::Widget {
  public:
   // Row geometry, in points.
@@ -46,6 +55,8 @@ class SidebarRow final : public orvo_ui::Widget {
 
   // Publishes the row's section into the selection cell; a refused publication is dropped.
   void select();
+  // Makes the row one of the rows that share one Tab stop.
+  void share_stop(std::shared_ptr<SidebarRowStop> stop) { stop_ = std::move(stop); }
 
   settings_app::SettingsSection section() const { return section_; }
   bool selected() const { return selected_; }
@@ -71,7 +82,8 @@ class SidebarRow final : public orvo_ui::Widget {
   orvo_ui::Rect get_rect() const override { return rect_; }
   std::optional<orvo_ui::CursorKind> cursor_at(orvo_ui::Point point) const override;
   bool is_focusable() const override { return true; }
-  void set_focus(bool focused) override { focused_ = focused; }
+  bool is_tab_stop() const override;
+  void set_focus(bool focused) override;
   bool has_focus() const override { return focused_; }
   std::optional<orvo_ui::AccessibilityNode> accessibility() const override;
   bool perform_action(const orvo_ui::AccessibilityAction& action) override;
@@ -82,6 +94,7 @@ class SidebarRow final : public orvo_ui::Widget {
 
   orvo_ui::Rect rect_;
   SidebarSelectionCell selection_;
+  std::shared_ptr<SidebarRowStop> stop_;
   float text_size_ = kDefaultTextSize;
   settings_app::SettingsSection section_;
   bool selected_ = false;

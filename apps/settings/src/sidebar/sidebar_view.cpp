@@ -15,6 +15,28 @@ using orvo_ui::Column;
 using settings_app::SettingsSection;
 using settings_app::SIDEBAR_ORDER;
 
+namespace {
+
+void collect_rows(orvo_ui::Widget& widget, std::vector<SidebarRow*>& out) {
+  if (auto* row = dynamic_cast<SidebarRow*>(&widget)) out.push_back(row);
+  for (orvo_ui::Widget* child : widget.children_mut()) collect_rows(*child, out);
+}
+
+// The rows share one Tab stop, entered at the selected row (or the first).
+void share_one_stop(orvo_ui::Widget& view) {
+  std::vector<SidebarRow*> rows;
+  collect_rows(view, rows);
+  if (rows.empty()) return;
+  auto stop = std::make_shared<SidebarRowStop>();
+  stop->entry = rows.front();
+  for (SidebarRow* row : rows) {
+    if (row->selected()) stop->entry = row;
+    row->share_stop(stop);
+  }
+}
+
+}  // namespace
+
 std::unique_ptr<orvo_ui::Widget> group_section(std::string_view title, WidgetList rows) {
   Column row_column = Column().with_gap(kRowGap);
   for (auto& row : rows) row_column.push(std::move(row));
@@ -52,6 +74,7 @@ std::unique_ptr<orvo_ui::Widget> sidebar_view(SettingsSection selected, std::str
     }
     outer.push(group_section(kResultsTitle, std::move(rows)));
   }
+  share_one_stop(outer);
   auto scrollable = std::make_unique<orvo_ui::Scrollable>(std::make_unique<Column>(std::move(outer)));
   return std::make_unique<orvo_ui::Container>(
       orvo_ui::Container(std::move(scrollable)).with_fill(true).with_centered(true));

@@ -105,8 +105,6 @@ INSTANTIATE_TEST_SUITE_P(
                 Scroll::Top},
         KeyCase{"enter_opens_and_focus_stays_on_the_row", {"key tab", "key tab", "key down", "key enter"},
                 "Bluetooth", "bluetooth", ""},
-        KeyCase{"tab_goes_on_from_the_opened_row", {"key tab", "key tab", "key down", "key enter", "key tab"},
-                "Devices & Sync", "bluetooth", ""},
         KeyCase{"space_opens_too", {"key tab", "key tab", "key end", "key space"}, "About", "about", "",
                 Scroll::Scrolled},
         KeyCase{"search_enter_opens_the_first_match", {"@search", "text blue", "key enter"},

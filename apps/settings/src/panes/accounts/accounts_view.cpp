@@ -274,8 +274,13 @@ class AccountsPageBuilder {
     if (!row) return nullptr;
     std::vector<WidgetBox> rows;
     rows.push_back(ws::caption_text(fmt::format(fmt::runtime(kRemovalCaption), row->title)));
-    rows.push_back(button_row(press(controls_, "Remove from this device", key::kRemoveConfirm),
-                              press(controls_, "Cancel", key::kRemoveCancel)));
+    // The removing step in the danger style; Escape cancels it as Cancel does.
+    rows.push_back(button_row(
+        std::make_unique<Button>(controls_.press_button(std::string(key::kRemoveConfirm), "Remove from this device",
+                                                        key::kRemoveConfirm)
+                                     .with_style(orvo_ui::ButtonStyle::Danger)),
+        std::make_unique<Button>(
+            controls_.press_button(std::string(key::kRemoveCancel), "Cancel", key::kRemoveCancel).cancels_on_escape())));
     return ws::titled_card("Remove account?", ws::section_stack(std::move(rows)));
   }
 

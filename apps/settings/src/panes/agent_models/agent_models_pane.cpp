@@ -429,6 +429,10 @@ void AgentModelsPane::take_replies() {
   }
 }
 
+std::string cancel_removal_key(std::string_view model_id) {
+  return fmt::format("agent_models.local.{}.cancel-remove", model_id);
+}
+
 void AgentModelsPane::take_notice() {
   auto notice = vault_.notice().snapshot();
   if (!notice) return;
@@ -492,6 +496,11 @@ void AgentModelsPane::model_steps(orvo_doc::Document& document) {
   const std::vector<InstalledLocalModel> models = snapshot_.models;
   for (const auto& model : models) {
     const LocalModelPackage& package = model.package;
+    if (take_document_flag(document, object_, cancel_removal_key(package.id)) && pending_removal_ == package.id) {
+      pending_removal_.reset();
+      status_message_.reset();
+      mark_structure_dirty();
+    }
     for (const auto action : phase_actions(model.phase)) {
       if (!take_document_flag(document, object_, local_model_control_id(package.id, action))) continue;
       switch (action) {

@@ -49,6 +49,8 @@ using actions::AgentModelOperation;
 inline constexpr std::string_view kSetupKey = "agent_models.local.setup";
 inline constexpr std::string_view kConfirmKey = "agent_models.local.confirm";
 inline constexpr std::string_view kCancelKey = "agent_models.local.cancel";
+// The Cancel beside a model's "Confirm remove".
+std::string cancel_removal_key(std::string_view model_id);
 inline constexpr std::string_view kAcceleratorSetupKey = "agent_models.accelerator.setup";
 
 inline constexpr std::chrono::milliseconds kPollInterval{750};

@@ -242,9 +242,16 @@ class PageBuilder {
       for (const LocalModelAction action : actions) {
         const std::string key = local_model_control_id(package.id, action);
         const bool confirming = action == LocalModelAction::Remove && pane_.pending_removal() == package.id;
-        buttons.push_back(press(fmt::format("agent-models-{}-{}", id(action), key),
-                                std::string(confirming ? "Confirm remove" : label(action)), key)
-                              .enabled(!busy));
+        Button button = press(fmt::format("agent-models-{}-{}", id(action), key),
+                              std::string(confirming ? "Confirm remove" : label(action)), key)
+                            .enabled(!busy);
+        if (confirming) button = std::move(button).with_style(orvo_ui::ButtonStyle::Danger);
+        buttons.push_back(std::move(button));
+        if (confirming) {
+          const std::string cancel = cancel_removal_key(package.id);
+          buttons.push_back(press(fmt::format("agent-models-cancel-remove-{}", package.id), "Cancel", cancel)
+                                .cancels_on_escape());
+        }
       }
       rows.push_back(button_row(std::move(buttons)));
     }

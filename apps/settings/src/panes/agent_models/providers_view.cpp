@@ -137,7 +137,8 @@ class ProvidersCard {
                                                   profile.enabled ? "Disable" : "Enable", id,
                                                   profile.enabled ? "disable" : "enable")));
     manage.push_back(boxed(provider_action_button(resource_, fmt::format("agent-models-remove-provider-{}", id),
-                                                  "Remove provider", id, "remove")));
+                                                  "Remove provider", id, "remove")
+                               .with_style(orvo_ui::ButtonStyle::Danger)));
     rows.push_back(spaced_row(std::move(manage)));
 
     rows.push_back(value_row("Protocol", agent_provider_config::display_name(profile.protocol)));

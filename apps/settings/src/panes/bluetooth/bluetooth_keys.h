@@ -12,8 +12,8 @@ inline constexpr std::string_view kScanKey = "bluetooth.scan";
 inline constexpr std::string_view kRefreshKey = "bluetooth.refresh";
 
 // The one-shot requests of a device, in the order they are seeded.
-inline constexpr std::array<std::string_view, 7> kDevicePresses{"pair",    "connect", "cancel", "disconnect",
-                                                                "details", "rename",  "forget"};
+inline constexpr std::array<std::string_view, 8> kDevicePresses{"pair",    "connect", "cancel", "disconnect",
+                                                                "details", "rename",  "forget", "keep"};
 inline constexpr std::string_view kTrustedWord = "trusted";
 inline constexpr std::string_view kAliasWord = "alias";
 

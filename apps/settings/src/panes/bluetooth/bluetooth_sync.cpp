@@ -441,6 +441,12 @@ void BluetoothPane::apply_device_actions(orvo_doc::Document& document) {
       (void)start_request(AdapterRequest::Rename{device.path, device.name, std::move(alias)});
     }
     if (!adapter_rx_ && take_press(document, object_, key("forget"))) forget_device(document, device);
+    // Cancel beside "Confirm forget" (or Escape) keeps the device.
+    if (take_press(document, object_, key("keep")) && pending_forget_ == device.path) {
+      pending_forget_.reset();
+      notice_.reset();
+      mark_structure_dirty();
+    }
   }
 }
 

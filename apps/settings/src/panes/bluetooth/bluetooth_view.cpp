@@ -83,9 +83,15 @@ WidgetBox device_row(const BluetoothPane& pane, const BluetoothDevice& device, D
           boxed(controls.text_input(key(kAliasWord)).with_id("bluetooth.alias." + segment).with_placeholder(device.name)));
       auto buttons = std::make_unique<orvo_ui::Row>(orvo_ui::Row().with_gap(kButtonGap));
       buttons->push(controls.press_button("settings.bluetooth.rename." + segment, "Rename", key("rename")));
-      buttons->push(controls.press_button("settings.bluetooth.forget." + segment,
-                                          pane.pending_forget() == device.path ? "Confirm forget" : "Forget…",
-                                          key("forget")));
+      const bool confirming = pane.pending_forget() == device.path;
+      orvo_ui::Button forget = controls.press_button("settings.bluetooth.forget." + segment,
+                                                     confirming ? "Confirm forget" : "Forget…", key("forget"));
+      if (confirming) forget = std::move(forget).with_style(orvo_ui::ButtonStyle::Danger);
+      buttons->push(std::move(forget));
+      if (confirming) {
+        buttons->push(
+            controls.press_button("settings.bluetooth.keep." + segment, "Cancel", key("keep")).cancels_on_escape());
+      }
       buttons->push(orvo_ui::Spacer::flexible());
       lines.push_back(std::move(buttons));
     }

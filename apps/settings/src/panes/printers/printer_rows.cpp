@@ -128,7 +128,11 @@ std::vector<RowBox> printer_queue_rows(const std::vector<printing::PrinterQueue>
     push_button(*header, controls, queue.state == QueueState::Paused ? "Resume" : "Pause",
                 printer_queue_key("enabled", queue.name, names));
     if (pending_removal == queue.name) {
-      push_button(*header, controls, "Remove printer", printer_queue_key("confirm_remove", queue.name, names));
+      // The removing step in the danger style, with a Cancel that Escape also presses.
+      const std::string confirm = printer_queue_key("confirm_remove", queue.name, names);
+      const std::string keep = printer_queue_key("keep", queue.name, names);
+      header->push(controls.press_button(confirm, "Remove printer", confirm).with_style(orvo_ui::ButtonStyle::Danger));
+      header->push(controls.press_button(keep, "Cancel", keep).cancels_on_escape());
     } else {
       push_button(*header, controls, "Remove…", printer_queue_key("remove", queue.name, names));
     }

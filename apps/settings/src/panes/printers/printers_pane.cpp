@@ -355,6 +355,10 @@ void PrintersPane::handle_presses(orvo_doc::Document& document) {
       pending_removal_ = name;
       mark_structure_dirty();
     }
+    if (take_press(document, object_, printer_queue_key("keep", name, names)) && pending_removal_ == name) {
+      pending_removal_.reset();
+      mark_structure_dirty();
+    }
     if (take_press(document, object_, printer_queue_key("confirm_remove", name, names))) {
       pending_removal_.reset();
       start_action([backend, name] { return backend->remove_queue(name); }, false);

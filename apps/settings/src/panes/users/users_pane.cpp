@@ -88,10 +88,16 @@ std::string confirm_remove(std::string_view username) {
 std::string confirm_remove_keep(std::string_view username) {
   return fmt::format("settings.users.confirm_remove_keep.{}", username);
 }
+std::string cancel_remove(std::string_view username) {
+  return fmt::format("settings.users.cancel_remove.{}", username);
+}
 std::string identity_activate(std::string_view id) { return fmt::format("settings.users.identity.activate.{}", id); }
 std::string identity_remove(std::string_view id) { return fmt::format("settings.users.identity.remove.{}", id); }
 std::string identity_confirm_remove(std::string_view id) {
   return fmt::format("settings.users.identity.confirm_remove.{}", id);
+}
+std::string identity_cancel_remove(std::string_view id) {
+  return fmt::format("settings.users.identity.cancel_remove.{}", id);
 }
 std::string identity_protect(std::string_view id) { return fmt::format("settings.users.identity.protect.{}", id); }
 }  // namespace key
@@ -364,6 +370,10 @@ void UsersPane::step_accounts(Document& document) {
       pending_account_removal_ = account.username;
       mark_structure_dirty();
     }
+    if (pressed(document, key::cancel_remove(account.username)) && pending_account_removal_ == account.username) {
+      pending_account_removal_.reset();
+      mark_structure_dirty();
+    }
     for (const bool remove_files : {true, false}) {
       const std::string confirm = remove_files ? key::confirm_remove(account.username)
                                                : key::confirm_remove_keep(account.username);
@@ -391,6 +401,10 @@ void UsersPane::step_identities(Document& document) {
     }
     if (pressed(document, key::identity_remove(identity.id))) {
       pending_identity_removal_ = identity.id;
+      mark_structure_dirty();
+    }
+    if (pressed(document, key::identity_cancel_remove(identity.id)) && pending_identity_removal_ == identity.id) {
+      pending_identity_removal_.reset();
       mark_structure_dirty();
     }
     if (pressed(document, key::identity_confirm_remove(identity.id)) && !refuse_while_busy()) {

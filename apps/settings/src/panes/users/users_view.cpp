@@ -75,6 +75,17 @@ class UsersPageBuilder {
     return std::make_unique<Button>(controls_.press_button(std::string(press_key), std::string(label), press_key));
   }
 
+  // The second step of a removal: the removing buttons in the danger style, and a Cancel that
+  // Escape also presses.
+  WidgetBox danger_button(std::string_view label, std::string_view press_key) {
+    return std::make_unique<Button>(controls_.press_button(std::string(press_key), std::string(label), press_key)
+                                        .with_style(orvo_ui::ButtonStyle::Danger));
+  }
+  WidgetBox cancel_button(std::string_view press_key) {
+    return std::make_unique<Button>(
+        controls_.press_button(std::string(press_key), "Cancel", press_key).cancels_on_escape());
+  }
+
   WidgetBox text_field(std::string_view field_key, std::string_view placeholder, std::uint8_t kind) {
     return std::make_unique<TextInput>(
         controls_.text_input(field_key).with_id(field_key).with_placeholder(placeholder).with_kind(kind));
@@ -147,8 +158,9 @@ class UsersPageBuilder {
                                key::autologin(user.username)));
       std::vector<WidgetBox> removal;
       if (pane_.pending_account_removal() == user.username) {
-        removal.push_back(button("Remove, keep files", key::confirm_remove_keep(user.username)));
-        removal.push_back(button("Remove account and files", key::confirm_remove(user.username)));
+        removal.push_back(danger_button("Remove, keep files", key::confirm_remove_keep(user.username)));
+        removal.push_back(danger_button("Remove account and files", key::confirm_remove(user.username)));
+        removal.push_back(cancel_button(key::cancel_remove(user.username)));
         lines.push_back(std::move(changes));
         lines.push_back(std::move(removal));
       } else {
@@ -181,7 +193,8 @@ class UsersPageBuilder {
     if (!identity.active) {
       buttons.push_back(button("Use", key::identity_activate(identity.id)));
       if (pane_.pending_identity_removal() == identity.id) {
-        buttons.push_back(button("Remove identity", key::identity_confirm_remove(identity.id)));
+        buttons.push_back(danger_button("Remove identity", key::identity_confirm_remove(identity.id)));
+        buttons.push_back(cancel_button(key::identity_cancel_remove(identity.id)));
       } else {
         buttons.push_back(button("Remove…", key::identity_remove(identity.id)));
       }

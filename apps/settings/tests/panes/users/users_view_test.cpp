@@ -143,6 +143,33 @@ TEST_F(UsersView, EmptyListsSaySo) {
                     "root."));
 }
 
+TEST_F(UsersView, TheRemovingStepIsADangerWithACancelThatEscapeAlsoPresses) {
+  build();
+  auto style_of = [&](const std::string& id) {
+    auto* button = dynamic_cast<orvo_ui::Button*>(find_widget(*pane_, id));
+    return button ? button->style() : orvo_ui::ButtonStyle::Normal;
+  };
+  // Cancelled once by its button and once by Escape; nothing is removed either time.
+  for (const bool by_escape : {false, true}) {
+    loop_->click(*find_widget(*pane_, key::remove("bob")));
+    frame();
+    ASSERT_TRUE(has(key::confirm_remove("bob"))) << by_escape;
+    EXPECT_EQ(style_of(key::confirm_remove("bob")), orvo_ui::ButtonStyle::Danger);
+    EXPECT_EQ(style_of(key::confirm_remove_keep("bob")), orvo_ui::ButtonStyle::Danger);
+    EXPECT_EQ(style_of(key::role("bob")), orvo_ui::ButtonStyle::Normal);
+    EXPECT_EQ(label(key::cancel_remove("bob")), "Cancel");
+    if (by_escape) {
+      loop_->press(orvo_ui::NamedKey::Escape);
+    } else {
+      loop_->click(*find_widget(*pane_, key::cancel_remove("bob")));
+    }
+    frame();
+    EXPECT_FALSE(has(key::confirm_remove("bob"))) << by_escape;
+    EXPECT_EQ(label(key::remove("bob")), "Remove…");
+    EXPECT_TRUE(backend_->calls().empty());
+  }
+}
+
 TEST_F(UsersView, TheAddFormIsTypedIntoWithTheMouseAndKeyboard) {
   backend_->expected_password = "correct horse";
   build();

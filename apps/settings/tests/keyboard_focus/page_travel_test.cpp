@@ -1,0 +1,85 @@
+// Moving through the window: the sidebar's rows are one Tab stop on the way into the page, and a
+// page rebuilt after a change stays where the user was reading.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <functional>
+
+#include "orvo_ui/widgets/scrollable.h"
+#include "root_support.h"
+#include "settings_app/search_field.h"
+
+namespace settings::settings_app {
+namespace {
+
+using testing::RootInALoop;
+
+std::optional<std::string> focused_id(RootInALoop& ui) {
+  const orvo_ui::Widget* w = ui.loop().focused();
+  if (!w) return std::nullopt;
+  return w->widget_id();
+}
+
+bool in_sidebar(const std::optional<std::string>& id) {
+  if (!id) return false;
+  if (*id == kSearchFieldId) return true;
+  return std::any_of(SIDEBAR_ORDER.begin(), SIDEBAR_ORDER.end(), [&](SettingsSection s) { return *id == s.title(); });
+}
+
+const orvo_ui::Scrollable* page_scroll(const SettingsApp& root) {
+  const orvo_ui::Scrollable* found = nullptr;
+  std::function<void(const orvo_ui::Widget&)> walk = [&](const orvo_ui::Widget& w) {
+    if (auto* s = dynamic_cast<const orvo_ui::Scrollable*>(&w); s && !found) found = s;
+    w.for_each_child(walk);
+  };
+  if (root.shell() && root.shell()->content()) walk(*root.shell()->content());
+  return found;
+}
+
+// From whichever row has focus one Tab goes into the page, and Shift+Tab from the page comes back
+// to the selected row.
+TEST(SidebarTabStop, OneTabGoesFromTheRowsIntoThePage) {
+  RootInALoop ui;
+  ui.frame();
+  ui.run(ui.click_row(SettingsSection::Appearance));
+  ASSERT_EQ(focused_id(ui), "Appearance");
+  const orvo_ui::Rect page = ui.root().shell()->content_rect();
+  auto in_page = [&] {
+    const orvo_ui::Widget* w = ui.loop().focused();
+    return w && !in_sidebar(w->widget_id()) && w->get_rect().x0 >= page.x0;
+  };
+  ui.run("key tab");
+  EXPECT_TRUE(in_page()) << focused_id(ui).value_or("(none)");
+  const std::optional<std::string> first_control = focused_id(ui);
+  ui.run("key shift+tab");
+  EXPECT_EQ(focused_id(ui), "Appearance");
+  // Moved down the list without opening anything: the same one Tab.
+  ui.run("key down");
+  ui.run("key down");
+  ASSERT_EQ(focused_id(ui), "Notifications");
+  ui.run("key tab");
+  EXPECT_EQ(focused_id(ui), first_control);
+  EXPECT_EQ(ui.root().section().id(), "appearance");
+}
+
+TEST(PageScroll, ARebuiltPageKeepsItsPlaceAndAnotherPageStartsAtTheTop) {
+  RootInALoop ui(1280, 500);
+  ui.frame();
+  ui.run(ui.click_row(SettingsSection::Appearance));
+  ui.run("scroll 800 300 240");
+  const orvo_ui::Scrollable* before = page_scroll(ui.root());
+  ASSERT_NE(before, nullptr);
+  const double offset = before->offset();
+  ASSERT_GT(offset, 0);
+  // What a finished change does: the page is built again for the same section.
+  ui.root().rebuild_shell();
+  ui.frame();
+  const orvo_ui::Scrollable* after = page_scroll(ui.root());
+  ASSERT_NE(after, before);
+  EXPECT_EQ(after->offset(), offset);
+  ui.run(ui.click_row(SettingsSection::Accessibility));
+  EXPECT_EQ(page_scroll(ui.root())->offset(), 0);
+}
+
+}  // namespace
+}  // namespace settings::settings_app
