@@ -8,6 +8,9 @@ namespace {
 
 constexpr std::size_t kMaxNodes = std::numeric_limits<NodeId>::max() - 1;
 constexpr std::size_t kCacheEntries = 4;
+// The least space between the lines of a wrapped row (its gap when larger): rows that space their
+// children with boxes instead of a gap still get apart lines.
+constexpr float kLeastLineGap = 8;
 
 std::optional<float> resolve(Dimension d, std::optional<float> parent) {
   switch (d.kind) {
@@ -263,6 +266,7 @@ Size LayoutTree::layout_flex(NodeId id, KnownSize known, AvailableSize available
     }
   }
   const bool several_lines = lines.size() > 1;
+  const float line_gap = std::max(s.gap, kLeastLineGap);
   auto line_gaps = [&](const Line& line) {
     return line.end - line.begin > 1 ? s.gap * static_cast<float>(line.end - line.begin - 1) : 0.0f;
   };
@@ -323,7 +327,7 @@ Size LayoutTree::layout_flex(NodeId id, KnownSize known, AvailableSize available
   }
   float lines_cross = max_cross;
   if (several_lines) {
-    lines_cross = s.gap * static_cast<float>(lines.size() - 1);
+    lines_cross = line_gap * static_cast<float>(lines.size() - 1);
     for (const Line& line : lines) lines_cross += line.cross;
   }
 
@@ -388,7 +392,7 @@ Size LayoutTree::layout_flex(NodeId id, KnownSize known, AvailableSize available
       offset += main_size[i] + between;
       max_child_cross_end = std::max(max_child_cross_end, cross_offset + cross_size[i]);
     }
-    if (several_lines) line_top += line.cross + s.gap;
+    if (several_lines) line_top += line.cross + line_gap;
   }
 
   Node& node = nodes_[id];

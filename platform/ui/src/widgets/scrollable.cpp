@@ -30,7 +30,12 @@ void Scrollable::apply_layout(const LayoutTree& tree, NodeId node, double x, dou
   rect_ = node_support::laid_out_rect(tree, node, x, y);
   auto layout = tree.layout(node);
   content_height_ = layout ? layout->content_size.height : 0.0;
-  if (restored_offset_) offset_ = *std::exchange(restored_offset_, std::nullopt);
+  // A view that replaces another takes its offset once its content is tall enough for it (a page's
+  // content may still be filling in at its first layout).
+  if (restored_offset_) {
+    offset_ = *restored_offset_;
+    if (*restored_offset_ <= max_offset()) restored_offset_.reset();
+  }
   offset_ = std::clamp(offset_, 0.0, max_offset());
   place_child();
 }
@@ -53,6 +58,7 @@ void Scrollable::place_child() {
 }
 
 bool Scrollable::scroll_to(double offset) {
+  restored_offset_.reset();
   const double clamped = std::clamp(offset, 0.0, max_offset());
   if (clamped == offset_) return false;
   offset_ = clamped;

@@ -28,7 +28,8 @@ class Scrollable final : public SingleChild {
   double max_offset() const;
   // Scrolls to `offset` (clamped) and moves the child's subtree there; answers whether it moved.
   bool scroll_to(double offset);
-  // The offset to take at the next layout (clamped then), for a view that replaces another.
+  // The offset to take at the next layout that is tall enough for it (until then the largest it
+  // allows; a scroll forgets it), for a view that replaces another.
   void restore_offset(double offset) { restored_offset_ = offset; }
 
   std::string_view type_name() const override { return "orvo_ui::widget::scrollable::Scrollable"; }
