@@ -63,21 +63,23 @@ TEST(SidebarTabStop, OneTabGoesFromTheRowsIntoThePage) {
 }
 
 TEST(PageScroll, ARebuiltPageKeepsItsPlaceAndAnotherPageStartsAtTheTop) {
-  RootInALoop ui(1280, 500);
+  RootInALoop ui;
   ui.frame();
-  ui.run(ui.click_row(SettingsSection::Appearance));
-  ui.run("scroll 800 300 240");
+  ui.run("frames 3");
+  ui.run("scroll 800 400 240");
   const orvo_ui::Scrollable* before = page_scroll(ui.root());
   ASSERT_NE(before, nullptr);
   const double offset = before->offset();
   ASSERT_GT(offset, 0);
-  // What a finished change does: the page is built again for the same section.
+  // What a finished change does: the page is built again for the same section. Its content may
+  // fill in over the next frames; the place is kept until it can be taken.
   ui.root().rebuild_shell();
-  ui.frame();
+  ui.run("frames 3");
   const orvo_ui::Scrollable* after = page_scroll(ui.root());
   ASSERT_NE(after, before);
   EXPECT_EQ(after->offset(), offset);
-  ui.run(ui.click_row(SettingsSection::Accessibility));
+  ui.run(ui.click_row(SettingsSection::Bluetooth));
+  ASSERT_EQ(ui.root().section().id(), "bluetooth");
   EXPECT_EQ(page_scroll(ui.root())->offset(), 0);
 }
 

@@ -168,11 +168,6 @@ WidgetBox account_action_button(DocumentControls& controls, std::string_view pre
   return std::make_unique<Button>(std::move(button));
 }
 
-// A plain button writing its key; its widget id is the key.
-WidgetBox press(DocumentControls& controls, std::string label, std::string_view press_key) {
-  return std::make_unique<Button>(controls.press_button(std::string(press_key), std::move(label), press_key));
-}
-
 std::string section_resource() { return fmt::format("settings.section:{}", kSectionId); }
 
 }  // namespace

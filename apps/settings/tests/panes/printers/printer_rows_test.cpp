@@ -125,8 +125,14 @@ TEST(QueueRows, BadgeAndButtonsFollowTheQueue) {
   const auto photo = testing::queue("Photo", QueueState::Paused);
   DocumentControls controls;
   auto rows = printer_queue_rows({office, photo}, std::string("Photo"), controls);
-  EXPECT_EQ(button_labels(rows), (std::vector<std::string>{"Pause", "Remove…", "Make default", "Resume", "Remove printer"}));
-  EXPECT_NE(find_widget(*rows[1], "settings.printers.confirm_remove.photo"), nullptr);
+  EXPECT_EQ(button_labels(rows),
+            (std::vector<std::string>{"Pause", "Remove…", "Make default", "Resume", "Remove printer", "Cancel"}));
+  auto* confirm = dynamic_cast<orvo_ui::Button*>(find_widget(*rows[1], "settings.printers.confirm_remove.photo"));
+  ASSERT_NE(confirm, nullptr);
+  EXPECT_EQ(confirm->style(), orvo_ui::ButtonStyle::Danger);
+  auto* keep = dynamic_cast<orvo_ui::Button*>(find_widget(*rows[1], "settings.printers.keep.photo"));
+  ASSERT_NE(keep, nullptr);
+  EXPECT_TRUE(keep->is_escape_cancel());
   EXPECT_TRUE(shows(texts_of(*rows[1]), "Photo"));
   std::vector<std::pair<std::string, std::uint8_t>> badges;
   std::function<void(orvo_ui::Widget&)> walk = [&](orvo_ui::Widget& widget) {
