@@ -109,7 +109,12 @@ TEST(AgentModelsInTheWindow, ProviderButtonsShowTheStoredListInTheFollowingFrame
   EXPECT_EQ(typed->cell().snapshot(), "https://two.example/v1/typed");
 
   ui.run(click_line(*find_id(root, "agent-models-remove-provider-one")));
-  ui.run("frames 3");
+  // The removal takes the provider's key out of the vault on a worker first: its form goes once that
+  // has ended (a generous bound).
+  for (int i = 0; i < 400 && find_id(root, "agent-models-url-one"); ++i) {
+    ui.frame();
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
   settle(ui);
   EXPECT_EQ(find_id(root, "agent-models-url-one"), nullptr);
 }
