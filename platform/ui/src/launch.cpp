@@ -156,6 +156,12 @@ int run(const AppDescriptor& descriptor, const Options& options) {
     return 0;
   }
 
+  // The window's class (X11) and app id (Wayland) are the application id, so the desktop can
+  // match the window to its entry and icon. Set before the font thread starts: the environment
+  // must not change while another thread reads it.
+  const std::string app_id(descriptor.app_id);
+  ::setenv("SDL_VIDEO_X11_WMCLASS", app_id.c_str(), 1);
+  ::setenv("SDL_VIDEO_WAYLAND_WMCLASS", app_id.c_str(), 1);
   if (options.metrics == TextRenderer::Metrics::Fonts) TextRenderer::preload_fonts();
   // With "remember size" set the window opens at the size it was left at.
   std::optional<std::filesystem::path> state_folder;
@@ -163,11 +169,6 @@ int run(const AppDescriptor& descriptor, const Options& options) {
     state_folder = descriptor.persistence_opener(descriptor.app_id);
   }
   if (state_folder) size = window_size_store::load(*state_folder).value_or(size);
-  // The window's class (X11) and app id (Wayland) are the application id, so the desktop can
-  // match the window to its entry and icon.
-  const std::string app_id(descriptor.app_id);
-  ::setenv("SDL_VIDEO_X11_WMCLASS", app_id.c_str(), 1);
-  ::setenv("SDL_VIDEO_WAYLAND_WMCLASS", app_id.c_str(), 1);
   auto backend = SdlBackend::open(title, size.width, size.height, descriptor.flags[0] != 0);
   if (!backend) {
     std::fprintf(stderr, "%.*s: %s\n", int(descriptor.app_id.size()), descriptor.app_id.data(),
