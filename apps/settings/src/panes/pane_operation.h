@@ -17,6 +17,14 @@ struct PaneOperation
                    actions::StorageOperation, actions::PrinterOperation, actions::UserOperation,
                    actions::AgentModelOperation, actions::TimeDateOperation> {
   using variant::variant;
+  // Copying, moving, destroying and comparing visit every alternative of every nested variant; they
+  // are compiled once, in pane_operation.cpp, instead of in every pane that holds an operation.
+  PaneOperation() = default;
+  PaneOperation(const PaneOperation&);
+  PaneOperation(PaneOperation&&) noexcept;
+  PaneOperation& operator=(const PaneOperation&);
+  PaneOperation& operator=(PaneOperation&&) noexcept;
+  ~PaneOperation();
 
   // 0 Update, 1 Power, 2 Network, 3 Bluetooth, 4 Audio, 5 Display, 6 Storage, 7 Printer, 8 User,
   // 9 AgentModel, 10 TimeDate.
@@ -24,7 +32,7 @@ struct PaneOperation
   // The section whose pane performs it.
   SettingsSection section() const;
 
-  friend bool operator==(const PaneOperation&, const PaneOperation&) = default;
+  friend bool operator==(const PaneOperation&, const PaneOperation&);
 };
 
 }  // namespace settings::settings_app
