@@ -10,13 +10,11 @@
 #include "actions/contracts.h"
 #include "actions/operation_encoding.h"
 #include "actions/operation_actions.h"
+#include "catalogues/device_local_params.h"
 #include "orvo_actions/resource.h"
 #include "orvo_actions/action_constructors.h"
 
 namespace settings::actions {
-
-inline constexpr std::string_view kSwitchDescription = "On or off on this device";
-inline constexpr std::string_view kChoiceDescription = "Choose a value available on this device";
 
 // The spec with the operation contract over `tags`; none when the contract is refused.
 std::optional<orvo_actions::ActionSpec> with_operation_contract(orvo_actions::ActionSpec spec, Tags tags);
