@@ -6,7 +6,8 @@
 # (RelWithDebInfo, the default build type), whose size is the figure to watch there.
 # Usage: bench/build-time.sh [--optimised] [JOBS]
 # ORVO_BUILD_TIME_CCACHE=recache compiles everything and stores the results in the cache (useful
-# to warm it for later builds); the default disables ccache altogether.
+# to warm it for later builds); the default disables ccache altogether. ORVO_BUILD_TIME_KEEP=DIR
+# builds into the new directory DIR and keeps it instead of a temporary one.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 mode=test
@@ -14,8 +15,15 @@ if [ "${1:-}" = "--optimised" ]; then mode=optimised; shift; fi
 jobs=${1:-$(nproc)}
 scripts/bootstrap
 
-dir=$(mktemp -d "${TMPDIR:-/tmp}/orvo-build-time.XXXXXX")
-trap 'rm -rf "$dir"' EXIT
+if [ -n "${ORVO_BUILD_TIME_KEEP:-}" ]; then
+  # Build into this directory and keep it (to run the tests there afterwards); it must be new.
+  dir=$ORVO_BUILD_TIME_KEEP
+  if [ -e "$dir" ]; then echo "build-time: $dir exists already" >&2; exit 1; fi
+  mkdir -p "$dir"
+else
+  dir=$(mktemp -d "${TMPDIR:-/tmp}/orvo-build-time.XXXXXX")
+  trap 'rm -rf "$dir"' EXIT
+fi
 if [ "$mode" = test ]; then
   flags=(-DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS=-O1 -DCMAKE_EXE_LINKER_FLAGS=-Wl,--strip-debug
          -DORVO_SANITIZE=ON -DORVO_BUILD_TESTS=ON -DORVO_BUILD_BENCH=ON)

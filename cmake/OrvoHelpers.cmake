@@ -5,6 +5,29 @@ function(orvo_library name)
   add_library(${name} STATIC ${ARG_SOURCES})
   target_include_directories(${name} PUBLIC ${CMAKE_CURRENT_SOURCE_DIR}/include)
   target_link_libraries(${name} PUBLIC ${ARG_PUBLIC_LIBS} PRIVATE ${ARG_PRIVATE_LIBS})
+  orvo_batch_sources(${name})
+endfunction()
+
+# Compiles a target's sources a few at a time, each batch as one translation unit: the headers the
+# sources of a folder share are parsed, and their templates (variants, JSON, containers, test macros)
+# instantiated and compiled, once per batch instead of once per source, which nearly halves the
+# cost of a batch. A file's own names in an anonymous namespace are therefore seen by the other
+# files of its batch: give them distinct names, or name the file in cmake/unbatched_sources.cmake
+# to compile it on its own. -DORVO_BATCH_SOURCES=OFF compiles file by file.
+include(unbatched_sources)
+function(orvo_batch_sources target)
+  if(NOT ORVO_BATCH_SOURCES)
+    return()
+  endif()
+  set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_MODE BATCH UNITY_BUILD_BATCH_SIZE 8)
+  get_target_property(sources ${target} SOURCES)
+  foreach(source IN LISTS sources)
+    get_filename_component(path ${source} ABSOLUTE)
+    file(RELATIVE_PATH path ${PROJECT_SOURCE_DIR} ${path})
+    if(path IN_LIST ORVO_UNBATCHED_SOURCES)
+      set_source_files_properties(${source} PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
+    endif()
+  endforeach()
 endfunction()
 
 # orvo_test(NAME LABEL label SOURCES ... [LIBS ...])
@@ -23,15 +46,21 @@ function(orvo_test name)
   orvo_test_compile_options(${name})
   orvo_test_precompiled_headers()
   target_precompile_headers(${name} REUSE_FROM orvo_test_pch)
+  orvo_batch_sources(${name})
   gtest_discover_tests(${name} PROPERTIES LABELS ${ARG_LABEL} DISCOVERY_TIMEOUT 60)
 endfunction()
 
-# In the sanitizer build the test sources themselves are compiled without optimisation or debug
-# information: the code under test keeps its flags, and the test files (mostly expanded test
-# macros) compile in about half the time. The shared precompiled header takes the same flags.
+# In the sanitizer build the test sources themselves are compiled without debug information and
+# with GCC's cheapest optimisation level (-Og: with the sanitizers it compiles the expanded test
+# macros faster than -O0 does, into objects a third of the size); the code under test keeps its
+# flags. The shared precompiled header takes the same flags.
 function(orvo_test_compile_options target)
   if(ORVO_SANITIZE)
-    target_compile_options(${target} PRIVATE -O0 -g0)
+    if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+      target_compile_options(${target} PRIVATE -Og -g0)
+    else()
+      target_compile_options(${target} PRIVATE -O0 -g0)
+    endif()
   endif()
 endfunction()
 
