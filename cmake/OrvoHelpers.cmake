@@ -41,7 +41,8 @@ function(orvo_test name)
     message(FATAL_ERROR "orvo_test(${name}) needs a LABEL")
   endif()
   add_executable(${name} ${ARG_SOURCES})
-  target_link_libraries(${name} PRIVATE ${ARG_LIBS} GTest::gtest GTest::gmock GTest::gtest_main)
+  # fmt is linked, not compiled against: the shared precompiled header already holds its headers.
+  target_link_libraries(${name} PRIVATE ${ARG_LIBS} GTest::gtest GTest::gmock GTest::gtest_main $<LINK_ONLY:fmt::fmt>)
   target_compile_definitions(${name} PRIVATE ORVO_SOURCE_DIR="${PROJECT_SOURCE_DIR}")
   orvo_test_compile_options(${name})
   orvo_test_precompiled_headers()
@@ -85,7 +86,7 @@ endfunction()
 function(orvo_benchmark name)
   cmake_parse_arguments(ARG "" "" "SOURCES;LIBS" ${ARGN})
   add_executable(${name} ${ARG_SOURCES})
-  target_link_libraries(${name} PRIVATE ${ARG_LIBS} benchmark::benchmark benchmark::benchmark_main)
+  target_link_libraries(${name} PRIVATE ${ARG_LIBS} $<LINK_ONLY:fmt::fmt> benchmark::benchmark benchmark::benchmark_main)
 endfunction()
 
 # Adds every direct subdirectory of the current one that holds a CMakeLists.txt, in name order,
