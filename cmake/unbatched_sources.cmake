@@ -17,6 +17,7 @@ set(ORVO_UNBATCHED_SOURCES
   apps/settings/tests/catalogues_sound_display/displays_catalogue_test.cpp
   apps/settings/tests/panes/accounts/account_form_test.cpp
   apps/settings/tests/panes/bluetooth/bluetooth_view_test.cpp
+  apps/settings/tests/panes/freeze/root_keyring_freeze_test.cpp
   apps/settings/tests/panes/keyboard_shortcuts/shortcut_write_through_test.cpp
   apps/settings/tests/panes/power/power_view_test.cpp
   platform/accounts/tests/secret_vault_test.cpp
