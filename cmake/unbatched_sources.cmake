@@ -27,4 +27,5 @@ set(ORVO_UNBATCHED_SOURCES
   platform/os/tests/network_joins_test.cpp
   platform/settings_store/keyboard_layouts.cpp
   platform/ui/src/widgets/dropdown.cpp
+  platform/ui/tests/widgets/dropdown_popup_test.cpp
 )
