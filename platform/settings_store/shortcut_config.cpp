@@ -19,7 +19,7 @@ namespace {
 
 // Owner-only like every file under the configuration directory; the compositor that reads these
 // runs as the same user.
-constexpr mode_t kConfigMode = 0600;
+constexpr mode_t kShortcutFileMode = 0600;
 
 using Json = nlohmann::ordered_json;
 
@@ -112,7 +112,7 @@ std::expected<void, std::string> rewrite_file(const std::optional<std::filesyste
     document = std::move(*json_document::parse(**existing));
   }
   change(document);
-  return atomic_file::write_creating_parent_with_mode(*file, json_document::pretty(document), kConfigMode);
+  return atomic_file::write_creating_parent_with_mode(*file, json_document::pretty(document), kShortcutFileMode);
 }
 
 }  // namespace

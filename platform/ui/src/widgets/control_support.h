@@ -1,5 +1,5 @@
 #pragma once
-// Pieces the interactive controls share: the focus ring, the binding availability slot, activation
+// Pieces the interactive controls share: the metrics of a field, the focus ring, the binding availability slot, activation
 // keys and UTF-8 caret steps.
 #include <cstddef>
 #include <optional>
@@ -8,6 +8,13 @@
 #include "orvo_ui/widget.h"
 
 namespace orvo_ui::control_support {
+
+// The box of a field (a text input, a dropdown, a shortcut recorder): the room between its outline
+// and its text, its corner radius and the size of its text.
+inline constexpr double kFieldPaddingX = 10;
+inline constexpr double kFieldPaddingY = 7;
+inline constexpr double kFieldRadius = 6;
+inline constexpr float kFieldTextSize = 14;
 
 // A ring drawn just outside the control's outline when it has keyboard focus.
 void draw_focus_ring(Scene& scene, const Affine& transform, const Rect& rect, const Theme& theme, double radius);

@@ -10,10 +10,6 @@
 
 namespace orvo_ui {
 namespace {
-constexpr double kPaddingX = 10;
-constexpr double kPaddingY = 7;
-constexpr double kRadius = 6;
-constexpr float kTextSize = 14;
 // The popup: its distance from the box, its inner padding, the text inset of an entry, the room
 // kept for the scroll indicator, and the space around an entry's line of text.
 constexpr double kPopupGap = 4;
@@ -177,7 +173,7 @@ NodeId Dropdown::build_layout(LayoutTree& tree, LayoutContext& context, NodeMap&
 }
 
 Size Dropdown::measure(KnownSize known, AvailableSize, TextRenderer& text) {
-  const float size = text.renderer_input_style(TextStyle{kTextSize});
+  const float size = text.renderer_input_style(TextStyle{control_support::kFieldTextSize});
   float widest = text.measure(placeholder_, false, size, 0).width;
   float widest_entry = 0;
   for (const auto& choice : choices_) widest_entry = std::max(widest_entry, text.measure(choice, false, size, 0).width);
@@ -186,41 +182,41 @@ Size Dropdown::measure(KnownSize known, AvailableSize, TextRenderer& text) {
   const float line = text.measure("Mg", false, size, 0).height;
   entry_height_ = std::max(kEntryHeight, static_cast<double>(line) + kEntryTextPadding);
   // Room for the text, the padding and the arrow.
-  const auto width = std::max(static_cast<float>(kMinWidth), widest + static_cast<float>(2 * kPaddingX) + 24);
-  return {known.width.value_or(width), known.height.value_or(line + static_cast<float>(2 * kPaddingY))};
+  const auto width = std::max(static_cast<float>(kMinWidth), widest + static_cast<float>(2 * control_support::kFieldPaddingX) + 24);
+  return {known.width.value_or(width), known.height.value_or(line + static_cast<float>(2 * control_support::kFieldPaddingY))};
 }
 
 void Dropdown::draw(Scene& scene, Affine transform, TextRenderer& text, const Theme& theme, const PresenceContext&) {
   const bool enabled = is_enabled();
-  scene.fill(RoundedRect::from_rect(rect_, kRadius), open_ ? theme.pressed_fill : theme.surface, transform);
-  scene.stroke(edge_outline(rect_, kRadius), theme.surface_border, transform);
-  const float size = text.renderer_input_style(TextStyle{kTextSize});
+  scene.fill(RoundedRect::from_rect(rect_, control_support::kFieldRadius), open_ ? theme.pressed_fill : theme.surface, transform);
+  scene.stroke(edge_outline(rect_, control_support::kFieldRadius), theme.surface_border, transform);
+  const float size = text.renderer_input_style(TextStyle{control_support::kFieldTextSize});
   const double line = text.measure("Mg", false, size, 0).height;
   const double top = rect_.y0 + (rect_.height() - line) / 2;
   const auto chosen = chosen_index();
   const std::string& shown = chosen ? choices_[*chosen] : placeholder_;
   Color color = chosen ? theme.text : theme.secondary_text;
   if (!enabled) color = control_support::dimmed(color);
-  const auto width = static_cast<float>(std::max(0.0, rect_.width() - 2 * kPaddingX - 24));
+  const auto width = static_cast<float>(std::max(0.0, rect_.width() - 2 * control_support::kFieldPaddingX - 24));
   text.draw_text(scene, text_fit::shorten_middle(text, shown, size, width), false, size, 0, color,
-                 transform * Affine::translate(rect_.x0 + kPaddingX, top));
+                 transform * Affine::translate(rect_.x0 + control_support::kFieldPaddingX, top));
   // A small chevron pointing down (up while open).
-  const double cx = rect_.x1 - kPaddingX - 6;
+  const double cx = rect_.x1 - control_support::kFieldPaddingX - 6;
   const double cy = rect_.center().y;
   const double d = open_ ? -3 : 3;
   Path chevron;
   chevron.move_to({cx - 5, cy - d}).line_to({cx, cy + d}).line_to({cx + 5, cy - d});
   scene.stroke(chevron, color, transform, StrokeStyle{1.5});
-  if (focused_) control_support::draw_focus_ring(scene, transform, rect_, theme, kRadius);
+  if (focused_) control_support::draw_focus_ring(scene, transform, rect_, theme, control_support::kFieldRadius);
 }
 
 void Dropdown::draw_overlay(Scene& scene, Affine transform, TextRenderer& text, const Theme& theme,
                             const PresenceContext&) {
   if (!open_) return;
-  scene.fill(RoundedRect::from_rect(popup_.translated(0, 2), kRadius), Color{0, 0, 0, 90}, transform);
-  scene.fill(RoundedRect::from_rect(popup_, kRadius), theme.surface, transform);
-  scene.stroke(edge_outline(popup_, kRadius), theme.surface_border, transform);
-  const float size = text.renderer_input_style(TextStyle{kTextSize});
+  scene.fill(RoundedRect::from_rect(popup_.translated(0, 2), control_support::kFieldRadius), Color{0, 0, 0, 90}, transform);
+  scene.fill(RoundedRect::from_rect(popup_, control_support::kFieldRadius), theme.surface, transform);
+  scene.stroke(edge_outline(popup_, control_support::kFieldRadius), theme.surface_border, transform);
+  const float size = text.renderer_input_style(TextStyle{control_support::kFieldTextSize});
   const double line = text.measure("Mg", false, size, 0).height;
   const auto chosen = chosen_index();
   const std::size_t shown = visible_count();

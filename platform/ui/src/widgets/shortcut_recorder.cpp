@@ -8,10 +8,6 @@
 
 namespace orvo_ui {
 namespace {
-constexpr double kPaddingX = 10;
-constexpr double kPaddingY = 7;
-constexpr double kRadius = 6;
-constexpr float kTextSize = 14;
 constexpr std::string_view kUnavailable = "Shortcut unavailable";
 
 std::optional<std::string_view> key_name(NamedKey key) {
@@ -84,9 +80,9 @@ NodeId ShortcutRecorder::build_layout(LayoutTree& tree, LayoutContext&, NodeMap&
 }
 
 Size ShortcutRecorder::measure(KnownSize known, AvailableSize, TextRenderer& text) {
-  const Size line = text.measure("Mg", false, text.renderer_input_style(TextStyle{kTextSize}), 0);
+  const Size line = text.measure("Mg", false, text.renderer_input_style(TextStyle{control_support::kFieldTextSize}), 0);
   return {known.width.value_or(static_cast<float>(kMinWidth)),
-          known.height.value_or(line.height + static_cast<float>(2 * kPaddingY))};
+          known.height.value_or(line.height + static_cast<float>(2 * control_support::kFieldPaddingY))};
 }
 
 void ShortcutRecorder::apply_layout(const LayoutTree& tree, NodeId node, double x, double y) {
@@ -95,16 +91,16 @@ void ShortcutRecorder::apply_layout(const LayoutTree& tree, NodeId node, double 
 
 void ShortcutRecorder::draw(Scene& scene, Affine transform, TextRenderer& text, const Theme& theme,
                             const PresenceContext&) {
-  scene.fill(RoundedRect::from_rect(rect_, kRadius), capture_ ? theme.pressed_fill : theme.surface, transform);
-  scene.stroke(edge_outline(rect_, kRadius), capture_ ? theme.accent : theme.surface_border, transform);
-  const float size = text.renderer_input_style(TextStyle{kTextSize});
+  scene.fill(RoundedRect::from_rect(rect_, control_support::kFieldRadius), capture_ ? theme.pressed_fill : theme.surface, transform);
+  scene.stroke(edge_outline(rect_, control_support::kFieldRadius), capture_ ? theme.accent : theme.surface_border, transform);
+  const float size = text.renderer_input_style(TextStyle{control_support::kFieldTextSize});
   const std::string shown = shown_text();
   const Size measured = text.measure(shown, false, size, 0);
   Color color = cell_.snapshot().empty() && !capture_ ? theme.secondary_text : theme.text;
   if (unavailable_) color = theme.warning;
-  text.draw_text(scene, shown, false, size, static_cast<float>(rect_.width() - 2 * kPaddingX), color,
-                 transform * Affine::translate(rect_.x0 + kPaddingX, rect_.y0 + (rect_.height() - measured.height) / 2));
-  if (focused_) control_support::draw_focus_ring(scene, transform, rect_, theme, kRadius);
+  text.draw_text(scene, shown, false, size, static_cast<float>(rect_.width() - 2 * control_support::kFieldPaddingX), color,
+                 transform * Affine::translate(rect_.x0 + control_support::kFieldPaddingX, rect_.y0 + (rect_.height() - measured.height) / 2));
+  if (focused_) control_support::draw_focus_ring(scene, transform, rect_, theme, control_support::kFieldRadius);
 }
 
 void ShortcutRecorder::handle_event(const Event& event, EventContext& context) {

@@ -9,9 +9,6 @@
 
 namespace orvo_ui {
 namespace {
-constexpr double kPaddingX = 10;
-constexpr double kPaddingY = 7;
-constexpr double kRadius = 6;
 constexpr std::string_view kBullet = "\u2022";
 constexpr double kCaretWidth = 1.5;
 
@@ -224,7 +221,7 @@ Size TextInput::measure(KnownSize known, AvailableSize, TextRenderer& text) {
   const float size = text.renderer_input_style(TextStyle{text_size_});
   const Size line = text.measure("Mg", false, size, 0);
   return {known.width.value_or(static_cast<float>(kMinWidth)),
-          known.height.value_or(line.height + static_cast<float>(2 * kPaddingY))};
+          known.height.value_or(line.height + static_cast<float>(2 * control_support::kFieldPaddingY))};
 }
 
 void TextInput::apply_layout(const LayoutTree& tree, NodeId node, double x, double y) {
@@ -248,10 +245,10 @@ double TextInput::x_of(std::string_view value, std::size_t offset) const {
 
 void TextInput::draw(Scene& scene, Affine transform, TextRenderer& text, const Theme& theme, const PresenceContext&) {
   const bool enabled = !disabled_ && binding_.available;
-  const RoundedRect outline = RoundedRect::from_rect(rect_, kRadius);
+  const RoundedRect outline = RoundedRect::from_rect(rect_, control_support::kFieldRadius);
   scene.fill(outline, theme.background, transform);
-  scene.stroke(edge_outline(rect_, kRadius), focused_ ? theme.accent : theme.surface_border, transform);
-  if (focused_) control_support::draw_focus_ring(scene, transform, rect_, theme, kRadius);
+  scene.stroke(edge_outline(rect_, control_support::kFieldRadius), focused_ ? theme.accent : theme.surface_border, transform);
+  if (focused_) control_support::draw_focus_ring(scene, transform, rect_, theme, control_support::kFieldRadius);
 
   const float size = text.renderer_input_style(TextStyle{text_size_});
   const std::string value = shown_text();
@@ -259,8 +256,8 @@ void TextInput::draw(Scene& scene, Affine transform, TextRenderer& text, const T
   refresh_positions(text, display, size);
   const double line_height = text.measure("Mg", false, size, 0).height;
   const double top = rect_.y0 + (rect_.height() - line_height) / 2;
-  const double left = rect_.x0 + kPaddingX;
-  const double room = std::max(0.0, rect_.width() - 2 * kPaddingX);
+  const double left = rect_.x0 + control_support::kFieldPaddingX;
+  const double room = std::max(0.0, rect_.width() - 2 * control_support::kFieldPaddingX);
   const auto width = static_cast<float>(room);
 
   // Scroll just enough to keep the caret in view, and no further than the text's end needs.
@@ -274,7 +271,7 @@ void TextInput::draw(Scene& scene, Affine transform, TextRenderer& text, const T
   }
   const double origin = left - scroll_x_;
 
-  scene.push_clip(rect_.inset(kPaddingX / 2, 1), transform);
+  scene.push_clip(rect_.inset(control_support::kFieldPaddingX / 2, 1), transform);
   if (value.empty()) {
     if (!placeholder_.empty()) {
       text.draw_text(scene, placeholder_, false, size, width, theme.secondary_text,
@@ -298,7 +295,7 @@ void TextInput::draw(Scene& scene, Affine transform, TextRenderer& text, const T
 
 std::size_t TextInput::caret_from_x(double x) const {
   if (positions_.empty()) return working_.size();
-  const double local = x - rect_.x0 - kPaddingX + scroll_x_;
+  const double local = x - rect_.x0 - control_support::kFieldPaddingX + scroll_x_;
   std::size_t best = 0;
   for (std::size_t k = 1; k < positions_.size(); ++k) {
     if (std::abs(positions_[k] - local) < std::abs(positions_[best] - local)) best = k;
@@ -379,7 +376,7 @@ void TextInput::set_focus(bool focused) {
 
 std::optional<Rect> TextInput::ime_cursor_rect() const {
   if (!focused_) return std::nullopt;
-  const double x = rect_.x0 + kPaddingX - scroll_x_ + x_of(working_, caret_);
+  const double x = rect_.x0 + control_support::kFieldPaddingX - scroll_x_ + x_of(working_, caret_);
   return Rect{x, rect_.y0 + 4, x + 1, rect_.y1 - 4};
 }
 

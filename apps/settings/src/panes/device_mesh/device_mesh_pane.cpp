@@ -30,13 +30,6 @@ void put_text(orvo_doc::Document& document, std::string_view key, std::string va
   (void)lib::put_if_changed(document, orvo_doc::kRoot, key, orvo_doc::ScalarValue::str(std::move(value)));
 }
 
-// Reads a press key and writes it back to false; whether it was pressed.
-bool take_press(orvo_doc::Document& document, std::string_view key) {
-  if (lib::read_bool(document, orvo_doc::kRoot, key) != true) return false;
-  put_bool(document, key, false);
-  return true;
-}
-
 orvo_ui::Deadline later(orvo_ui::Deadline from, std::chrono::milliseconds interval) {
   const std::int64_t nanos = static_cast<std::int64_t>(from.nanos) + (interval.count() % 1000) * 1'000'000;
   from.secs += interval.count() / 1000 + nanos / 1'000'000'000;
@@ -325,8 +318,8 @@ void DeviceMeshPane::seed_new_rows(orvo_doc::Document& document) {
 }
 
 void DeviceMeshPane::read_approve_keys(orvo_doc::Document& document) {
-  if (take_press(document, kApproveEnrollmentKey) && !pairing_command_) start_pairing(0);
-  if (take_press(document, kApprovePersonalDeviceKey) && !pairing_command_) start_pairing(1);
+  if (take_press(document, orvo_doc::kRoot, kApproveEnrollmentKey) && !pairing_command_) start_pairing(0);
+  if (take_press(document, orvo_doc::kRoot, kApprovePersonalDeviceKey) && !pairing_command_) start_pairing(1);
 }
 
 void DeviceMeshPane::refresh_when_due() {
