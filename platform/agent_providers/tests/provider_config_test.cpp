@@ -14,6 +14,8 @@
 namespace agent_provider_config {
 namespace {
 
+using ProviderConfigFiles = ProviderFiles;
+
 TEST(ProviderProtocol, ParsesExactlyTheTwoIds) {
   EXPECT_EQ(parse_provider_protocol("anthropic"), ProviderProtocol::Anthropic);
   EXPECT_EQ(parse_provider_protocol("openai-compatible"), ProviderProtocol::OpenAiCompatible);
@@ -22,7 +24,7 @@ TEST(ProviderProtocol, ParsesExactlyTheTwoIds) {
   }
 }
 
-TEST(ProviderProfile, HostedProfilesOfOneProtocolGetDistinctIds) {
+TEST(HostedProviderProfile, HostedProfilesOfOneProtocolGetDistinctIds) {
   const auto a = ProviderProfile::hosted(ProviderProtocol::Anthropic);
   const auto b = ProviderProfile::hosted(ProviderProtocol::Anthropic);
   EXPECT_NE(a.id, b.id);
@@ -34,7 +36,7 @@ TEST(ProviderProfile, HostedProfilesOfOneProtocolGetDistinctIds) {
   EXPECT_EQ(a.model, std::nullopt);
 }
 
-TEST_F(ProviderFiles, SavedConfigurationLoadsBackEqual) {
+TEST_F(ProviderConfigFiles, SavedConfigurationLoadsBackEqual) {
   ProviderConfig config;
   auto profile = ProviderProfile::hosted(ProviderProtocol::OpenAiCompatible);
   profile.models.push_back(ModelDescriptor::named("gpt-x"));
@@ -47,7 +49,7 @@ TEST_F(ProviderFiles, SavedConfigurationLoadsBackEqual) {
             std::filesystem::perms(0600));
 }
 
-TEST_F(ProviderFiles, OnlyAMissingFileIsEmpty) {
+TEST_F(ProviderConfigFiles, OnlyAMissingFileIsEmpty) {
   EXPECT_EQ(ProviderConfig::try_load(), ProviderConfig{});
   write_config(R"({"profiles":[{"label":"no id"}]})");
   const auto damaged = ProviderConfig::try_load();
@@ -75,7 +77,7 @@ TEST(ProviderConfigList, UpsertReplacesByIdAndRemoveClearsTheDefault) {
   EXPECT_EQ(config.profiles.size(), 1U);
 }
 
-TEST_F(ProviderFiles, RemovingAKeyKeepsTheOthers) {
+TEST_F(ProviderConfigFiles, RemovingAKeyKeepsTheOthers) {
   {
     auto vault = accounts::vault::SecretVault::open_in(*orvo_model_gateway::vault_root());
     vault.put("p1", {orvo_secret::SecretString("k1"), std::nullopt});
@@ -90,7 +92,7 @@ TEST_F(ProviderFiles, RemovingAKeyKeepsTheOthers) {
   EXPECT_EQ(vault.get("p2")->secret.view(), "k2");
 }
 
-TEST_F(ProviderFiles, AnUnreadableVaultIsAnErrorAndStaysAsItWas) {
+TEST_F(ProviderConfigFiles, AnUnreadableVaultIsAnErrorAndStaysAsItWas) {
   std::filesystem::create_directories(gateway_vault_file().parent_path());
   std::ofstream(gateway_vault_file(), std::ios::binary) << "damaged";
   const auto removed = orvo_model_gateway::remove_api_key("p1");

@@ -8,17 +8,14 @@
 
 #include "orvo_dbus_testing/stand_in_bus.h"
 #include "orvo_identity/local_identity.h"
+#include "seeds.h"
 
 namespace {
 
 namespace id = runtime_identity::unix;
 using orvo_user_identity::Seed;
 
-Seed seed_of(std::uint8_t fill) {
-  std::array<std::uint8_t, 32> bytes;
-  bytes.fill(fill);
-  return Seed(bytes);
-}
+using orvo_identity_testing::seed_of;
 
 class IdentityDir : public ::testing::Test {
  protected:

@@ -13,6 +13,7 @@
 #include "orvo_identity/persist.h"
 #include "orvo_identity/records.h"
 #include "orvo_runtime/system_paths.h"
+#include "seeds.h"
 
 namespace {
 
@@ -26,11 +27,7 @@ std::vector<std::uint8_t> from_hex(std::string_view hex) {
   return out;
 }
 
-Seed seed_of(std::uint8_t fill) {
-  std::array<std::uint8_t, 32> bytes;
-  bytes.fill(fill);
-  return Seed(bytes);
-}
+using orvo_identity_testing::seed_of;
 
 class TempDir {
  public:

@@ -10,6 +10,7 @@
 
 #include "orvo_dbus/connection.h"
 #include "orvo_dbus_testing/stand_in_bus.h"
+#include "dbus_mock.h"
 
 namespace os_actions_testing {
 
@@ -18,7 +19,6 @@ using namespace std::chrono_literals;
 inline constexpr const char* kService = "org.freedesktop.Accounts";
 inline constexpr const char* kRoot = "/org/freedesktop/Accounts";
 inline constexpr const char* kUserInterface = "org.freedesktop.Accounts.User";
-inline constexpr const char* kMock = "org.freedesktop.DBus.Mock";
 inline constexpr const char* kAlice = "/org/freedesktop/Accounts/User1001";
 
 using AccountMethods = std::vector<sdbus::Struct<std::string, std::string, std::string, std::string>>;

@@ -8,12 +8,13 @@
 
 #include "media/audio.h"
 #include "orvo_testing/temp_dir.h"
+#include "os_fixtures.h"
 
 namespace {
 
 using nlohmann::json;
 
-std::string fixture(const char* name) { return orvo_testing::read_file(std::string(ORVO_OS_FIXTURES) + "/" + name); }
+using os_actions_testing::fixture;
 
 // The captured dump with `target.object` entries added to its "default" metadata.
 std::string with_targets(const json& entries) {

@@ -7,13 +7,14 @@
 #include <sstream>
 
 #include "temp_tree.h"
+#include "os_fixtures.h"
 
 namespace {
 
 using os_actions_testing::PathPrefix;
 using os_actions_testing::TempTree;
 
-std::string fixture(const char* name) { return orvo_testing::read_file(std::string(ORVO_OS_FIXTURES) + "/" + name); }
+using os_actions_testing::fixture;
 
 TEST(AudioGraph, ReadsNodesStreamsDevicesAndDefaultsFromACapturedDump) {
   auto graph = media::audio::parse_pw_dump(fixture("pw-dump.json"));

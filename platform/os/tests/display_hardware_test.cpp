@@ -7,6 +7,7 @@
 
 #include "orvo_runtime/system_paths.h"
 #include "temp_tree.h"
+#include "os_fixtures.h"
 
 namespace {
 
@@ -14,7 +15,7 @@ using os_actions_testing::TempTree;
 using settings_store::DisplayHardwareSnapshot;
 using settings_store::OutputMode;
 
-std::string fixture(const char* name) { return orvo_testing::read_file(std::string(ORVO_OS_FIXTURES) + "/" + name); }
+using os_actions_testing::fixture;
 
 TEST(OutputMode, LabelsShowSizeAndRate) {
   struct Case {

@@ -7,6 +7,7 @@
 #include <sstream>
 
 #include "temp_tree.h"
+#include "os_fixtures.h"
 
 namespace {
 
@@ -14,7 +15,7 @@ using namespace std::chrono_literals;
 namespace firmware = os_actions::firmware;
 using os_actions_testing::TempTree;
 
-std::string fixture(const char* name) { return orvo_testing::read_file(std::string(ORVO_OS_FIXTURES) + "/" + name); }
+using os_actions_testing::fixture;
 
 const std::string kFirmwareId = "a45df35ac0e948ee180fe216a5f703f32dda163f";
 const std::string kDockId = "0b6b19df2bb1a3cbcbb3e7df8e1d0b8bd0c3f8e1";

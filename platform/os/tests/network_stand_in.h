@@ -11,13 +11,13 @@
 
 #include "orvo_dbus/connection.h"
 #include "orvo_dbus_testing/stand_in_bus.h"
+#include "dbus_mock.h"
 
 namespace os_actions_testing {
 
 using namespace std::chrono_literals;
 
 inline constexpr const char* kNm = "org.freedesktop.NetworkManager";
-inline constexpr const char* kMock = "org.freedesktop.DBus.Mock";
 inline constexpr const char* kNmManager = "/org/freedesktop/NetworkManager";
 inline constexpr const char* kNmSettings = "/org/freedesktop/NetworkManager/Settings";
 inline constexpr const char* kDevice = "org.freedesktop.NetworkManager.Device";

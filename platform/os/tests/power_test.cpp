@@ -27,7 +27,7 @@ using os_actions_testing::TempTree;
 constexpr const char* kProfilesService = "net.hadess.PowerProfiles";
 constexpr const char* kUPower = "org.freedesktop.UPower";
 constexpr const char* kMock = "org.freedesktop.DBus.Mock";
-constexpr const char* kDevice = "org.freedesktop.UPower.Device";
+constexpr const char* kUPowerDevice = "org.freedesktop.UPower.Device";
 
 using Props = std::map<std::string, sdbus::Variant>;
 using Method = sdbus::Struct<std::string, std::string, std::string, std::string>;
@@ -79,18 +79,18 @@ std::string add_battery_and_ups(orvo_dbus::Connection& bus) {
   EXPECT_TRUE(added.has_value());
   const std::string battery = std::get<0>(*added);
   const orvo_dbus::Target device{kUPower, battery};
-  EXPECT_TRUE(bus.call<>(device, kMock, "AddProperty", 2s, std::string(kDevice), std::string("Capacity"),
+  EXPECT_TRUE(bus.call<>(device, kMock, "AddProperty", 2s, std::string(kUPowerDevice), std::string("Capacity"),
                          sdbus::Variant(87.6)).has_value());
-  EXPECT_TRUE(bus.call<>(device, kMock, "AddProperty", 2s, std::string(kDevice), std::string("ChargeCycles"),
+  EXPECT_TRUE(bus.call<>(device, kMock, "AddProperty", 2s, std::string(kUPowerDevice), std::string("ChargeCycles"),
                          sdbus::Variant(std::int32_t{412})).has_value());
-  EXPECT_TRUE(bus.call<>(device, kMock, "AddProperty", 2s, std::string(kDevice), std::string("NativePath"),
+  EXPECT_TRUE(bus.call<>(device, kMock, "AddProperty", 2s, std::string(kUPowerDevice), std::string("NativePath"),
                          sdbus::Variant(std::string("BAT0"))).has_value());
   const Props ups{{"Type", sdbus::Variant(std::uint32_t{3})},          {"PowerSupply", sdbus::Variant(false)},
                   {"IsPresent", sdbus::Variant(true)},                  {"Model", sdbus::Variant(std::string("Back-UPS 700"))},
                   {"Percentage", sdbus::Variant(100.0)},                {"State", sdbus::Variant(std::uint32_t{4})},
                   {"NativePath", sdbus::Variant(std::string("hiddev0"))}};
   EXPECT_TRUE(bus.call<>(manager, kMock, "AddObject", 2s, std::string("/org/freedesktop/UPower/devices/ups_hiddev0"),
-                         std::string(kDevice), ups, std::vector<Method>{}).has_value());
+                         std::string(kUPowerDevice), ups, std::vector<Method>{}).has_value());
   return battery;
 }
 
@@ -131,7 +131,7 @@ TEST(PowerService, HistoryComesFromTheBatteryThinnedToOneSamplePerQuarterHour) {
   const std::string battery = add_battery_and_ups(connection);
   // Newest first, as the service answers; 1000 is 5 minutes after 700 and is dropped, as is the
   // point with no time.
-  ASSERT_TRUE(connection.call<>({kUPower, battery}, kMock, "AddMethod", 2s, std::string(kDevice), std::string("GetHistory"),
+  ASSERT_TRUE(connection.call<>({kUPower, battery}, kMock, "AddMethod", 2s, std::string(kUPowerDevice), std::string("GetHistory"),
                                 std::string("suu"), std::string("a(udu)"),
                                 std::string("ret = [(2500, 71.0, 2), (1600, 80.0, 2), (1000, 90.0, 2), (700, 95.0, 2), "
                                             "(0, 10.0, 0)] if args[0] == 'charge' and args[1] == 2592000 else []"))

@@ -8,6 +8,7 @@
 #include "orvo_runtime/system_paths.h"
 #include "os_actions/privacy.h"
 #include "temp_tree.h"
+#include "os_fixtures.h"
 
 namespace {
 
@@ -17,7 +18,7 @@ using os_actions::privacy::PrivacyUsage;
 using os_actions_testing::PathPrefix;
 using os_actions_testing::TempTree;
 
-std::string fixture(const char* name) { return orvo_testing::read_file(std::string(ORVO_OS_FIXTURES) + "/" + name); }
+using os_actions_testing::fixture;
 
 TEST(PrivacyGraph, CaptureStreamsKeepTheirDeviceAndRunningState) {
   const auto graph = media::audio::parse_pw_dump(fixture("pw-dump-capture.json"));

@@ -12,12 +12,13 @@ namespace orvo_ui {
 namespace {
 
 using namespace door_testing;
+using DoorHardening = DoorFixture;
 
 constexpr auto kWithdrawn = R"({"ok":false,"start":"queued","status":"timed-out",
     "message":"the operation did not start within 1 ms and was withdrawn; nothing changed"})";
 
 // No frame runs while the client gives up, so the request is still queued: it must never start.
-TEST_F(DoorFixture, ARequestGivenUpBeforeItStartedIsWithdrawnAndNeverStarts) {
+TEST_F(DoorHardening, ARequestGivenUpBeforeItStartedIsWithdrawnAndNeverStarts) {
   RawClient timed_out(socket);
   ASSERT_TRUE(timed_out.connected());
   timed_out.send(invoke("muted", {{"value", true}}, 1).dump() + "\n");
@@ -39,7 +40,7 @@ TEST_F(DoorFixture, ARequestGivenUpBeforeItStartedIsWithdrawnAndNeverStarts) {
 }
 
 // The answer after the time ran out says what happened, never "cancelled" for a change made.
-TEST_F(DoorFixture, ARequestThatRanAnswersHowItReallyEnded) {
+TEST_F(DoorHardening, ARequestThatRanAnswersHowItReallyEnded) {
   struct Case {
     const char* what;
     std::chrono::milliseconds start_delay;
@@ -68,7 +69,7 @@ TEST_F(DoorFixture, ARequestThatRanAnswersHowItReallyEnded) {
 }
 
 // Sixteen clients that send a byte now and then hold every connection, but only for 5 s each.
-TEST_F(DoorFixture, SlowSendersAreCutOffFiveSecondsAfterTheirFirstByte) {
+TEST_F(DoorHardening, SlowSendersAreCutOffFiveSecondsAfterTheirFirstByte) {
   constexpr std::size_t kSlow = 16;
   std::vector<std::unique_ptr<RawClient>> slow;
   for (std::size_t i = 0; i < kSlow; ++i) {
@@ -102,7 +103,7 @@ TEST_F(DoorFixture, SlowSendersAreCutOffFiveSecondsAfterTheirFirstByte) {
   EXPECT_EQ(ask(R"({"request":"tree"})")["ok"], true);
 }
 
-TEST_F(DoorFixture, ARequestHoldingANulByteIsMalformed) {
+TEST_F(DoorHardening, ARequestHoldingANulByteIsMalformed) {
   RawClient client(socket);
   ASSERT_TRUE(client.connected());
   client.send(std::string("{\"request\":\"tree\"}\0junk\n", 24) + R"({"request":"tree"})" + "\n");

@@ -11,11 +11,12 @@ namespace orvo_ui {
 namespace {
 
 using namespace door_testing;
+using DoorIdle = DoorFixture;
 
 constexpr auto kMadeRoom =
     R"({"ok":false,"error":"the connection sent no request and was closed to make room for another client"})";
 
-TEST_F(DoorFixture, IdleConnectionsNeverKeepANewClientOutAndAreClosedWithinSeconds) {
+TEST_F(DoorIdle, IdleConnectionsNeverKeepANewClientOutAndAreClosedWithinSeconds) {
   constexpr std::size_t kIdle = 16;
   const auto start = door::Clock::now();
   std::vector<std::unique_ptr<RawClient>> idle;

@@ -7,7 +7,7 @@
 namespace settings::actions {
 namespace {
 
-constexpr const char* kNetwork = "settings.network-operation";
+constexpr const char* kNetworkOperationKind = "settings.network-operation";
 constexpr const char* kWifiOnKey = R"(settings.network-operation:{"SetWifiEnabled":{"enabled":true}})";
 
 // "key:" followed by the key, or "error:" followed by the message.
@@ -23,14 +23,14 @@ TEST(DeviceLocalReader, KeysEverySpellingOfAnOperationAlikeAndRefusesTheRestWith
     std::string payload;
     std::string expected;
   } cases[] = {
-      {"compact", kNetwork, R"({"SetWifiEnabled":{"enabled":true}})", std::string("key:") + kWifiOnKey},
-      {"spaces and line breaks", kNetwork, "{ \"SetWifiEnabled\" :\n  { \"enabled\" : true } }\n",
+      {"compact", kNetworkOperationKind, R"({"SetWifiEnabled":{"enabled":true}})", std::string("key:") + kWifiOnKey},
+      {"spaces and line breaks", kNetworkOperationKind, "{ \"SetWifiEnabled\" :\n  { \"enabled\" : true } }\n",
        std::string("key:") + kWifiOnKey},
-      {"unknown member dropped", kNetwork, R"({"SetWifiEnabled":{"band":"5GHz","enabled":true}})",
+      {"unknown member dropped", kNetworkOperationKind, R"({"SetWifiEnabled":{"band":"5GHz","enabled":true}})",
        std::string("key:") + kWifiOnKey},
-      {"array form", kNetwork, R"({"SetWifiEnabled":[true]})", std::string("key:") + kWifiOnKey},
-      {"unit variant as a string", kNetwork, R"("Refresh")", R"(key:settings.network-operation:"Refresh")"},
-      {"unit variant as an object", kNetwork, R"({"Refresh":null})", R"(key:settings.network-operation:"Refresh")"},
+      {"array form", kNetworkOperationKind, R"({"SetWifiEnabled":[true]})", std::string("key:") + kWifiOnKey},
+      {"unit variant as a string", kNetworkOperationKind, R"("Refresh")", R"(key:settings.network-operation:"Refresh")"},
+      {"unit variant as an object", kNetworkOperationKind, R"({"Refresh":null})", R"(key:settings.network-operation:"Refresh")"},
       {"display mode", "settings.display-operation",
        R"({"SetMode":{"connector":"DP-1","mode":[1920,1080,60000]}})",
        R"(key:settings.display-operation:{"SetMode":{"connector":"DP-1","mode":{"width":1920,"height":1080,"refresh_mhz":60000}}})"},
@@ -47,11 +47,11 @@ TEST(DeviceLocalReader, KeysEverySpellingOfAnOperationAlikeAndRefusesTheRestWith
        "error:unknown device-local operation type"},
       {"empty kind", "", R"("Refresh")", "error:unknown device-local operation type"},
       // Payloads that do not decode: the decoder's message with its position.
-      {"empty payload", kNetwork, "", "error:EOF while parsing a value at line 1 column 0"},
-      {"empty object", kNetwork, "{}", "error:expected value at line 1 column 2"},
-      {"trailing value", kNetwork, R"({"SetWifiEnabled":{"enabled":true}} "Refresh")",
+      {"empty payload", kNetworkOperationKind, "", "error:EOF while parsing a value at line 1 column 0"},
+      {"empty object", kNetworkOperationKind, "{}", "error:expected value at line 1 column 2"},
+      {"trailing value", kNetworkOperationKind, R"({"SetWifiEnabled":{"enabled":true}} "Refresh")",
        "error:trailing characters at line 1 column 37"},
-      {"missing field", kNetwork, R"({"SetWifiEnabled":{}})", "error:missing field `enabled` at line 1 column 20"},
+      {"missing field", kNetworkOperationKind, R"({"SetWifiEnabled":{}})", "error:missing field `enabled` at line 1 column 20"},
       {"another kind's variant", "settings.display-operation", R"({"SetOutputVolume":{"value":0.5}})",
        "error:unknown variant `SetOutputVolume`, expected one of `SetBrightness`, `SetAutoBrightness`, "
        "`SetNightLight`, `SetNightLightTemperature`, `SetScale`, `SetPrimary`, `SetOutputScale`, `SetPosition`, "
@@ -59,7 +59,7 @@ TEST(DeviceLocalReader, KeysEverySpellingOfAnOperationAlikeAndRefusesTheRestWith
        "`SetTransform`, `SetHdr`, `SetVrr`, `SetColorProfile`, `Apply`, `Confirm`, `Revert` at line 1 column 19"},
       {"out of range", "settings.power-operation", R"({"SetChargeLimit":{"percent":4294967296}})",
        "error:invalid value: integer `4294967296`, expected u32 at line 1 column 39"},
-      {"wrong type", kNetwork, R"({"SetWifiEnabled":{"enabled":"yes"}})",
+      {"wrong type", kNetworkOperationKind, R"({"SetWifiEnabled":{"enabled":"yes"}})",
        "error:invalid type: string \"yes\", expected a boolean at line 1 column 34"},
   };
   for (const auto& c : cases) {

@@ -26,7 +26,7 @@ Manifest gui_app(std::string app_id, std::string name) {
   return Manifest{.app_id = std::move(app_id), .name = std::move(name), .entrypoints = {{"app", "bin/app"}}};
 }
 
-DesktopEntry entry(std::string id, std::string name, std::optional<std::string> app_id = std::nullopt) {
+DesktopEntry launcher_entry(std::string id, std::string name, std::optional<std::string> app_id = std::nullopt) {
   DesktopEntry entry{std::move(id), std::move(name), {}, false, false};
   entry.app_id = std::move(app_id);
   return entry;
@@ -42,10 +42,10 @@ TEST(NotificationAppsWithPackages, PackagesThenEntriesThenRulesEachIdOnce) {
       package("long", gui_app(std::string(161, 'a'), "Too long")),
   };
   const std::vector<DesktopEntry> entries{
-      entry("org.example.Chat", "Chat (desktop entry)"),
-      entry("org.example.Daemon", "Daemon settings"),
-      entry("com.example.Notes.desktop-id", "Notes", "com.example.Notes"),
-      entry("has space", "Invalid"),
+      launcher_entry("org.example.Chat", "Chat (desktop entry)"),
+      launcher_entry("org.example.Daemon", "Daemon settings"),
+      launcher_entry("com.example.Notes.desktop-id", "Notes", "com.example.Notes"),
+      launcher_entry("has space", "Invalid"),
   };
   std::map<std::string, settings_store::notification_policy::AppNotificationRule> per_app;
   per_app["org.example.Chat"] = {};
@@ -68,9 +68,9 @@ TEST(InstalledGuiAppsWithPackages, DeclaredKindsJoinTheDesktopEntrysUnderThePack
   editor.mime_types = {"text/markdown", "x-scheme-handler/editor", "nonsense"};
   editor.url_schemes = {"Notes", "1bad"};
   const std::vector<InstalledPackage> packages{package("org.example.Editor", std::move(editor))};
-  DesktopEntry desktop = entry("org.example.Editor", "Old Editor Name");
+  DesktopEntry desktop = launcher_entry("org.example.Editor", "Old Editor Name");
   desktop.mime_types = {"text/plain", "text/markdown"};
-  const std::vector<DesktopEntry> entries{desktop, entry("org.example.Viewer", "Viewer")};
+  const std::vector<DesktopEntry> entries{desktop, launcher_entry("org.example.Viewer", "Viewer")};
 
   const auto apps = personal_apps::installed_gui_apps(packages, entries);
   ASSERT_EQ(apps.size(), 2u);

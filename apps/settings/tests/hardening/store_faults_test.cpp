@@ -31,13 +31,13 @@ namespace hw = settings_store::hardware;
 namespace mesh = settings::panes::device_mesh;
 using settings::device_local::testing::TempHome;
 
-std::optional<std::string> bytes_of(const fs::path& path) {
+std::optional<std::string> stored_bytes(const fs::path& path) {
   auto read = atomic_file::read_existing(path);
   if (!read) return std::nullopt;
   return *read;
 }
 
-mode_t mode_of(const fs::path& path) {
+mode_t link_mode_of(const fs::path& path) {
   struct stat info {};
   if (::lstat(path.c_str(), &info) != 0) return 0;
   return info.st_mode;
@@ -124,7 +124,7 @@ TEST(StoreFaults, AFileThatIsNotTheStoresIsNeverWrittenOverAndTheChangeSaysWhy) 
         case Place::Fifo: ASSERT_EQ(::mkfifo(path.c_str(), 0600), 0); break;
         case Place::Directory: fs::create_directory(path); break;
       }
-      const mode_t type_before = mode_of(path);
+      const mode_t type_before = link_mode_of(path);
 
       const auto answer = store.save(homes);
       if (answer) {
@@ -132,9 +132,9 @@ TEST(StoreFaults, AFileThatIsNotTheStoresIsNeverWrittenOverAndTheChangeSaysWhy) 
       } else {
         EXPECT_FALSE(orvo_ui::window_size_store::load(path.parent_path()).has_value());
       }
-      EXPECT_EQ(mode_of(path), type_before) << "the store's path is the same kind of file";
+      EXPECT_EQ(link_mode_of(path), type_before) << "the store's path is the same kind of file";
       if (damage.place == Place::File || damage.place == Place::Link) {
-        EXPECT_EQ(bytes_of(held), before);
+        EXPECT_EQ(stored_bytes(held), before);
       }
       if (damage.place == Place::Link) {
         EXPECT_EQ(fs::read_symlink(path), held);
@@ -176,7 +176,7 @@ TEST(StoreFaults, MembersAStoreDoesNotKnowAreKeptThroughASave) {
       EXPECT_EQ(mesh::load_home_peer_health(), (std::unordered_map<std::string, std::uint64_t>{{"p2", 5}}));
     }
     EXPECT_EQ(store.save(homes).value_or(""), "");
-    const auto after = bytes_of(path).value_or("");
+    const auto after = stored_bytes(path).value_or("");
     if (std::string_view(row.store) == "shortcuts") {
       EXPECT_TRUE(after.starts_with(row.after)) << after;
       EXPECT_NE(after.find("\"3\": \"Super+K\""), std::string::npos) << after;
@@ -197,7 +197,7 @@ TEST(StoreFaults, EveryStoreIsOwnerOnlyWhateverTheUmask) {
     const auto answer = store.save(homes);
     ::umask(saved);
     EXPECT_EQ(answer.value_or(""), "");
-    EXPECT_EQ(mode_of(path) & 07777, 0600u);
+    EXPECT_EQ(link_mode_of(path) & 07777, 0600u);
   }
 }
 
@@ -227,7 +227,7 @@ TEST(StoreFaults, SpecialFilesAtTheSettingsFileAreRefusedWithoutWaitingOrReading
     const fs::path path = home.preferences_path();
     fs::create_directories(path.parent_path());
     row.make(path);
-    const mode_t type_before = mode_of(path);
+    const mode_t type_before = link_mode_of(path);
     EXPECT_FALSE(settings_store::load_section("notifications").has_value());
     const auto saved = settings_store::update_section("notifications", [](nlohmann::ordered_json& section) {
       section["dnd"] = true;
@@ -235,7 +235,7 @@ TEST(StoreFaults, SpecialFilesAtTheSettingsFileAreRefusedWithoutWaitingOrReading
     });
     ASSERT_FALSE(saved.has_value());
     EXPECT_EQ(saved.error(), "could not read " + row.named.value_or(path).string() + ": " + row.reason);
-    EXPECT_EQ(mode_of(path), type_before);
+    EXPECT_EQ(link_mode_of(path), type_before);
   }
 }
 

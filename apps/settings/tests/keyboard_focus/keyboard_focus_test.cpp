@@ -6,6 +6,7 @@
 #include <functional>
 
 #include "orvo_ui/widgets/scrollable.h"
+#include "focus_probes.h"
 #include "root_support.h"
 #include "settings_app/search_field.h"
 
@@ -24,11 +25,7 @@ const orvo_ui::Scrollable* sidebar_scroll(const SettingsApp& root) {
   return found;
 }
 
-std::optional<std::string> focused_id(RootInALoop& ui) {
-  const orvo_ui::Widget* w = ui.loop().focused();
-  if (!w) return std::nullopt;
-  return w->widget_id();
-}
+using testing::focused_id;
 
 // A step is a script line, or "@row <section id>" / "@search" for a click on that row or field
 // where it is at that moment.
@@ -134,12 +131,7 @@ struct NarrowCase {
   bool page_only = false;
 };
 
-// Whether the widget is the sidebar's search field or one of its rows (named by the section title).
-bool in_sidebar(const std::optional<std::string>& id) {
-  if (!id) return false;
-  if (*id == kSearchFieldId) return true;
-  return std::any_of(SIDEBAR_ORDER.begin(), SIDEBAR_ORDER.end(), [&](SettingsSection s) { return *id == s.title(); });
-}
+using testing::in_sidebar;
 
 class NarrowKeys : public ::testing::TestWithParam<NarrowCase> {};
 

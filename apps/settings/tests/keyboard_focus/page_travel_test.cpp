@@ -6,6 +6,7 @@
 #include <functional>
 
 #include "orvo_ui/widgets/scrollable.h"
+#include "focus_probes.h"
 #include "root_support.h"
 #include "settings_app/search_field.h"
 
@@ -14,17 +15,9 @@ namespace {
 
 using testing::RootInALoop;
 
-std::optional<std::string> focused_id(RootInALoop& ui) {
-  const orvo_ui::Widget* w = ui.loop().focused();
-  if (!w) return std::nullopt;
-  return w->widget_id();
-}
+using testing::focused_id;
 
-bool in_sidebar(const std::optional<std::string>& id) {
-  if (!id) return false;
-  if (*id == kSearchFieldId) return true;
-  return std::any_of(SIDEBAR_ORDER.begin(), SIDEBAR_ORDER.end(), [&](SettingsSection s) { return *id == s.title(); });
-}
+using testing::in_sidebar;
 
 const orvo_ui::Scrollable* page_scroll(const SettingsApp& root) {
   const orvo_ui::Scrollable* found = nullptr;

@@ -9,6 +9,7 @@
 #include "../device_local/fake_probe.h"
 #include "root_support.h"
 #include "settings_app/pane_factory.h"
+#include "section_matching.h"
 
 namespace settings::settings_app {
 namespace {
@@ -16,13 +17,7 @@ namespace {
 using testing::all_ids;
 using testing::RootInALoop;
 
-std::vector<std::string> matching_ids(std::string_view query) {
-  std::vector<std::string> ids;
-  for (SettingsSection s : SIDEBAR_ORDER) {
-    if (s.matches(query)) ids.emplace_back(s.id());
-  }
-  return ids;
-}
+using testing::matching_ids;
 
 std::optional<SettingsSection> sidebar_section(std::string_view id) {
   for (SettingsSection s : SIDEBAR_ORDER) {

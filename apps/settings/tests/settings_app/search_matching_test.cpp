@@ -1,4 +1,5 @@
 #include "sections/sections.h"
+#include "section_matching.h"
 
 #include <gtest/gtest.h>
 
@@ -8,13 +9,7 @@
 namespace settings::settings_app {
 namespace {
 
-std::vector<std::string> matching_ids(std::string_view query) {
-  std::vector<std::string> ids;
-  for (SettingsSection s : SIDEBAR_ORDER) {
-    if (s.matches(query)) ids.emplace_back(s.id());
-  }
-  return ids;
-}
+using testing::matching_ids;
 
 using Ids = std::vector<std::string>;
 
@@ -25,14 +20,14 @@ struct MatchCase {
 
 void PrintTo(const MatchCase& c, std::ostream* os) { *os << "'" << c.query << "'"; }
 
-class Matching : public ::testing::TestWithParam<MatchCase> {};
+class WholeWordMatching : public ::testing::TestWithParam<MatchCase> {};
 
-TEST_P(Matching, FindsExactlyTheseSectionsInSidebarOrder) {
+TEST_P(WholeWordMatching, FindsExactlyTheseSectionsInSidebarOrder) {
   EXPECT_EQ(matching_ids(GetParam().query), GetParam().expected) << "query: '" << GetParam().query << "'";
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Queries, Matching,
+    Queries, WholeWordMatching,
     ::testing::Values(
         // upper case query against a description and a keyword
         MatchCase{"WI-FI", {"network", "devices_sync"}},

@@ -1,4 +1,5 @@
 #include "sections/sections.h"
+#include "section_matching.h"
 
 #include <gtest/gtest.h>
 
@@ -12,13 +13,7 @@ namespace {
 
 using Ids = std::vector<std::string>;
 
-std::vector<std::string> matching_ids(std::string_view query) {
-  std::vector<std::string> ids;
-  for (SettingsSection s : SIDEBAR_ORDER) {
-    if (s.matches(query)) ids.emplace_back(s.id());
-  }
-  return ids;
-}
+using testing::matching_ids;
 
 TEST(Matching, EmptyAndWhiteSpaceQueriesMatchEverySection) {
   for (std::string_view query : {"", "   ", "\t\n", "\u2003\u00a0"}) {

@@ -10,8 +10,9 @@ namespace {
 
 using settings::panes::accounts::AccountsPane;
 namespace key = settings::panes::accounts::key;
+using AccountRemovalFromOutside = AccountsPaneTest;
 
-TEST_F(AccountsPaneTest, RemoveFromOutsideAsksForTheRowsConfirmation) {
+TEST_F(AccountRemovalFromOutside, RemoveFromOutsideAsksForTheRowsConfirmation) {
   store_accounts({webdav_account("dav-1", "Files"), ::accounts::Account::make("x1", "jabber")});
   save_vault({{"dav-1", "secret"}});
   harness_.app().reload_accounts();

@@ -55,7 +55,7 @@ class FixedManager final : public ModelManagerBackend {
   std::optional<std::shared_future<void>> gate_;
 };
 
-LocalModelPackage package(std::string id) {
+LocalModelPackage view_package(std::string id) {
   LocalModelPackage p;
   p.id = id;
   p.name = "Model " + id;
@@ -72,7 +72,7 @@ LocalModelPackage package(std::string id) {
 LocalModelSnapshot good_device() {
   LocalModelSnapshot snapshot;
   snapshot.hardware = {HardwareFit::Good, 16, "Integrated GPU", 8, 120, "Balanced for everyday tool use."};
-  snapshot.recommendation = package("rec");
+  snapshot.recommendation = view_package("rec");
   return snapshot;
 }
 
@@ -295,8 +295,8 @@ TEST(AgentModelsView, WhatEachPaneStateShows) {
       {"a download and an install without a percentage",
        [] {
          auto s = good_device();
-         s.models = {{package("dl"), phase::Downloading{3 * kGiB / 2, 3 * kGiB}},
-                     {package("in"), phase::Installing{std::nullopt, "Verifying files"}}};
+         s.models = {{view_package("dl"), phase::Downloading{3 * kGiB / 2, 3 * kGiB}},
+                     {view_package("in"), phase::Installing{std::nullopt, "Verifying files"}}};
          return s;
        },
        {"Downloading Model dl", "1.5 GiB of 3.0 GiB downloaded · safe to leave this page", "Installing Model in",
@@ -308,8 +308,8 @@ TEST(AgentModelsView, WhatEachPaneStateShows) {
       {"a ready and a failed model",
        [] {
          auto s = good_device();
-         s.models = {{package("tiny-2.5"), phase::Ready{true, std::nullopt}},
-                     {package("bad"), phase::Error{"checksum mismatch"}}};
+         s.models = {{view_package("tiny-2.5"), phase::Ready{true, std::nullopt}},
+                     {view_package("bad"), phase::Error{"checksum mismatch"}}};
          return s;
        },
        {"Running", "Needs attention", "checksum mismatch",
@@ -360,10 +360,10 @@ TEST(AgentModelsView, ServiceUnavailableShowsThreeCards) {
 
 TEST(AgentModelsView, ProgressBars) {
   auto snapshot = good_device();
-  snapshot.models = {{package("dl"), phase::Downloading{3 * kGiB / 2, 3 * kGiB}},
-                     {package("in"), phase::Installing{std::nullopt, "Unpacking"}},
-                     {package("pc"), phase::Installing{40, "Unpacking"}},
-                     {package("over"), phase::Downloading{4 * kGiB, 3 * kGiB}}};
+  snapshot.models = {{view_package("dl"), phase::Downloading{3 * kGiB / 2, 3 * kGiB}},
+                     {view_package("in"), phase::Installing{std::nullopt, "Unpacking"}},
+                     {view_package("pc"), phase::Installing{40, "Unpacking"}},
+                     {view_package("over"), phase::Downloading{4 * kGiB, 3 * kGiB}}};
   Page page(snapshot);
   std::vector<const orvo_ui::ProgressBar*> bars;
   std::function<void(orvo_ui::Widget&)> walk = [&](orvo_ui::Widget& w) {
@@ -385,7 +385,7 @@ TEST(AgentModelsView, ProgressBars) {
 
 TEST(AgentModelsView, SetUpShowsTheConfirmationAndRemoveAsksTwice) {
   auto snapshot = good_device();
-  snapshot.models = {{package("tiny-2.5"), phase::Ready{false, std::nullopt}}};
+  snapshot.models = {{view_package("tiny-2.5"), phase::Ready{false, std::nullopt}}};
   Page page(snapshot);
   page.click("agent-models-setup-local");
   EXPECT_EQ(page.pane->pending_install(), "rec");

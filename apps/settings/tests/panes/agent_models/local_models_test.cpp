@@ -12,7 +12,7 @@ std::string snapshot_with_hardware(std::string_view hardware) {
   return std::string(R"({"hardware":)") + std::string(hardware) + "}";
 }
 
-std::string package(std::string_view extra = "", bool with_revision = true) {
+std::string package_json(std::string_view extra = "", bool with_revision = true) {
   std::string out =
       R"({"id":"tiny-2.5","name":"Tiny","description":"Small.","source":"https://models.example/tiny",)";
   if (with_revision) out += R"("revision":"r7",)";
@@ -22,7 +22,7 @@ std::string package(std::string_view extra = "", bool with_revision = true) {
 }
 
 std::string snapshot_with_phase(std::string_view phase) {
-  return R"({"hardware":)" + std::string(kHardware) + R"(,"models":[{"package":)" + package() +
+  return R"({"hardware":)" + std::string(kHardware) + R"(,"models":[{"package":)" + package_json() +
          R"(,"phase":)" + std::string(phase) + "}]}";
 }
 
@@ -57,7 +57,7 @@ TEST(LocalModelRecords, DecodeTable) {
       {"memory negative", snapshot_with_hardware(hw_negative), "-1"},
       {"unknown fit", snapshot_with_hardware(R"({"fit":"great","memory_gib":1,"accelerator":"x","reason":"y"})"),
        "unknown variant `great`"},
-      {"no revision", R"({"hardware":)" + std::string(kHardware) + R"(,"recommendation":)" + package("", false) + "}",
+      {"no revision", R"({"hardware":)" + std::string(kHardware) + R"(,"recommendation":)" + package_json("", false) + "}",
        "missing field `revision`"},
       {"duplicate", R"({"hardware":)" + std::string(kHardware) + R"(,"hardware":)" + std::string(kHardware) + "}",
        "duplicate field `hardware`"},
@@ -82,7 +82,7 @@ TEST(LocalModelRecords, DecodeTable) {
 }
 
 TEST(LocalModelRecords, CapabilityFlagsDefaultToFalse) {
-  auto snapshot = decode_snapshot(R"({"hardware":)" + std::string(kHardware) + R"(,"recommendation":)" + package() + "}");
+  auto snapshot = decode_snapshot(R"({"hardware":)" + std::string(kHardware) + R"(,"recommendation":)" + package_json() + "}");
   ASSERT_TRUE(snapshot.has_value()) << snapshot.error();
   ASSERT_TRUE(snapshot->recommendation.has_value());
   EXPECT_FALSE(snapshot->recommendation->vision);

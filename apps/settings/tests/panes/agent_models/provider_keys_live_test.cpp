@@ -31,7 +31,7 @@ class EmptyManager final : public ModelManagerBackend {
   std::expected<void, std::string> stage_accelerator() const override { return {}; }
 };
 
-ProviderProfile hosted(std::string id) {
+ProviderProfile hosted_profile(std::string id) {
   ProviderProfile profile;
   profile.id = id;
   profile.label = "Provider " + id;
@@ -44,7 +44,7 @@ ProviderProfile hosted(std::string id) {
 TEST(AgentModelsProviderKeys, AKeyChangedByAnotherProgramShowsWithinTheWatchInterval) {
   PaneHarness harness;
   ProviderConfig config;
-  config.profiles = {hosted("claude"), hosted("work")};
+  config.profiles = {hosted_profile("claude"), hosted_profile("work")};
   ASSERT_TRUE(config.save().has_value());
   ASSERT_TRUE(orvo_model_gateway::set_api_key("work", orvo_secret::SecretString("sk-work")).has_value());
 

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "mesh_env.h"
+#include "peers_fixture.h"
 #include "orvo_identity/local_identity.h"
 #include "orvo_identity/persist.h"
 #include "orvo_json/json.h"
@@ -16,11 +17,7 @@ namespace {
 using namespace orvo_user_identity;
 using testing::MeshEnv;
 
-Seed seed_of(std::uint8_t fill) {
-  std::array<std::uint8_t, 32> bytes;
-  bytes.fill(fill);
-  return Seed(bytes);
-}
+using testing::seed_of;
 
 DeviceCert cert_for(const Seed& user, const PublicKey& device, std::string label, bool host = false) {
   DeviceCert cert;

@@ -18,15 +18,15 @@ namespace {
 
 using orvo_doc::ScalarValue;
 
-constexpr std::string_view kLock = "shortcuts.lock";
+constexpr std::string_view kLockKey = "shortcuts.lock";
 
-struct PaneFixture : testing::FramePane<ShortcutPane> {
-  PaneFixture() {
+struct RefusalFixture : testing::FramePane<ShortcutPane> {
+  RefusalFixture() {
     pane = ShortcutPane::load();
     pass();
   }
   void record(std::string_view chord) {
-    put(edit_key(kLock), ScalarValue::str(std::string(chord)));
+    put(edit_key(kLockKey), ScalarValue::str(std::string(chord)));
     pass();
   }
   // Whether the view, built as a layout builds it, shows the text.
@@ -42,8 +42,8 @@ struct PaneFixture : testing::FramePane<ShortcutPane> {
 };
 
 TEST(ShortcutRefusal, TheSentenceNamesTheShortcutHoldingTheChordAndGoesOnSuccess) {
-  PaneFixture f;
-  EXPECT_EQ(f.pane->refusal(kLock), std::nullopt);
+  RefusalFixture f;
+  EXPECT_EQ(f.pane->refusal(kLockKey), std::nullopt);
   struct Case {
     const char* chord;
     const char* sentence;
@@ -51,17 +51,17 @@ TEST(ShortcutRefusal, TheSentenceNamesTheShortcutHoldingTheChordAndGoesOnSuccess
   for (const Case& c : {Case{"super+space", "Could not use Super+Space: it is already the shortcut for \u201cOpen search\u201d."},
                         Case{"Super+Tab", "Could not use Super+Tab: it is already the shortcut for \u201cWorkspace overview\u201d."}}) {
     f.record(c.chord);
-    EXPECT_EQ(f.pane->refusal(kLock), c.sentence) << c.chord;
+    EXPECT_EQ(f.pane->refusal(kLockKey), c.sentence) << c.chord;
     EXPECT_TRUE(f.shows(c.sentence)) << c.chord;
     EXPECT_EQ(f.get("shortcuts.lock.error"), ScalarValue::boolean(true));
   }
   // An unparsable chord says so too.
   f.record("Super+Nope");
-  ASSERT_TRUE(f.pane->refusal(kLock));
-  EXPECT_TRUE(f.pane->refusal(kLock)->starts_with("Could not use Super+Nope: ")) << *f.pane->refusal(kLock);
+  ASSERT_TRUE(f.pane->refusal(kLockKey));
+  EXPECT_TRUE(f.pane->refusal(kLockKey)->starts_with("Could not use Super+Nope: ")) << *f.pane->refusal(kLockKey);
 
   f.record("Super+Ctrl+Q");
-  EXPECT_EQ(f.pane->refusal(kLock), std::nullopt);
+  EXPECT_EQ(f.pane->refusal(kLockKey), std::nullopt);
   EXPECT_FALSE(f.shows("Could not use Super+Tab: it is already the shortcut for \u201cWorkspace overview\u201d."));
 }
 

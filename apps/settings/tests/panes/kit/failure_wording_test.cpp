@@ -138,7 +138,7 @@ TEST(ServicePresence, TheMissingCardCarriesTheSentenceUnderItsId) {
             "The Bluetooth service is not running, so Bluetooth devices cannot be found or connected here.");
 }
 
-TEST(DocumentControls, ControlsBuiltWhileNotLiveAreDisabledExceptTheKeptOnes) {
+TEST(ControlsWithoutTheirService, ControlsBuiltWhileNotLiveAreDisabledExceptTheKeptOnes) {
   DocumentControls controls;
   controls.set_live(false, {"refresh"});
   EXPECT_FALSE(controls.toggle("wifi").is_enabled());

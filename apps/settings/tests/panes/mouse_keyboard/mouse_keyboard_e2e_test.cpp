@@ -17,7 +17,7 @@ namespace {
 
 using Json = nlohmann::json;
 
-constexpr std::string_view kSettings =
+constexpr std::string_view kStartingSettings =
     R"({"input": {"keyboard_layout": "us", "keyboard_layouts": ["us", "de"]}, "foreign": {"kept": true}})";
 
 // The search field finds the section; its result row opens the page at 1280x800, where the two
@@ -29,7 +29,7 @@ constexpr std::string_view kClickCorrection = "click 1217 458\nframes 5\n";
 Json saved(const door_tests::OffscreenApp& app) { return Json::parse(door_tests::read_file(app.settings_file())); }
 
 TEST(MouseKeyboardEndToEnd, ClicksSwitchBothOffAndOnAgain) {
-  door_tests::OffscreenApp app(kSettings);
+  door_tests::OffscreenApp app(kStartingSettings);
   ASSERT_EQ(app.run_script(std::string(kOpenPage) + std::string(kClickSpelling) + std::string(kClickCorrection)), 0)
       << app.process().err();
   EXPECT_EQ(saved(app)["text_assistance"], Json::parse(R"({"check_spelling": false, "auto_correct": false})"))
@@ -43,7 +43,7 @@ TEST(MouseKeyboardEndToEnd, ClicksSwitchBothOffAndOnAgain) {
 }
 
 TEST(MouseKeyboardEndToEnd, FlipsFromOutsideReachTheSectionAndSurviveARestart) {
-  door_tests::OffscreenApp app(kSettings);
+  door_tests::OffscreenApp app(kStartingSettings);
   ASSERT_TRUE(app.start()) << app.process().err();
   // The page is closed: the write-through keeps the value.
   auto correct = app.tool({"invoke", "settings.section:mouse_keyboard", "auto-correct"});

@@ -18,7 +18,7 @@ namespace {
 using door_tests::ToolRun;
 using namespace std::chrono_literals;
 
-constexpr const char* kNm = "org.freedesktop.NetworkManager";
+constexpr const char* kNetworkService = "org.freedesktop.NetworkManager";
 
 // The colours of a strip of the picture.
 std::set<std::uint32_t> colours_in(cairo_surface_t* picture, int left, int top, int right, int bottom) {
@@ -34,10 +34,10 @@ std::set<std::uint32_t> colours_in(cairo_surface_t* picture, int left, int top, 
 
 TEST(NetworkPageEndToEnd, TheSectionOpensOnTheWholePage) {
   ORVO_STAND_IN_BUS(bus);
-  ORVO_STAND_IN_MOCK(bus, kNm, "--template", "networkmanager");
+  ORVO_STAND_IN_MOCK(bus, kNetworkService, "--template", "networkmanager");
   auto client = orvo_dbus::Connection::open(orvo_dbus::Bus::System);
   ASSERT_TRUE(client.has_value());
-  const orvo_dbus::Target mock{kNm, "/org/freedesktop"};
+  const orvo_dbus::Target mock{kNetworkService, "/org/freedesktop"};
   auto device = client->call<std::string>(mock, "org.freedesktop.DBus.Mock", "AddWiFiDevice", 2s,
                                           std::string("mock_wlan0"), std::string("wlan0"), std::int32_t{100});
   ASSERT_TRUE(device.has_value());

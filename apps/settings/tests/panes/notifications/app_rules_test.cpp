@@ -49,18 +49,18 @@ TEST(AppRuleKeys, ADottedIdPassesTheKeyFilter) {
                                               actions::SettingValue(std::string("For 1 hour"))));
 }
 
-constexpr std::string_view kFile = "config/orvo/settings.json";
+constexpr std::string_view kSettingsFile = "config/orvo/settings.json";
 
 struct RulesFixture : testing::FramePane<NotificationsPane> {
   explicit RulesFixture(std::string_view file) {
-    harness.home().write(kFile, file);
+    harness.home().write(kSettingsFile, file);
     auto prefs = preferences::load_preferences().notifications;
     std::vector<NotificationApp> apps{{"org.example.chat", "Chat"}};
     for (auto& app : notification_apps(prefs.per_app, {}, {})) apps.push_back(std::move(app));
     pane = std::make_unique<NotificationsPane>(std::move(prefs), std::move(apps));
   }
   nlohmann::json rule(std::string_view id) {
-    return nlohmann::json::parse(*harness.home().read(kFile))["notifications"]["per_app"][std::string(id)];
+    return nlohmann::json::parse(*harness.home().read(kSettingsFile))["notifications"]["per_app"][std::string(id)];
   }
 };
 

@@ -19,7 +19,7 @@ namespace {
 using os_actions::privacy::MicrophoneMute;
 using os_actions::privacy::PrivacyStatus;
 
-bool has_row(const std::vector<std::string>& texts, std::string_view first, std::string_view second) {
+bool has_text_pair(const std::vector<std::string>& texts, std::string_view first, std::string_view second) {
   for (std::size_t i = 0; i + 1 < texts.size(); ++i) {
     if (texts[i] == first && texts[i + 1] == second) return true;
   }
@@ -53,7 +53,7 @@ TEST(LivePrivacy, UseAndMuteAreReadAgainWhileThePageIsShown) {
   ASSERT_EQ(held.size(), 1U);
   held.back()();
   ui.frame();
-  EXPECT_TRUE(has_row(testing::texts_of(*page), "Microphone mute", "Listening allowed"));
+  EXPECT_TRUE(has_text_pair(testing::texts_of(*page), "Microphone mute", "Listening allowed"));
   ASSERT_TRUE(page->next_wake_deadline().has_value()) << "the loop wakes the page for its next reading";
 
   // Another program mutes the microphone and starts capturing.
@@ -74,9 +74,9 @@ TEST(LivePrivacy, UseAndMuteAreReadAgainWhileThePageIsShown) {
   run_next();
   EXPECT_EQ(refreshes, 1);
   auto texts = testing::texts_of(*page);
-  EXPECT_TRUE(has_row(texts, "Microphone mute", "Muted"));
-  EXPECT_TRUE(has_row(texts, "Recorder", "Using microphone"));
-  EXPECT_TRUE(has_row(texts, "Disk encryption", "Encrypted")) << "the rest of the reading is kept";
+  EXPECT_TRUE(has_text_pair(texts, "Microphone mute", "Muted"));
+  EXPECT_TRUE(has_text_pair(texts, "Recorder", "Using microphone"));
+  EXPECT_TRUE(has_text_pair(texts, "Disk encryption", "Encrypted")) << "the rest of the reading is kept";
 }
 
 }  // namespace

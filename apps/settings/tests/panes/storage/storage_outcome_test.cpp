@@ -7,8 +7,9 @@ namespace settings::panes::storage {
 namespace {
 
 using namespace testing;
+using StorageCleanupOutcome = StoragePage;
 
-TEST_F(StoragePage, TheCleanupPreviewNamesEveryEntryItRemoves) {
+TEST_F(StorageCleanupOutcome, TheCleanupPreviewNamesEveryEntryItRemoves) {
   for (int i = 0; i < 12; ++i) {
     fs::create_directories(harness.home().cache() / fmt::format("app{:02}", i));
     std::ofstream(harness.home().cache() / fmt::format("app{:02}/blob", i)) << std::string(1000, 'x');

@@ -26,7 +26,7 @@ using testing::PaneInALoop;
 using testing::texts_of;
 using ::testing::Contains;
 
-const std::string kTimeService = std::string(ORVO_SOURCE_DIR) + "/apps/settings/tests/panes/time_date/fixtures/time_service.py";
+const std::string kTimeServiceScript = std::string(ORVO_SOURCE_DIR) + "/apps/settings/tests/panes/time_date/fixtures/time_service.py";
 
 TEST(TimeDateOutcomes, AChangeTheServiceDoesNotMakeIsSaidInThePage) {
   struct Case {
@@ -59,7 +59,7 @@ TEST(TimeDateOutcomes, AChangeTheServiceDoesNotMakeIsSaidInThePage) {
     harness.home().write("usr/share/zoneinfo/zone.tab",
                          "FR\t+4852+00220\tEurope/Paris\nNO\t+5955+01045\tEurope/Oslo\n");
     ORVO_STAND_IN_BUS(bus);
-    if (c.service) ORVO_STAND_IN_MOCK(bus, "org.freedesktop.timedate1", "--template", kTimeService, "--parameters", *c.service);
+    if (c.service) ORVO_STAND_IN_MOCK(bus, "org.freedesktop.timedate1", "--template", kTimeServiceScript, "--parameters", *c.service);
 
     auto pane = TimeDatePane::reading(read_local_time_facts());
     pane->attach(harness.operation_cell(), harness.status_cell());
