@@ -84,7 +84,7 @@ std::optional<std::string> row_focus_step(const orvo_ui::Widget& nav, const orvo
 void carry_scroll(const orvo_ui::Widget& old, orvo_ui::Widget& fresh) {
   const orvo_ui::Scrollable* from = first_scrollable(old);
   orvo_ui::Scrollable* to = first_scrollable(fresh);
-  if (from && to) to->restore_offset(from->offset());
+  if (from && to) to->restore_offset(from->kept_offset());
 }
 
 }  // namespace settings::sidebar

@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <functional>
+#include <thread>
 
 #include "orvo_ui/widgets/scrollable.h"
 #include "focus_probes.h"
@@ -65,10 +67,20 @@ TEST(PageScroll, ARebuiltPageKeepsItsPlaceAndAnotherPageStartsAtTheTop) {
   const double offset = before->offset();
   ASSERT_GT(offset, 0);
   // What a finished change does: the page is built again for the same section. Its content may
-  // fill in over the next frames; the place is kept until it can be taken.
+  // fill in over the next frames; the place is kept until it can be taken, also when a second change
+  // builds the page again before the first was laid out.
   ui.root().rebuild_shell();
-  ui.run("frames 3");
-  const orvo_ui::Scrollable* after = page_scroll(ui.root());
+  ui.root().rebuild_shell();
+  // The page's readings come from its workers: on a loaded machine they may take longer than a few
+  // frames, so frames run until the place is taken or two seconds have passed.
+  const orvo_ui::Scrollable* after = nullptr;
+  for (int i = 0; i < 200; ++i) {
+    ui.run("frames 1");
+    after = page_scroll(ui.root());
+    if (after && after->offset() == offset) break;
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  ASSERT_NE(after, nullptr);
   ASSERT_NE(after, before);
   EXPECT_EQ(after->offset(), offset);
   ui.run(ui.click_row(SettingsSection::Bluetooth));

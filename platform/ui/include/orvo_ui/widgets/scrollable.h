@@ -31,6 +31,9 @@ class Scrollable final : public SingleChild {
   // The offset to take at the next layout that is tall enough for it (until then the largest it
   // allows; a scroll forgets it), for a view that replaces another.
   void restore_offset(double offset) { restored_offset_ = offset; }
+  // The offset to carry on to a view that replaces this one: the one it is still waiting to take,
+  // if any, else where it is.
+  double kept_offset() const { return restored_offset_.value_or(offset_); }
 
   std::string_view type_name() const override { return "orvo_ui::widget::scrollable::Scrollable"; }
   std::string_view name() const override { return "Scrollable"; }
