@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The real window under Xvfb on a machine without a session bus: no bus address, so the D-Bus
 # library could only start one through the X display. Thirty starts in a row each show the window
-# and close with Ctrl+Q.
+# and close with Ctrl+Q. The server is never reset between them: a start that connects while it
+# resets after the last client left would find no display.
 # Usage: start_under_xvfb.sh path/to/orvo-settings
 set -euo pipefail
 app=$1
@@ -9,7 +10,7 @@ for tool in Xvfb xdotool; do command -v "$tool" >/dev/null || { echo "needs $too
 
 work=$(mktemp -d)
 fifo="$work/display"; mkfifo "$fifo"
-Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$fifo" 2>/dev/null &
+Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp -noreset 3>"$fifo" 2>/dev/null &
 xvfb_pid=$!
 trap 'kill $xvfb_pid 2>/dev/null || true; rm -rf "$work"' EXIT
 read -r -t 20 display <"$fifo" || { echo "Xvfb did not start"; exit 1; }

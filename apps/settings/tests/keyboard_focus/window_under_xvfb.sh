@@ -8,7 +8,7 @@ for tool in Xvfb xdotool xprop; do command -v "$tool" >/dev/null || { echo "need
 
 work=$(mktemp -d)
 fifo="$work/display"; mkfifo "$fifo"
-Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$fifo" 2>/dev/null &
+Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp -noreset 3>"$fifo" 2>/dev/null &
 xvfb_pid=$!
 trap 'kill $xvfb_pid 2>/dev/null || true; rm -rf "$work"' EXIT
 # Every wait below is bounded: a stuck X call fails the test instead of hanging it.
