@@ -181,6 +181,18 @@ class MeshPageBuilder {
         controls_.press_button(std::string(key), std::string(label), key).enabled(enabled));
   }
 
+  // The second step of a revocation: the button that ends access in the danger style, and a Cancel
+  // that Escape also presses.
+  WidgetBox danger_press(std::string_view key, std::string_view label, bool enabled = true) {
+    return std::make_unique<orvo_ui::Button>(controls_.press_button(std::string(key), std::string(label), key)
+                                                 .enabled(enabled)
+                                                 .with_style(orvo_ui::ButtonStyle::Danger));
+  }
+  WidgetBox cancel_press(std::string_view key) {
+    return std::make_unique<orvo_ui::Button>(
+        controls_.press_button(std::string(key), "Cancel", key).cancels_on_escape());
+  }
+
   WidgetBox continue_card() {
     std::vector<WidgetBox> rows;
     rows.push_back(ws::value_row("Workspace and app activity", "Sync automatically"));
@@ -336,7 +348,7 @@ class MeshPageBuilder {
     if (state_.pending_revocations.contains(device_key_hex(key))) {
       rows.push_back(ws::described_setting_row(
           device.device_label, help,
-          press(personal_device_key("revoke", key), "Revoke access", !device.this_device && !device.revoked)));
+          danger_press(personal_device_key("revoke", key), "Revoke access", !device.this_device && !device.revoked)));
       const std::string reason_key = personal_device_key("reason", key);
       rows.push_back(ws::described_setting_row_fixed(
           "Why is access ending?", "This reason is signed into your device history and cannot be changed later.",
@@ -346,7 +358,7 @@ class MeshPageBuilder {
           "Access ends permanently",
           "The device stops receiving and authoring new workspace changes. Data already on it is not remotely "
           "erased; change account passwords too if it is lost or stolen.",
-          press(personal_device_key("cancel", key), "Cancel")));
+          cancel_press(personal_device_key("cancel", key))));
       return;
     }
     WidgetBox control;
@@ -462,10 +474,11 @@ class MeshPageBuilder {
           "Files are not remotely erased",
           "Revoking stops this server receiving new changes. Make sure another device has any files whose only full "
           "copy is here.",
-          press(home_peer_key("cancel_remove", node), "Cancel")));
+          cancel_press(home_peer_key("cancel_remove", node))));
     }
+    const std::string remove_key = home_peer_key("remove", node);
     return ws::titled_card_with_accessory(
-        peer.label, press(home_peer_key("remove", node), removing ? "Revoke & remove" : "Remove server"),
+        peer.label, removing ? danger_press(remove_key, "Revoke & remove") : press(remove_key, "Remove server"),
         ws::section_stack(std::move(rows)));
   }
 

@@ -109,6 +109,13 @@ class Page {
     if (!found) return "(no button " + std::string(id) + ")";
     return found->label() + (found->is_enabled() ? "" : " (disabled)");
   }
+  // How a step's button behaves: "danger", "escape cancels" or "plain".
+  std::string kind(std::string_view id) {
+    auto* found = get<orvo_ui::Button>(id);
+    if (!found) return "(no button " + std::string(id) + ")";
+    if (found->style() == orvo_ui::ButtonStyle::Danger) return "danger";
+    return found->is_escape_cancel() ? "escape cancels" : "plain";
+  }
   // Badges as "text/tone", in tree order.
   std::vector<std::string> badges() {
     std::vector<std::string> found;
@@ -321,6 +328,9 @@ TEST(DeviceMeshView, PageByState) {
        [other](Page& page) {
          EXPECT_EQ(page.button(personal_device_key("revoke", other)), "Revoke access");
          EXPECT_EQ(page.button(personal_device_key("cancel", other)), "Cancel");
+         EXPECT_EQ(page.kind(personal_device_key("revoke", other)), "danger");
+         EXPECT_EQ(page.kind(personal_device_key("cancel", other)), "escape cancels");
+         EXPECT_EQ(page.kind(personal_device_key("revoke", key_of(0x55))), "plain");
          const std::string reason_key = personal_device_key("reason", other);
          auto* reason = page.get<orvo_ui::Dropdown>(reason_key);
          ASSERT_NE(reason, nullptr);
@@ -359,6 +369,9 @@ TEST(DeviceMeshView, PageByState) {
          EXPECT_EQ(page.button(home_peer_key("remove", "n1")), "Remove server");
          EXPECT_EQ(page.button(home_peer_key("remove", "n2")), "Revoke & remove");
          EXPECT_EQ(page.button(home_peer_key("cancel_remove", "n2")), "Cancel");
+         EXPECT_EQ(page.kind(home_peer_key("remove", "n2")), "danger");
+         EXPECT_EQ(page.kind(home_peer_key("cancel_remove", "n2")), "escape cancels");
+         EXPECT_EQ(page.kind(home_peer_key("remove", "n1")), "plain");
          EXPECT_EQ(page.get<orvo_ui::Button>(home_peer_key("cancel_remove", "n1")), nullptr);
          EXPECT_TRUE(Page::contains(page.card("Office"), "Files are not remotely erased"));
          EXPECT_FALSE(Page::contains(page.card("Basement"), "Files are not remotely erased"));

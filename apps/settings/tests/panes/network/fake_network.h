@@ -43,8 +43,9 @@ struct FakeMachine {
   // Call names ("set_wifi", "list_wifi_networks", …) that fail with `refusal`.
   std::set<std::string> refused;
   std::string refusal = "refused";
-  // Whether the Wi-Fi continuity service answers.
+  // Whether the Wi-Fi continuity service answers, and whether its answers wait.
   bool sharing = true;
+  bool shares_held = false;
   // Every call, in order.
   std::vector<std::string> calls;
 
@@ -57,6 +58,11 @@ struct FakeMachine {
   void hold(bool on) {
     std::lock_guard guard(lock);
     held = on;
+    released.notify_all();
+  }
+  void hold_shares(bool on) {
+    std::lock_guard guard(lock);
+    shares_held = on;
     released.notify_all();
   }
 
@@ -128,6 +134,14 @@ class FakeContinuity final : public os_actions::continuity::WifiContinuityBacken
     std::lock_guard guard(machine_->lock);
     if (machine_->sharing) return {};
     return std::unexpected(std::string(os_actions::continuity::kUnavailable));
+  }
+  os_actions::continuity::WifiContinuityReply command(
+      const os_actions::continuity::WifiContinuityRequest& request) const override {
+    {
+      std::unique_lock guard(machine_->lock);
+      machine_->released.wait(guard, [&] { return !machine_->shares_held; });
+    }
+    return WifiContinuityBackend::command(request);
   }
 
  private:
