@@ -104,6 +104,11 @@ std::size_t read_head_line(char* data, std::size_t size, std::size_t count, void
   return line.size();
 }
 
+// libcurl calls this during every phase of a transfer, about once a second while nothing moves.
+int abort_when_stopped(void* user, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
+  return static_cast<const std::stop_token*>(user)->stop_requested() ? 1 : 0;
+}
+
 // Reached only when a redirect was meant to be followed but could not be (no Location).
 std::size_t refuse_body(char*, std::size_t, std::size_t, void* user) {
   static_cast<ResponseHead*>(user)->complete = true;
@@ -168,6 +173,11 @@ RequestBuilder& RequestBuilder::body(std::string body) {
   return *this;
 }
 
+RequestBuilder& RequestBuilder::stop_token(std::stop_token stop) {
+  stop_ = std::move(stop);
+  return *this;
+}
+
 std::expected<Response, Error> RequestBuilder::send() const {
   const auto& loaded = curl();
   if (!loaded) return std::unexpected(loaded.error());
@@ -222,9 +232,15 @@ std::expected<Response, Error> RequestBuilder::send() const {
   api.easy_setopt(h, CURLOPT_HEADERDATA, &head);
   api.easy_setopt(h, CURLOPT_WRITEFUNCTION, refuse_body);
   api.easy_setopt(h, CURLOPT_WRITEDATA, &head);
+  if (stop_.stop_possible()) {
+    api.easy_setopt(h, CURLOPT_XFERINFOFUNCTION, abort_when_stopped);
+    api.easy_setopt(h, CURLOPT_XFERINFODATA, &stop_);
+    api.easy_setopt(h, CURLOPT_NOPROGRESS, 0L);
+  }
 
   const CURLcode code = api.easy_perform(h);
   if (head.complete) return Response{head.status};
+  if (code == CURLE_ABORTED_BY_CALLBACK) return std::unexpected(Error{std::string(kStoppedText)});
   if (code != CURLE_OK) return std::unexpected(curl_error(api, code, error_text));
   long status = 0;
   api.easy_getinfo(h, CURLINFO_RESPONSE_CODE, &status);

@@ -5,6 +5,8 @@
 
 #include <chrono>
 #include <mutex>
+#include <stop_token>
+#include <thread>
 #include <vector>
 
 #include "orvo_net_test/test_server.h"
@@ -152,6 +154,35 @@ TEST_F(HttpClientTest, TheRequestLimitEndsASilentServer) {
   const auto reply = built->request("GET", url(silent)).send();
   ASSERT_FALSE(reply);
   EXPECT_THAT(reply.error().text, HasSubstr("timed out"));
+}
+
+TEST_F(HttpClientTest, AStopEndsTheRequestLongBeforeItsLimit) {
+  TestServer server(localhost_, [](TestConnection& connection) {
+    if (connection.read_http_request()) connection.write("HTTP/1.1 200 OK\r\nContent-Length: 0\r\n\r\n");
+  });
+  std::stop_source unused;
+  const auto answered = client().request("GET", url(server)).stop_token(unused.get_token()).send();
+  ASSERT_TRUE(answered) << answered.error().text;
+  EXPECT_EQ(answered->status, 200);
+
+  // Waiting for the answer to a request, and for a handshake that never comes.
+  TestServer silent(localhost_, [](TestConnection& connection) {
+    connection.read_http_request();
+    connection.wait_for_hangup();
+  });
+  TestServer not_tls([](TestConnection& connection) { connection.wait_for_hangup(); });
+  for (const TestServer* peer : {&silent, &not_tls}) {
+    std::stop_source source;
+    std::jthread stopper([&] {
+      std::this_thread::sleep_for(200ms);
+      source.request_stop();
+    });
+    const auto start = std::chrono::steady_clock::now();
+    const auto reply = client().request("GET", url(*peer)).stop_token(source.get_token()).send();
+    ASSERT_FALSE(reply);
+    EXPECT_EQ(reply.error().text, orvo_net::http::kStoppedText);
+    EXPECT_LT(std::chrono::steady_clock::now() - start, 4s);
+  }
 }
 
 TEST_F(HttpClientTest, AClientWithoutUsableRootsIsNotBuilt) {

@@ -48,8 +48,8 @@ struct CheckEnvironment {
   // Called on a helper thread: it must own what it uses (capture by value).
   NameResolver resolve = resolve_with_system;
   CheckLimits limits;
-  // Asked to stop once nobody waits for the answer any more: the IMAP exchange then ends within a
-  // moment, with the sentence of the step it was in, and drops its copy of the password.
+  // Asked to stop once nobody waits for the answer any more: the check then ends within a moment
+  // (IMAP with the sentence of its step, WebDAV as a failed connection) and drops its password copy.
   std::stop_token stop;
 };
 

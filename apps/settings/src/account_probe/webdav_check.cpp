@@ -16,8 +16,9 @@ AccountCheckOutcome check_webdav_server(const std::string& url, const std::strin
 
   DavClient client{std::move(*http),
                    std::make_shared<const DavCredentials>(DavCredentials{username, std::move(password)})};
-  const auto reply =
-      propfind_request(client, url, DavDepth::Zero, {PropfindProperty{"DAV:", "resourcetype"}}).send();
+  auto request = propfind_request(client, url, DavDepth::Zero, {PropfindProperty{"DAV:", "resourcetype"}});
+  // An abandoned check ends within about a second as a failed connection, never as a verdict.
+  const auto reply = request.stop_token(environment.stop).send();
   if (!reply) return AccountCheckOutcome::failure(fmt::format("connection failed: {}", reply.error().text));
   const int status = reply->status;
   if (status >= 200 && status <= 299) return AccountCheckOutcome::success("Server accepted the signed-in DAV request");

@@ -5,6 +5,8 @@
 #include <chrono>
 #include <future>
 #include <mutex>
+#include <stop_token>
+#include <thread>
 
 #include "account_probe/account_check.h"
 #include "orvo_net_test/test_server.h"
@@ -144,6 +146,43 @@ TEST_F(WebDavCheck, AnUnansweredConnectionRunsIntoTheConnectLimit) {
   EXPECT_THAT(outcome.message, StartsWith("connection failed: "));
   EXPECT_THAT(outcome.message, ::testing::ContainsRegex("[Tt]ime"));
   EXPECT_LT(std::chrono::steady_clock::now() - start, 2s);
+}
+
+TEST_F(WebDavCheck, AStopEndsTheCheckLongBeforeItsLimit) {
+  environment_.limits.http_request = 8s;
+  environment_.limits.http_connect = 8s;
+  const auto stopped_after_a_moment = [&](std::uint16_t port, bool through_scope) {
+    std::stop_source source;
+    std::jthread stopper([&] {
+      std::this_thread::sleep_for(200ms);
+      source.request_stop();
+    });
+    const auto started = std::chrono::steady_clock::now();
+    const auto dav = account("webdav", {{"base_url", "https://localhost:" + std::to_string(port) + "/"}, {"username", "ada"}});
+    AccountCheckOutcome outcome;
+    if (through_scope) {
+      // As the worker runs the shared handle: the stop reaches the two-argument check.
+      const settings::account_probe::CheckStopScope scope(source.get_token());
+      outcome = check_account_servers(dav, Secret("s3cret"));
+    } else {
+      CheckEnvironment environment = environment_;
+      environment.stop = source.get_token();
+      outcome = check_account_servers(dav, Secret("s3cret"), environment);
+    }
+    EXPECT_LT(std::chrono::steady_clock::now() - started, 4s);
+    return outcome;
+  };
+  const auto stopped = AccountCheckOutcome::failure("connection failed: request was stopped");
+  TestServer never_tls([](TestConnection& connection) { connection.wait_for_hangup(); });
+  EXPECT_EQ(stopped_after_a_moment(never_tls.port(), true), stopped);
+  std::vector<std::string> requests;
+  TestServer silent_after_request(localhost_, [&requests](TestConnection& connection) {
+    if (auto request = connection.read_http_request()) requests.push_back(*request);
+    connection.wait_for_hangup();
+  });
+  EXPECT_EQ(stopped_after_a_moment(silent_after_request.port(), false), stopped);
+  silent_after_request.stop();
+  EXPECT_EQ(requests.size(), 1u);
 }
 
 TEST_F(WebDavCheck, NoUsableRootsMeansNoClient) {

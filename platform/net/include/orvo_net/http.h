@@ -2,12 +2,15 @@
 // A small blocking HTTP client (libcurl underneath): one request at a time on the calling thread,
 // HTTP/1.1, TLS 1.2 or later verified against the client's trusted roots, the HTTP and HTTPS
 // schemes only. A request gives the status of the final response as soon as its head is in; the
-// response body is never read.
+// response body is never read. A request given a stop token ends within about a second of the
+// stop, with kStoppedText.
 #include <chrono>
 #include <expected>
 #include <memory>
 #include <optional>
+#include <stop_token>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -17,8 +20,10 @@
 namespace orvo_net::http {
 
 struct Error {
-  std::string text;  // libcurl's own description of the failure
+  std::string text;  // libcurl's own description of the failure, or kStoppedText
 };
+
+inline constexpr std::string_view kStoppedText = "request was stopped";
 
 struct Response {
   int status = 0;
@@ -41,6 +46,8 @@ class RequestBuilder {
   // "Authorization: Basic base64(user:password)", built in a wiping buffer and never shown.
   RequestBuilder& basic_auth(std::string_view user, const orvo_secret::SecretString& password);
   RequestBuilder& body(std::string body);
+  // Once the token is stopped the transfer is aborted and send() fails with kStoppedText.
+  RequestBuilder& stop_token(std::stop_token stop);
   // Sends the request and waits for the response status (or the client's limits).
   std::expected<Response, Error> send() const;
 
@@ -61,6 +68,7 @@ class RequestBuilder {
   std::vector<std::pair<std::string, std::string>> headers_;
   std::optional<orvo_secret::SecretString> authorization_;
   std::string body_;
+  std::stop_token stop_;
 };
 
 class Client {
