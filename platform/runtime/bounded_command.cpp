@@ -9,6 +9,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <system_error>
@@ -93,6 +94,51 @@ std::vector<std::string> child_environment() {
   return env;
 }
 
+// The process groups of the children that are still ours: started and not yet reaped. When the
+// program ends (returning from main, exit, or quick_exit as the application does while workers
+// still run), every group still listed is killed: a program we started must not outlive us by its
+// own time limit. An entry leaves the list under the same lock that reaps its child, so the pid is
+// never signalled after it could have been reused. Never destroyed: the exit hook and workers still
+// running while statics are torn down use it.
+struct RunningGroups {
+  std::mutex mutex;
+  std::vector<pid_t> pids;
+};
+
+RunningGroups& running_groups() {
+  static RunningGroups* const groups = new RunningGroups;
+  return *groups;
+}
+
+std::atomic<bool> g_signals_delivered{true};
+
+void signal_group(pid_t pid) {
+  if (!g_signals_delivered.load(std::memory_order_relaxed)) return;
+  ::kill(-pid, SIGKILL);
+  ::kill(pid, SIGKILL);
+}
+
+// Signals only: a killed child is not waited for, it is reaped by whoever inherits it.
+void kill_running_groups() {
+  RunningGroups& groups = running_groups();
+  std::lock_guard lock(groups.mutex);
+  for (const pid_t pid : groups.pids) signal_group(pid);
+}
+
+void kill_running_groups_at_exit() {
+  static const bool registered = [] {
+    (void)std::atexit(kill_running_groups);
+    (void)std::at_quick_exit(kill_running_groups);
+    return true;
+  }();
+  (void)registered;
+}
+
+void forget_group(pid_t pid) {
+  auto& pids = running_groups().pids;
+  if (const auto found = std::find(pids.begin(), pids.end(), pid); found != pids.end()) pids.erase(found);
+}
+
 std::expected<Child, Error> start(std::string_view program, std::span<const std::string> arguments, bool with_input) {
   const std::string name(program);
   const auto path = find_program(program);
@@ -149,8 +195,17 @@ std::expected<Child, Error> start(std::string_view program, std::span<const std:
   for (auto& e : env_storage) envp.push_back(e.data());
   envp.push_back(nullptr);
 
+  kill_running_groups_at_exit();
   pid_t pid = -1;
-  const int rc = ::posix_spawn(&pid, path->c_str(), &actions, &attr, argv.data(), envp.data());
+  int rc = 0;
+  {
+    // Listed before an exit hook can run: one that comes during the start waits for it.
+    RunningGroups& groups = running_groups();
+    std::lock_guard lock(groups.mutex);
+    groups.pids.reserve(groups.pids.size() + 1);
+    rc = ::posix_spawn(&pid, path->c_str(), &actions, &attr, argv.data(), envp.data());
+    if (rc == 0) groups.pids.push_back(pid);
+  }
   posix_spawn_file_actions_destroy(&actions);
   posix_spawnattr_destroy(&attr);
   if (rc != 0) {
@@ -171,14 +226,6 @@ std::expected<Child, Error> start(std::string_view program, std::span<const std:
     set_nonblocking(child.input.get());
   }
   return child;
-}
-
-std::atomic<bool> g_signals_delivered{true};
-
-void signal_group(pid_t pid) {
-  if (!g_signals_delivered.load(std::memory_order_relaxed)) return;
-  ::kill(-pid, SIGKILL);
-  ::kill(pid, SIGKILL);
 }
 
 // Waits for a child that was already signalled, in the background, so that no zombie remains.
@@ -215,14 +262,23 @@ void kill_and_reap(Child& child) {
     }
   }
   if (child.reaped) return;
+  {
+    // Already signalled; the reaper owns it from here.
+    std::lock_guard lock(running_groups().mutex);
+    forget_group(child.pid);
+  }
   hand_to_reaper(child.pid);
   child.reaped = true;
 }
 
 bool try_reap(Child& child) {
   if (child.reaped) return true;
+  std::lock_guard lock(running_groups().mutex);
   const pid_t r = ::waitpid(child.pid, &child.wait_status, WNOHANG);
-  if (r == child.pid) child.reaped = true;
+  if (r == child.pid) {
+    child.reaped = true;
+    forget_group(child.pid);
+  }
   return child.reaped;
 }
 

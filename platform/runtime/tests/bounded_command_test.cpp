@@ -243,4 +243,26 @@ TEST(BoundedCommandStreaming, OutputArrivesWhileTheCommandRunsAndIsNotKept) {
   FAIL() << "the command never finished";
 }
 
+
+// A program that ends while a worker of its own waits on a command: the command's group goes with
+// it, both when main returns and by quick_exit (the application's end while workers still run).
+TEST(BoundedCommandAtExit, GroupsStillRunningAreKilledWhenTheProgramEnds) {
+  for (const std::string how : {"return", "quick_exit"}) {
+    SCOPED_TRACE(how);
+    TempDir dir;
+    const auto pid_file = dir.root() / "pid";
+    auto helper = bounded_command::run(ORVO_BOUNDED_COMMAND_EXIT_HELPER, std::vector<std::string>{how, pid_file.string()},
+                                       std::nullopt, 4096, 60s);
+    ASSERT_TRUE(helper.has_value()) << helper.error().display();
+    ASSERT_TRUE(helper->status.success()) << helper->standard_error;
+    const auto pids = read_pids(pid_file);
+    ASSERT_EQ(pids.size(), 1u);
+    // Generous: only a sleep left running for its five minutes misses it.
+    for (int i = 0; i < 1000 && !process_ended(pids[0]); ++i) std::this_thread::sleep_for(10ms);
+    const bool ended = process_ended(pids[0]);
+    if (!ended) ::kill(-pids[0], SIGKILL);
+    EXPECT_TRUE(ended) << "the sleep outlived the program that started it";
+  }
+}
+
 }  // namespace
