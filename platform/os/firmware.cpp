@@ -37,9 +37,10 @@ struct Ran {
   bool nothing_to_do() const { return output.status.code == kNothingToDo; }
 };
 
-std::expected<Ran, std::string> run_fwupdmgr(std::vector<std::string> arguments, std::chrono::seconds limit) {
+std::expected<Ran, std::string> run_fwupdmgr(std::vector<std::string> arguments, std::chrono::seconds limit,
+                                             bounded_command::AtExit at_exit = bounded_command::AtExit::Kill) {
   auto output = bounded_command::run(kProgram, arguments, std::nullopt, bounded_command::kDefaultOutputLimit,
-                                     std::chrono::duration_cast<std::chrono::milliseconds>(limit));
+                                     std::chrono::duration_cast<std::chrono::milliseconds>(limit), at_exit);
   if (!output) return std::unexpected(fmt::format("Could not run fwupdmgr: {}", output.error().display()));
   return Ran{std::move(*output)};
 }
@@ -183,7 +184,8 @@ std::expected<void, std::string> install_one(const FirmwareUpgrade& upgrade) {
   std::vector<std::string> arguments{"update"};
   arguments.insert(arguments.end(), kUnattendedFlags.begin(), kUnattendedFlags.end());
   arguments.push_back(upgrade.device_id);
-  auto ran = run_fwupdmgr(std::move(arguments), kInstallLimit);
+  // A device being written is left to finish even when the application quits meanwhile.
+  auto ran = run_fwupdmgr(std::move(arguments), kInstallLimit, bounded_command::AtExit::LetFinish);
   if (!ran) return std::unexpected(ran.error());
   if (ran->output.status.success() || ran->nothing_to_do()) return {};
   return std::unexpected(failure_text("update", ran->output));

@@ -139,7 +139,8 @@ void forget_group(pid_t pid) {
   if (const auto found = std::find(pids.begin(), pids.end(), pid); found != pids.end()) pids.erase(found);
 }
 
-std::expected<Child, Error> start(std::string_view program, std::span<const std::string> arguments, bool with_input) {
+std::expected<Child, Error> start(std::string_view program, std::span<const std::string> arguments, bool with_input,
+                                  AtExit at_exit = AtExit::Kill) {
   const std::string name(program);
   const auto path = find_program(program);
   if (!path) return std::unexpected(Error{ErrorKind::NotFound, name, {}});
@@ -204,7 +205,7 @@ std::expected<Child, Error> start(std::string_view program, std::span<const std:
     std::lock_guard lock(groups.mutex);
     groups.pids.reserve(groups.pids.size() + 1);
     rc = ::posix_spawn(&pid, path->c_str(), &actions, &attr, argv.data(), envp.data());
-    if (rc == 0) groups.pids.push_back(pid);
+    if (rc == 0 && at_exit == AtExit::Kill) groups.pids.push_back(pid);
   }
   posix_spawn_file_actions_destroy(&actions);
   posix_spawnattr_destroy(&attr);
@@ -447,8 +448,8 @@ std::optional<std::string> find_program(std::string_view program) {
 
 std::expected<Output, Error> run(std::string_view program, std::span<const std::string> arguments,
                                  std::optional<std::string_view> input, std::size_t output_limit,
-                                 std::chrono::milliseconds time_limit) {
-  auto child = start(program, arguments, input.has_value());
+                                 std::chrono::milliseconds time_limit, AtExit at_exit) {
+  auto child = start(program, arguments, input.has_value(), at_exit);
   if (!child) return std::unexpected(child.error());
   return drive(*child, input.value_or(std::string_view{}), output_limit, time_limit);
 }

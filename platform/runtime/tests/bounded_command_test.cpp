@@ -265,4 +265,20 @@ TEST(BoundedCommandAtExit, GroupsStillRunningAreKilledWhenTheProgramEnds) {
   }
 }
 
+// A command started to be left to finish (a firmware installation) is not killed with its program.
+TEST(BoundedCommandAtExit, ACommandLeftToFinishOutlivesTheProgram) {
+  TempDir dir;
+  const auto pid_file = dir.root() / "pid";
+  auto helper = bounded_command::run(ORVO_BOUNDED_COMMAND_EXIT_HELPER,
+                                     std::vector<std::string>{"let_finish", pid_file.string()}, std::nullopt, 4096, 60s);
+  ASSERT_TRUE(helper.has_value()) << helper.error().display();
+  ASSERT_TRUE(helper->status.success()) << helper->standard_error;
+  const auto pids = read_pids(pid_file);
+  ASSERT_EQ(pids.size(), 1u);
+  std::this_thread::sleep_for(200ms);
+  EXPECT_FALSE(process_ended(pids[0])) << "the command was killed with the program";
+  ::kill(-pids[0], SIGKILL);
+  ::kill(pids[0], SIGKILL);
+}
+
 }  // namespace

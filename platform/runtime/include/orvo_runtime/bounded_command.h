@@ -8,6 +8,7 @@
 // standard input.
 #include <chrono>
 #include <cstddef>
+#include <cstdint>
 #include <expected>
 #include <functional>
 #include <memory>
@@ -63,12 +64,16 @@ struct PreparedCommand {
   std::vector<std::string> arguments;
 };
 
+// What becomes of a command still running when the application ends: killed with it, or left to
+// finish within its own time limit (a firmware installation, which must not be cut off mid-write).
+enum class AtExit : std::uint8_t { Kill, LetFinish };
+
 // Runs the program and blocks until it ends or the time limit passes. `input`, when given, is
 // written to the child's standard input, which is then closed; without it standard input is
 // /dev/null. `output_limit` caps standard output and standard error each.
 std::expected<Output, Error> run(std::string_view program, std::span<const std::string> arguments,
                                  std::optional<std::string_view> input, std::size_t output_limit,
-                                 std::chrono::milliseconds time_limit);
+                                 std::chrono::milliseconds time_limit, AtExit at_exit = AtExit::Kill);
 
 // A command started by `spawn_prepared` that runs on its own while the caller polls it. Dropping a
 // command that is still running kills its process group and returns at once; a child that outlives
