@@ -70,6 +70,12 @@ function(orvo_test name)
   target_link_libraries(${name} PRIVATE ${libs} GTest::gtest GTest::gmock GTest::gtest_main $<LINK_ONLY:fmt::fmt>)
   target_compile_definitions(${name} PRIVATE ORVO_SOURCE_DIR="${PROJECT_SOURCE_DIR}")
   orvo_test_compile_options(${name})
+  if(NOT ORVO_SANITIZE)
+    # Each test program links most of the application: in the optimised build its copy of the line
+    # tables and name indexes came to a third of a gigabyte a program. Tests are debugged in the
+    # sanitizer build; here they link without debug information.
+    target_link_options(${name} PRIVATE $<$<CONFIG:RelWithDebInfo>:LINKER:--strip-debug>)
+  endif()
   orvo_test_precompiled_headers()
   target_precompile_headers(${name} REUSE_FROM orvo_test_pch)
   orvo_batch_sources(${name})
@@ -135,6 +141,10 @@ function(orvo_test_compile_options target)
     else()
       target_compile_options(${target} PRIVATE -O0 -g0)
     endif()
+  else()
+    # The optimised build keeps its debug information for the application and its libraries, not
+    # for the test sources (see orvo_test for their programs).
+    target_compile_options(${target} PRIVATE $<$<CONFIG:RelWithDebInfo>:-g0>)
   endif()
 endfunction()
 
