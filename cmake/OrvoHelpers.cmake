@@ -128,6 +128,19 @@ function(orvo_test name)
   endforeach()
 endfunction()
 
+# orvo_test_starts_application(NAME)
+# The test program starts the application or drives it through its developer tool: their paths are
+# ORVO_SETTINGS and ORVO_SETTINGS_ACTIONS, and both are built before it.
+function(orvo_test_starts_application name)
+  if(NOT ORVO_BUILD_TESTS)
+    return()
+  endif()
+  target_compile_definitions(${name} PRIVATE
+    ORVO_SETTINGS_ACTIONS="$<TARGET_FILE:orvo-settings-actions>"
+    ORVO_SETTINGS="$<TARGET_FILE:orvo-settings>")
+  add_dependencies(${name} orvo-settings-actions orvo-settings)
+endfunction()
+
 # In the sanitizer build the test sources themselves are compiled without debug information and
 # with GCC's cheapest optimisation level (-Og: with the sanitizers it compiles the expanded test
 # macros faster than -O0 does, into objects a third of the size); the code under test keeps its
