@@ -20,6 +20,12 @@ function(orvo_batch_sources target)
     return()
   endif()
   set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_MODE BATCH UNITY_BUILD_BATCH_SIZE 16)
+  if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+    # A source included in a batch looks like a header to GCC, which then warns of a class defined
+    # there whose members' types live in the source's anonymous namespace (a private implementation
+    # struct): right in a source, and no link of the class leaves it.
+    target_compile_options(${target} PRIVATE -Wno-subobject-linkage)
+  endif()
   get_target_property(sources ${target} SOURCES)
   foreach(source IN LISTS sources)
     get_filename_component(path ${source} ABSOLUTE)

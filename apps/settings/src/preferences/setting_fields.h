@@ -61,7 +61,7 @@ struct SettingField {
   std::expected<void, std::string> (*write)(Preferences& prefs, const SettingFieldValue& value) = nullptr;
   // Settings-section rows: the flag's member in the section, and its value when the member is
   // absent or not a flag.
-  std::string_view member;
+  std::string_view member{};
   bool absent_flag = false;
   // Shortcut rows: the desktop action code the chord is bound to.
   std::uint8_t action = 0;

@@ -99,9 +99,9 @@ struct UpdatesReading {
 struct UpdateChangeReport {
   std::expected<void, std::string> result;
   AutomaticUpdateState automatic = AutomaticUpdateState::Unreported;
-  std::string schedule;
+  std::string schedule{};
   bool metered = false;
-  std::optional<std::string> previous_image;
+  std::optional<std::string> previous_image{};
   // The change was refused before anything ran; `result` holds the whole sentence.
   bool refused = false;
 };
