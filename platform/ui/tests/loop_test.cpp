@@ -110,7 +110,10 @@ TEST(FrameLoop, AFrameThatChangesNothingOnTheScreenPresentsNothing) {
   EXPECT_EQ(loop.presented(), 3u) << "a window that lost its content gets it again";
 }
 
-TEST(Wake, WithoutALoopPublicationsAreAuthorised) { EXPECT_TRUE(WakeHandle{}.authorize_publication()); }
+TEST(Wake, WithoutALoopPublicationsAreAuthorised) {
+  wake::install(nullptr);  // no loop, even when another test of this program ran one
+  EXPECT_TRUE(WakeHandle{}.authorize_publication());
+}
 
 TEST(Script, ParsesEveryCommand) {
   auto steps = launch::parse_script(

@@ -1,4 +1,5 @@
 #include "orvo_ui/published_cell.h"
+#include "orvo_ui/wake.h"
 
 #include <gtest/gtest.h>
 
@@ -10,6 +11,7 @@ namespace orvo_ui {
 namespace {
 
 TEST(PublishedCell, PublicationsRaiseTheVersionByOne) {
+  wake::install(nullptr);  // no loop, even when another test of this program ran one
   PublishedCell<std::string> cell("");
   EXPECT_EQ(cell.version(), 0u);
   EXPECT_EQ(cell.publish("a"), 1u);
