@@ -130,7 +130,9 @@ TEST_F(Vault, UnreadableVaultIsRefusedAndLeftUntouched) {
   for (const auto& c : cases) {
     ASSERT_TRUE(atomic_file::write(file_, c.vault, 0600).has_value());
     std::filesystem::remove(key_file_);
-    if (c.key) ASSERT_TRUE(atomic_file::write(key_file_, *c.key, 0600).has_value());
+    if (c.key) {
+      ASSERT_TRUE(atomic_file::write(key_file_, *c.key, 0600).has_value());
+    }
 
     SecretVault vault = SecretVault::open_in(root_);
     ASSERT_TRUE(vault.read_error().has_value()) << c.name;

@@ -52,8 +52,9 @@ TEST(StorageScan, MeasuresTopLevelEntriesWithoutFollowingLinksOrCountingPackages
   for (const auto& item : snapshot.items) {
     // The link is the size of a link, not of the megabyte behind it; the packages are not part of
     // "orvo" in the data directory.
-    if (item.name == "linked") EXPECT_LT(item.size, 64u * 1024);
-    if (item.name == "orvo") EXPECT_LT(item.size, 64u * 1024);
+    if (item.name == "linked" || item.name == "orvo") {
+      EXPECT_LT(item.size, 64u * 1024) << item.name;
+    }
   }
 }
 

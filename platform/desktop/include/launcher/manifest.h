@@ -38,14 +38,14 @@ struct Entrypoint {
 struct Manifest {
   // The application id the package runs under; empty when the manifest gives none, and the
   // package id stands for it.
-  std::string app_id;
-  std::string name;
-  std::vector<Entrypoint> entrypoints;
+  std::string app_id{};
+  std::string name{};
+  std::vector<Entrypoint> entrypoints{};
   // Extensions as written ("md" or ".md"), MIME types ("text/markdown") and URL schemes ("mailto")
   // the application opens.
-  std::vector<std::string> file_extensions;
-  std::vector<std::string> mime_types;
-  std::vector<std::string> url_schemes;
+  std::vector<std::string> file_extensions{};
+  std::vector<std::string> mime_types{};
+  std::vector<std::string> url_schemes{};
 
   // Whether some entry point has a graphical program.
   bool has_gui() const;

@@ -29,7 +29,7 @@ struct PrivacyStatus {
   KillSwitch camera_switch = KillSwitch::None;
   KillSwitch microphone_switch = KillSwitch::None;
   MicrophoneMute microphone_mute = MicrophoneMute::Unavailable;
-  std::vector<PrivacyUsage> usages;
+  std::vector<PrivacyUsage> usages{};
   bool operator==(const PrivacyStatus&) const = default;
 };
 

@@ -576,8 +576,12 @@ TEST(AgentModelsProvidersView, HandlerButtonsRunOnceAndReportOnTheNextSync) {
     EXPECT_TRUE(page.pane->key_input("claude")->with_text([](std::string_view t) { return t == "sk-secret-1"; }));
     EXPECT_EQ(field->shown_text().find("sk-secret"), std::string::npos);
     const auto node = field->accessibility();
-    if (node && node->value) EXPECT_EQ(node->value->find("sk-secret"), std::string::npos);
-    if (const auto state = field->get_state()) EXPECT_EQ(state->find("sk-secret"), std::string::npos);
+    if (node && node->value) {
+      EXPECT_EQ(node->value->find("sk-secret"), std::string::npos);
+    }
+    if (const auto state = field->get_state()) {
+      EXPECT_EQ(state->find("sk-secret"), std::string::npos);
+    }
     if (const auto review = field->text_review(); review && review->text) {
       EXPECT_EQ(review->text->find("sk-secret"), std::string::npos);
     }
