@@ -29,5 +29,4 @@ set(ORVO_UNBATCHED_SOURCES
   platform/settings_store/keyboard_layouts.cpp
   platform/ui/src/widgets/dropdown.cpp
   platform/ui/tests/widgets/dropdown_popup_test.cpp
-  platform/ui/tests/window/sdl_window_test.cpp
 )
