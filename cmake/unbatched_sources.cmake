@@ -1,6 +1,6 @@
 # Sources compiled on their own instead of in a batch with the other sources of their library or
 # test program (see orvo_batch_sources in OrvoHelpers.cmake): each defines, in an anonymous
-# namespace a name another file of its batch defines too. Paths from the project's root.
+# namespace, a name another file of its batch defines too. Paths from the project's root.
 set(ORVO_UNBATCHED_SOURCES
   apps/settings/src/actions/input_handlers.cpp
   apps/settings/src/catalogues/sections/bluetooth.cpp
