@@ -43,9 +43,11 @@ struct FakeMachine {
   // Call names ("set_wifi", "list_wifi_networks", …) that fail with `refusal`.
   std::set<std::string> refused;
   std::string refusal = "refused";
-  // Whether the Wi-Fi continuity service answers, and whether its answers wait.
+  // Whether the Wi-Fi continuity service answers.
   bool sharing = true;
-  bool shares_held = false;
+  // While held, the jobs a pass does not wait for (a share with the continuity service, a SIM
+  // unlock) wait before they answer, so that a test sees them in flight.
+  bool jobs_held = false;
   // Every call, in order.
   std::vector<std::string> calls;
 
@@ -60,10 +62,14 @@ struct FakeMachine {
     held = on;
     released.notify_all();
   }
-  void hold_shares(bool on) {
+  void hold_jobs(bool on) {
     std::lock_guard guard(lock);
-    shares_held = on;
+    jobs_held = on;
     released.notify_all();
+  }
+  void wait_while_jobs_held() {
+    std::unique_lock guard(lock);
+    released.wait(guard, [&] { return !jobs_held; });
   }
 
   Done act(const std::string& name) {
@@ -137,10 +143,7 @@ class FakeContinuity final : public os_actions::continuity::WifiContinuityBacken
   }
   os_actions::continuity::WifiContinuityReply command(
       const os_actions::continuity::WifiContinuityRequest& request) const override {
-    {
-      std::unique_lock guard(machine_->lock);
-      machine_->released.wait(guard, [&] { return !machine_->shares_held; });
-    }
+    machine_->wait_while_jobs_held();
     return WifiContinuityBackend::command(request);
   }
 
@@ -199,6 +202,7 @@ inline NetworkServices fake_services(const std::shared_ptr<FakeMachine>& m) {
   s.forget_network_profile = [m](std::string_view) { return m->act("forget_network_profile"); };
   s.create_mobile_profile = [m](std::string_view, std::string_view) { return m->act("create_mobile_profile"); };
   s.unlock_mobile_sim_on = [m](std::string_view sim, const orvo_secret::SecretString&) {
+    m->wait_while_jobs_held();
     {
       std::lock_guard guard(m->lock);
       m->unlocked_sim = std::string(sim);

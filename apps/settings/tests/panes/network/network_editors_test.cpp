@@ -292,8 +292,10 @@ TEST(NetworkSim, ChosenByLabelElseIdAndAnEmptyPinIsRefused) {
     EXPECT_EQ(mounted.text(kMobileSimKey), "Carrier A");
     if (c.chosen) mounted.put_text(kMobileSimKey, *c.chosen);
     mounted.pane->secret_input(kMobilePinField)->assign("1234");
+    mounted.machine->hold_jobs(true);
     mounted.press(kMobileUnlockKey);
     EXPECT_EQ(mounted.pane->status_message(), "Unlocking SIM…");
+    mounted.machine->hold_jobs(false);
     pass_until(*mounted.pane, [&] { return mounted.pane->status_message() != "Unlocking SIM…"; });
     EXPECT_EQ(mounted.machine->unlocked_sim, c.path);
     EXPECT_EQ(mounted.pane->status_message(), "SIM unlocked.");

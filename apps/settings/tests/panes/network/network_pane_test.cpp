@@ -352,12 +352,12 @@ TEST(NetworkPaneProfiles, VpnAutoconnectForgetAndShare) {
   mounted.pass();
   EXPECT_EQ(mounted.flag(share_key("abcdef01-2345")), true);
   // The Wi-Fi profile's share is in flight until the continuity service answers.
-  mounted.machine->hold_shares(true);
+  mounted.machine->hold_jobs(true);
   mounted.put(share_key("1234567890ab"), true);
   mounted.pass();
   EXPECT_EQ(mounted.flag(share_key("1234567890ab")), false);
   EXPECT_EQ(mounted.pane->status_message(), "Sealing Home for your devices…");
-  mounted.machine->hold_shares(false);
+  mounted.machine->hold_jobs(false);
 }
 
 TEST(NetworkPaneSecrets, DroppingThePaneWipesEveryBufferAndSsidBuffersStandApart) {
