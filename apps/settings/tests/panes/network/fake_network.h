@@ -46,7 +46,8 @@ struct FakeMachine {
   // Whether the Wi-Fi continuity service answers.
   bool sharing = true;
   // While held, the jobs a pass does not wait for (a share with the continuity service, a SIM
-  // unlock) wait before they answer, so that a test sees them in flight.
+  // unlock, an enterprise join, a new mobile profile) wait before they answer, so that a test sees
+  // them in flight.
   bool jobs_held = false;
   // Every call, in order.
   std::vector<std::string> calls;
@@ -200,7 +201,10 @@ inline NetworkServices fake_services(const std::shared_ptr<FakeMachine>& m) {
   };
   s.set_network_autoconnect = [m](std::string_view, bool) { return m->act("set_network_autoconnect"); };
   s.forget_network_profile = [m](std::string_view) { return m->act("forget_network_profile"); };
-  s.create_mobile_profile = [m](std::string_view, std::string_view) { return m->act("create_mobile_profile"); };
+  s.create_mobile_profile = [m](std::string_view, std::string_view) {
+    m->wait_while_jobs_held();
+    return m->act("create_mobile_profile");
+  };
   s.unlock_mobile_sim_on = [m](std::string_view sim, const orvo_secret::SecretString&) {
     m->wait_while_jobs_held();
     {
@@ -210,6 +214,7 @@ inline NetworkServices fake_services(const std::shared_ptr<FakeMachine>& m) {
     return m->act("unlock_mobile_sim_on");
   };
   s.connect_enterprise_wifi = [m](const net::EnterpriseWifiConfiguration& configuration, const orvo_secret::SecretString&) {
+    m->wait_while_jobs_held();
     {
       std::lock_guard guard(m->lock);
       m->enterprise = configuration;

@@ -154,9 +154,11 @@ TEST(NetworkEnterprise, MethodsAreExactAndTheFormIsRead) {
     mounted.put_text("network.enterprise.ssid", "Campus");
     mounted.put_text("network.enterprise.anonymous", "  ");
     mounted.put_text("network.enterprise.client_cert", " /etc/cert.pem ");
+    mounted.machine->hold_jobs(true);
     mounted.press(kEnterpriseConnectKey);
     EXPECT_EQ(mounted.pane->status_message(), "Connecting to enterprise Wi-Fi…");
     EXPECT_TRUE(mounted.pane->secret_input(kEnterprisePasswordField)->empty());
+    mounted.machine->hold_jobs(false);
     pass_until(*mounted.pane, [&] { return mounted.pane->status_message() != "Connecting to enterprise Wi-Fi…"; });
     ASSERT_TRUE(mounted.machine->enterprise);
     EXPECT_EQ(mounted.machine->enterprise->method, c.expected);
@@ -327,8 +329,10 @@ TEST(NetworkEditors, PickersAndEditorToggles) {
 
   mounted.put_text(kMobileProfileKey, "Carrier");
   mounted.put_text(kMobileApnKey, "internet");
+  mounted.machine->hold_jobs(true);
   mounted.press(kMobileCreateKey);
   EXPECT_EQ(mounted.pane->status_message(), "Creating mobile profile…");
+  mounted.machine->hold_jobs(false);
   pass_until(*mounted.pane, [&] { return mounted.pane->status_message() != "Creating mobile profile…"; });
   EXPECT_EQ(mounted.pane->status_message(), "Mobile profile created.");
 }
