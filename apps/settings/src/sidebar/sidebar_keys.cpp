@@ -1,6 +1,7 @@
 #include "sidebar/sidebar_keys.h"
 
 #include <algorithm>
+#include <utility>
 
 #include "orvo_ui/widgets/scrollable.h"
 
@@ -14,6 +15,8 @@ void collect_rows(const orvo_ui::Widget& widget, std::vector<const SidebarRow*>&
   widget.for_each_child([&](const orvo_ui::Widget& child) { collect_rows(child, out); });
 }
 
+}  // namespace
+
 const orvo_ui::Scrollable* first_scrollable(const orvo_ui::Widget& widget) {
   if (const auto* scroll = dynamic_cast<const orvo_ui::Scrollable*>(&widget)) return scroll;
   for (const orvo_ui::Widget* child : widget.children()) {
@@ -21,16 +24,6 @@ const orvo_ui::Scrollable* first_scrollable(const orvo_ui::Widget& widget) {
   }
   return nullptr;
 }
-
-orvo_ui::Scrollable* first_scrollable(orvo_ui::Widget& widget) {
-  if (auto* scroll = dynamic_cast<orvo_ui::Scrollable*>(&widget)) return scroll;
-  for (orvo_ui::Widget* child : widget.children_mut()) {
-    if (auto* found = first_scrollable(*child)) return found;
-  }
-  return nullptr;
-}
-
-}  // namespace
 
 std::vector<const SidebarRow*> rows_of(const orvo_ui::Widget& nav) {
   std::vector<const SidebarRow*> rows;
@@ -83,7 +76,8 @@ std::optional<std::string> row_focus_step(const orvo_ui::Widget& nav, const orvo
 
 void carry_scroll(const orvo_ui::Widget& old, orvo_ui::Widget& fresh) {
   const orvo_ui::Scrollable* from = first_scrollable(old);
-  orvo_ui::Scrollable* to = first_scrollable(fresh);
+  // Found through the const walk; `fresh` itself is not const.
+  auto* to = const_cast<orvo_ui::Scrollable*>(first_scrollable(std::as_const(fresh)));
   if (from && to) to->restore_offset(from->kept_offset());
 }
 

@@ -9,6 +9,10 @@
 #include "orvo_ui/widget.h"
 #include "sidebar/sidebar_row.h"
 
+namespace orvo_ui {
+class Scrollable;
+}
+
 namespace settings::sidebar {
 
 // The rows of a sidebar view, top to bottom.
@@ -22,6 +26,9 @@ const SidebarRow* focused_row(const orvo_ui::Widget& nav);
 // as the sidebar shows. The answer is the id of the widget to focus; none when no row has focus, the
 // key is not one of these or focus would not move.
 std::optional<std::string> row_focus_step(const orvo_ui::Widget& nav, const orvo_ui::event::Key& key);
+
+// The first scrolled view in `widget`'s tree (itself included), depth first; none when there is none.
+const orvo_ui::Scrollable* first_scrollable(const orvo_ui::Widget& widget);
 
 // Gives `fresh` (a new sidebar view) the scroll position of `old`, the one it replaces.
 void carry_scroll(const orvo_ui::Widget& old, orvo_ui::Widget& fresh);

@@ -8,6 +8,7 @@
 #include "orvo_ui/widgets/scrollable.h"
 #include "focus_probes.h"
 #include "root_support.h"
+#include "sidebar/sidebar_keys.h"
 #include "settings_app/search_field.h"
 
 namespace settings::settings_app {
@@ -16,13 +17,8 @@ namespace {
 using testing::RootInALoop;
 
 const orvo_ui::Scrollable* sidebar_scroll(const SettingsApp& root) {
-  const orvo_ui::Scrollable* found = nullptr;
-  std::function<void(const orvo_ui::Widget&)> walk = [&](const orvo_ui::Widget& w) {
-    if (auto* s = dynamic_cast<const orvo_ui::Scrollable*>(&w); s && !found) found = s;
-    w.for_each_child(walk);
-  };
-  if (root.shell() && root.shell()->nav()) walk(*root.shell()->nav());
-  return found;
+  if (!root.shell() || !root.shell()->nav()) return nullptr;
+  return sidebar::first_scrollable(*root.shell()->nav());
 }
 
 using testing::focused_id;

@@ -10,25 +10,19 @@
 #include "orvo_ui/widgets/scrollable.h"
 #include "focus_probes.h"
 #include "root_support.h"
+#include "sidebar/sidebar_keys.h"
 #include "settings_app/search_field.h"
 
 namespace settings::settings_app {
 namespace {
 
 using testing::RootInALoop;
-
 using testing::focused_id;
-
 using testing::in_sidebar;
 
 const orvo_ui::Scrollable* page_scroll(const SettingsApp& root) {
-  const orvo_ui::Scrollable* found = nullptr;
-  std::function<void(const orvo_ui::Widget&)> walk = [&](const orvo_ui::Widget& w) {
-    if (auto* s = dynamic_cast<const orvo_ui::Scrollable*>(&w); s && !found) found = s;
-    w.for_each_child(walk);
-  };
-  if (root.shell() && root.shell()->content()) walk(*root.shell()->content());
-  return found;
+  if (!root.shell() || !root.shell()->content()) return nullptr;
+  return sidebar::first_scrollable(*root.shell()->content());
 }
 
 // From whichever row has focus one Tab goes into the page, and Shift+Tab from the page comes back

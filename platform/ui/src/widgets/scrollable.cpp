@@ -43,15 +43,19 @@ void Scrollable::apply_layout(const LayoutTree& tree, NodeId node, double x, dou
 double Scrollable::max_offset() const { return std::max(0.0, content_height_ - rect_.height()); }
 
 namespace {
-bool has_focusable_descendant(const Widget& widget) {
+// Whether some widget below `widget` (not itself) answers `test`.
+template <class Test>
+bool any_descendant(const Widget& widget, const Test& test) {
   for (const Widget* child : widget.children()) {
-    if (child->is_focusable() || has_focusable_descendant(*child)) return true;
+    if (test(*child) || any_descendant(*child, test)) return true;
   }
   return false;
 }
 }  // namespace
 
-bool Scrollable::is_focusable() const { return max_offset() > 0 && !has_focusable_descendant(*this); }
+bool Scrollable::is_focusable() const {
+  return max_offset() > 0 && !any_descendant(*this, [](const Widget& w) { return w.is_focusable(); });
+}
 
 void Scrollable::place_child() {
   if (child_ && tree_) child_->apply_layout(*tree_, child_node_, rect_.x0, rect_.y0 - offset_);
@@ -88,10 +92,7 @@ namespace {
 // A descendant holding the pointer (an open popup, a dragged slider) gets every pointer event, also
 // outside the view, and the view leaves the wheel to it.
 bool descendant_captures_pointer(const Widget& widget) {
-  for (const Widget* child : widget.children()) {
-    if (child->wants_pointer_capture() || descendant_captures_pointer(*child)) return true;
-  }
-  return false;
+  return any_descendant(widget, [](const Widget& w) { return w.wants_pointer_capture(); });
 }
 }  // namespace
 
