@@ -43,9 +43,6 @@ endfunction()
 # suites a source defines (TEST, TEST_F, TEST_P) are read from it; the tests of the last label are
 # all the others, so that a test never goes undiscovered.
 function(orvo_test name)
-  if(NOT ORVO_BUILD_TESTS)
-    return()
-  endif()
   set(labels)
   set(sources)
   set(libs)
@@ -138,9 +135,6 @@ endfunction()
 # The test program starts the application or drives it through its developer tool: their paths are
 # ORVO_SETTINGS and ORVO_SETTINGS_ACTIONS, and both are built before it.
 function(orvo_test_starts_application name)
-  if(NOT ORVO_BUILD_TESTS)
-    return()
-  endif()
   target_compile_definitions(${name} PRIVATE
     ORVO_SETTINGS_ACTIONS="$<TARGET_FILE:orvo-settings-actions>"
     ORVO_SETTINGS="$<TARGET_FILE:orvo-settings>")
@@ -191,12 +185,23 @@ function(orvo_benchmark name)
   target_link_libraries(${name} PRIVATE ${ARG_LIBS} $<LINK_ONLY:fmt::fmt> benchmark::benchmark benchmark::benchmark_main)
 endfunction()
 
+# Adds the tests/ folder beside the calling CMakeLists.txt, only when the tests are built: nothing
+# under a tests/ folder is configured otherwise, so a test file may name test targets freely.
+function(orvo_tests)
+  if(ORVO_BUILD_TESTS)
+    add_subdirectory(tests)
+  endif()
+endfunction()
+
 # Adds every direct subdirectory of the current one that holds a CMakeLists.txt, in name order,
-# so that a new family or test folder needs no edit of its parent.
+# so that a new family or test folder needs no edit of its parent (a tests/ folder as orvo_tests does).
 function(orvo_add_subdirectories)
   file(GLOB entries LIST_DIRECTORIES true RELATIVE ${CMAKE_CURRENT_SOURCE_DIR} ${CMAKE_CURRENT_SOURCE_DIR}/*)
   list(SORT entries)
   foreach(entry ${entries})
+    if(entry STREQUAL "tests" AND NOT ORVO_BUILD_TESTS)
+      continue()
+    endif()
     if(IS_DIRECTORY ${CMAKE_CURRENT_SOURCE_DIR}/${entry} AND EXISTS ${CMAKE_CURRENT_SOURCE_DIR}/${entry}/CMakeLists.txt)
       add_subdirectory(${entry})
     endif()
