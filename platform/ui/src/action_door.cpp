@@ -8,6 +8,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <cstdlib>
@@ -54,23 +55,29 @@ using door::UniqueFd;
 
 // How long a connection may stay idle before a request (and between requests), how long a request
 // may take to arrive from its first byte (a slow sender must not hold one of the few connections),
-// how long an answer may take to write, how long a tree request waits for the interface thread, and
-// how long an invocation whose time ran out waits to learn how it ended (less than the grace a
-// client gives beyond its time).
+// how long a complete request waits for a place, how long an answer may take to write, how long a
+// tree request waits for the interface thread, and how long an invocation whose time ran out waits
+// to learn how it ended (less than the grace a client gives beyond its time).
 constexpr auto kIdleLimit = std::chrono::seconds(5);
 constexpr auto kRequestLimit = std::chrono::seconds(5);
+constexpr auto kPlaceLimit = std::chrono::seconds(10);
 constexpr auto kWriteLimit = std::chrono::seconds(10);
 constexpr auto kTreeLimit = std::chrono::seconds(30);
 constexpr auto kSettleLimit = std::chrono::seconds(3);
 // How long a closing door waits for its connections to end; one still reading a slow source for its
 // request is left to end on its own.
 constexpr auto kCloseGrace = std::chrono::milliseconds(200);
+// The places: connections being served, each on a thread of its own. A connection gets one only
+// once its request has arrived whole; until then it waits in the lobby, which the acceptor watches
+// alone. A peer process holds at most half of either, so that no one client's connections keep
+// every other out.
 constexpr std::size_t kMaxConnections = 16;
+constexpr std::size_t kMaxWaiting = 64;
 constexpr std::size_t kReadChunk = 4096;
 
 constexpr std::string_view kQuitting = "the application is quitting";
 constexpr std::string_view kSlowRequest = "the request did not arrive within 5 s of its first byte";
-constexpr std::string_view kMadeRoom = "the connection sent no request and was closed to make room for another client";
+constexpr std::string_view kTooMany = "too many connections; try again later";
 
 void name_thread(const char* name) {
   // The kernel keeps 15 bytes; a failure to name costs nothing but the name.
@@ -129,36 +136,28 @@ class Mailbox {
 
 enum class Wake : std::uint8_t { Mail, TimedOut, ClientGone, Stopping };
 
-// One connection as the acceptor sees it. While it waits for the first byte of a request, with
-// nothing unread on its socket, it is idle, and the acceptor may take its place for a new client:
-// it claims it (Idle -> Closing) and kicks it; the connection claims itself back (Idle -> Busy)
-// when a byte arrives first. The socket is closed with the slot, once the connection's thread has
-// been joined, so the acceptor never looks at a descriptor that has been reused.
+// A connection being served, as the acceptor sees it. The socket is closed with the slot, once the
+// connection's thread has been joined, so the acceptor never looks at a descriptor that has been
+// reused.
 struct Slot {
-  enum Phase : std::uint8_t { Busy, Idle, Closing };
-  explicit Slot(UniqueFd client) : fd(std::move(client)) {}
+  Slot(UniqueFd client, pid_t peer) : fd(std::move(client)), pid(peer) {}
   UniqueFd fd;
+  pid_t pid;
   std::atomic<bool> done{false};
-  // A new connection has sent nothing yet.
-  std::atomic<std::uint8_t> phase{Idle};
-  UniqueFd kick{::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK)};
+};
 
-  bool take_over() {
-    int unread = 0;
-    if (::ioctl(fd.get(), FIONREAD, &unread) == 0 && unread > 0) return false;
-    std::uint8_t idle = Idle;
-    if (!phase.compare_exchange_strong(idle, Closing)) return false;
-    door::signal_eventfd(kick.get());
-    return true;
-  }
-  // Both false when the acceptor has taken the connection's place.
-  bool wait_idle() {
-    std::uint8_t busy = Busy;
-    return phase.compare_exchange_strong(busy, Idle) || busy == Idle;
-  }
-  bool claim() {
-    std::uint8_t idle = Idle;
-    return phase.compare_exchange_strong(idle, Busy) || idle == Busy;
+// A connection in the lobby: what it has sent so far, and until when it may take to send the rest.
+struct Waiting {
+  UniqueFd fd;
+  pid_t pid = 0;
+  door::Clock::time_point deadline;
+  std::string bytes;
+  bool at_end = false;
+
+  // A whole request (a line, or what came before the client closed its side), or one already too
+  // long, which its thread refuses.
+  bool ready() const {
+    return at_end || bytes.find('\n') != std::string::npos || bytes.size() > door::kMaxRequestBytes;
   }
 };
 
@@ -199,13 +198,20 @@ struct ActionDoor::State {
     std::shared_ptr<Slot> slot;
   };
   std::list<Connection> connections;  // touched by the acceptor thread, then by the destructor
+  std::vector<Waiting> lobby;          // the acceptor thread's alone
+  // Readable when a connection has ended, so the acceptor gives its place to one waiting.
+  UniqueFd freed_fd;
   std::thread acceptor;
 
   void accept_loop();
+  void accept_waiting();
   void admit(UniqueFd client);
   void reap_finished();
-  bool make_room();
-  void serve_connection(int fd, Slot& slot);
+  void read_waiting(Waiting& waiting);
+  void expire_waiting();
+  void seat_ready();
+  void seat(Waiting waiting);
+  void serve_connection(int fd, std::string buffer, bool at_end);
   bool handle_line(int fd, std::string_view line);
   bool handle_tree(int fd);
   bool handle_invoke(int fd, const door::InvokeRequest& request);
@@ -271,8 +277,9 @@ std::expected<std::unique_ptr<ActionDoor>, std::string> ActionDoor::open(std::fi
   if (!address) return std::unexpected(address.error());
 
   state->stop_fd = UniqueFd(::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK));
+  state->freed_fd = UniqueFd(::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK));
   state->listen_fd = UniqueFd(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0));
-  if (!state->stop_fd || !state->listen_fd) {
+  if (!state->stop_fd || !state->freed_fd || !state->listen_fd) {
     return std::unexpected("could not create the action socket: " + door::errno_text(errno));
   }
   // The socket is bound under a private name, made 0600 and only then linked to its public name,
@@ -286,7 +293,7 @@ std::expected<std::unique_ptr<ActionDoor>, std::string> ActionDoor::open(std::fi
     return std::unexpected(std::move(message));
   };
   if (::chmod(temporary.c_str(), 0600) != 0) return fail("could not set the socket's mode: " + door::errno_text(errno));
-  if (::listen(state->listen_fd.get(), 16) != 0) return fail("could not listen: " + door::errno_text(errno));
+  if (::listen(state->listen_fd.get(), static_cast<int>(kMaxWaiting)) != 0) return fail("could not listen: " + door::errno_text(errno));
   if (auto installed = install(temporary, state->path); !installed) return fail(installed.error());
   (void)::unlink(temporary.c_str());
 
@@ -350,17 +357,43 @@ void ActionDoor::serve(Widget& root) {
 
 void ActionDoor::State::accept_loop() {
   name_thread("orvo-door");
+  std::vector<pollfd> fds;
   while (!stopping) {
-    pollfd fds[2] = {{listen_fd.get(), POLLIN, 0}, {stop_fd.get(), POLLIN, 0}};
-    if (::poll(fds, 2, -1) < 0) {
+    reap_finished();
+    seat_ready();
+    // The lobby's connections that still send are watched; a ready one only waits for a place.
+    fds.assign({{listen_fd.get(), POLLIN, 0}, {stop_fd.get(), POLLIN, 0}, {freed_fd.get(), POLLIN, 0}});
+    std::vector<std::size_t> watched;
+    auto wake_at = Clock::time_point::max();
+    for (std::size_t i = 0; i < lobby.size(); ++i) {
+      wake_at = std::min(wake_at, lobby[i].deadline);
+      if (lobby[i].ready()) continue;
+      fds.push_back({lobby[i].fd.get(), POLLIN, 0});
+      watched.push_back(i);
+    }
+    const int timeout = wake_at == Clock::time_point::max() ? -1 : door::millis_until(wake_at);
+    if (::poll(fds.data(), fds.size(), timeout) < 0) {
       if (errno == EINTR) continue;
       orvo_log::error("action door stopped", {{"error", door::errno_text(errno)}});
-      return;
+      break;
     }
-    if (fds[1].revents & POLLIN) return;
+    if (fds[1].revents & POLLIN) break;
+    if (fds[2].revents & POLLIN) door::drain_eventfd(freed_fd.get());
+    for (std::size_t k = 0; k < watched.size(); ++k) {
+      if (fds[3 + k].revents != 0) read_waiting(lobby[watched[k]]);
+    }
+    std::erase_if(lobby, [](const Waiting& waiting) { return !waiting.fd; });
+    expire_waiting();
+    if (fds[0].revents & POLLIN) accept_waiting();
+  }
+  lobby.clear();
+}
+
+// Takes every client the listening socket holds; the backlog is the lobby's size.
+void ActionDoor::State::accept_waiting() {
+  for (std::size_t taken = 0; taken < kMaxWaiting; ++taken) {
     UniqueFd client(::accept4(listen_fd.get(), nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK));
-    if (!client) continue;
-    reap_finished();
+    if (!client) return;
     admit(std::move(client));
   }
 }
@@ -388,61 +421,89 @@ void ActionDoor::State::admit(UniqueFd client) {
     answer(client.get(), door::error_answer(allowed.error()));
     return;
   }
-  if (connections.size() >= kMaxConnections && !make_room()) {
-    answer(client.get(), door::error_answer("too many connections; try again later"));
+  // No connection is closed before its own time is up to make room for another: a full lobby, or a
+  // peer with half of it already, turns the newcomer away instead.
+  const auto own = std::count_if(lobby.begin(), lobby.end(), [&](const Waiting& w) { return w.pid == peer.pid; });
+  if (lobby.size() >= kMaxWaiting || static_cast<std::size_t>(own) >= kMaxWaiting / 2) {
+    answer(client.get(), door::error_answer(kTooMany));
     return;
   }
-  auto slot = std::make_shared<Slot>(std::move(client));
-  if (!slot->kick) {
-    answer(slot->fd.get(), door::error_answer("could not serve the connection: " + door::errno_text(errno)));
+  lobby.push_back(Waiting{std::move(client), peer.pid, Clock::now() + kIdleLimit, {}, false});
+}
+
+void ActionDoor::State::read_waiting(Waiting& waiting) {
+  char chunk[kReadChunk];
+  const ssize_t got = ::recv(waiting.fd.get(), chunk, sizeof chunk, 0);
+  if (got < 0) {
+    if (errno != EINTR && errno != EAGAIN) waiting.fd.reset();
     return;
   }
-  std::thread thread([this, slot, counted = orvo_runtime::DetachedWork()] {
+  if (got == 0) {
+    waiting.at_end = true;
+    // Gone without a word: nothing to answer.
+    if (waiting.bytes.empty()) waiting.fd.reset();
+    return;
+  }
+  if (waiting.bytes.empty()) waiting.deadline = Clock::now() + kRequestLimit;
+  waiting.bytes.append(chunk, static_cast<std::size_t>(got));
+  if (waiting.ready()) waiting.deadline = Clock::now() + kPlaceLimit;
+}
+
+void ActionDoor::State::expire_waiting() {
+  const auto now = Clock::now();
+  std::erase_if(lobby, [&](Waiting& waiting) {
+    if (waiting.deadline > now) return false;
+    // Silence is closed silently; a request that never ended, or one that found no place, is told.
+    if (waiting.ready()) {
+      answer(waiting.fd.get(), door::error_answer(kTooMany));
+    } else if (!waiting.bytes.empty()) {
+      answer(waiting.fd.get(), door::error_answer(kSlowRequest));
+    }
+    return true;
+  });
+}
+
+// Gives free places to the ready connections, first come first served, a peer at most half.
+void ActionDoor::State::seat_ready() {
+  for (auto it = lobby.begin(); it != lobby.end() && connections.size() < kMaxConnections;) {
+    const pid_t pid = it->pid;
+    const auto held = std::count_if(connections.begin(), connections.end(),
+                                    [pid](const Connection& c) { return c.slot->pid == pid; });
+    if (!it->ready() || static_cast<std::size_t>(held) >= kMaxConnections / 2) {
+      ++it;
+      continue;
+    }
+    Waiting waiting = std::move(*it);
+    it = lobby.erase(it);
+    seat(std::move(waiting));
+  }
+}
+
+void ActionDoor::State::seat(Waiting waiting) {
+  auto slot = std::make_shared<Slot>(std::move(waiting.fd), waiting.pid);
+  std::thread thread([this, slot, bytes = std::move(waiting.bytes), at_end = waiting.at_end,
+                      counted = orvo_runtime::DetachedWork()]() mutable {
     name_thread("orvo-door-conn");
-    serve_connection(slot->fd.get(), *slot);
+    serve_connection(slot->fd.get(), std::move(bytes), at_end);
     // The client learns at once that the connection has ended; the descriptor goes with the slot.
     (void)::shutdown(slot->fd.get(), SHUT_RDWR);
     slot->done.store(true);
+    door::signal_eventfd(freed_fd.get());
   });
   connections.push_back({std::move(thread), std::move(slot)});
 }
 
-// Closes one connection that waits for a request, so that an idle client never keeps a new one
-// out. The closing connection still counts until it has ended; the new one may briefly exceed
-// the limit by as many as were closed.
-bool ActionDoor::State::make_room() {
-  std::size_t open = 0;
-  for (const auto& connection : connections) {
-    if (connection.slot->phase.load() != Slot::Closing) ++open;
-  }
-  if (open < kMaxConnections) return true;
-  for (auto& connection : connections) {
-    if (connection.slot->take_over()) return true;
-  }
-  return false;
-}
-
-void ActionDoor::State::serve_connection(int fd, Slot& slot) {
-  std::string buffer;
-  bool at_end = false;
-  // Idle until the first byte of a request, then that request's own time limit.
-  auto deadline = Clock::now() + kIdleLimit;
+void ActionDoor::State::serve_connection(int fd, std::string buffer, bool at_end) {
+  // The first request has arrived whole; later ones have the idle and request limits of the lobby.
+  auto deadline = Clock::now() + kRequestLimit;
   while (!stopping) {
     std::size_t newline = buffer.find('\n');
     if (newline == std::string::npos && !at_end) {
       if (buffer.size() > door::kMaxRequestBytes) break;
-      if (buffer.empty() && !slot.wait_idle()) {
-        answer(fd, door::error_answer(kMadeRoom));
-        return;
-      }
-      pollfd fds[3] = {{fd, POLLIN, 0}, {stop_fd.get(), POLLIN, 0}, {slot.kick.get(), POLLIN, 0}};
-      int ready = ::poll(fds, 3, door::millis_until(deadline));
+      pollfd fds[2] = {{fd, POLLIN, 0}, {stop_fd.get(), POLLIN, 0}};
+      int ready = ::poll(fds, 2, door::millis_until(deadline));
       if (ready < 0 && errno == EINTR) continue;
       if (ready < 0 || (fds[1].revents & POLLIN)) return;
-      if (!slot.claim()) {
-        answer(fd, door::error_answer(kMadeRoom));
-        return;
-      }
       if (ready == 0) {
         if (!buffer.empty()) answer(fd, door::error_answer(kSlowRequest));
         return;

@@ -68,7 +68,8 @@ TEST_F(DoorHardening, ARequestThatRanAnswersHowItReallyEnded) {
   EXPECT_EQ(root.started, 3);
 }
 
-// Sixteen clients that send a byte now and then hold every connection, but only for 5 s each.
+// Sixteen clients that send a byte now and then are cut off 5 s after their first byte, and keep
+// no client whose request has arrived out meanwhile.
 TEST_F(DoorHardening, SlowSendersAreCutOffFiveSecondsAfterTheirFirstByte) {
   constexpr std::size_t kSlow = 16;
   std::vector<std::unique_ptr<RawClient>> slow;
@@ -85,11 +86,7 @@ TEST_F(DoorHardening, SlowSendersAreCutOffFiveSecondsAfterTheirFirstByte) {
     }
   });
 
-  RawClient turned_away(socket);
-  ASSERT_TRUE(turned_away.connected());
-  auto refusal = turned_away.read_line();
-  ASSERT_TRUE(refusal);
-  EXPECT_EQ(Json::parse(*refusal), Json::parse(R"({"ok":false,"error":"too many connections; try again later"})"));
+  EXPECT_EQ(ask(R"({"request":"tree"})")["ok"], true);
 
   for (auto& client : slow) {
     auto answer = client->read_line();

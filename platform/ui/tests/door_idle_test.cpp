@@ -13,10 +13,7 @@ namespace {
 using namespace door_testing;
 using DoorIdle = DoorFixture;
 
-constexpr auto kMadeRoom =
-    R"({"ok":false,"error":"the connection sent no request and was closed to make room for another client"})";
-
-TEST_F(DoorIdle, IdleConnectionsNeverKeepANewClientOutAndAreClosedWithinSeconds) {
+TEST_F(DoorIdle, IdleConnectionsNeverKeepANewClientOutAndAreClosedSilentlyAfterFiveSeconds) {
   constexpr std::size_t kIdle = 16;
   const auto start = door::Clock::now();
   std::vector<std::unique_ptr<RawClient>> idle;
@@ -24,23 +21,16 @@ TEST_F(DoorIdle, IdleConnectionsNeverKeepANewClientOutAndAreClosedWithinSeconds)
     idle.push_back(std::make_unique<RawClient>(socket));
     ASSERT_TRUE(idle.back()->connected());
   }
-  // Every place is taken by a client that sends nothing; the next one is served all the same.
+  // As many clients as there are places send nothing; the next one is served all the same, and
+  // none of them is closed to make room for it.
   const auto asked = door::Clock::now();
   EXPECT_EQ(ask(R"({"request":"tree"})")["ok"], true);
   EXPECT_LT(door::Clock::now() - asked, 2s);
 
-  std::size_t made_room = 0;
-  for (auto& client : idle) {
-    auto line = client->read_line();
-    if (line) {
-      EXPECT_EQ(Json::parse(*line), Json::parse(kMadeRoom));
-      ++made_room;
-      line = client->read_line();
-    }
-    EXPECT_FALSE(line) << "the connection is closed";
-  }
-  EXPECT_EQ(made_room, 1u) << "one idle connection made room for the new client";
-  EXPECT_LT(door::Clock::now() - start, 8s) << "the others were closed after 5 s without a request";
+  for (auto& client : idle) EXPECT_FALSE(client->read_line()) << "the connection is closed without a word";
+  const auto closed = door::Clock::now() - start;
+  EXPECT_GE(closed, 4s) << "closed before their idle time was up";
+  EXPECT_LT(closed, 8s) << "closed after 5 s without a request";
 }
 
 }  // namespace
