@@ -19,6 +19,44 @@ constexpr std::string_view kObjectManagerInterface = "org.freedesktop.DBus.Objec
 
 }  // namespace
 
+orvo_runtime::FailureKind failure_kind(std::string_view error_name) {
+  using orvo_runtime::FailureKind;
+  if (error_name == kNoSystemBusError || error_name == kNoSessionBusError ||
+      error_name == "org.freedesktop.DBus.Error.NoServer" || error_name == "org.freedesktop.DBus.Error.Disconnected") {
+    return FailureKind::NoBus;
+  }
+  if (error_name == "org.freedesktop.DBus.Error.ServiceUnknown" ||
+      error_name == "org.freedesktop.DBus.Error.NameHasNoOwner" ||
+      error_name == "org.freedesktop.DBus.Error.Spawn.ServiceNotFound") {
+    return FailureKind::NotRunning;
+  }
+  if (error_name == "org.freedesktop.DBus.Error.NoReply" || error_name == "org.freedesktop.DBus.Error.Timeout" ||
+      error_name == "org.freedesktop.DBus.Error.TimedOut") {
+    return FailureKind::TimedOut;
+  }
+  // Refusals keep their last word whichever service sends them (the bus, the authority, BlueZ).
+  const auto dot = error_name.rfind('.');
+  const std::string_view last = dot == std::string_view::npos ? error_name : error_name.substr(dot + 1);
+  for (const std::string_view refusal : {"AccessDenied", "InteractiveAuthorizationRequired", "AuthFailed",
+                                         "NotAuthorized", "PermissionDenied"}) {
+    if (last == refusal) return FailureKind::Refused;
+  }
+  return FailureKind::Other;
+}
+
+orvo_runtime::Failure Error::failure(std::string_view service) const {
+  using orvo_runtime::FailureKind;
+  const FailureKind which = kind();
+  std::string subject;
+  if (which == FailureKind::NoBus) {
+    subject = name == kNoSessionBusError ? "the session message bus" : "the system message bus";
+  } else if (which == FailureKind::NotRunning) {
+    subject = std::string(service);
+  }
+  std::string words = which == FailureKind::NotRunning ? std::string(service) + " is not running" : text();
+  return orvo_runtime::Failure{which, std::move(words), std::move(subject)};
+}
+
 std::string Error::text() const { return message.empty() ? name : message; }
 
 bool Error::service_missing() const {
@@ -44,15 +82,15 @@ std::string open_failure_reason(std::string message) {
 
 std::expected<Connection, Error> Connection::open(Bus bus) {
   const char* which = bus == Bus::System ? "system" : "session";
+  const std::string_view no_bus = bus == Bus::System ? kNoSystemBusError : kNoSessionBusError;
   try {
     auto connection = bus == Bus::System ? sdbus::createSystemBusConnection() : sdbus::createSessionBusConnection();
     return Connection(std::move(connection));
   } catch (const sdbus::Error& e) {
-    return std::unexpected(Error{std::string(kLocalError), fmt::format("the {} bus is not available ({})", which,
-                                                                       open_failure_reason(e.getMessage()))});
+    return std::unexpected(Error{std::string(no_bus), fmt::format("the {} bus is not available ({})", which,
+                                                                  open_failure_reason(e.getMessage()))});
   } catch (const std::exception& e) {
-    return std::unexpected(
-        Error{std::string(kLocalError), fmt::format("the {} bus is not available ({})", which, e.what())});
+    return std::unexpected(Error{std::string(no_bus), fmt::format("the {} bus is not available ({})", which, e.what())});
   }
 }
 

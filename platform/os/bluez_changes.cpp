@@ -112,7 +112,7 @@ class DiscoveryConnection {
   Done fail_on(const orvo_dbus::Error& error) { return fail_on(describe(error), error.name); }
   Done fail_on(std::string message, std::string_view name = {}) {
     // A connection the bus dropped is opened anew, once.
-    if (name == "org.freedesktop.DBus.Error.Disconnected" || name == "org.orvo.Error.Local") {
+    if (orvo_dbus::failure_kind(name) == orvo_runtime::FailureKind::NoBus || name == "org.orvo.Error.Local") {
       broken_ = true;
       bus_.reset();
     }

@@ -24,7 +24,7 @@ constexpr auto kQueryTimeout = 2s;
 constexpr std::size_t kMaxFullNameBytes = 255;
 
 std::string describe(const orvo_dbus::Error& error) {
-  if (error.service_missing() || error.name == "org.orvo.Error.Local") {
+  if (error.service_missing() || error.kind() == orvo_runtime::FailureKind::NoBus) {
     return "Could not reach the account service: " + error.text();
   }
   return error.text();

@@ -23,7 +23,9 @@
 
 #include <fmt/format.h>
 
+#include "orvo_runtime/command_failure.h"
 #include "orvo_runtime/named_thread.h"
+#include "orvo_runtime/text.h"
 
 extern char** environ;
 
@@ -423,6 +425,30 @@ std::string Error::display() const {
       return fmt::format("could not exchange data with \"{}\": {}", program, detail);
   }
   return "command failed";
+}
+
+orvo_runtime::Failure failure_of(const Error& error) {
+  using orvo_runtime::FailureKind;
+  const auto& program = error.program;
+  const auto slash = program.rfind('/');
+  std::string subject = "the program " + (slash == std::string::npos ? program : program.substr(slash + 1));
+  switch (error.kind) {
+    case ErrorKind::NotFound: return {FailureKind::NotInstalled, error.display(), std::move(subject)};
+    case ErrorKind::TimedOut: return {FailureKind::TimedOut, error.display(), std::move(subject)};
+    case ErrorKind::StartFailed:
+    case ErrorKind::Stopped:
+    case ErrorKind::Io: break;
+  }
+  return {FailureKind::Other, error.display(), std::move(subject)};
+}
+
+orvo_runtime::Failure exit_failure(std::string_view program, const Output& output) {
+  std::string text = orvo_runtime::text::clean_error_output(output.standard_error);
+  if (text.empty()) {
+    text = output.status.code ? fmt::format("{} exited with status {}", program, *output.status.code)
+                              : fmt::format("{} was ended by signal {}", program, output.status.signal.value_or(0));
+  }
+  return orvo_runtime::other_failure(std::move(text));
 }
 
 std::optional<std::string> find_program(std::string_view program) {

@@ -20,11 +20,18 @@
 
 #include <sdbus-c++/sdbus-c++.h>
 
+#include "orvo_runtime/failure.h"
+
 namespace orvo_dbus {
 
 enum class Bus { System, Session };
 
 inline constexpr std::chrono::milliseconds kDefaultTimeout{5000};
+
+// The kind of failure a D-Bus error name says: the service not on the bus, no bus, no answer in
+// time, a refusal of access or authorisation; every other name (an unknown method or object, the
+// service's own errors) is Other.
+orvo_runtime::FailureKind failure_kind(std::string_view error_name);
 
 struct Error {
   std::string name;     // the D-Bus error name; "org.orvo.Error.Local" for failures on this side
@@ -32,9 +39,18 @@ struct Error {
 
   // The message, or the name when the service gave none.
   std::string text() const;
+  orvo_runtime::FailureKind kind() const { return failure_kind(name); }
   // The service is not on the bus (not running, not installed).
   bool service_missing() const;
+  // This error as a failure about `service` ("the Bluetooth service"): when the service is not on
+  // the bus, its words are "{service} is not running" and the service is its subject; without a bus
+  // the subject is that bus; otherwise the words are `text()`.
+  orvo_runtime::Failure failure(std::string_view service) const;
 };
+
+// The names this layer gives its own failures.
+inline constexpr std::string_view kNoSystemBusError = "org.orvo.Error.NoBus.System";
+inline constexpr std::string_view kNoSessionBusError = "org.orvo.Error.NoBus.Session";
 
 using Properties = std::map<std::string, sdbus::Variant>;
 using InterfaceProperties = std::map<std::string, Properties>;

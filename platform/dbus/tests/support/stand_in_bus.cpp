@@ -88,10 +88,19 @@ std::expected<std::unique_ptr<StandInBus>, std::string> StandInBus::start() {
 }
 
 StandInBus::~StandInBus() {
-  for (pid_t mock : mocks_) stop_process(mock);
+  for (const auto& [service, mock] : mocks_) stop_process(mock);
   stop_process(daemon_);
   if (had_system_) ::setenv("DBUS_SYSTEM_BUS_ADDRESS", saved_system_.c_str(), 1); else ::unsetenv("DBUS_SYSTEM_BUS_ADDRESS");
   if (had_session_) ::setenv("DBUS_SESSION_BUS_ADDRESS", saved_session_.c_str(), 1); else ::unsetenv("DBUS_SESSION_BUS_ADDRESS");
+}
+
+void StandInBus::stop_mock(const std::string& service) {
+  for (auto it = mocks_.begin(); it != mocks_.end(); ++it) {
+    if (it->first != service) continue;
+    stop_process(it->second);
+    mocks_.erase(it);
+    return;
+  }
 }
 
 std::expected<void, std::string> StandInBus::start_mock(const std::vector<std::string>& arguments,
@@ -101,7 +110,7 @@ std::expected<void, std::string> StandInBus::start_mock(const std::vector<std::s
   argv.insert(argv.end(), arguments.begin(), arguments.end());
   auto pid = spawn(argv, -1);
   if (!pid) return std::unexpected(pid.error());
-  mocks_.push_back(*pid);
+  mocks_.emplace_back(service, *pid);
 
   auto connection = orvo_dbus::Connection::open(orvo_dbus::Bus::System);
   if (!connection) return std::unexpected(connection.error().text());

@@ -7,6 +7,7 @@
 #include <expected>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace orvo_dbus_testing {
@@ -22,11 +23,13 @@ class StandInBus {
   // Starts `python3 -m dbusmock` with the arguments (for example {"--template", "timedated"}) and
   // waits until `service` is owned on the bus.
   std::expected<void, std::string> start_mock(const std::vector<std::string>& arguments, const std::string& service);
+  // Stops the stand-in that owns `service` (started by start_mock), as a service that ends.
+  void stop_mock(const std::string& service);
 
  private:
   StandInBus() = default;
   pid_t daemon_ = -1;
-  std::vector<pid_t> mocks_;
+  std::vector<std::pair<std::string, pid_t>> mocks_;
   std::string address_;
   std::string saved_system_;
   std::string saved_session_;

@@ -1,0 +1,292 @@
+#include "orvo_dbus/name_watch.h"
+
+#include <poll.h>
+#include <sys/eventfd.h>
+#include <unistd.h>
+
+#include <time.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cstdint>
+#include <chrono>
+#include <map>
+#include <mutex>
+#include <set>
+#include <thread>
+#include <vector>
+
+#include <fmt/format.h>
+
+#include "orvo_runtime/named_thread.h"
+
+namespace orvo_dbus {
+
+namespace name_watch_detail {
+class BusWatcherOwner;
+}
+
+struct NameWatch::Subscriber {
+  std::string name;
+  Changed changed;
+  std::shared_ptr<name_watch_detail::BusWatcherOwner> owner;
+};
+
+namespace {
+
+using namespace std::chrono_literals;
+
+constexpr auto kReopenInterval = 2s;
+// The bus itself answers these; a bus that does not must not hold the watch thread long.
+constexpr std::uint64_t kBusCallTimeoutUsec = 1'000'000;
+
+}  // namespace
+
+namespace name_watch_detail {
+
+// What the watch thread and the watches share. The thread keeps it alive while it runs, so a
+// watch dropped on the interface thread never waits for the thread to end.
+class WatchState {
+ public:
+  explicit WatchState(Bus bus) : bus_(bus), event_fd_(::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK)) {}
+  ~WatchState() {
+    if (event_fd_ >= 0) ::close(event_fd_);
+  }
+
+  void add(std::shared_ptr<NameWatch::Subscriber> subscriber) {
+    std::optional<bool> known;
+    {
+      std::lock_guard lock(mutex_);
+      subscribers_.push_back(subscriber);
+      known = known_presence(subscriber->name);
+    }
+    // A name another watch already follows is answered at once.
+    if (known) {
+      std::lock_guard delivering(delivery_);
+      subscriber->changed(*known);
+    }
+    poke();
+  }
+
+  void remove(const NameWatch::Subscriber* subscriber) {
+    std::lock_guard delivering(delivery_);
+    std::lock_guard lock(mutex_);
+    std::erase_if(subscribers_, [subscriber](const auto& s) { return s.get() == subscriber; });
+    poke();
+  }
+
+  std::optional<bool> present(const std::string& name) const {
+    std::lock_guard lock(mutex_);
+    return known_presence(name);
+  }
+
+  void stop() {
+    stopping_ = true;
+    poke();
+  }
+
+  void run() {
+    std::unique_ptr<sdbus::IConnection> connection;
+    std::map<std::string, sdbus::Slot> matches;
+    while (!stopping_) {
+      if (!connection) {
+        connection = open();
+        if (!connection) {
+          matches.clear();
+          for (const auto& name : wanted()) deliver(name, false);
+          wait_for(-1, 0, static_cast<int>(std::chrono::milliseconds(kReopenInterval).count()));
+          continue;
+        }
+      }
+      try {
+        follow(*connection, matches);
+        while (connection->processPendingRequest()) {
+        }
+        resolve_owner_changes(*connection);
+        const auto poll_data = connection->getEventLoopPollData();
+        wait_for(poll_data.fd, poll_data.events, poll_timeout_ms(poll_data.timeout_usec));
+      } catch (const std::exception&) {
+        // The bus went away: every name is absent until it is back.
+        matches.clear();
+        connection.reset();
+        for (const auto& name : wanted()) deliver(name, false);
+      }
+    }
+  }
+
+ private:
+  std::optional<bool> known_presence(const std::string& name) const {
+    const auto it = known_.find(name);
+    return it == known_.end() ? std::nullopt : it->second;
+  }
+
+  void poke() {
+    const std::uint64_t one = 1;
+    [[maybe_unused]] const auto written = ::write(event_fd_, &one, sizeof one);
+  }
+
+  std::set<std::string> wanted() const {
+    std::lock_guard lock(mutex_);
+    std::set<std::string> names;
+    for (const auto& subscriber : subscribers_) names.insert(subscriber->name);
+    return names;
+  }
+
+  std::unique_ptr<sdbus::IConnection> open() const {
+    try {
+      return bus_ == Bus::System ? sdbus::createSystemBusConnection() : sdbus::createSessionBusConnection();
+    } catch (const std::exception&) {
+      return nullptr;
+    }
+  }
+
+  // One match per wanted name, and a first answer for a name newly followed.
+  void follow(sdbus::IConnection& connection, std::map<std::string, sdbus::Slot>& matches) {
+    const auto names = wanted();
+    std::erase_if(matches, [&names](const auto& match) { return !names.contains(match.first); });
+    for (const auto& name : names) {
+      if (matches.contains(name)) continue;
+      const std::string rule = fmt::format(
+          "type='signal',sender='org.freedesktop.DBus',path='/org/freedesktop/DBus',"
+          "interface='org.freedesktop.DBus',member='NameOwnerChanged',arg0='{}'",
+          name);
+      matches.emplace(name, connection.addMatch(rule, [this](sdbus::Message& message) {
+        std::string changed_name, old_owner, new_owner;
+        message >> changed_name >> old_owner >> new_owner;
+        owner_changes_.emplace_back(std::move(changed_name), !new_owner.empty());
+      }));
+      deliver(name, has_owner(connection, name) || activatable(connection, name));
+    }
+    {
+      std::lock_guard lock(mutex_);
+      std::erase_if(known_, [&names](const auto& entry) { return !names.contains(entry.first); });
+    }
+  }
+
+  // Signals are only noted while sd-bus dispatches them; the calls they need are made here.
+  void resolve_owner_changes(sdbus::IConnection& connection) {
+    for (auto& [name, owned] : std::exchange(owner_changes_, {})) {
+      deliver(name, owned || activatable(connection, name));
+    }
+  }
+
+  static bool has_owner(sdbus::IConnection& connection, const std::string& name) {
+    auto proxy = sdbus::createProxy(connection, "org.freedesktop.DBus", "/org/freedesktop/DBus");
+    auto call = proxy->createMethodCall("org.freedesktop.DBus", "NameHasOwner");
+    call << name;
+    auto reply = proxy->callMethod(call, kBusCallTimeoutUsec);
+    bool owned = false;
+    reply >> owned;
+    return owned;
+  }
+
+  static bool activatable(sdbus::IConnection& connection, const std::string& name) {
+    auto proxy = sdbus::createProxy(connection, "org.freedesktop.DBus", "/org/freedesktop/DBus");
+    auto call = proxy->createMethodCall("org.freedesktop.DBus", "ListActivatableNames");
+    auto reply = proxy->callMethod(call, kBusCallTimeoutUsec);
+    std::vector<std::string> names;
+    reply >> names;
+    return std::find(names.begin(), names.end(), name) != names.end();
+  }
+
+  void deliver(const std::string& name, bool present) {
+    std::lock_guard delivering(delivery_);
+    std::vector<std::shared_ptr<NameWatch::Subscriber>> told;
+    {
+      std::lock_guard lock(mutex_);
+      auto& known = known_[name];
+      if (known == present) return;
+      known = present;
+      for (const auto& subscriber : subscribers_) {
+        if (subscriber->name == name) told.push_back(subscriber);
+      }
+    }
+    for (const auto& subscriber : told) subscriber->changed(present);
+  }
+
+  static int poll_timeout_ms(std::uint64_t absolute_usec) {
+    if (absolute_usec == UINT64_MAX) return -1;
+    timespec now{};
+    ::clock_gettime(CLOCK_MONOTONIC, &now);
+    const auto now_usec = static_cast<std::uint64_t>(now.tv_sec) * 1'000'000 + static_cast<std::uint64_t>(now.tv_nsec) / 1000;
+    if (absolute_usec <= now_usec) return 0;
+    return static_cast<int>(std::min<std::uint64_t>((absolute_usec - now_usec + 999) / 1000, 60'000));
+  }
+
+  void wait_for(int fd, short events, int timeout_ms) {
+    pollfd fds[2] = {{event_fd_, POLLIN, 0}, {fd, events, 0}};
+    ::poll(fds, fd >= 0 ? 2 : 1, timeout_ms);
+    std::uint64_t drained = 0;
+    [[maybe_unused]] const auto read = ::read(event_fd_, &drained, sizeof drained);
+  }
+
+  const Bus bus_;
+  const int event_fd_;
+  std::atomic<bool> stopping_{false};
+  // Held while subscribers are told, so that a watch removed is never told afterwards.
+  std::mutex delivery_;
+  mutable std::mutex mutex_;  // guards subscribers_ and known_
+  std::vector<std::shared_ptr<NameWatch::Subscriber>> subscribers_;
+  std::map<std::string, std::optional<bool>> known_;
+  // Only the watch thread touches this.
+  std::vector<std::pair<std::string, bool>> owner_changes_;
+};
+
+// Keeps a bus's watch thread running while any watch of that bus lives; the last one stops it.
+class BusWatcherOwner {
+ public:
+  explicit BusWatcherOwner(Bus bus) : state_(std::make_shared<WatchState>(bus)) {
+    std::thread([state = state_, work = orvo_runtime::DetachedWork(), bus] {
+      orvo_runtime::set_current_thread_name(bus == Bus::System ? "dbus-names-sys" : "dbus-names-ses");
+      state->run();
+    }).detach();
+  }
+  ~BusWatcherOwner() { state_->stop(); }
+
+  WatchState& state() { return *state_; }
+
+  static std::shared_ptr<BusWatcherOwner> of(Bus bus) {
+    static std::mutex mutex;
+    static std::weak_ptr<BusWatcherOwner> owners[2];
+    std::lock_guard lock(mutex);
+    auto& slot = owners[bus == Bus::System ? 0 : 1];
+    auto owner = slot.lock();
+    if (!owner) {
+      owner = std::make_shared<BusWatcherOwner>(bus);
+      slot = owner;
+    }
+    return owner;
+  }
+
+ private:
+  std::shared_ptr<WatchState> state_;
+};
+
+}  // namespace name_watch_detail
+
+using name_watch_detail::BusWatcherOwner;
+
+NameWatch::NameWatch(Bus bus, std::string name, Changed changed)
+    : subscriber_(std::make_shared<Subscriber>(Subscriber{std::move(name), std::move(changed), BusWatcherOwner::of(bus)})) {
+  subscriber_->owner->state().add(subscriber_);
+}
+
+NameWatch::NameWatch(NameWatch&&) noexcept = default;
+NameWatch& NameWatch::operator=(NameWatch&& other) noexcept {
+  if (this != &other) {
+    if (subscriber_) subscriber_->owner->state().remove(subscriber_.get());
+    subscriber_ = std::move(other.subscriber_);
+  }
+  return *this;
+}
+
+NameWatch::~NameWatch() {
+  if (subscriber_) subscriber_->owner->state().remove(subscriber_.get());
+}
+
+std::optional<bool> NameWatch::present() const {
+  if (!subscriber_) return std::nullopt;
+  return subscriber_->owner->state().present(subscriber_->name);
+}
+
+}  // namespace orvo_dbus
