@@ -113,57 +113,58 @@ std::optional<std::string> without_errno_phrases(std::string text) {
 
 }  // namespace
 
-FailureKind classify_failure(std::string_view error) {
-  const std::string text = lower(error);
+Failure failure_from_text(std::string_view error) {
+  const std::string raw = trimmed(error);
+  const std::string text = lower(raw);
   if (contains_any(text, {"bus is not available", "failed to connect to bus", "not been booted with systemd",
                           "dbus.error.noserver", "failed to open bus"})) {
-    return FailureKind::NoBus;
+    return {FailureKind::NoBus, raw,
+            text.find("session bus") != std::string::npos ? "the session message bus" : "the system message bus"};
   }
   if (text.find("program \"") != std::string::npos && text.find("\" was not found") != std::string::npos) {
-    return FailureKind::ProgramNotInstalled;
+    const auto program = quoted_program(raw);
+    return {FailureKind::NotInstalled, raw, program ? "the program " + *program : std::string()};
   }
   if (contains_any(text, {" is not running", "serviceunknown", "namehasnoowner", "not provided by any .service",
                           "unit dbus-org", "is not activatable", "could not connect to", "failed to connect to"})) {
-    return FailureKind::ServiceNotRunning;
+    // The platform's own words ("the network service is not running"), also inside a longer text.
+    static const std::regex service(R"((^|[^A-Za-z])(the [A-Za-z0-9 '\-]{1,60}) is not running([^A-Za-z]|$))");
+    std::smatch match;
+    std::string subject;
+    if (std::regex_search(raw, match, service) && !holds_raw_platform_text(match[2].str())) subject = match[2].str();
+    return {FailureKind::NotRunning, raw, std::move(subject)};
   }
   if (contains_any(text, {"not authorized", "notauthorized", "accessdenied", "access denied", "permission denied",
                           "not permitted", "interactiveauthorizationrequired", "authentication is required",
                           "authorization failed", "not privileged"})) {
-    return FailureKind::PermissionRefused;
+    return {FailureKind::Refused, raw, {}};
   }
   if (contains_any(text, {"did not answer in time", "did not finish within", "timed out", "noreply",
                           "dbus.error.timeout"})) {
-    return FailureKind::TimedOut;
+    std::string subject;
+    if (text.find("did not finish within") != std::string::npos) {
+      if (const auto program = quoted_program(raw)) subject = "the program " + *program;
+    }
+    return {FailureKind::TimedOut, raw, std::move(subject)};
   }
-  return FailureKind::Other;
+  return {FailureKind::Other, raw, {}};
 }
 
-std::string plain_failure(std::string_view error) {
-  const std::string text = trimmed(error);
-  switch (classify_failure(text)) {
-    case FailureKind::NoBus:
-      return lower(text).find("session bus") != std::string::npos ? "the session message bus is not running"
-                                                                   : "the system message bus is not running";
-    case FailureKind::ServiceNotRunning: {
-      // The platform's own words ("the network service is not running"), also inside a longer text.
-      static const std::regex service(R"((^|[^A-Za-z])(the [A-Za-z0-9 '\-]{1,60} is not running)([^A-Za-z]|$))");
-      std::smatch match;
-      if (std::regex_search(text, match, service) && !holds_raw_platform_text(match[2].str())) return match[2].str();
-      return "the service is not running";
-    }
-    case FailureKind::ProgramNotInstalled: {
-      const auto program = quoted_program(text);
-      return program ? "the program " + *program + " is not installed" : "a program it needs is not installed";
-    }
-    case FailureKind::PermissionRefused: return "permission was refused";
-    case FailureKind::TimedOut: {
-      if (lower(text).find("did not finish within") != std::string::npos) {
-        if (const auto program = quoted_program(text)) return "the program " + *program + " did not finish in time";
-      }
-      return "the service did not answer in time";
-    }
+std::string plain_failure(const Failure& failure) {
+  const auto subject_or = [&failure](std::string_view fallback) {
+    return failure.subject.empty() ? std::string(fallback) : failure.subject;
+  };
+  switch (failure.kind) {
+    case FailureKind::NoBus: return subject_or("the system message bus") + " is not running";
+    case FailureKind::NotRunning: return subject_or("the service") + " is not running";
+    case FailureKind::NotInstalled:
+      return failure.subject.empty() ? "a program it needs is not installed" : failure.subject + " is not installed";
+    case FailureKind::Refused: return "permission was refused";
+    case FailureKind::TimedOut:
+      return failure.subject.empty() ? "the service did not answer in time" : failure.subject + " did not finish in time";
     case FailureKind::Other: break;
   }
+  const std::string text = trimmed(failure.text);
   if (text.empty() || text.find_first_of("\r\n") != std::string::npos || text.size() > kLongestKeptReason) {
     return std::string(kUnexplained);
   }
@@ -176,9 +177,11 @@ std::string plain_failure(std::string_view error) {
   return *kept;
 }
 
-std::string failure_sentence(std::string_view what, std::string_view error) {
-  orvo_log::warn("platform failure", {{"what", std::string(what)}, {"error", std::string(error)}});
-  std::string reason = plain_failure(error);
+std::string failure_sentence(std::string_view what, const Failure& failure) {
+  orvo_log::warn("platform failure", {{"what", std::string(what)},
+                                      {"kind", std::string(orvo_runtime::to_string(failure.kind))},
+                                      {"error", failure.text}});
+  std::string reason = plain_failure(failure);
   if (what.empty()) {
     if (!reason.empty()) reason[0] = static_cast<char>(std::toupper(static_cast<unsigned char>(reason[0])));
     return reason;

@@ -5,29 +5,41 @@
 // words). A page shows none of that raw text: the reason becomes one of a few kinds, said in plain
 // words, and the raw text goes to the log. Errno texts, D-Bus names and a program's multi-line
 // output never reach a page.
+#include <concepts>
 #include <string>
 #include <string_view>
 
+#include "orvo_runtime/failure.h"
+
 namespace settings::panes {
 
-enum class FailureKind {
-  NoBus,                // the message bus itself is not there
-  ServiceNotRunning,    // the bus answers but the service is not on it
-  ProgramNotInstalled,  // a base-system program the call needs is not installed
-  PermissionRefused,    // the service or the system refused the request
-  TimedOut,             // the service or program did not answer within its time limit
-  Other,
-};
+using orvo_runtime::Failure;
+using orvo_runtime::FailureKind;
 
-// The kind of a platform failure, read from the platform's reason text.
-FailureKind classify_failure(std::string_view error);
+// An error that is still only text (a layer that does not yet say its failures' kind).
+template <typename T>
+concept FailureText = std::convertible_to<const T&, std::string_view> && !std::same_as<T, Failure>;
 
-// The reason in plain, lower-case words without a final period, fit to follow "…: ".
-std::string plain_failure(std::string_view error);
+// The reason of a failure in plain, lower-case words without a final period, fit to follow "…: ":
+// said from its kind ("the Bluetooth service is not running", "the program wpctl is not
+// installed", "permission was refused"); for another failure, its text when that is plain enough.
+std::string plain_failure(const Failure& failure);
 
 // "{what}: {plain reason}" — `what` names what could not be done ("Could not change Wi-Fi power");
-// without it, the reason alone with a capital. The raw error is logged with `what`.
-std::string failure_sentence(std::string_view what, std::string_view error);
+// without it, the reason alone with a capital. The raw text is logged with `what`.
+std::string failure_sentence(std::string_view what, const Failure& failure);
+
+// For layers that still answer a failure as text only (no kind where it happened): the failure
+// with its kind read from the platform's words. The one place that reads an error's words.
+Failure failure_from_text(std::string_view error);
+template <FailureText Text>
+std::string plain_failure(const Text& error) {
+  return plain_failure(failure_from_text(error));
+}
+template <FailureText Text>
+std::string failure_sentence(std::string_view what, const Text& error) {
+  return failure_sentence(what, failure_from_text(error));
+}
 
 // Whether a text holds what a page must not show: a line break, an errno text ("No such file or
 // directory"), a D-Bus name, or the words of a service manager that is not there ("PID 1").

@@ -13,24 +13,23 @@ namespace settings::panes {
 ServicePresence::ServicePresence(std::string service, std::string consequence)
     : service_(std::move(service)), consequence_(std::move(consequence)) {}
 
-bool ServicePresence::failed(std::string_view error) {
-  const FailureKind kind = classify_failure(error);
-  if (kind != FailureKind::NoBus && kind != FailureKind::ServiceNotRunning && kind != FailureKind::ProgramNotInstalled) {
-    return false;
-  }
-  missing_ = kind;
+bool ServicePresence::failed(const Failure& failure) {
+  if (!failure.says_missing()) return false;
+  missing_ = failure.kind;
   return true;
 }
 
-std::string ServicePresence::failed_call(std::string_view what, std::string_view error) {
-  if (!failed(error)) return failure_sentence(what, error);
-  orvo_log::warn("service missing", {{"what", std::string(what)}, {"error", std::string(error)}});
+std::string ServicePresence::failed_call(std::string_view what, const Failure& failure) {
+  if (!failed(failure)) return failure_sentence(what, failure);
+  orvo_log::warn("service missing", {{"what", std::string(what)},
+                                     {"kind", std::string(orvo_runtime::to_string(failure.kind))},
+                                     {"error", failure.text}});
   return sentence();
 }
 
 std::string ServicePresence::sentence() const {
   if (!missing_) return {};
-  const char* state = *missing_ == FailureKind::ProgramNotInstalled ? " is not installed" : " is not running";
+  const char* state = *missing_ == FailureKind::NotInstalled ? " is not installed" : " is not running";
   return service_ + state + ", so " + consequence_ + ".";
 }
 

@@ -28,8 +28,17 @@ class ServicePresence {
   ServicePresence(std::string service, std::string consequence);
 
   void answered() { missing_.reset(); }
-  // Answers whether this failure says the service is missing.
-  bool failed(std::string_view error);
+  // Answers whether this failure says the service is missing (its kind: no bus, not running, not
+  // installed).
+  bool failed(const Failure& failure);
+  // The same for a layer that still answers text only.
+  template <FailureText Text>
+  bool failed(const Text& error) {
+    return failed(failure_from_text(error));
+  }
+  // What a watch of the service's bus name saw: the name has an owner again, or has none.
+  void appeared() { answered(); }
+  void vanished() { missing_ = FailureKind::NotRunning; }
   template <typename Result>
   void observe(const Result& result) {
     if (result) {
@@ -44,7 +53,11 @@ class ServicePresence {
   std::string sentence() const;
   // The sentence a failed call shows: the caption's when the failure says the service is missing,
   // else `failure_sentence(what, error)`. The failure is taken as by `failed`.
-  std::string failed_call(std::string_view what, std::string_view error);
+  std::string failed_call(std::string_view what, const Failure& failure);
+  template <FailureText Text>
+  std::string failed_call(std::string_view what, const Text& error) {
+    return failed_call(what, failure_from_text(error));
+  }
 
  private:
   std::string service_;

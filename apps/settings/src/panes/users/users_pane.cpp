@@ -240,7 +240,7 @@ std::string UsersPane::shown_failure(const std::string& error) {
   if (error == sentence::kStale || error == sentence::kBusy || error == sentence::kAccountGone) return error;
   if (account_service_.failed(error)) return account_service_.sentence();
   // A reason already in plain words (an invalid name, a store that is not there) is shown as it is.
-  if (classify_failure(error) == FailureKind::Other && !holds_raw_platform_text(error)) return error;
+  if (failure_from_text(error).kind == FailureKind::Other && !holds_raw_platform_text(error)) return error;
   return failure_sentence("", error);
 }
 

@@ -30,18 +30,18 @@ const WordingCase kWordingCases[] = {
     {"System has not been booted with systemd as init system (PID 1). Can't operate.\n"
      "Failed to connect to bus: Host is down",
      FailureKind::NoBus, "the system message bus is not running"},
-    {"the network service is not running", FailureKind::ServiceNotRunning, "the network service is not running"},
-    {"Could not list Bluetooth devices: the Bluetooth service is not running", FailureKind::ServiceNotRunning,
+    {"the network service is not running", FailureKind::NotRunning, "the network service is not running"},
+    {"Could not list Bluetooth devices: the Bluetooth service is not running", FailureKind::NotRunning,
      "the Bluetooth service is not running"},
-    {"The name org.bluez was not provided by any .service files", FailureKind::ServiceNotRunning,
+    {"The name org.bluez was not provided by any .service files", FailureKind::NotRunning,
      "the service is not running"},
-    {"Could not read the output volume: Could not connect to PipeWire", FailureKind::ServiceNotRunning,
+    {"Could not read the output volume: Could not connect to PipeWire", FailureKind::NotRunning,
      "the service is not running"},
-    {"program \"wpctl\" was not found", FailureKind::ProgramNotInstalled, "the program wpctl is not installed"},
-    {"Not Authorized", FailureKind::PermissionRefused, "permission was refused"},
-    {"org.freedesktop.DBus.Error.AccessDenied: Rejected send message", FailureKind::PermissionRefused,
+    {"program \"wpctl\" was not found", FailureKind::NotInstalled, "the program wpctl is not installed"},
+    {"Not Authorized", FailureKind::Refused, "permission was refused"},
+    {"org.freedesktop.DBus.Error.AccessDenied: Rejected send message", FailureKind::Refused,
      "permission was refused"},
-    {"could not write /sys/class/x/y: Permission denied", FailureKind::PermissionRefused, "permission was refused"},
+    {"could not write /sys/class/x/y: Permission denied", FailureKind::Refused, "permission was refused"},
     {"the service did not answer in time", FailureKind::TimedOut, "the service did not answer in time"},
     {"\"lpstat\" did not finish within 5000ms and was stopped", FailureKind::TimedOut,
      "the program lpstat did not finish in time"},
@@ -62,7 +62,7 @@ const WordingCase kWordingCases[] = {
 TEST(FailureWording, EachPlatformFailureKindBecomesPlainWordsWithoutRawText) {
   for (const auto& c : kWordingCases) {
     SCOPED_TRACE(std::string(c.raw));
-    EXPECT_EQ(classify_failure(c.raw), c.kind);
+    EXPECT_EQ(failure_from_text(c.raw).kind, c.kind);
     const std::string plain = plain_failure(c.raw);
     EXPECT_EQ(plain, c.plain);
     EXPECT_FALSE(holds_raw_platform_text(plain));
