@@ -2,12 +2,12 @@
 
 #include <algorithm>
 #include <cstdlib>
-#include <fstream>
 #include <mutex>
 #include <set>
 #include <system_error>
 #include <utility>
 
+#include "orvo_runtime/capped_read.h"
 #include "orvo_runtime/system_paths.h"
 
 namespace desktop_entry {
@@ -94,17 +94,8 @@ struct Fields {
 
 bool is_true(const std::optional<std::string>& value) { return value && trim(*value) == "true"; }
 
-std::optional<std::string> read_capped(const fs::path& path) {
-  std::error_code ec;
-  const auto size = fs::file_size(path, ec);
-  if (ec || size > kMaxDesktopFileBytes) return std::nullopt;
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return std::nullopt;
-  std::string text;
-  text.resize(size);
-  in.read(text.data(), static_cast<std::streamsize>(size));
-  text.resize(static_cast<std::size_t>(in.gcount()));
-  return text;
+std::optional<std::string> read_entry(const fs::path& path) {
+  return orvo_runtime::read_foreign(path, kMaxDesktopFileBytes, "desktop entry");
 }
 
 std::optional<fs::path> absolute_env(const char* name) {
@@ -255,7 +246,7 @@ std::optional<DesktopEntry> find(std::string_view id, const std::vector<fs::path
     const fs::path path = dir / (std::string(id) + std::string(kSuffix));
     std::error_code ec;
     if (!fs::is_regular_file(path, ec)) continue;
-    auto text = read_capped(path);
+    auto text = read_entry(path);
     if (!text) return std::nullopt;
     auto entry = parse(*text, std::string(id));
     if (!entry || entry->hidden) return std::nullopt;
@@ -316,7 +307,7 @@ std::vector<DesktopEntry> scan(const std::vector<fs::path>& dirs) {
           // The first directory that holds an id decides for it, even when its file is broken or
           // hidden: that is how a user's copy masks the system's.
           if (!id || !seen.insert(*id).second) return;
-          auto text = read_capped(path);
+          auto text = read_entry(path);
           if (!text) return;
           auto entry = parse(*text, std::move(*id));
           if (entry && !entry->hidden) entries.push_back(std::move(*entry));

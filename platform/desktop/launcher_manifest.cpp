@@ -1,10 +1,11 @@
 #include "launcher/manifest.h"
 
 #include <algorithm>
-#include <fstream>
 #include <system_error>
 
 #include <nlohmann/json.hpp>
+
+#include "orvo_runtime/capped_read.h"
 
 namespace launcher::manifest {
 namespace {
@@ -80,17 +81,12 @@ std::expected<Manifest, std::string> parse_manifest(std::string_view text) {
 
 std::expected<Manifest, std::string> read_manifest(const std::filesystem::path& package_dir) {
   const auto path = package_dir / kManifestFile;
-  std::error_code ec;
-  if (!std::filesystem::is_regular_file(path, ec)) return std::unexpected("no manifest file");
-  const auto size = std::filesystem::file_size(path, ec);
-  if (ec) return std::unexpected("could not read the manifest: " + ec.message());
-  if (size > kMaxManifestBytes) return std::unexpected("manifest is too large");
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return std::unexpected("could not open the manifest");
-  std::string text(size, '\0');
-  in.read(text.data(), static_cast<std::streamsize>(size));
-  text.resize(static_cast<std::size_t>(in.gcount()));
-  return parse_manifest(text);
+  auto text = orvo_runtime::read_capped(path, kMaxManifestBytes);
+  if (!text) {
+    if (text.error().kind == orvo_runtime::IoErrorKind::NotFound) return std::unexpected("no manifest file");
+    return std::unexpected("could not read the manifest: " + text.error().text);
+  }
+  return parse_manifest(*text);
 }
 
 }  // namespace launcher::manifest

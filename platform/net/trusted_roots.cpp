@@ -3,8 +3,8 @@
 #include <openssl/x509.h>
 
 #include <cstdlib>
-#include <fstream>
-#include <iterator>
+
+#include "orvo_runtime/capped_read.h"
 
 namespace orvo_net {
 
@@ -15,11 +15,11 @@ TrustedRoots TrustedRoots::from_pem(std::string pem) {
 }
 
 TrustedRoots roots_from_file(const std::filesystem::path& bundle) {
-  std::ifstream in(bundle, std::ios::binary);
-  if (!in) return {};
-  std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  if (in.bad()) return {};
-  return TrustedRoots::from_pem(std::move(text));
+  // The system's bundle is a few hundred KiB.
+  constexpr std::size_t kMaxBundleBytes = 16 * 1024 * 1024;
+  auto text = orvo_runtime::read_foreign(bundle, kMaxBundleBytes, "certificate bundle");
+  if (!text) return {};
+  return TrustedRoots::from_pem(std::move(*text));
 }
 
 TrustedRoots system_roots() {

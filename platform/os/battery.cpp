@@ -59,7 +59,7 @@ std::optional<fs::path> end_threshold_file() {
 
 // Writes one value the way the kernel takes it; the error is the kernel's refusal in words.
 std::expected<void, std::string> write_value(const fs::path& file, std::string_view value) {
-  const int fd = ::open(file.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC);
+  const int fd = ::open(file.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC | O_NONBLOCK);
   if (fd < 0) return std::unexpected(fmt::format("could not write {}: {}", file.filename().string(), std::strerror(errno)));
   const std::string line = std::string(value) + "\n";
   const ssize_t written = ::write(fd, line.data(), line.size());

@@ -65,7 +65,7 @@ std::expected<Backlight, std::string> find_backlight() {
 }
 
 std::expected<void, std::string> write_value(const fs::path& file, std::uint32_t value) {
-  const int fd = ::open(file.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC);
+  const int fd = ::open(file.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC | O_NONBLOCK);
   if (fd < 0) return std::unexpected(std::strerror(errno));
   const auto text = std::to_string(value);
   const auto written = ::write(fd, text.data(), text.size());

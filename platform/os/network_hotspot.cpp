@@ -1,10 +1,10 @@
 // The Wi-Fi hotspot: its configuration, its saved profile and its clients.
 #include <algorithm>
 #include <cctype>
-#include <fstream>
 #include <sstream>
 
 #include "network_manager.h"
+#include "orvo_runtime/capped_read.h"
 #include "orvo_runtime/system_paths.h"
 #include "os_actions/network.h"
 
@@ -143,9 +143,14 @@ std::expected<std::vector<HotspotClient>, std::string> list_hotspot_clients() {
       const std::string interface = orvo_dbus::get<std::string>(*name).value_or("");
       if (interface.empty() || interface.find('/') != std::string::npos) continue;
       // The shared-connection DHCP server's leases: "<expiry> <mac> <ip> <host name or *> <client id>".
-      std::ifstream leases(system_paths::system_path("/var/lib/NetworkManager/dnsmasq-" + interface + ".leases"));
+      // A line per client: a megabyte is far more than a hotspot serves.
+      constexpr std::size_t kMaxLeasesBytes = 1024 * 1024;
+      const auto leases = orvo_runtime::read_foreign(
+          system_paths::system_path("/var/lib/NetworkManager/dnsmasq-" + interface + ".leases"), kMaxLeasesBytes,
+          "hotspot leases");
+      std::istringstream lines(leases.value_or(std::string()));
       std::string line;
-      while (std::getline(leases, line)) {
+      while (std::getline(lines, line)) {
         std::istringstream fields(line);
         std::string expiry, mac, address, host;
         if (!(fields >> expiry >> mac >> address)) continue;

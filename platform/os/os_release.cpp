@@ -1,8 +1,6 @@
 #include "os_actions/os_release.h"
 
-#include <fstream>
-#include <sstream>
-
+#include "orvo_runtime/capped_read.h"
 #include "orvo_runtime/system_paths.h"
 #include "orvo_runtime/text.h"
 
@@ -10,6 +8,8 @@ namespace os_actions::os_release {
 namespace {
 
 constexpr std::string_view kKey = "PRETTY_NAME=";
+// A few lines of KEY=value; a larger file is not an os-release file.
+constexpr std::size_t kMaxFileBytes = 64 * 1024;
 
 std::string_view trim_runs_of(std::string_view text, char quote) {
   while (!text.empty() && text.front() == quote) text.remove_prefix(1);
@@ -35,12 +35,9 @@ std::optional<std::string> pretty_name(std::string_view file_text, NameSearch se
 }
 
 std::optional<std::string> read_pretty_name(NameSearch search) {
-  std::ifstream file(system_paths::system_path("/etc/os-release"), std::ios::binary);
-  if (!file) return std::nullopt;
-  std::ostringstream text;
-  text << file.rdbuf();
-  if (file.bad()) return std::nullopt;
-  return pretty_name(orvo_runtime::text::decode_utf8_lossy(text.str()), search);
+  auto text = orvo_runtime::read_foreign(system_paths::system_path("/etc/os-release"), kMaxFileBytes, "os-release");
+  if (!text) return std::nullopt;
+  return pretty_name(orvo_runtime::text::decode_utf8_lossy(*text), search);
 }
 
 }  // namespace os_actions::os_release

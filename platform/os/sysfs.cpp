@@ -1,18 +1,15 @@
 #include "sysfs.h"
 
 #include <charconv>
-#include <fstream>
-#include <sstream>
+
+#include "orvo_runtime/capped_read.h"
 
 namespace os_actions::sysfs {
 
 std::optional<std::string> read_trimmed(const std::filesystem::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return std::nullopt;
-  std::ostringstream content;
-  content << in.rdbuf();
-  if (in.bad()) return std::nullopt;
-  std::string text = content.str();
+  auto read = orvo_runtime::read_foreign(path, kMaxValueBytes, "sysfs value");
+  if (!read) return std::nullopt;
+  std::string text = std::move(*read);
   while (!text.empty() && (text.back() == '\n' || text.back() == ' ' || text.back() == '\t' || text.back() == '\r')) {
     text.pop_back();
   }

@@ -1,5 +1,6 @@
 #pragma once
 // Small readers for the one-value text files of sysfs.
+#include <cstddef>
 #include <cstdint>
 #include <filesystem>
 #include <optional>
@@ -7,7 +8,11 @@
 
 namespace os_actions::sysfs {
 
-// The file's content without trailing white space; none when it cannot be read.
+// A value file holds at most a page; anything longer is not one.
+inline constexpr std::size_t kMaxValueBytes = 64 * 1024;
+
+// The file's content without trailing white space; none when it cannot be read (missing, not a
+// regular file, longer than kMaxValueBytes).
 std::optional<std::string> read_trimmed(const std::filesystem::path& path);
 // The file's content as an unsigned decimal number; none when unreadable or not a number.
 std::optional<std::uint32_t> read_u32(const std::filesystem::path& path);

@@ -4,11 +4,12 @@
 #include <cctype>
 #include <chrono>
 #include <filesystem>
-#include <fstream>
+#include <mutex>
 #include <sstream>
 #include <string_view>
 
 #include "orvo_dbus/connection.h"
+#include "orvo_runtime/capped_read.h"
 #include "orvo_runtime/system_paths.h"
 #include "service_error.h"
 
@@ -47,41 +48,56 @@ bool is_keyword(std::string_view word, std::string_view keyword) {
   return true;
 }
 
+// The database's source is about 100 KiB, a table of zones about 20 KiB; a file many times that
+// size is not one.
+constexpr std::size_t kMaxDatabaseBytes = 4 * 1024 * 1024;
+constexpr std::size_t kMaxTableBytes = 1024 * 1024;
+
+template <typename Visit>
+void for_each_line(std::string_view text, Visit visit) {
+  while (!text.empty()) {
+    const auto end = text.find('\n');
+    visit(text.substr(0, end));
+    if (end == std::string_view::npos) return;
+    text.remove_prefix(end + 1);
+  }
+}
+
 // Every zone and link name of the database's source ("Zone NAME …", "Link TARGET NAME"), which is
 // what the time service accepts; false when the file cannot be read.
 bool read_database_names(const std::filesystem::path& path, std::vector<std::string>& zones) {
-  std::ifstream in(path);
-  if (!in) return false;
+  const auto text = orvo_runtime::read_foreign(path, kMaxDatabaseBytes, "time zone database");
+  if (!text) return false;
   const std::size_t before = zones.size();
-  for (std::string line; std::getline(in, line);) {
-    std::istringstream words(line.substr(0, line.find('#')));
+  for_each_line(*text, [&zones](std::string_view line) {
+    std::istringstream words(std::string(line.substr(0, line.find('#'))));
     std::string keyword;
     std::string first;
     std::string second;
-    if (!(words >> keyword >> first)) continue;
+    if (!(words >> keyword >> first)) return;
     if (is_keyword(keyword, "Zone")) {
       zones.push_back(std::move(first));
     } else if (is_keyword(keyword, "Link") && (words >> second)) {
       zones.push_back(std::move(second));
     }
-  }
+  });
   return zones.size() > before;
 }
 
 // The zone names of a table of zones (zone.tab, zone1970.tab); false when the file cannot be read.
 bool read_table_names(const std::filesystem::path& path, std::vector<std::string>& zones) {
-  std::ifstream in(path);
-  if (!in) return false;
-  for (std::string line; std::getline(in, line);) {
-    if (line.empty() || line.front() == '#') continue;
+  const auto text = orvo_runtime::read_foreign(path, kMaxTableBytes, "time zone table");
+  if (!text) return false;
+  for_each_line(*text, [&zones](std::string_view line) {
+    if (line.empty() || line.front() == '#') return;
     // Columns: country codes, coordinates, zone name, optional comment; separated by tabs.
     const auto first = line.find('\t');
-    const auto second = first == std::string::npos ? first : line.find('\t', first + 1);
-    if (second == std::string::npos) continue;
+    const auto second = first == std::string_view::npos ? first : line.find('\t', first + 1);
+    if (second == std::string_view::npos) return;
     const auto third = line.find('\t', second + 1);
-    std::string zone = line.substr(second + 1, third == std::string::npos ? std::string::npos : third - second - 1);
+    std::string zone(line.substr(second + 1, third == std::string_view::npos ? std::string_view::npos : third - second - 1));
     if (!zone.empty()) zones.push_back(std::move(zone));
-  }
+  });
   return true;
 }
 
@@ -128,8 +144,9 @@ TimeSyncStatus get_time_sync_status() {
   return status;
 }
 
-std::expected<std::vector<std::string>, std::string> list_timezones() {
-  const auto zoneinfo = system_paths::usr_share() / "zoneinfo";
+namespace {
+
+std::expected<std::vector<std::string>, std::string> read_timezones(const std::filesystem::path& zoneinfo) {
   std::vector<std::string> zones;
   if (!read_database_names(zoneinfo / "tzdata.zi", zones)) {
     // Without the database's source, the two tables together: zone1970.tab alone leaves out zones
@@ -144,6 +161,29 @@ std::expected<std::vector<std::string>, std::string> list_timezones() {
   std::sort(zones.begin(), zones.end());
   zones.erase(std::unique(zones.begin(), zones.end()), zones.end());
   return zones;
+}
+
+}  // namespace
+
+std::expected<std::vector<std::string>, std::string> list_timezones() {
+  // Read once and shared by whoever asks (the page, a change, the catalogue) until the database's
+  // files change.
+  static std::mutex mutex;
+  static std::filesystem::path read_from;
+  static std::vector<std::optional<orvo_runtime::FileStamp>> read_at;
+  static std::optional<std::expected<std::vector<std::string>, std::string>> zones;
+  const auto zoneinfo = system_paths::usr_share() / "zoneinfo";
+  std::vector<std::optional<orvo_runtime::FileStamp>> stamps;
+  for (const char* file : {"tzdata.zi", "zone.tab", "zone1970.tab", "UTC"}) {
+    stamps.push_back(orvo_runtime::file_stamp(zoneinfo / file));
+  }
+  std::lock_guard lock(mutex);
+  if (!zones || zoneinfo != read_from || stamps != read_at) {
+    zones = read_timezones(zoneinfo);
+    read_from = zoneinfo;
+    read_at = std::move(stamps);
+  }
+  return *zones;
 }
 
 }  // namespace os_actions::time

@@ -9,6 +9,8 @@
 #include <optional>
 #include <string_view>
 
+#include "orvo_log/log.h"
+
 namespace orvo_runtime {
 namespace {
 
@@ -60,6 +62,24 @@ std::expected<std::string, IoError> read_capped(const std::filesystem::path& pat
     return std::unexpected(IoError::invalid_data("the file is larger than " + std::to_string(cap) + " bytes"));
   }
   return bytes;
+}
+
+std::optional<std::string> read_foreign(const std::filesystem::path& path, std::size_t cap, std::string_view what) {
+  auto text = read_capped(path, cap);
+  if (text) return std::move(*text);
+  if (text.error().kind != IoErrorKind::NotFound) {
+    orvo_log::warn("a file could not be read and is treated as unreadable",
+                   {{"file", std::string(what)}, {"path", path.native()}, {"error", text.error().text}});
+  }
+  return std::nullopt;
+}
+
+std::optional<FileStamp> file_stamp(const std::filesystem::path& path) {
+  struct stat info {};
+  if (::stat(path.c_str(), &info) != 0) return std::nullopt;
+  return FileStamp{path, static_cast<unsigned long long>(info.st_dev), static_cast<unsigned long long>(info.st_ino),
+                   static_cast<long long>(info.st_size),
+                   static_cast<long long>(info.st_ctim.tv_sec) * 1'000'000'000LL + info.st_ctim.tv_nsec};
 }
 
 }  // namespace orvo_runtime

@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <array>
 #include <cstdint>
-#include <fstream>
 #include <iterator>
 #include <unordered_map>
 #include <unordered_set>
@@ -12,6 +11,7 @@
 #include <glib.h>
 #include <pugixml.hpp>
 
+#include "orvo_runtime/capped_read.h"
 #include "orvo_runtime/system_paths.h"
 #include "orvo_runtime/text.h"
 
@@ -215,14 +215,7 @@ std::vector<KeyboardLayout> catalogue_order(std::vector<KeyboardLayout> entries)
 }
 
 std::optional<std::string> read_small_file(const std::filesystem::path& path) {
-  std::error_code error;
-  const auto size = std::filesystem::file_size(path, error);
-  if (error || size > kMaxRulesFileBytes) return std::nullopt;
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return std::nullopt;
-  std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  if (in.bad()) return std::nullopt;
-  return text;
+  return orvo_runtime::read_foreign(path, kMaxRulesFileBytes, "keyboard rules");
 }
 
 }  // namespace

@@ -22,8 +22,15 @@ struct WipedBuffer {
 }  // namespace
 
 std::expected<DeviceSigningKey, PersistError> read_device_key(const std::filesystem::path& path) {
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  // Read here rather than through the capped reader so that the key only ever sits in a wiped
+  // buffer; opened without waiting, and only a regular file is read.
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
   if (fd < 0) return std::unexpected(PersistError{std::string("could not read device key pair: ") + std::strerror(errno)});
+  struct stat info {};
+  if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+    ::close(fd);
+    return std::unexpected(PersistError{"could not read device key pair: not a regular file"});
+  }
   WipedBuffer buffer;
   std::size_t size = 0;
   while (size < buffer.bytes.size()) {

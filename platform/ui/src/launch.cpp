@@ -4,12 +4,12 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
-#include <sstream>
 
 #include "frame_loop.h"
 #include "offscreen_backend.h"
 #include "orvo_log/log.h"
 #include "orvo_runtime/atomic_file.h"
+#include "orvo_runtime/capped_read.h"
 #include "orvo_ui/widget.h"
 #include "sdl_backend.h"
 #include "window_size_store.h"
@@ -92,6 +92,13 @@ void without_session_bus_autolaunch() {
 
 void request_quit() { FrameLoop::request_quit(); }
 
+namespace {
+
+// A script is a few lines per step; one of many megabytes is not a script.
+constexpr std::size_t kMaxScriptBytes = 4 * 1024 * 1024;
+
+}  // namespace
+
 std::expected<Options, StartError> options_from_environment() {
   Options options;
   std::string backend = env("ORVO_UI_BACKEND");
@@ -105,11 +112,11 @@ std::expected<Options, StartError> options_from_environment() {
   options.png_path = env("ORVO_UI_PNG");
   options.state_path = env("ORVO_UI_STATE");
   if (std::string path = env("ORVO_UI_SCRIPT"); !path.empty()) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return std::unexpected(StartError{2, "could not read ORVO_UI_SCRIPT file " + path});
-    std::stringstream text;
-    text << in.rdbuf();
-    auto steps = parse_script(text.str());
+    auto text = orvo_runtime::read_capped(path, kMaxScriptBytes);
+    if (!text) {
+      return std::unexpected(StartError{2, "could not read ORVO_UI_SCRIPT file " + path + ": " + text.error().text});
+    }
+    auto steps = parse_script(*text);
     if (!steps) return std::unexpected(StartError{2, steps.error()});
     options.script = std::move(*steps);
   }

@@ -1,8 +1,11 @@
 #include "catalogues/queries/assistive_programs.h"
 
 #include <cstdlib>
-#include <fstream>
+#include <mutex>
+#include <utility>
 
+#include "desktop_entry/desktop_entry.h"
+#include "orvo_runtime/capped_read.h"
 #include "orvo_runtime/system_paths.h"
 
 namespace settings::actions::assistive {
@@ -33,16 +36,19 @@ void for_each_entry(std::string_view list, Visit visit) {
 }
 
 // Reads the keys of the [Desktop Entry] group that decide whether the entry can be started.
+// An entry that cannot be read (not a regular file, too large) is not one that can be started.
 bool startable_application(const std::filesystem::path& entry) {
-  std::ifstream in(entry);
-  if (!in) return false;
+  const auto content = orvo_runtime::read_foreign(entry, desktop_entry::kMaxDesktopFileBytes, "desktop entry");
+  if (!content) return false;
   bool in_main_group = false;
   bool application = false;
   bool hidden = false;
   bool has_exec = false;
-  std::string line;
-  while (std::getline(in, line)) {
-    const std::string_view text = trimmed(line);
+  std::string_view rest = *content;
+  while (!rest.empty()) {
+    const auto end = rest.find('\n');
+    const std::string_view text = trimmed(rest.substr(0, end));
+    rest.remove_prefix(end == std::string_view::npos ? rest.size() : end + 1);
     if (text.empty() || text.front() == '#') continue;
     if (text.front() == '[') {
       in_main_group = text == "[Desktop Entry]";
@@ -95,18 +101,30 @@ bool on_screen_keyboard_installed(std::span<const launcher::registry::InstalledP
 }
 
 bool on_screen_keyboard_installed() {
-  return on_screen_keyboard_installed(launcher::registry::list_installed(), data_directories());
+  const auto packages = launcher::registry::list_installed();
+  const auto dirs = data_directories();
+  // The entries' answer is kept until one of them changes: the catalogue asks at every build, and
+  // only the first ask (on the door's thread, for a listing) reads.
+  static std::mutex mutex;
+  static std::optional<std::vector<std::pair<std::filesystem::path, std::optional<orvo_runtime::FileStamp>>>> read_at;
+  static bool entry_found = false;
+  std::vector<std::pair<std::filesystem::path, std::optional<orvo_runtime::FileStamp>>> stamps;
+  for (const auto& dir : dirs) {
+    auto entry = dir / "applications" / kOnScreenKeyboardEntry;
+    auto stamp = orvo_runtime::file_stamp(entry);
+    stamps.emplace_back(std::move(entry), std::move(stamp));
+  }
+  std::lock_guard lock(mutex);
+  if (!read_at || *read_at != stamps) {
+    entry_found = on_screen_keyboard_installed({}, dirs);
+    read_at = std::move(stamps);
+  }
+  return entry_found || on_screen_keyboard_installed(packages, {});
 }
 
 std::vector<std::filesystem::path> data_directories() {
   std::vector<std::filesystem::path> dirs;
-  const auto data_home = environment("XDG_DATA_HOME");
-  const auto home = environment("HOME");
-  if (data_home && data_home->starts_with('/')) {
-    dirs.emplace_back(*data_home);
-  } else if (home && home->starts_with('/')) {
-    dirs.push_back(std::filesystem::path(*home) / ".local/share");
-  }
+  if (auto data_home = system_paths::user_data_dir()) dirs.push_back(std::move(*data_home));
   const auto data_dirs = environment("XDG_DATA_DIRS");
   const std::string_view system_dirs =
       data_dirs && !data_dirs->empty() ? *data_dirs : std::string_view("/usr/local/share:/usr/share");

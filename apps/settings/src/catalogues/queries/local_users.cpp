@@ -2,10 +2,10 @@
 
 #include <charconv>
 #include <cstdlib>
-#include <fstream>
 #include <iterator>
 #include <set>
 
+#include "orvo_runtime/capped_read.h"
 #include "orvo_runtime/system_paths.h"
 #include "os_actions/users.h"
 
@@ -63,12 +63,7 @@ std::set<std::string, std::less<>> administrators(std::string_view group) {
 }
 
 std::optional<std::string> read_file(const std::filesystem::path& path) {
-  std::error_code ec;
-  const auto size = std::filesystem::file_size(path, ec);
-  if (ec || size > kMaxAccountFileBytes) return std::nullopt;
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return std::nullopt;
-  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  return orvo_runtime::read_foreign(path, kMaxAccountFileBytes, "account database");
 }
 
 }  // namespace

@@ -124,9 +124,11 @@ void QueryCache::refresh(std::optional<settings_app::SettingsSection> section) {
   read(SettingsSection::AgentModels, [&] { kept.keep(&Kept::models, source.mesh.model_snapshot()); });
   // Kept by the source itself: the sound graph by its background reader (whose first snapshot
   // waits for the first read), the layouts once per process, the applications until a directory
-  // changes. A read here spares the interface thread the first one.
+  // changes, the on-screen keyboard's entry until it changes. A read here spares the interface thread the first one.
   read(SettingsSection::Sound, [&] { (void)source.media.audio_graph(); });
   read(SettingsSection::MouseKeyboard, [&] { (void)source.input.keyboard_layouts(); });
+  // The on-screen keyboard's entry, kept until it changes.
+  read(SettingsSection::Accessibility, [&] { (void)source.input.on_screen_keyboard_installed(); });
   if (wanted(SettingsSection::Notifications) || wanted(SettingsSection::DefaultApps)) {
     reads.emplace_back([&] { (void)source.lists.desktop_apps(); });
   }

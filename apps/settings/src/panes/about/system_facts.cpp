@@ -2,7 +2,6 @@
 
 #include <charconv>
 #include <cmath>
-#include <fstream>
 #include <limits>
 
 #include <fmt/format.h>
@@ -21,9 +20,11 @@ using orvo_runtime::text::trim_unicode_whitespace;
 
 // The one-line files are tiny; the cap only guards against a file that is not what it claims.
 constexpr std::size_t kSmallFileCap = 64 * 1024;
+// cpuinfo grows with the processors: a few KiB each.
+constexpr std::size_t kListFileCap = 4 * 1024 * 1024;
 
 std::optional<std::string> read_small(const std::filesystem::path& path) {
-  auto bytes = orvo_runtime::read_capped(path, kSmallFileCap);
+  auto bytes = orvo_runtime::read_foreign(path, kSmallFileCap, "system fact");
   if (!bytes) return std::nullopt;
   return orvo_runtime::text::decode_utf8_lossy(*bytes);
 }
@@ -37,13 +38,17 @@ std::optional<std::string> read_trimmed(const std::filesystem::path& path) {
   return std::string(trimmed);
 }
 
-// The first line of a longer file (cpuinfo, meminfo) for which `take` gives a value; read line by
-// line, so a large file costs no more than the lines before the match.
+// The first line of a longer file (cpuinfo, meminfo) for which `take` gives a value.
 template <typename Take>
 auto first_line_value(const std::filesystem::path& path, Take take) -> decltype(take(std::string_view())) {
-  std::ifstream file(path, std::ios::binary);
-  for (std::string line; file && std::getline(file, line);) {
-    if (auto value = take(std::string_view(line))) return value;
+  const auto text = orvo_runtime::read_foreign(path, kListFileCap, "system fact");
+  if (!text) return std::nullopt;
+  std::string_view rest = *text;
+  while (!rest.empty()) {
+    const auto end = rest.find('\n');
+    if (auto value = take(rest.substr(0, end))) return value;
+    if (end == std::string_view::npos) break;
+    rest.remove_prefix(end + 1);
   }
   return std::nullopt;
 }

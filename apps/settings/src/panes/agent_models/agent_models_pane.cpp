@@ -4,7 +4,6 @@
 #include <algorithm>
 #include <charconv>
 #include <fmt/format.h>
-#include <fstream>
 #include <sstream>
 #include <utility>
 
@@ -12,6 +11,7 @@
 #include "lib/settings_document.h"
 #include "orvo_log/log.h"
 #include "orvo_model_gateway/api_keys.h"
+#include "orvo_runtime/capped_read.h"
 #include "orvo_runtime/overloaded.h"
 #include "orvo_runtime/system_paths.h"
 #include "orvo_ui/wake.h"
@@ -110,13 +110,11 @@ HardwareRecommendation fallback_recommendation(std::optional<std::string_view> m
 }
 
 HardwareRecommendation read_fallback_recommendation() {
-  // Files under /proc report no size: read to the end of the stream.
-  std::ifstream file(system_paths::proc() / "meminfo", std::ios::binary);
-  if (!file) return fallback_recommendation(std::nullopt);
-  std::ostringstream text;
-  text << file.rdbuf();
-  if (file.bad()) return fallback_recommendation(std::nullopt);
-  return fallback_recommendation(text.str());
+  // A few KiB of lines; files under /proc report no size, so the cap is what bounds the read.
+  constexpr std::size_t kMaxMeminfoBytes = 64 * 1024;
+  auto text = orvo_runtime::read_foreign(system_paths::proc() / "meminfo", kMaxMeminfoBytes, "memory facts");
+  if (!text) return fallback_recommendation(std::nullopt);
+  return fallback_recommendation(std::string_view(*text));
 }
 
 namespace {

@@ -128,7 +128,7 @@ LocalTimeFacts read_local_time_facts() {
   local.h24 = preferences::load_locale_preferences().time_format == preferences::TimeFormat::H24;
   local.service_zones = os_actions::time::list_timezones().value_or(std::vector<std::string>{});
   local.file_zone = zone_from_system_files();
-  local.zone_table = read_zone_table_text();
+  local.zone_table = *shared_zone_table_text();
   return local;
 }
 
@@ -186,10 +186,14 @@ TimeDatePane::TimeDatePane(std::optional<TimeDateFacts> facts, TimeServiceAccess
 std::unique_ptr<TimeDatePane> TimeDatePane::reading(LocalTimeFacts local, TimeServiceAccess access) {
   std::unique_ptr<TimeDatePane> pane(new TimeDatePane(std::nullopt, std::move(access)));
   pane->local_ = std::move(local);
-  auto [sender, receiver] = orvo_runtime::make_channel<os_actions::time::TimeSyncStatus>(1);
+  auto [sender, receiver] = orvo_runtime::make_channel<FactsRead>(1);
   auto started = pane->access_.start_worker(
-      std::string(kFactsThread), [read = pane->access_.read_status, sender = std::move(sender)]() mutable {
-        (void)sender.send(read());
+      std::string(kFactsThread), [read = pane->access_.read_status, read_files = pane->access_.read_files,
+                                  sender = std::move(sender)]() mutable {
+        FactsRead facts;
+        if (read_files) facts.files = read_files();
+        facts.status = read();
+        (void)sender.send(std::move(facts));
         orvo_ui::WakeHandle{}.wake();
       });
   if (!started) {
@@ -222,8 +226,9 @@ void TimeDatePane::sync_pane(orvo_doc::Document*, orvo_ui::SyncContext&) {
 void TimeDatePane::take_facts() {
   if (!arriving_) return;
   auto received = arriving_->try_recv();
-  if (auto* status = std::get_if<os_actions::time::TimeSyncStatus>(&received)) {
-    facts_ = assemble_facts(std::move(*status), local_);
+  if (auto* read = std::get_if<FactsRead>(&received)) {
+    if (read->files) local_ = std::move(*read->files);
+    facts_ = assemble_facts(std::move(read->status), local_);
   } else if (std::get<orvo_runtime::TryRecvError>(received) == orvo_runtime::TryRecvError::Empty) {
     return;
   } else {
@@ -336,7 +341,7 @@ std::unique_ptr<orvo_ui::Widget> TimeDatePane::build_view() {
 }
 
 std::unique_ptr<orvo_ui::Widget> boxed_pane(const settings_app::PaneInputs& inputs) {
-  auto pane = TimeDatePane::reading(read_local_time_facts());
+  auto pane = TimeDatePane::reading({}, {.read_files = read_local_time_facts});
   pane->attach(inputs.pane_operation, inputs.operation_status);
   return pane;
 }

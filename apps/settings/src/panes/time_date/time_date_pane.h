@@ -2,9 +2,10 @@
 // The Time & date pane: the clock and date, automatic time, the 24-hour clock and the time zone,
 // from a list or from the time-zone map. Its controls invoke the section's "automatic-time",
 // "24-hour" and "timezone" actions; the shell hands the operation back to the pane, which carries
-// it out. The facts are read once, when the pane is made: the system's files at once, the time
-// service on the worker "settings-time-facts" (it may be slow to answer), and the page is shown as
-// soon as its answer arrives.
+// it out. The facts are read once, when the pane is made, on the worker "settings-time-facts": the
+// time service (it may be slow to answer), the saved clock format and the time-zone files (the tz
+// database, shared by every page made, and the system's zone); the page is shown as soon as they
+// arrive.
 //
 // A change of automatic time or of the zone goes to the time service on the worker
 // "settings-time-change": the service may wait for the user to authorise it in a password prompt,
@@ -63,6 +64,7 @@ struct LocalTimeFacts {
   std::optional<std::string> file_zone;
   std::optional<std::string> zone_table;
 };
+// All of them, read here and now.
 LocalTimeFacts read_local_time_facts();
 
 // The time service's status; an unreported automatic-time state is asked for once more (`get_ntp`).
@@ -88,6 +90,9 @@ inline constexpr std::string_view kNoReader = "Could not read the time settings:
 // and how its workers are started. Each is copied into the worker that calls it.
 struct TimeServiceAccess {
   std::function<os_actions::time::TimeSyncStatus()> read_status = read_time_service_status;
+  // The files' facts, read on the facts worker with the status; when unset, the pane keeps those it
+  // was made with.
+  std::function<LocalTimeFacts()> read_files = nullptr;
   std::function<device_local::LocalOutcome(const actions::TimeDateOperation&)> change =
       device_local::run_time_date_operation;
   StartWorker start_worker = default_start_worker();
@@ -142,7 +147,11 @@ class TimeDatePane final : public PaneGlue {
   std::optional<TimeDateFacts> facts_;
   LocalTimeFacts local_;
   TimeServiceAccess access_;
-  std::optional<orvo_runtime::Receiver<os_actions::time::TimeSyncStatus>> arriving_;
+  struct FactsRead {
+    os_actions::time::TimeSyncStatus status;
+    std::optional<LocalTimeFacts> files;
+  };
+  std::optional<orvo_runtime::Receiver<FactsRead>> arriving_;
   PaneOperations<settings_app::PaneOperation> operations_;
   struct Change {
     actions::TimeDateOperation operation;

@@ -5,11 +5,11 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
-#include <fstream>
 #include <iterator>
-#include <sstream>
+#include <mutex>
 #include <unordered_set>
 
+#include "orvo_runtime/capped_read.h"
 #include "orvo_runtime/system_paths.h"
 #include "orvo_runtime/text.h"
 
@@ -19,25 +19,19 @@ namespace {
 
 namespace text = orvo_runtime::text;
 
-// The whole file as bytes; none when it cannot be read.
-std::optional<std::string> read_bytes(const std::filesystem::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return std::nullopt;
-  std::ostringstream out;
-  out << in.rdbuf();
-  if (in.bad()) return std::nullopt;
-  return std::move(out).str();
-}
+// "/etc/timezone" holds one name; a zone table is about 20 KiB.
+constexpr std::size_t kMaxZoneFileBytes = 4 * 1024;
+constexpr std::size_t kMaxTableBytes = 1024 * 1024;
 
 // The file as UTF-8 text; none when unreadable or not valid UTF-8.
-std::optional<std::string> read_utf8(const std::filesystem::path& path) {
-  auto bytes = read_bytes(path);
+std::optional<std::string> read_utf8(const std::filesystem::path& path, std::size_t cap, std::string_view what) {
+  auto bytes = orvo_runtime::read_foreign(path, cap, what);
   if (!bytes || text::decode_utf8_lossy(*bytes) != *bytes) return std::nullopt;
   return bytes;
 }
 
 std::optional<std::string> zone_from_timezone_file() {
-  auto content = read_utf8(system_paths::etc() / "timezone");
+  auto content = read_utf8(system_paths::etc() / "timezone", kMaxZoneFileBytes, "time zone name");
   if (!content) return std::nullopt;
   return std::string(text::trim_unicode_whitespace(*content));
 }
@@ -167,13 +161,29 @@ std::vector<TimeZoneEntry> parse_zone_table(std::string_view table, const std::v
   return entries;
 }
 
-std::optional<std::string> read_zone_table_text() {
+std::shared_ptr<const std::optional<std::string>> shared_zone_table_text() {
+  // Read once and shared by every page made, until the table changes.
+  static std::mutex mutex;
+  static std::filesystem::path read_from;
+  static std::vector<std::optional<orvo_runtime::FileStamp>> read_at;
+  static std::shared_ptr<const std::optional<std::string>> table;
   const auto directory = system_paths::usr_share() / "zoneinfo";
-  for (const char* file : {"zone1970.tab", "zone.tab"}) {
-    if (auto table = read_utf8(directory / file)) return table;
+  constexpr std::array<const char*, 2> kTables{"zone1970.tab", "zone.tab"};
+  std::vector<std::optional<orvo_runtime::FileStamp>> stamps;
+  for (const char* file : kTables) stamps.push_back(orvo_runtime::file_stamp(directory / file));
+  std::lock_guard lock(mutex);
+  if (table && directory == read_from && stamps == read_at) return table;
+  std::optional<std::string> text;
+  for (const char* file : kTables) {
+    if ((text = read_utf8(directory / file, kMaxTableBytes, "time zone table"))) break;
   }
-  return std::nullopt;
+  table = std::make_shared<const std::optional<std::string>>(std::move(text));
+  read_from = directory;
+  read_at = std::move(stamps);
+  return table;
 }
+
+std::optional<std::string> read_zone_table_text() { return *shared_zone_table_text(); }
 
 std::vector<TimeZoneEntry> read_zone_table(const std::vector<std::string>& zones) {
   const auto table = read_zone_table_text();

@@ -2,6 +2,7 @@
 // The time zones the Time & date pane offers: the zone in effect, the list the time service accepts,
 // and the zones of the installed tz database that carry coordinates, for the map.
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -40,8 +41,10 @@ std::vector<std::string> zone_list(std::vector<std::string> service_zones, std::
 // malformed lines only shorten the result.
 std::vector<TimeZoneEntry> read_zone_table(const std::vector<std::string>& zones);
 
-// The text of the first readable zone table; none when neither can be read as UTF-8.
+// The text of the first readable zone table; none when neither can be read as UTF-8. Read once and
+// shared until the table changes (the shared form saves the copy).
 std::optional<std::string> read_zone_table_text();
+std::shared_ptr<const std::optional<std::string>> shared_zone_table_text();
 
 // The same for a table's text (the decoder of the above).
 std::vector<TimeZoneEntry> parse_zone_table(std::string_view text, const std::vector<std::string>& zones);

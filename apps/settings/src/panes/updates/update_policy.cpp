@@ -3,9 +3,9 @@
 #include <fmt/format.h>
 
 #include <array>
-#include <fstream>
 #include <sstream>
 
+#include "orvo_runtime/capped_read.h"
 #include "orvo_runtime/system_paths.h"
 #include "orvo_runtime/text.h"
 
@@ -39,12 +39,11 @@ UpdatePolicy parse_update_policy(std::string_view text) {
 }
 
 UpdatePolicy read_update_policy() {
-  std::ifstream file(system_paths::system_path(kPolicyFile), std::ios::binary);
-  if (!file) return {};
-  std::ostringstream bytes;
-  bytes << file.rdbuf();
-  if (file.bad()) return {};
-  const std::string text = bytes.str();
+  // A few KEY=value lines.
+  constexpr std::size_t kMaxPolicyBytes = 64 * 1024;
+  const auto read = orvo_runtime::read_foreign(system_paths::system_path(kPolicyFile), kMaxPolicyBytes, "update policy");
+  if (!read) return {};
+  const std::string& text = *read;
   if (orvo_runtime::text::decode_utf8_lossy(text) != text) return {};
   return parse_update_policy(text);
 }
