@@ -172,4 +172,14 @@ bool is_valid_utf8(std::string_view bytes) {
   return true;
 }
 
+bool holds_refused_character(std::string_view text) {
+  while (!text.empty()) {
+    const auto [point, length] = decode_front(text);
+    // A byte that is not UTF-8 decodes as U+FFFD, but a lone C0 byte or DEL is still one.
+    if (is_refused_in_free_text(point)) return true;
+    text.remove_prefix(length);
+  }
+  return false;
+}
+
 }  // namespace orvo_runtime::text

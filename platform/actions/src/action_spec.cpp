@@ -5,6 +5,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include "orvo_runtime/text.h"
+
 namespace orvo_actions {
 namespace {
 
@@ -49,16 +51,9 @@ std::size_t code_points(const std::string& text) {
   }));
 }
 
-// U+0000..U+001F, U+007F and U+0080..U+009F (UTF-8 C2 80..C2 9F): no free text a person means
-// holds them, and they reach files, logs and other programs.
-bool holds_control_character(const std::string& text) {
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    const auto byte = static_cast<unsigned char>(text[i]);
-    if (byte < 0x20 || byte == 0x7F) return true;
-    if (byte == 0xC2 && i + 1 < text.size() && (static_cast<unsigned char>(text[i + 1]) & 0xE0) == 0x80) return true;
-  }
-  return false;
-}
+// The control characters, the bidirectional controls and the line and paragraph separators: no
+// free text a person means holds them, and they reach files, logs and other programs.
+bool holds_control_character(const std::string& text) { return orvo_runtime::text::holds_refused_character(text); }
 
 std::expected<void, BuildError> check_kind(const ActionParam& param, const Json& value) {
   const std::string& name = param.name;

@@ -61,8 +61,10 @@ TEST(ArgumentCheck, FreeTextHoldsNoControlCharacters) {
                                                [](const ActionArgs& args) {
                                                  return EncodedAction{"test.setting", args.to_json_text()};
                                                });
+  // Bidirectional controls and line or paragraph separators count as control characters too.
   const nlohmann::ordered_json refused[] = {std::string("a\0b", 3), "line\nbreak", "tab\t", "bell\a", "del\x7f",
-                                            "c1\xc2\x85"};
+                                            "c1\xc2\x85", "evil\u202Etxt.exe", "iso\u2067late", "lrm\u200E",
+                                            "alm\u061C", "line\u2028sep", "para\u2029sep"};
   for (const auto& label : refused) {
     SCOPED_TRACE(label.dump());
     auto built = rename.build_json(ActionArgs(nlohmann::ordered_json{{"label", label}}));

@@ -72,11 +72,10 @@ std::string ProviderProfile::display_label() const {
   return std::string(display_name(protocol));
 }
 
-std::optional<std::string> check_details(std::string_view label, std::string_view endpoint) {
+std::optional<std::string> check_details(std::string_view label, std::string_view endpoint,
+                                         std::optional<std::string_view> model) {
   namespace text = orvo_runtime::text;
-  const auto has_control = [](std::string_view value) {
-    return text::drop_control_characters(value, text::ControlFilter::DropAll).size() != value.size();
-  };
+  const auto has_control = [](std::string_view value) { return text::holds_refused_character(value); };
   if (!text::is_valid_utf8(label) || has_control(label)) {
     return std::string("the provider name must not hold control characters");
   }
@@ -97,7 +96,33 @@ std::optional<std::string> check_details(std::string_view label, std::string_vie
   if ((scheme != "http" && scheme != "https") || host.empty() || host.front() == '/') {
     return std::string("the endpoint must be an http:// or https:// address");
   }
+  // "user:pass@host": the authority ends at the path, the query or the fragment.
+  if (host.substr(0, host.find_first_of("/?#")).find('@') != std::string_view::npos) {
+    return std::string(kCredentialsInAddress);
+  }
+  if (model) {
+    if (!text::is_valid_utf8(*model) || has_control(*model)) {
+      return std::string("the model id must not hold control characters");
+    }
+    if (text::first_characters(*model, kMaxModelCharacters).size() != model->size()) {
+      return "the model id is longer than " + std::to_string(kMaxModelCharacters) + " characters";
+    }
+  }
   return std::nullopt;
+}
+
+std::expected<ProviderDetails, std::string> kept_details(std::string_view label, std::string_view endpoint,
+                                                         std::optional<std::string_view> model) {
+  namespace text = orvo_runtime::text;
+  ProviderDetails details{std::string(text::trim_unicode_whitespace(label)),
+                          std::string(text::trim_unicode_whitespace(endpoint)), std::nullopt};
+  if (model && !text::trim_unicode_whitespace(*model).empty()) {
+    details.model = std::string(text::trim_unicode_whitespace(*model));
+  }
+  if (auto refused = check_details(details.label, details.endpoint, details.model)) {
+    return std::unexpected(std::move(*refused));
+  }
+  return details;
 }
 
 bool ProviderProfile::has_model(std::string_view model_id) const {

@@ -84,19 +84,16 @@ struct ApplyToConfig {
     if (blank(set.label) || blank(set.endpoint)) {
       return std::unexpected(std::string("provider name and endpoint are required"));
     }
-    if (auto refused = agent_provider_config::check_details(set.label, set.endpoint)) {
-      return std::unexpected(std::move(*refused));
-    }
+    auto details = agent_provider_config::kept_details(set.label, set.endpoint, set.model);
+    if (!details) return std::unexpected(std::move(details.error()));
     auto found = find_profile(config, set.id);
     if (!found) return std::unexpected(found.error());
     ProviderProfile& profile = **found;
-    profile.label = set.label;
-    profile.endpoint = set.endpoint;
-    if (set.model && !blank(*set.model)) {
-      if (!profile.has_model(*set.model)) {
-        profile.models.push_back(agent_provider_config::ModelDescriptor::named(*set.model));
-      }
-      profile.model = *set.model;
+    profile.label = std::move(details->label);
+    profile.endpoint = std::move(details->endpoint);
+    if (const auto& model = details->model) {
+      if (!profile.has_model(*model)) profile.models.push_back(agent_provider_config::ModelDescriptor::named(*model));
+      profile.model = *model;
     }
     return {};
   }

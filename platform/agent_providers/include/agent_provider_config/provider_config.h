@@ -70,14 +70,32 @@ constexpr auto describe_json(orvo_json::Tag<SecretReference>) {
                                             orvo_json::field("name", &SecretReference::name));
 }
 
-// The longest name and endpoint a change keeps: a name is a few words, an endpoint one URL.
+// The longest name, model id and endpoint a change keeps: a name or a model id is a few words, an
+// endpoint one URL.
 inline constexpr std::size_t kMaxLabelCharacters = 256;
+inline constexpr std::size_t kMaxModelCharacters = 256;
 inline constexpr std::size_t kMaxEndpointCharacters = 2048;
 
-// Why a typed name and endpoint cannot be kept (a sentence), or none. They are kept as typed, but
-// within the limits above, without control characters, and the endpoint only as an http or https
-// URL with a host: the provider's key is sent there.
-std::optional<std::string> check_details(std::string_view label, std::string_view endpoint);
+inline constexpr std::string_view kCredentialsInAddress = "Put the key in the API key field, not in the address.";
+
+// Why a typed name, endpoint and model id cannot be kept (a sentence), or none. They are kept as
+// typed once trimmed of white space at either end (the caller trims), within the limits above,
+// without control characters (see orvo_runtime::text::is_refused_in_free_text), and the endpoint
+// only as an http or https URL with a host and without a user name or password in it: the
+// provider's key is sent there, and the address is kept in a plain file.
+std::optional<std::string> check_details(std::string_view label, std::string_view endpoint,
+                                         std::optional<std::string_view> model = std::nullopt);
+
+// Typed details as a change keeps them: trimmed of white space at either end (a blank model id is
+// none), then checked as above; the refusal's sentence otherwise.
+struct ProviderDetails {
+  std::string label;
+  std::string endpoint;
+  std::optional<std::string> model;
+  bool operator==(const ProviderDetails&) const = default;
+};
+std::expected<ProviderDetails, std::string> kept_details(std::string_view label, std::string_view endpoint,
+                                                         std::optional<std::string_view> model);
 
 // The id of the profile that stands for the model server of this device.
 inline constexpr std::string_view kLocalVllmProviderId = "local-vllm";

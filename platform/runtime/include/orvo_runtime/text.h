@@ -19,6 +19,17 @@ bool is_valid_utf8(std::string_view bytes);
 // U+0000..U+001F and U+007F..U+009F.
 constexpr bool is_control_character(char32_t c) { return c <= 0x1F || (c >= 0x7F && c <= 0x9F); }
 
+// What no one-line free text a person means holds: the control characters above; the
+// bidirectional controls (U+061C, U+200E, U+200F, U+202A..U+202E, U+2066..U+2069), which make a text
+// read otherwise than it is stored; and the line and paragraph separators (U+2028, U+2029), which
+// break a value across lines. Such text reaches files, logs and other programs.
+constexpr bool is_refused_in_free_text(char32_t c) {
+  return is_control_character(c) || c == 0x061C || c == 0x200E || c == 0x200F || (c >= 0x202A && c <= 0x202E) ||
+         (c >= 0x2066 && c <= 0x2069) || c == 0x2028 || c == 0x2029;
+}
+// Whether the text holds one of them (bytes that are not UTF-8 are looked at one by one).
+bool holds_refused_character(std::string_view text);
+
 // Unicode's White_Space property.
 bool is_unicode_whitespace(char32_t c);
 

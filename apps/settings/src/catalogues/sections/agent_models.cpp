@@ -37,7 +37,9 @@ std::optional<orvo_actions::ActionSpec> details_action(const std::string& provid
                        .with_schema({{"maxLength", config::kMaxLabelCharacters}}));
   params.push_back(orvo_actions::ActionParam::text("endpoint", "HTTPS API endpoint")
                        .with_schema({{"maxLength", config::kMaxEndpointCharacters}}));
-  params.push_back(orvo_actions::ActionParam::text("model", "Default model id").optional());
+  params.push_back(orvo_actions::ActionParam::text("model", "Default model id")
+                       .with_schema({{"maxLength", config::kMaxModelCharacters}})
+                       .optional());
   return orvo_actions::typed_operation_spec("set-details", "Update provider details", "Provider name",
                                             orvo_actions::OperationClass::Effect, std::string(Op::kKind),
                                             std::move(params), agent_provider_details_handler(provider_id))
