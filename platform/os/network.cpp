@@ -22,8 +22,6 @@ constexpr const char* kDeviceInterface = "org.freedesktop.NetworkManager.Device"
 constexpr const char* kActiveInterface = "org.freedesktop.NetworkManager.Connection.Active";
 constexpr const char* kIp4Interface = "org.freedesktop.NetworkManager.IP4Config";
 constexpr std::uint32_t kDeviceTypeEthernet = 1;
-// Device states from "prepare" (40) to "activated" (100) mean the link is coming up or up.
-constexpr std::uint32_t kStatePrepare = 40;
 constexpr std::uint32_t kStateActivated = 100;
 
 std::string failure(const orvo_dbus::Error& error) {
@@ -55,14 +53,18 @@ std::expected<WiredState, std::string> get_wired() {
   WiredState state;
   state.interface = orvo_dbus::get<std::string>(*chosen, "Interface");
   const auto device_state = orvo_dbus::get<std::uint32_t>(*chosen, "State").value_or(0);
-  state.enabled = device_state >= kStatePrepare && device_state <= kStateActivated;
 
+  std::optional<std::uint32_t> active_state;
   const auto active = orvo_dbus::get<sdbus::ObjectPath>(*chosen, "ActiveConnection");
   if (is_object(active)) {
-    if (auto id = bus->property(Target{kService, *active}, kActiveInterface, "Id")) {
-      state.connection = orvo_dbus::get<std::string>(*id);
+    if (auto properties = bus->all_properties(Target{kService, *active}, kActiveInterface)) {
+      state.connection = orvo_dbus::get<std::string>(*properties, "Id");
+      active_state = orvo_dbus::get<std::uint32_t>(*properties, "State");
     }
   }
+  const nm::Link link = nm::link_of(device_state, active_state);
+  state.enabled = link != nm::Link::Down;
+  state.connecting = link == nm::Link::Coming;
   const auto ip4 = orvo_dbus::get<sdbus::ObjectPath>(*chosen, "Ip4Config");
   if (is_object(ip4)) {
     if (auto data = bus->property(Target{kService, *ip4}, kIp4Interface, "AddressData")) {
@@ -134,7 +136,8 @@ std::expected<std::vector<WifiNetwork>, std::string> list_wifi_networks() {
   std::map<std::string, Seen> by_name;
   for (const auto& device : *all) {
     if (device.type != nm::kDeviceWifi) continue;
-    const auto in_use = active_ssid(*bus, device);
+    const auto associated = active_ssid(*bus, device);
+    const nm::Link link = nm::link_of(device.state, nm::active_state(*bus, device.active_connection));
     auto points = bus->property(nm::Target{nm::kService, device.path}, nm::kWirelessInterface, "AccessPoints");
     if (!points) continue;
     for (const auto& path :
@@ -150,7 +153,7 @@ std::expected<std::vector<WifiNetwork>, std::string> list_wifi_networks() {
 
       const std::string name = nm::lossy_utf8(ssid);
       Seen& seen = by_name[name];
-      const bool connected = in_use && *in_use == ssid;
+      const bool joined = associated && *associated == ssid;
       if (seen.network.ssid.empty() || strength > seen.strength) {
         seen.strength = strength;
         seen.network.ssid = name;
@@ -158,7 +161,8 @@ std::expected<std::vector<WifiNetwork>, std::string> list_wifi_networks() {
         seen.network.signal_bars = signal_bars(strength);
         seen.network.security = security_kind(wpa | rsn);
       }
-      if (connected) seen.network.in_use = 1;
+      if (joined && link == nm::Link::Up) seen.network.in_use = 1;
+      if (joined && link == nm::Link::Coming) seen.network.connecting = true;
     }
   }
 
@@ -166,6 +170,7 @@ std::expected<std::vector<WifiNetwork>, std::string> list_wifi_networks() {
   for (auto& [name, seen] : by_name) rows.push_back(std::move(seen));
   std::stable_sort(rows.begin(), rows.end(), [](const Seen& a, const Seen& b) {
     if (a.network.in_use != b.network.in_use) return a.network.in_use > b.network.in_use;
+    if (a.network.connecting != b.network.connecting) return a.network.connecting;
     return a.strength > b.strength;
   });
   std::vector<WifiNetwork> out;

@@ -41,6 +41,26 @@ std::expected<std::vector<Device>, std::string> devices(orvo_dbus::Connection& b
   return out;
 }
 
+Link link_of(std::uint32_t device_state, std::optional<std::uint32_t> active_state) {
+  // Device states 40 (prepare) to 90 (secondaries) are the steps of bringing a link up.
+  constexpr std::uint32_t kPrepare = 40;
+  // Active connection states: 1 activating, 2 activated, 3 deactivating, 4 deactivated.
+  constexpr std::uint32_t kActivating = 1;
+  constexpr std::uint32_t kActivated = 2;
+  if (active_state && *active_state == kActivating) return Link::Coming;
+  if (active_state && *active_state > kActivated) return Link::Down;
+  if (device_state == kStateActivated) return Link::Up;
+  if (device_state >= kPrepare && device_state < kStateActivated) return Link::Coming;
+  return Link::Down;
+}
+
+std::optional<std::uint32_t> active_state(orvo_dbus::Connection& bus, const std::string& path) {
+  if (!is_object(path)) return std::nullopt;
+  auto state = bus.property(Target{kService, path}, kActiveInterface, "State");
+  if (!state) return std::nullopt;
+  return orvo_dbus::get<std::uint32_t>(*state);
+}
+
 std::optional<Device> wired_device(const std::vector<Device>& all) {
   std::optional<Device> chosen;
   for (const auto& device : all) {

@@ -60,6 +60,15 @@ struct Device {
 };
 
 std::expected<std::vector<Device>, std::string> devices(orvo_dbus::Connection& bus);
+// How far a device has come in bringing its link up, from the device's state and, when it has an
+// active connection that could be read, that connection's state. A device reports "activated"
+// only once the link is up; an active connection still "activating" (or one going down) is not up
+// whatever the device says.
+enum class Link { Down, Coming, Up };
+Link link_of(std::uint32_t device_state, std::optional<std::uint32_t> active_state);
+// The state of the active connection at `path`; none when there is none or it could not be read.
+std::optional<std::uint32_t> active_state(orvo_dbus::Connection& bus, const std::string& path);
+
 // The wired device the pane shows: an activated one first, else the first.
 std::optional<Device> wired_device(const std::vector<Device>& all);
 std::optional<Device> first_of_type(const std::vector<Device>& all, std::uint32_t type);

@@ -28,6 +28,7 @@ struct WiredState {
   std::optional<std::string> connection;  // name of the active connection profile
   std::optional<std::string> ipv4;        // first IPv4 address, without prefix length
   bool enabled = false;                   // the link is being brought up or is up
+  bool connecting = false;                // the link is being brought up and is not up yet
 };
 
 // The wired device (an activated one first, else the first one the service lists).
@@ -44,9 +45,10 @@ enum class WifiSecurity : std::uint8_t {
 struct WifiNetwork {
   std::string ssid;              // the name's bytes as UTF-8, invalid sequences replaced
   bool secured = false;          // privacy or WPA/RSN flags set
-  std::uint8_t in_use = 0;       // 1: the network this machine is connected to
+  std::uint8_t in_use = 0;       // 1: the network this machine is connected to (the link is up)
   std::uint8_t signal_bars = 0;  // 0..3
   std::uint8_t security = 0;     // a `WifiSecurity` value, the kind a join uses
+  bool connecting = false;       // the machine is joining this network; the link is not up yet
 
   bool operator==(const WifiNetwork&) const = default;
 };

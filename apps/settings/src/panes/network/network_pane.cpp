@@ -192,7 +192,9 @@ void NetworkPane::connect_wifi(std::string_view ssid, std::uint8_t kind, std::op
                                bool lookup) {
   if (std::find(joins_in_flight_.begin(), joins_in_flight_.end(), ssid) != joins_in_flight_.end()) return;
   joins_in_flight_.emplace_back(ssid);
-  set_status(fmt::format("Connecting to {}…", ssid));
+  // The join is said beside its network; an earlier Wi-Fi outcome would contradict it.
+  if (status_card_ == StatusCard::Wifi) status_message_.reset();
+  mark_structure_dirty();
   WifiJoinRequest request{std::string(ssid), kind, std::move(passphrase), lookup, sharing_available_};
   if (auto started = start_wifi_join(*reply_sender_, services_->dispatcher, services_->continuity, std::move(request), {});
       !started) {

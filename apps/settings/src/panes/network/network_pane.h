@@ -83,8 +83,8 @@ class NetworkPane final : public PaneGlue {
   // A pane not mounted by the shell works on the frame's document.
   void sync(orvo_ui::SyncContext& context) override;
 
-  // Joins: does nothing while a join of the SSID is in flight; else records it, says
-  // "Connecting to {}…" and starts the join worker.
+  // Joins: does nothing while a join of the SSID is in flight; else records it (the network's row
+  // says "Connecting to {}…" until the join's outcome) and starts the join worker.
   void connect_wifi(std::string_view ssid, std::uint8_t kind, std::optional<orvo_secret::SecretString> passphrase,
                     bool lookup);
   // Opens the password row of `ssid` (none: closes it), making its buffer and wiping the previous.
@@ -196,6 +196,8 @@ class NetworkPane final : public PaneGlue {
   std::unique_ptr<orvo_ui::Widget> airplane_card();
   std::unique_ptr<orvo_ui::Widget> hotspot_card();
   std::unique_ptr<orvo_ui::Widget> mobile_card();
+  // The Wi-Fi card's Status row, from the states the service reported.
+  std::string wifi_status() const;
   // The status sentence as a caption when it belongs to `card`.
   void push_status(std::vector<std::unique_ptr<orvo_ui::Widget>>& rows, StatusCard card) const;
   // The switch of a radio, disabled while its state is not reported.

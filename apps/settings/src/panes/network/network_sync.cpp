@@ -196,7 +196,6 @@ void NetworkPane::handle_reply(orvo_doc::Document& document, NetworkJobReply rep
             set_status(connected.detail ? fmt::format("Connected to {}. {}", label, *connected.detail)
                                         : fmt::format("Connected to {}.", label),
                        card);
-            start_reading(ReadingScope::NetworksAndProfiles);
             if (join) set_expanded_network(document, std::nullopt);
           },
           [&](outcome::PasswordNeeded& needed) {
@@ -214,6 +213,13 @@ void NetworkPane::handle_reply(orvo_doc::Document& document, NetworkJobReply rep
           [&](outcome::Message& message) { set_status(std::move(message.text), card); },
       },
       reply.outcome);
+  // A join that reached the service, connected or not, is followed by a fresh look at the networks:
+  // the Status row and the buttons show what the service reports now, not what they showed before.
+  const bool reached = std::holds_alternative<outcome::Connected>(reply.outcome) ||
+                       std::holds_alternative<outcome::Failed>(reply.outcome);
+  if (reached && (join || std::holds_alternative<job::EnterpriseWifi>(reply.job))) {
+    start_reading(ReadingScope::NetworksAndProfiles);
+  }
   mark_structure_dirty();
 }
 

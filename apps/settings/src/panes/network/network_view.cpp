@@ -86,7 +86,21 @@ std::string join_texts(const std::vector<std::string>& texts) {
   return joined;
 }
 
+std::string connecting_to(std::string_view name) { return fmt::format("Connecting to {}…", name); }
+
 }  // namespace
+
+std::string NetworkPane::wifi_status() const {
+  if (!wifi_enabled_) return "Wi-Fi is off";
+  // The machine's own state: a network is connected only once its link is up.
+  for (const auto& network : wifi_networks_) {
+    if (network.in_use == 1) return "Connected to " + network.ssid;
+  }
+  for (const auto& network : wifi_networks_) {
+    if (network.connecting) return connecting_to(network.ssid);
+  }
+  return "Not connected";
+}
 
 std::unique_ptr<orvo_ui::Widget> NetworkPane::content() {
   std::vector<WidgetBox> cards;
@@ -152,26 +166,26 @@ std::unique_ptr<orvo_ui::Widget> NetworkPane::wifi_card() {
   auto toggle = bind_or_warn(controls_.toggle(kWifiEnabledKey).with_id("network.wifi"),
                              actions::network_toggle_binding("wifi"), "the network section must publish \"wifi\"");
   std::vector<WidgetBox> rows;
-  std::string status = "Wi-Fi is off";
-  if (wifi_enabled_) {
-    const auto in_use = std::find_if(wifi_networks_.begin(), wifi_networks_.end(),
-                                     [](const auto& network) { return network.in_use == 1; });
-    status = in_use == wifi_networks_.end() ? "Not connected" : "Connected to " + in_use->ssid;
-  }
   // Without the service there is no state to show; the page's caption says why.
-  if (!presence_.missing()) rows.push_back(value_row("Status", status));
+  if (!presence_.missing()) rows.push_back(value_row("Status", wifi_status()));
   if (wifi_enabled_) {
     for (const auto& network : wifi_networks_) {
       const bool expanded = expanded_network_ == network.ssid;
+      const bool joining = std::find(joins_in_flight_.begin(), joins_in_flight_.end(), network.ssid) !=
+                           joins_in_flight_.end();
       const std::string connect = connect_key(network.ssid);
       std::vector<WidgetBox> parts;
       parts.push_back(signal_icon(network));
       parts.push_back(row_text(network.ssid));
       parts.push_back(boxed(orvo_ui::Spacer::flexible()));
-      parts.push_back(boxed(controls_.press_button(connect,
-                                                   network.in_use == 1 ? "Connected" : expanded ? "Cancel" : "Connect",
-                                                   connect)));
+      // A join of ours in flight is said until its own outcome, whatever the machine reads meanwhile.
+      const char* label = joining || network.connecting ? "Connecting…"
+                          : network.in_use == 1         ? "Connected"
+                          : expanded                    ? "Cancel"
+                                                        : "Connect";
+      parts.push_back(boxed(controls_.press_button(connect, label, connect)));
       rows.push_back(row_of(std::move(parts)));
+      if (joining) rows.push_back(caption_text(connecting_to(network.ssid)));
       if (!expanded) continue;
       const std::string join = join_key(network.ssid);
       std::vector<WidgetBox> password;
@@ -227,7 +241,9 @@ std::unique_ptr<orvo_ui::Widget> NetworkPane::wired_card() {
     rows.push_back(value_row("Ethernet", "Not connected"));
     rows.push_back(caption_text("Plug in an Ethernet cable to use a wired connection."));
   } else {
-    rows.push_back(value_row("Ethernet", wired_.connection ? "Connected · " + *wired_.connection : "Connected"));
+    rows.push_back(value_row("Ethernet", wired_.connecting ? (wired_.connection ? connecting_to(*wired_.connection) : "Connecting…")
+                                         : wired_.connection  ? "Connected · " + *wired_.connection
+                                                              : "Connected"));
   }
   if (wired_.interface) rows.push_back(value_row("Interface", *wired_.interface));
   rows.push_back(value_row("IPv4", wired_.ipv4.value_or("—")));

@@ -274,7 +274,7 @@ TEST(NetworkPaneReplies, AJoinInFlightStartsOnceAndAShareOfItsNameDoesNotEndIt) 
   orvo_doc::Document frame;
   pane.connect_wifi("Home", 1, std::nullopt, true);
   pane.connect_wifi("Home", 1, std::nullopt, true);
-  EXPECT_EQ(pane.status_message(), "Connecting to Home…");
+  EXPECT_EQ(pane.joins_in_flight(), std::vector<std::string>{"Home"});
   ASSERT_TRUE(pane.reply_sender().send({job::ProfileShare{"1234567890ab", "Home"}, outcome::Failed{"refused"}}));
   PaneHarness::pass(pane, &frame);
   EXPECT_EQ(pane.joins_in_flight(), std::vector<std::string>{"Home"});
