@@ -213,7 +213,12 @@ void PrintersPane::take_status() {
     } else if (auto said = problem("Scanners", message->scanners.error())) {
       problems.push_back(*said);
     }
-    if (presence_.missing()) action_failure_.reset();
+    if (presence_.missing()) {
+      // Without the service the page knows no queue or job: none is shown or acted on.
+      action_failure_.reset();
+      queues_.clear();
+      jobs_.clear();
+    }
   } else {
     queues_error_ = problems.emplace_back("Printers: the status reading stopped");
     jobs_error_ = queues_error_;
@@ -278,9 +283,11 @@ void PrintersPane::take_operation() {
   } else if (std::holds_alternative<Op::Discover>(operation)) {
     awaiting_ = Awaiting::Discovery;
     start_discovery();
-  } else if (!first_status_in_ && status_rx_) {
-    // The page has not read the queues yet: the operation waits for the first reading.
+  } else if ((!first_status_in_ && status_rx_) || presence_.missing()) {
+    // The page has not read the queues yet, or last found no print service, which may be back: the
+    // operation waits for a reading rather than refusing from what the page last knew.
     awaiting_ = Awaiting::FirstStatus;
+    start_status_refresh();
   } else {
     carry_out_operation();
   }
