@@ -124,7 +124,13 @@ bool on_screen_keyboard_installed() {
 
 std::vector<std::filesystem::path> data_directories() {
   std::vector<std::filesystem::path> dirs;
-  if (auto data_home = system_paths::user_data_dir()) dirs.push_back(std::move(*data_home));
+  const auto data_home = environment("XDG_DATA_HOME");
+  const auto home = environment("HOME");
+  if (data_home && data_home->starts_with('/')) {
+    dirs.emplace_back(*data_home);
+  } else if (home && home->starts_with('/')) {
+    dirs.push_back(std::filesystem::path(*home) / ".local/share");
+  }
   const auto data_dirs = environment("XDG_DATA_DIRS");
   const std::string_view system_dirs =
       data_dirs && !data_dirs->empty() ? *data_dirs : std::string_view("/usr/local/share:/usr/share");
