@@ -1,4 +1,22 @@
 # Every third-party package the project uses, found once here.
+#
+# The program links statically what Debian also ships as a static library compiled for it (OpenSSL,
+# pugixml, libsodium, libuuid, libcrypt) and uses toml++ and spdlog as the header libraries they
+# also are: each shared library costs the start-up its mapping and, worse, lengthens the search of
+# every symbol any library looks up while the loader relocates them. The sanitizer build, whose
+# libraries are shared themselves, keeps the shared ones.
+if(ORVO_LIBRARY_TYPE STREQUAL "STATIC" AND NOT ORVO_FUZZ)
+  set(ORVO_STATIC_DEPENDENCIES ON)
+  set(OPENSSL_USE_STATIC_LIBS TRUE)
+  # A tree configured before keeps the shared libraries it found in its cache.
+  foreach(cached IN ITEMS OPENSSL_SSL_LIBRARY OPENSSL_CRYPTO_LIBRARY)
+    if(${cached} MATCHES "\\.so")
+      unset(${cached} CACHE)
+    endif()
+  endforeach()
+else()
+  set(ORVO_STATIC_DEPENDENCIES OFF)
+endif()
 find_package(PkgConfig REQUIRED)
 find_package(Threads REQUIRED)
 find_package(nlohmann_json 3.11 REQUIRED)
@@ -20,6 +38,15 @@ pkg_check_modules(UUID REQUIRED IMPORTED_TARGET uuid)
 pkg_check_modules(TOMLPLUSPLUS REQUIRED IMPORTED_TARGET tomlplusplus)
 pkg_check_modules(SYSTEMD REQUIRED IMPORTED_TARGET libsystemd)
 pkg_check_modules(LIBCRYPT REQUIRED IMPORTED_TARGET libcrypt)
+if(ORVO_STATIC_DEPENDENCIES)
+  set_target_properties(pugixml::pugixml PROPERTIES INTERFACE_LINK_LIBRARIES pugixml::static)
+  foreach(package IN ITEMS SODIUM UUID LIBCRYPT)
+    foreach(library IN LISTS ${package}_LIBRARIES)
+      find_library(ORVO_${package}_ARCHIVE NAMES lib${library}.a REQUIRED)
+    endforeach()
+    set_target_properties(PkgConfig::${package} PROPERTIES INTERFACE_LINK_LIBRARIES ${ORVO_${package}_ARCHIVE})
+  endforeach()
+endif()
 find_package(Cups REQUIRED)  # Debian ships no cups.pc: CMake's module gives Cups::Cups
 if(ORVO_BUILD_TESTS)
   find_package(GTest REQUIRED)

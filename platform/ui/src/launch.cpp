@@ -133,22 +133,30 @@ void set_minimum_size(FrameLoop& loop, const AppDescriptor& descriptor) {
 
 }  // namespace
 
-int run(const AppDescriptor& descriptor, const Options& options) {
-  without_session_bus_autolaunch();
-  App app;
+namespace {
+
+// The application's actions and root widget; none when it built no root (said on standard error).
+std::unique_ptr<Widget> build_application(const AppDescriptor& descriptor, App& app) {
   if (descriptor.register_actions) descriptor.register_actions(app);
-  WindowSize size = descriptor.initial_window_size ? descriptor.initial_window_size() : WindowSize{1280, 800};
-  if (size.width == 0 || size.height == 0) size = {1280, 800};
   std::unique_ptr<Widget> root = descriptor.build_root ? descriptor.build_root() : nullptr;
   if (!root) {
     std::fprintf(stderr, "%.*s: the application built no root widget\n", int(descriptor.app_id.size()),
                  descriptor.app_id.data());
-    return 1;
   }
-  std::string title = std::string(descriptor.app_id);
-  if (auto node = root->accessibility(); node && node->label) title = *node->label;
+  return root;
+}
+
+}  // namespace
+
+int run(const AppDescriptor& descriptor, const Options& options) {
+  without_session_bus_autolaunch();
+  App app;
+  WindowSize size = descriptor.initial_window_size ? descriptor.initial_window_size() : WindowSize{1280, 800};
+  if (size.width == 0 || size.height == 0) size = {1280, 800};
 
   if (options.backend == Options::Backend::Offscreen) {
+    std::unique_ptr<Widget> root = build_application(descriptor, app);
+    if (!root) return 1;
     OffscreenBackend backend(size.width, size.height);
     FrameLoop loop(backend, *root, app, options.metrics);
     set_minimum_size(loop, descriptor);
@@ -176,12 +184,17 @@ int run(const AppDescriptor& descriptor, const Options& options) {
     state_folder = descriptor.persistence_opener(descriptor.app_id);
   }
   if (state_folder) size = window_size_store::load(*state_folder).value_or(size);
-  auto backend = SdlBackend::open(title, size.width, size.height, descriptor.flags[0] != 0);
+  // The window system starts first, on its own thread: the application's actions and root widget
+  // are built meanwhile. The window is titled with the root's label once it has one.
+  auto backend = SdlBackend::open(app_id, size.width, size.height, descriptor.flags[0] != 0);
   if (!backend) {
     std::fprintf(stderr, "%.*s: %s\n", int(descriptor.app_id.size()), descriptor.app_id.data(),
                  backend.error().c_str());
     return 1;
   }
+  std::unique_ptr<Widget> root = build_application(descriptor, app);
+  if (!root) return 1;
+  if (auto node = root->accessibility(); node && node->label) (*backend)->set_title(*node->label);
   FrameLoop loop(**backend, *root, app, options.metrics);
   set_minimum_size(loop, descriptor);
   loop.set_on_idle(options.on_idle);

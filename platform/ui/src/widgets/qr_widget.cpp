@@ -5,8 +5,10 @@
 #include <cerrno>
 #include <cmath>
 #include <cstring>
+#include <expected>
 #include <string.h>
 
+#include "orvo_runtime/shared_library.h"
 #include "widgets/node_support.h"
 
 namespace orvo_ui {
@@ -32,6 +34,29 @@ std::string encoder_error(int error) {
     case ENOMEM: return "unable to allocate memory for input objects";
     default: return std::strerror(error);
   }
+}
+
+// The encoder's library is loaded when the first code is made (a page that shows one opens), not at
+// start.
+struct Encoder {
+  decltype(&QRcode_encodeString) encode_string = nullptr;
+  decltype(&QRcode_encodeData) encode_data = nullptr;
+  decltype(&QRcode_free) free = nullptr;
+};
+
+const std::expected<Encoder, std::string>& encoder() {
+  static const std::expected<Encoder, std::string> loaded = []() -> std::expected<Encoder, std::string> {
+    constexpr const char* kLibrary = "libqrencode.so.4";
+    auto library = orvo_runtime::SharedLibrary::open(kLibrary);
+    if (!library) return std::unexpected(library.error());
+    Encoder api;
+    if (!library->bind(api.encode_string, "QRcode_encodeString") ||
+        !library->bind(api.encode_data, "QRcode_encodeData") || !library->bind(api.free, "QRcode_free")) {
+      return std::unexpected(std::string("could not load ") + kLibrary + ": a function is missing");
+    }
+    return api;
+  }();
+  return loaded;
 }
 
 QrWidget::DropObserver& drop_observer() {
@@ -66,14 +91,21 @@ void QrWidget::wipe_modules() {
 
 void QrWidget::encode() {
   wipe_modules();
+  const auto& api = encoder();
+  if (!api) {
+    width_ = 0;
+    modules_.clear();
+    error_ = api.error();
+    return;
+  }
   errno = 0;
   QRcode* code = nullptr;
   if (payload_.view().find('\0') == std::string_view::npos) {
     // Mixed modes: digit and upper-case runs pack tighter; everything else is encoded byte by byte.
-    code = QRcode_encodeString(payload_.c_str(), 0, to_level(level_), QR_MODE_8, 1);
+    code = api->encode_string(payload_.c_str(), 0, to_level(level_), QR_MODE_8, 1);
   } else {
-    code = QRcode_encodeData(static_cast<int>(payload_.size()), reinterpret_cast<const unsigned char*>(payload_.data()),
-                             0, to_level(level_));
+    code = api->encode_data(static_cast<int>(payload_.size()), reinterpret_cast<const unsigned char*>(payload_.data()),
+                            0, to_level(level_));
   }
   if (code == nullptr) {
     width_ = 0;
@@ -87,7 +119,7 @@ void QrWidget::encode() {
   for (std::size_t i = 0; i < count; ++i) modules_[i] = code->data[i] & 1;
   error_.reset();
   explicit_bzero(code->data, count);
-  QRcode_free(code);
+  api->free(code);
 }
 
 NodeId QrWidget::build_layout(LayoutTree& tree, LayoutContext&, NodeMap& nodes) {
