@@ -1,7 +1,7 @@
 # Every third-party package the project uses, found once here.
 #
 # The program links statically what Debian also ships as a static library compiled for it (OpenSSL,
-# pugixml, libsodium, libuuid, libcrypt) and uses toml++ and spdlog as the header libraries they
+# Boost.URL, pugixml, libsodium, libuuid, libcrypt) and uses toml++ and spdlog as the header libraries they
 # also are: each shared library costs the start-up its mapping and, worse, lengthens the search of
 # every symbol any library looks up while the loader relocates them. The sanitizer build, whose
 # libraries are shared themselves, keeps the shared ones.
@@ -39,6 +39,10 @@ pkg_check_modules(TOMLPLUSPLUS REQUIRED IMPORTED_TARGET tomlplusplus)
 pkg_check_modules(SYSTEMD REQUIRED IMPORTED_TARGET libsystemd)
 pkg_check_modules(LIBCRYPT REQUIRED IMPORTED_TARGET libcrypt)
 if(ORVO_STATIC_DEPENDENCIES)
+  # Boost.URL's archive in place of its shared library; the shared form's compile definitions stay,
+  # which only mark its declarations for export and import (nothing on this platform).
+  find_library(ORVO_BOOST_URL_ARCHIVE NAMES libboost_url.a REQUIRED)
+  set_target_properties(Boost::url PROPERTIES IMPORTED_LOCATION_RELEASE ${ORVO_BOOST_URL_ARCHIVE})
   set_target_properties(pugixml::pugixml PROPERTIES INTERFACE_LINK_LIBRARIES pugixml::static)
   foreach(package IN ITEMS SODIUM UUID LIBCRYPT)
     foreach(library IN LISTS ${package}_LIBRARIES)
