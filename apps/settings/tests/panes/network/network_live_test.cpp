@@ -20,7 +20,7 @@ using namespace std::chrono_literals;
 using panes::testing::find_widget;
 using panes::testing::texts_of;
 
-constexpr const char* kNm = "org.freedesktop.NetworkManager";
+constexpr const char* kNetworkManagerName = "org.freedesktop.NetworkManager";
 constexpr const char* kMock = "org.freedesktop.DBus.Mock";
 constexpr const char* kDevice = "org.freedesktop.NetworkManager.Device";
 constexpr const char* kActive = "org.freedesktop.NetworkManager.Connection.Active";
@@ -87,26 +87,26 @@ struct HeldJoins {
         "d.Set('" + kDevice + "', 'State', dbus.UInt32(50))\n"
         "d.Set('" + kDevice + "', 'ActiveConnection', dbus.ObjectPath('" + kHeld + "'))\n"
         "ret = (dbus.ObjectPath('/'), dbus.ObjectPath('" + kHeld + "'))";
-    auto added = client->call<>({kNm, "/org/freedesktop/NetworkManager"}, kMock, "AddMethod", 2s, std::string(kNm),
+    auto added = client->call<>({kNetworkManagerName, "/org/freedesktop/NetworkManager"}, kMock, "AddMethod", 2s, std::string(kNetworkManagerName),
                                 std::string("AddAndActivateConnection"), std::string("a{sa{sv}}oo"), std::string("oo"), code);
     EXPECT_TRUE(added.has_value()) << added.error().text();
   }
   // Whether the service holds a join now.
   bool holding() {
-    auto state = client->property({kNm, device}, kDevice, "State");
+    auto state = client->property({kNetworkManagerName, device}, kDevice, "State");
     return state && state->get<std::uint32_t>() == 50;
   }
   // The held join goes down: the connection deactivated, the device failed.
   void fail() {
-    EXPECT_TRUE(client->set_property({kNm, kHeld}, kActive, "State", sdbus::Variant(std::uint32_t{4})).has_value());
-    EXPECT_TRUE(client->set_property({kNm, device}, kDevice, "StateReason",
+    EXPECT_TRUE(client->set_property({kNetworkManagerName, kHeld}, kActive, "State", sdbus::Variant(std::uint32_t{4})).has_value());
+    EXPECT_TRUE(client->set_property({kNetworkManagerName, device}, kDevice, "StateReason",
                                      sdbus::Variant(sdbus::Struct<std::uint32_t, std::uint32_t>(120u, 53u)))
                     .has_value());
-    EXPECT_TRUE(client->set_property({kNm, device}, kDevice, "State", sdbus::Variant(std::uint32_t{120})).has_value());
+    EXPECT_TRUE(client->set_property({kNetworkManagerName, device}, kDevice, "State", sdbus::Variant(std::uint32_t{120})).has_value());
   }
   template <typename... In>
   std::string call(const std::string& method, const In&... in) {
-    auto reply = client->call<std::string>({kNm, "/org/freedesktop"}, kMock, method, 2s, in...);
+    auto reply = client->call<std::string>({kNetworkManagerName, "/org/freedesktop"}, kMock, method, 2s, in...);
     EXPECT_TRUE(reply.has_value()) << method << ": " << reply.error().text();
     return reply ? std::get<0>(*reply) : std::string();
   }
@@ -127,7 +127,7 @@ void pass_within(NetworkPane& pane, const std::function<bool()>& done, std::chro
 
 TEST(NetworkLinkStates, AHeldJoinIsConnectingAndNotConnectedOnceItFails) {
   ORVO_STAND_IN_BUS(bus);
-  ORVO_STAND_IN_MOCK(bus, kNm, "--template", "networkmanager");
+  ORVO_STAND_IN_MOCK(bus, kNetworkManagerName, "--template", "networkmanager");
   HeldJoins service;
   PaneHarness harness;
   NetworkPane pane =
