@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "orvo_json/json.h"
-#include "panes/device_mesh/clock.h"
+#include "panes/clock.h"
 
 namespace settings::panes::device_mesh {
 

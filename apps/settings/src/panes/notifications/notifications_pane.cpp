@@ -11,7 +11,7 @@
 #include "media/notification_sound.h"
 #include "orvo_log/log.h"
 #include "orvo_ui/theme.h"
-#include "panes/device_mesh/clock.h"
+#include "panes/clock.h"
 #include "panes/notifications/app_rules.h"
 #include "preferences/preferences_file.h"
 #include "preferences/setting_fields.h"
@@ -106,7 +106,7 @@ std::string_view delivery_state(const preferences::NotificationPrefs& prefs) {
 NotificationsPane::NotificationsPane(preferences::NotificationPrefs prefs, std::vector<NotificationApp> apps)
     : PaneGlue("NotificationsPane", DirtyRule::OwnFlagFirst), apps_(std::move(apps)) {
   prefs_.notifications = std::move(prefs);
-  const std::int64_t now = device_mesh::now_unix_secs();
+  const std::int64_t now = now_unix_secs();
   app_states_.reserve(apps_.size());
   for (const NotificationApp& app : apps_) {
     app_states_.push_back({{app_setting_key(app.id, "banners"), app_setting_key(app.id, "previews"),
@@ -140,7 +140,7 @@ NotificationsPane::Effective NotificationsPane::effective(std::string_view app_i
 }
 
 void NotificationsPane::publish_app_rules(const EmitSetting& emit) {
-  const std::int64_t now = device_mesh::now_unix_secs();
+  const std::int64_t now = now_unix_secs();
   for (std::size_t index = 0; index < apps_.size(); ++index) {
     AppRuleState& state = app_states_[index];
     const Effective values = effective(apps_[index].id);
@@ -208,7 +208,7 @@ bool NotificationsPane::sync_app_rules(orvo_doc::Document& document) {
       rule_changed = true;
     }
     if (mute_changed) {
-      if (now < 0) now = device_mesh::now_unix_secs();
+      if (now < 0) now = now_unix_secs();
       // A text that names no mute choice is ignored.
       if (auto expiry = mute_expiry(*mute, now)) {
         rule.muted_until = *expiry;
@@ -369,7 +369,7 @@ void NotificationsPane::add_app_cards(std::vector<std::unique_ptr<orvo_ui::Widge
       {"priority_contacts", "Priority contacts",
        "Allow this verified communications app to identify senders; only Contacts favourites can pierce focus"},
   }};
-  const std::int64_t now = device_mesh::now_unix_secs();
+  const std::int64_t now = now_unix_secs();
   for (const NotificationApp& app : apps_) {
     std::vector<ws::WidgetBox> rows;
     rows.push_back(ws::value_row("Verified application", app.id));

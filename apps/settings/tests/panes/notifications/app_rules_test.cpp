@@ -13,7 +13,7 @@
 #include "harness/pane_harness.h"
 #include "harness/pane_home.h"
 #include "orvo_doc/document.h"
-#include "panes/device_mesh/clock.h"
+#include "panes/clock.h"
 #include "panes/notifications/app_rules.h"
 #include "panes/notifications/notifications_pane.h"
 #include "preferences/preferences_file.h"
@@ -101,10 +101,10 @@ TEST(AppRules, AMuteIsStoredAsItsExpiryAndNotExtendedByTheSameLabel) {
   RulesFixture f(kRules);
   f.pass();
   constexpr std::string_view kMute = "notifications.app.org.example.chat.mute";
-  const std::int64_t before = device_mesh::now_unix_secs();
+  const std::int64_t before = now_unix_secs();
   f.put(kMute, ScalarValue::str("For 8 hours"));
   f.pass();
-  const std::int64_t after = device_mesh::now_unix_secs();
+  const std::int64_t after = now_unix_secs();
   const auto until = f.pane->prefs().per_app.at("org.example.chat").muted_until;
   ASSERT_TRUE(until.has_value());
   EXPECT_GE(*until, before + 28800);

@@ -1,8 +1,8 @@
-#include "panes/device_mesh/clock.h"
+#include "panes/clock.h"
 
 #include <chrono>
 
-namespace settings::panes::device_mesh {
+namespace settings::panes {
 
 std::int64_t now_unix_secs() {
   const auto since = std::chrono::system_clock::now().time_since_epoch();
@@ -10,4 +10,4 @@ std::int64_t now_unix_secs() {
   return secs < 0 ? 0 : secs;
 }
 
-}  // namespace settings::panes::device_mesh
+}  // namespace settings::panes
