@@ -238,9 +238,7 @@ std::optional<Deadline> FrameLoop::next_deadline() const {
 
 void FrameLoop::frame(const BackendEvents& events) {
   wake::begin_frame();
-  // Input may change what any widget shows: the frame is recorded. A wake without input (a worker,
-  // a timer, the outside door) records one only when some widget's picture changed.
-  bool redraw = first_ || events.expose || !events.events.empty();
+  bool redraw = first_ || events.expose;
   for (const auto& e : events.events) {
     if (is_close_key(e)) {
       close_requested_ = true;
@@ -289,11 +287,9 @@ void FrameLoop::frame(const BackendEvents& events) {
     pending_focus_id_.reset();
     redraw = true;
   }
-  if (redraw || theme_ != recorded_theme_ || root_.picture_changed()) {
-    draw(first_ || events.expose);
-    root_.mark_drawn();
-  }
+  if (redraw || root_.needs_redraw()) draw(first_ || events.expose);
   if (first_) report_startup();
+  root_.mark_drawn();
 
   while (auto invocation = root_.take_control_invocation()) host_.dispatch(root_, *invocation);
   if (door_) door_->serve(root_);
@@ -441,8 +437,6 @@ Widget* FrameLoop::find_focusable(std::string_view id, std::string_view type) co
 }
 
 void FrameLoop::draw(bool whole) {
-  ++recorded_;
-  recorded_theme_ = theme_;
   scene_.clear();
   PresenceContext presence{Rect{0, 0, last_size_.width, last_size_.height}};
   root_.draw_with_presence(scene_, Affine::identity(), text_, theme_, presence);

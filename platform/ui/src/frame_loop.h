@@ -53,9 +53,7 @@ class FrameLoop {
   const Scene& scene() const { return scene_; }
   Widget* focused() const { return focused_; }
   std::uint64_t frames() const { return frames_; }
-  // How many frames were recorded (the tree drawn into a scene), and how many of those were
-  // presented (drawn to the window).
-  std::uint64_t recorded() const { return recorded_; }
+  // How many frames were presented (drawn to the window).
   std::uint64_t presented() const { return presented_; }
 
   void set_on_idle(std::function<void(std::uint64_t)> on_idle) { on_idle_ = std::move(on_idle); }
@@ -142,9 +140,8 @@ class FrameLoop {
   std::size_t focus_place_index_ = 0;
   Size last_size_{};
   double last_scale_ = 0;
-  // The root's theme of the current frame, and the one the last recorded frame was drawn in.
+  // The root's theme of the current frame.
   Theme theme_ = Theme::dark();
-  Theme recorded_theme_ = Theme::dark();
   Size minimum_{};
   bool first_ = true;
   bool update_wants_frame_ = false;
@@ -156,7 +153,6 @@ class FrameLoop {
   // Where the pointer was last seen (physical pixels), to refresh hover after the tree is rebuilt.
   std::optional<Point> pointer_;
   std::uint64_t frames_ = 0;
-  std::uint64_t recorded_ = 0;
   std::uint64_t presented_ = 0;
   std::function<void(std::uint64_t)> on_idle_;
   std::function<bool()> allow_close_;

@@ -82,7 +82,6 @@ void QrWidget::set_payload(std::string_view payload) { set_payload(orvo_secret::
 
 void QrWidget::set_payload(orvo_secret::SecretString payload) {
   payload_ = std::move(payload);
-  ++payloads_;
   encode();
 }
 
