@@ -31,7 +31,7 @@ media::audio::AudioGraph busy_graph() {
 
 class CachedGraph final : public media::audio::AudioEnumerator {
  public:
-  std::expected<media::audio::AudioGraph, std::string> enumerate() override { return graph_; }
+  std::expected<media::audio::AudioGraph, orvo_runtime::Failure> enumerate() override { return graph_; }
 
  private:
   media::audio::AudioGraph graph_ = busy_graph();

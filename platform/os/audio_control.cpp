@@ -8,6 +8,7 @@
 
 #include "orvo_runtime/bounded_command.h"
 #include "orvo_runtime/text.h"
+#include "sound_failure.h"
 
 namespace media::audio {
 namespace {
@@ -65,13 +66,10 @@ ControlResult run_audio_tool(std::string_view tool, std::vector<std::string> arg
 ControlResult run_control(std::string_view program, std::span<const std::string> arguments,
                           std::chrono::milliseconds time_limit) {
   auto output = bounded_command::run(program, arguments, std::nullopt, bounded_command::kDefaultOutputLimit, time_limit);
-  if (!output) return std::unexpected(fmt::format("{} control failed: {}", program, output.error().display()));
+  if (!output) return std::unexpected(tool_not_run(fmt::format("{} control failed: ", program), output.error()));
   if (output->status.success()) return {};
-  auto reason = orvo_runtime::text::clean_error_output(output->standard_error);
-  if (!reason.empty()) return std::unexpected(std::move(reason));
   // A silent failure still says what failed.
-  if (output->status.code) return std::unexpected(fmt::format("{} exited with status {}", program, *output->status.code));
-  return std::unexpected(fmt::format("{} was ended by signal {}", program, output->status.signal.value_or(0)));
+  return std::unexpected(tool_failed("", program, *output));
 }
 
 ControlResult run_wpctl(std::span<const std::string> arguments, std::chrono::milliseconds time_limit) {

@@ -1,10 +1,13 @@
+#include <atomic>
 #include <chrono>
+#include <mutex>
 
 #include "media/audio.h"
 #include "orvo_log/log.h"
 #include "orvo_runtime/bounded_command.h"
 #include "orvo_runtime/named_thread.h"
 #include "orvo_runtime/text.h"
+#include "sound_failure.h"
 
 namespace media::audio {
 namespace {
@@ -17,23 +20,32 @@ constexpr auto kDumpTimeLimit = 5s;
 // How often the reader looks whether its `pw-dump` has finished or it was asked to stop.
 constexpr auto kPollInterval = 10ms;
 
-std::expected<AudioGraph, std::string> graph_from(const std::expected<bounded_command::Output, bounded_command::Error>& output) {
-  if (!output) return std::unexpected("Could not read the audio graph: " + output.error().display());
-  if (!output->status.success()) {
-    std::string reason = orvo_runtime::text::clean_error_output(output->standard_error);
-    return std::unexpected("Could not read the audio graph: " +
-                           (reason.empty() ? std::string("the sound server did not answer") : reason));
-  }
+constexpr std::string_view kWhat = "Could not read the audio graph: ";
+
+std::expected<AudioGraph, orvo_runtime::Failure> graph_from(
+    const std::expected<bounded_command::Output, bounded_command::Error>& output) {
+  if (!output) return std::unexpected(tool_not_run(kWhat, output.error()));
+  if (!output->status.success()) return std::unexpected(tool_failed(kWhat, "pw-dump", *output));
   if (output->standard_output_truncated) {
-    return std::unexpected("Could not read the audio graph: the listing is larger than 8 MiB");
+    return std::unexpected(orvo_runtime::other_failure(std::string(kWhat) + "the listing is larger than 8 MiB"));
   }
   auto graph = parse_pw_dump(output->standard_output);
-  if (!graph) return std::unexpected("Could not read the audio graph: " + graph.error());
-  return graph;
+  if (!graph) return std::unexpected(orvo_runtime::other_failure(std::string(kWhat) + graph.error()));
+  return std::move(*graph);
+}
+
+std::atomic<std::uint64_t> g_changes{0};
+std::mutex g_hook_mutex;
+std::function<void()> g_hook;
+
+void count_change() {
+  ++g_changes;
+  std::lock_guard lock(g_hook_mutex);
+  if (g_hook) g_hook();
 }
 
 // One `pw-dump` run that gives up as soon as `stop` is requested; empty when it was.
-std::optional<std::expected<AudioGraph, std::string>> read_graph_until(std::stop_token stop) {
+std::optional<std::expected<AudioGraph, orvo_runtime::Failure>> read_graph_until(std::stop_token stop) {
   auto command = bounded_command::spawn_prepared({"pw-dump", {}}, std::nullopt, kDumpLimit, kDumpTimeLimit);
   if (!command) return graph_from(std::unexpected(command.error()));
   while (!stop.stop_requested()) {
@@ -47,7 +59,7 @@ std::optional<std::expected<AudioGraph, std::string>> read_graph_until(std::stop
 
 }  // namespace
 
-std::expected<AudioGraph, std::string> read_graph() {
+std::expected<AudioGraph, orvo_runtime::Failure> read_graph() {
   return graph_from(bounded_command::run("pw-dump", {}, std::nullopt, kDumpLimit, kDumpTimeLimit));
 }
 
@@ -59,7 +71,7 @@ GraphCache::~GraphCache() {
   if (reader_.joinable()) reader_.join();
 }
 
-AudioGraph GraphCache::snapshot() {
+std::expected<AudioGraph, orvo_runtime::Failure> GraphCache::snapshot() {
   std::unique_lock lock(mutex_);
   changed_.wait_for(lock, options_.first_read_limit, [this] { return first_read_done_; });
   return graph_;
@@ -69,25 +81,41 @@ void GraphCache::read_loop(std::stop_token stop) {
   while (!stop.stop_requested()) {
     auto result = read_graph_until(stop);
     if (!result) return;
+    bool changed = false;
     {
       std::lock_guard lock(mutex_);
       if (*result) {
+        std::string signature = (*result)->topology_signature();
+        changed = failing_ || !first_read_done_ || signature != signature_;
+        signature_ = std::move(signature);
         graph_ = std::move(**result);
         failing_ = false;
       } else {
-        graph_ = AudioGraph{};
-        if (!failing_) orvo_log::warn("audio graph read failed", {{"error", result->error()}});
+        changed = !failing_ || !graph_ || graph_.error().kind != result->error().kind;
+        if (!failing_) {
+          orvo_log::warn("audio graph read failed", {{"error", result->error().text},
+                                                     {"kind", std::string(orvo_runtime::to_string(result->error().kind))}});
+        }
+        graph_ = std::unexpected(std::move(result->error()));
         failing_ = true;
       }
       first_read_done_ = true;
     }
     changed_.notify_all();
+    if (changed) count_change();
     std::unique_lock lock(mutex_);
     changed_.wait_for(lock, stop, options_.period, [] { return false; });
   }
 }
 
-std::expected<AudioGraph, std::string> enumerate() {
+std::uint64_t graph_changes() { return g_changes.load(); }
+
+void set_graph_change_hook(std::function<void()> hook) {
+  std::lock_guard lock(g_hook_mutex);
+  g_hook = std::move(hook);
+}
+
+std::expected<AudioGraph, orvo_runtime::Failure> enumerate() {
   // Logging is set up before the reader starts, so that at exit it outlives the reader, which may
   // still be finishing a read while the program's statics are torn down.
   static const bool logging_ready = (orvo_log::debug("audio graph reader starting"), true);

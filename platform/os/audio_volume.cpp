@@ -9,6 +9,7 @@
 #include "orvo_runtime/text.h"
 #include "os_actions/audio.h"
 #include "os_actions/dispatcher.h"
+#include "sound_failure.h"
 
 namespace os_actions::audio {
 namespace {
@@ -38,31 +39,28 @@ std::expected<VolumeState, std::string> parse_volume_state(std::string_view text
   return state;
 }
 
-std::expected<VolumeState, std::string> get_volume_state() {
+std::expected<VolumeState, orvo_runtime::Failure> get_volume_state() {
   const std::vector<std::string> arguments{"get-volume", kDefaultSink};
   auto output = bounded_command::run("wpctl", arguments, std::nullopt, bounded_command::kDefaultOutputLimit,
                                      media::audio::kControlTimeLimit);
-  if (!output) return std::unexpected("Could not read the output volume: " + output.error().display());
-  if (!output->status.success()) {
-    auto reason = orvo_runtime::text::clean_error_output(output->standard_error);
-    return std::unexpected("Could not read the output volume: " +
-                           (reason.empty() ? std::string("the sound server did not answer") : reason));
-  }
+  constexpr std::string_view kWhat = "Could not read the output volume: ";
+  if (!output) return std::unexpected(media::audio::tool_not_run(kWhat, output.error()));
+  if (!output->status.success()) return std::unexpected(media::audio::tool_failed(kWhat, "wpctl", *output));
   auto state = parse_volume_state(output->standard_output);
-  if (!state) return std::unexpected("Could not read the output volume: " + state.error());
+  if (!state) return std::unexpected(orvo_runtime::other_failure(std::string(kWhat) + state.error()));
   return state;
 }
 
-std::expected<void, std::string> set_volume(float percent) {
+std::expected<void, orvo_runtime::Failure> set_volume(float percent) {
   return media::audio::run_wpctl(
       std::vector<std::string>{"set-volume", kDefaultSink, media::audio::volume_fraction(percent)});
 }
 
-std::expected<void, std::string> set_mute(bool muted) {
+std::expected<void, orvo_runtime::Failure> set_mute(bool muted) {
   return media::audio::run_wpctl(std::vector<std::string>{"set-mute", kDefaultSink, muted ? "1" : "0"});
 }
 
-std::expected<void, std::string> toggle_mute() {
+std::expected<void, orvo_runtime::Failure> toggle_mute() {
   return media::audio::run_wpctl(std::vector<std::string>{"set-mute", kDefaultSink, "toggle"});
 }
 

@@ -9,13 +9,15 @@ namespace {
 constexpr const char* kDeviceInterface = "org.bluez.Device1";
 constexpr const char* kBatteryInterface = "org.bluez.Battery1";
 
-std::string failure(const orvo_dbus::Error& error) {
-  return "Could not list Bluetooth devices: " + describe_service_error(error, "the Bluetooth service");
+orvo_runtime::Failure failure(const orvo_dbus::Error& error) {
+  auto failed = error.failure("the Bluetooth service");
+  failed.text = "Could not list Bluetooth devices: " + failed.text;
+  return failed;
 }
 
 }  // namespace
 
-std::expected<std::vector<BluetoothDevice>, std::string> devices() {
+std::expected<std::vector<BluetoothDevice>, orvo_runtime::Failure> devices() {
   auto bus = orvo_dbus::Connection::open(orvo_dbus::Bus::System);
   if (!bus) return std::unexpected(failure(bus.error()));
   auto objects = bus->managed_objects(orvo_dbus::Target{"org.bluez", "/"});

@@ -23,10 +23,10 @@ constexpr std::string_view kNoAdapter = "no Bluetooth adapter is present";
 constexpr auto kPairTimeout = 120s;
 constexpr auto kConnectTimeout = 30s;
 
-std::string describe(const orvo_dbus::Error& error) { return describe_service_error(error, kServiceName); }
+orvo_runtime::Failure describe(const orvo_dbus::Error& error) { return error.failure(kServiceName); }
 
 // The first adapter, in object path order.
-std::expected<std::string, std::string> first_adapter(orvo_dbus::Connection& bus) {
+std::expected<std::string, orvo_runtime::Failure> first_adapter(orvo_dbus::Connection& bus) {
   auto objects = bus.managed_objects(orvo_dbus::Target{kService, "/"});
   if (!objects) return std::unexpected(describe(objects.error()));
   for (const auto& [path, interfaces] : *objects) {
@@ -35,13 +35,13 @@ std::expected<std::string, std::string> first_adapter(orvo_dbus::Connection& bus
   return std::unexpected(std::string(kNoAdapter));
 }
 
-std::expected<orvo_dbus::Connection, std::string> system_bus() {
+std::expected<orvo_dbus::Connection, orvo_runtime::Failure> system_bus() {
   auto bus = orvo_dbus::Connection::open(orvo_dbus::Bus::System);
   if (!bus) return std::unexpected(describe(bus.error()));
   return std::move(*bus);
 }
 
-std::expected<bool, std::string> adapter_flag(std::string_view name) {
+std::expected<bool, orvo_runtime::Failure> adapter_flag(std::string_view name) {
   auto bus = system_bus();
   if (!bus) return std::unexpected(bus.error());
   auto adapter = first_adapter(*bus);
@@ -110,7 +110,7 @@ class DiscoveryConnection {
   }
 
   Done fail_on(const orvo_dbus::Error& error) { return fail_on(describe(error), error.name); }
-  Done fail_on(std::string message, std::string_view name = {}) {
+  Done fail_on(orvo_runtime::Failure message, std::string_view name = {}) {
     // A connection the bus dropped is opened anew, once.
     if (orvo_dbus::failure_kind(name) == orvo_runtime::FailureKind::NoBus || name == "org.orvo.Error.Local") {
       broken_ = true;
@@ -132,8 +132,8 @@ DiscoveryConnection& discovery() {
 
 }  // namespace
 
-std::expected<bool, std::string> is_powered() { return adapter_flag("Powered"); }
-std::expected<bool, std::string> is_scanning() { return adapter_flag("Discovering"); }
+std::expected<bool, orvo_runtime::Failure> is_powered() { return adapter_flag("Powered"); }
+std::expected<bool, orvo_runtime::Failure> is_scanning() { return adapter_flag("Discovering"); }
 
 Done set_powered(bool enabled) {
   auto bus = system_bus();
@@ -148,9 +148,9 @@ Done set_powered(bool enabled) {
 Done start_scan() { return discovery().call("StartDiscovery"); }
 Done stop_scan() { return discovery().call("StopDiscovery"); }
 
-std::expected<std::optional<std::string>, std::string> pair(std::string_view path) {
+std::expected<std::optional<orvo_runtime::Failure>, orvo_runtime::Failure> pair(std::string_view path) {
   if (auto paired = device_call(path, "Pair", kPairTimeout); !paired) return std::unexpected(paired.error());
-  if (auto connected = device_call(path, "Connect", kConnectTimeout); !connected) return std::optional<std::string>(connected.error());
+  if (auto connected = device_call(path, "Connect", kConnectTimeout); !connected) return std::optional<orvo_runtime::Failure>(connected.error());
   return std::nullopt;
 }
 

@@ -21,9 +21,9 @@ constexpr auto kChangeTimeout = 10s;
 
 constexpr std::array<std::string_view, 3> kNames{"power-saver", "balanced", "performance"};
 
-std::string describe(const orvo_dbus::Error& error) { return describe_service_error(error, "the power-profile service"); }
+orvo_runtime::Failure describe(const orvo_dbus::Error& error) { return error.failure("the power-profile service"); }
 
-std::expected<sdbus::Variant, std::string> read(std::string_view property) {
+std::expected<sdbus::Variant, orvo_runtime::Failure> read(std::string_view property) {
   auto bus = orvo_dbus::Connection::open(orvo_dbus::Bus::System);
   if (!bus) return std::unexpected(describe(bus.error()));
   auto value = bus->property(kProfiles, kProfilesInterface, property, kReadTimeout);
@@ -44,7 +44,7 @@ std::optional<std::uint8_t> profile_from_name(std::string_view name) {
   return std::nullopt;
 }
 
-std::expected<std::uint8_t, std::string> get_power_profile() {
+std::expected<std::uint8_t, orvo_runtime::Failure> get_power_profile() {
   auto value = read("ActiveProfile");
   if (!value) return std::unexpected(value.error());
   const auto name = orvo_dbus::get<std::string>(*value);
@@ -54,7 +54,7 @@ std::expected<std::uint8_t, std::string> get_power_profile() {
   return *profile;
 }
 
-std::expected<std::vector<std::uint8_t>, std::string> available_power_profiles() {
+std::expected<std::vector<std::uint8_t>, orvo_runtime::Failure> available_power_profiles() {
   auto value = read("Profiles");
   if (!value) return std::unexpected(value.error());
   using Entry = std::map<std::string, sdbus::Variant>;
@@ -71,7 +71,7 @@ std::expected<std::vector<std::uint8_t>, std::string> available_power_profiles()
   return profiles;
 }
 
-std::expected<void, std::string> set_power_profile(std::string_view name) {
+std::expected<void, orvo_runtime::Failure> set_power_profile(std::string_view name) {
   if (!profile_from_name(name)) return std::unexpected("\"" + std::string(name) + "\" is not a power profile");
   auto bus = orvo_dbus::Connection::open(orvo_dbus::Bus::System);
   if (!bus) return std::unexpected(describe(bus.error()));

@@ -126,7 +126,7 @@ TimeSyncStatus get_time_sync_status() {
   TimeSyncStatus status;
   auto bus = orvo_dbus::Connection::open(orvo_dbus::Bus::System);
   if (!bus) {
-    status.unanswered = describe(bus.error());
+    status.unanswered = bus.error().failure("the time service");
     return status;
   }
   if (auto properties = bus->all_properties(kTimedate, kTimedateInterface)) {
@@ -135,7 +135,7 @@ TimeSyncStatus get_time_sync_status() {
     status.automatic = reported(orvo_dbus::get<bool>(*properties, "NTP"));
     status.synchronised = reported(orvo_dbus::get<bool>(*properties, "NTPSynchronized"));
   } else {
-    status.unanswered = describe(properties.error());
+    status.unanswered = properties.error().failure("the time service");
   }
   if (auto server = bus->property(kTimesync, kTimesyncInterface, "ServerName", 2s)) {
     status.server = orvo_dbus::get<std::string>(*server);

@@ -17,8 +17,13 @@ using os_actions_testing::TempTree;
 const std::string kFixture = std::string(ORVO_OS_FIXTURES) + "/pw-dump.json";
 constexpr const char* kWarning = "audio graph read failed";
 
-// Asks the cache until `seen` holds for its graph or `limit` passes.
-bool eventually(media::audio::GraphCache& cache, const std::function<bool(const media::audio::AudioGraph&)>& seen,
+using Snapshot = std::expected<media::audio::AudioGraph, orvo_runtime::Failure>;
+
+// The outputs of a snapshot; none for a failed read.
+std::size_t sinks(const Snapshot& snapshot) { return snapshot ? snapshot->sinks.size() : 0; }
+
+// Asks the cache until `seen` holds for its snapshot or `limit` passes.
+bool eventually(media::audio::GraphCache& cache, const std::function<bool(const Snapshot&)>& seen,
                 std::chrono::milliseconds limit = 5s) {
   const auto deadline = Clock::now() + limit;
   while (Clock::now() < deadline) {
@@ -34,14 +39,14 @@ TEST(GraphCache, OnlyTheFirstSnapshotWaitsForTheReader) {
   PathPrefix path(tree.root() / "bin", /*only=*/true);
   media::audio::GraphCache cache({.period = 100ms, .first_read_limit = 5s});
 
-  EXPECT_EQ(cache.snapshot().sinks.size(), 2u);
+  EXPECT_EQ(sinks(cache.snapshot()), 2u);
   // The reader is busy with its next two-second read meanwhile; nobody waits for it (what a
   // snapshot costs is measured in bench/audio_graph).
   for (int i = 0; i < 20; ++i) {
     const auto start = Clock::now();
     const auto graph = cache.snapshot();
     EXPECT_LT(Clock::now() - start, 100ms);
-    EXPECT_EQ(graph.sinks.size(), 2u);
+    EXPECT_EQ(sinks(graph), 2u);
     std::this_thread::sleep_for(50ms);
   }
 }
@@ -53,13 +58,13 @@ TEST(GraphCache, FollowsAGraphThatChanges) {
   tree.script("bin/pw-dump", "exec /bin/cat '" + dump.string() + "'");
   PathPrefix path(tree.root() / "bin", /*only=*/true);
   media::audio::GraphCache cache({.period = 100ms, .first_read_limit = 5s});
-  ASSERT_EQ(cache.snapshot().sinks.size(), 2u);
+  ASSERT_EQ(sinks(cache.snapshot()), 2u);
 
   tree.write("dump.json", "[]");
-  EXPECT_TRUE(eventually(cache, [](const auto& graph) { return graph.sinks.empty(); }, 2s));
+  EXPECT_TRUE(eventually(cache, [](const auto& graph) { return graph && graph->sinks.empty(); }, 2s));
 }
 
-TEST(GraphCache, FailedReadsGiveAnEmptyGraphAndOneWarningUntilAReadSucceeds) {
+TEST(GraphCache, FailedReadsGiveTheirFailureAndOneWarningUntilAReadSucceeds) {
   TempTree tree;
   const auto dump = tree.root() / "dump.json";
   tree.write("dump.json", "this is not JSON");
@@ -68,25 +73,27 @@ TEST(GraphCache, FailedReadsGiveAnEmptyGraphAndOneWarningUntilAReadSucceeds) {
   orvo_log::CaptureScope capture;
   media::audio::GraphCache cache({.period = 20ms, .first_read_limit = 5s});
 
-  EXPECT_TRUE(cache.snapshot().sinks.empty());
+  EXPECT_FALSE(cache.snapshot());
   std::this_thread::sleep_for(400ms);  // many failed reads
   EXPECT_EQ(capture.count(kWarning), 1u);
 
   std::filesystem::remove(dump);
   std::filesystem::copy_file(kFixture, dump);
-  ASSERT_TRUE(eventually(cache, [](const auto& graph) { return graph.sinks.size() == 2; }));
+  ASSERT_TRUE(eventually(cache, [](const auto& graph) { return sinks(graph) == 2; }));
   tree.write("dump.json", "still not JSON");
-  ASSERT_TRUE(eventually(cache, [](const auto& graph) { return graph.sinks.empty(); }));
+  ASSERT_TRUE(eventually(cache, [](const auto& graph) { return !graph; }));
   std::this_thread::sleep_for(200ms);
   EXPECT_EQ(capture.count(kWarning), 2u);
 }
 
-TEST(GraphCache, AMissingReaderGivesAnEmptyGraph) {
+TEST(GraphCache, AMissingReaderIsNotInstalled) {
   TempTree tree;
   PathPrefix path(tree.root() / "bin", /*only=*/true);
   orvo_log::CaptureScope capture;
   media::audio::GraphCache cache({.period = 20ms, .first_read_limit = 5s});
-  EXPECT_TRUE(cache.snapshot().sinks.empty());
+  const auto snapshot = cache.snapshot();
+  ASSERT_FALSE(snapshot);
+  EXPECT_EQ(snapshot.error().kind, orvo_runtime::FailureKind::NotInstalled);
   EXPECT_EQ(capture.count(kWarning), 1u);
 }
 

@@ -54,7 +54,7 @@ TEST(RunWpctl, OutcomesOfTheCommand) {
       continue;
     }
     ASSERT_FALSE(result.has_value());
-    EXPECT_EQ(result.error(), *c.error);
+    EXPECT_EQ(result.error().text, *c.error);
   }
 }
 
@@ -118,7 +118,8 @@ TEST(VolumeState, ComesFromWpctlOrSaysWhyNot) {
   PathPrefix nothing(tree.root() / "empty", /*only=*/true);
   auto missing = os_actions::audio::get_volume_state();
   ASSERT_FALSE(missing.has_value());
-  EXPECT_EQ(missing.error(), "Could not read the output volume: program \"wpctl\" was not found");
+  EXPECT_EQ(missing.error().text, "Could not read the output volume: program \"wpctl\" was not found");
+  EXPECT_EQ(missing.error().kind, orvo_runtime::FailureKind::NotInstalled);
 }
 
 TEST(GraphControl, EachCallRunsItsToolWithItsArguments) {
@@ -162,7 +163,7 @@ TEST(GraphControl, AMissingToolIsNamedInTheError) {
   PathPrefix path(tree.root() / "bin", /*only=*/true);
   auto routed = media::audio::RealGraphControl{}.route_stream(1, 2);
   ASSERT_FALSE(routed.has_value());
-  EXPECT_EQ(routed.error(), "pw-metadata control failed: program \"pw-metadata\" was not found");
+  EXPECT_EQ(routed.error().text, "pw-metadata control failed: program \"pw-metadata\" was not found");
 }
 
 }  // namespace

@@ -101,16 +101,21 @@ TEST(AudioEnumerate, RunsPwDumpFromPath) {
   EXPECT_EQ(graph->playback_streams.size(), 1u);
 }
 
-TEST(AudioEnumerate, FailuresBecomeSentences) {
+TEST(AudioEnumerate, FailuresBecomeSentencesWithTheirKind) {
+  using orvo_runtime::FailureKind;
   struct Case {
     const char* script;  // null: no pw-dump at all
     const char* error;
+    FailureKind kind;
   };
-  for (const Case& c : {Case{nullptr, "Could not read the audio graph: program \"pw-dump\" was not found"},
-                        Case{"echo 'Host is down' >&2; exit 1", "Could not read the audio graph: Host is down"},
-                        Case{"exit 1", "Could not read the audio graph: the sound server did not answer"},
-                        Case{"echo '{\"not\": \"a list\"}'",
-                             "Could not read the audio graph: the audio graph listing is not a JSON array"}}) {
+  for (const Case& c :
+       {Case{nullptr, "Could not read the audio graph: program \"pw-dump\" was not found", FailureKind::NotInstalled},
+        Case{"echo 'Could not connect to PipeWire' >&2; exit 1",
+             "Could not read the audio graph: Could not connect to PipeWire", FailureKind::NotRunning},
+        Case{"echo 'Host is down' >&2; exit 1", "Could not read the audio graph: Host is down", FailureKind::Other},
+        Case{"exit 1", "Could not read the audio graph: pw-dump exited with status 1", FailureKind::Other},
+        Case{"echo '{\"not\": \"a list\"}'",
+             "Could not read the audio graph: the audio graph listing is not a JSON array", FailureKind::Other}}) {
     TempTree tree;
     std::filesystem::create_directories(tree.root() / "bin");
     if (c.script != nullptr) tree.script("bin/pw-dump", c.script);
@@ -118,7 +123,8 @@ TEST(AudioEnumerate, FailuresBecomeSentences) {
     PathPrefix path(tree.root() / "bin", /*only=*/true);
     auto graph = media::audio::read_graph();
     ASSERT_FALSE(graph.has_value());
-    EXPECT_EQ(graph.error(), c.error);
+    EXPECT_EQ(graph.error().text, c.error);
+    EXPECT_EQ(graph.error().kind, c.kind) << c.error;
   }
 }
 

@@ -33,7 +33,14 @@ TEST(BareMachine, EveryBackendFailsQuicklyWithASentence) {
     const char* name;
     std::function<std::string()> error;  // empty when the call unexpectedly succeeded
   };
-  auto error_of = [](auto result) { return result.has_value() ? std::string() : result.error(); };
+  auto error_of = [](auto result) -> std::string {
+    if (result.has_value()) return {};
+    if constexpr (std::is_same_v<std::decay_t<decltype(result.error())>, orvo_runtime::Failure>) {
+      return result.error().text;
+    } else {
+      return result.error();
+    }
+  };
   const std::vector<Call> calls{
       {"wired", [&] { return error_of(os_actions::network::get_wired()); }},
       {"bluetooth", [&] { return error_of(os_actions::bluez::devices()); }},

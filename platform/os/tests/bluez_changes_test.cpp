@@ -12,6 +12,10 @@ namespace bluez = os_actions::bluez;
 
 // The failure text, or "" for a success.
 template <typename T>
+std::string error_of(const std::expected<T, orvo_runtime::Failure>& result) {
+  return result ? std::string() : result.error().text;
+}
+template <typename T>
 std::string error_of(const std::expected<T, std::string>& result) {
   return result ? std::string() : result.error();
 }
@@ -88,7 +92,7 @@ TEST_F(BluezChanges, PairConnectsAndPairingAgainGivesTheServiceWords) {
 
   auto again = bluez::pair(kKeyboard);
   ASSERT_FALSE(again.has_value());
-  EXPECT_EQ(again.error(), "Device already paired");
+  EXPECT_EQ(again.error().text, "Device already paired");
   EXPECT_TRUE(bluez::cancel_pairing(kHeadphones).has_value());
 }
 

@@ -52,7 +52,8 @@ TEST(BluezDevices, StoppedServiceGivesASentence) {
   ORVO_STAND_IN_BUS(bus);
   auto devices = os_actions::bluez::devices();
   ASSERT_FALSE(devices.has_value());
-  EXPECT_EQ(devices.error(), "Could not list Bluetooth devices: the Bluetooth service is not running");
+  EXPECT_EQ(devices.error().text, "Could not list Bluetooth devices: the Bluetooth service is not running");
+  EXPECT_EQ(devices.error().kind, orvo_runtime::FailureKind::NotRunning);
 }
 
 }  // namespace

@@ -39,7 +39,9 @@ TEST(TimeService, StoppedServiceGivesItsTextAndAnUnreportedStatus) {
   EXPECT_EQ(status.zone, std::nullopt);
   EXPECT_EQ(status.automatic, Reported::Unreported);
   EXPECT_EQ(status.synchronised, Reported::Unreported);
-  EXPECT_EQ(status.unanswered, "the time service is not running");
+  ASSERT_TRUE(status.unanswered);
+  EXPECT_EQ(status.unanswered->text, "the time service is not running");
+  EXPECT_EQ(status.unanswered->kind, orvo_runtime::FailureKind::NotRunning);
 }
 
 TEST(TimeZones, ListComesFromTzdataSortedWithoutRepeats) {

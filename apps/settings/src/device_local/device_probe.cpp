@@ -12,11 +12,15 @@ std::expected<os_actions::network::WiredState, std::string> SystemDeviceProbe::w
 }
 
 std::expected<std::vector<os_actions::bluez::BluetoothDevice>, std::string> SystemDeviceProbe::bluetooth_devices() {
-  return os_actions::bluez::devices();
+  auto devices = os_actions::bluez::devices();
+  if (!devices) return std::unexpected(std::move(devices.error().text));
+  return std::move(*devices);
 }
 
 std::expected<media::audio::AudioGraph, std::string> SystemDeviceProbe::audio_graph() {
-  return media::audio::enumerate();
+  auto graph = media::audio::enumerate();
+  if (!graph) return std::unexpected(std::move(graph.error().text));
+  return std::move(*graph);
 }
 
 std::expected<settings_store::DisplayHardwareSnapshot, std::string> SystemDeviceProbe::display_snapshot() {

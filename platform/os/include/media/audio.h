@@ -6,12 +6,15 @@
 #include <condition_variable>
 #include <cstdint>
 #include <expected>
+#include <functional>
 #include <mutex>
 #include <thread>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "orvo_runtime/failure.h"
 
 namespace media::audio {
 
@@ -81,13 +84,15 @@ struct AudioGraph {
 std::expected<AudioGraph, std::string> parse_pw_dump(std::string_view json);
 
 // Runs `pw-dump` once and reads its graph, waiting for it (at most 5 seconds).
-std::expected<AudioGraph, std::string> read_graph();
+std::expected<AudioGraph, orvo_runtime::Failure> read_graph();
 
 // A graph kept current by a background reader on its own thread, so that callers on the
 // interface thread never wait for the sound server: the reader runs `pw-dump` again one period
 // after each read ends. The first snapshot waits for the first read (at most `first_read_limit`);
-// every later one answers at once. A failed read leaves an empty graph and logs one warning, and
-// no further warning until a read has succeeded again.
+// every later one answers at once. A failed read leaves no graph, only its failure, and logs one
+// warning, and no further warning until a read has succeeded again. Each read that changes what the
+// cache holds (another graph, a failure, a success after one) counts one change and calls the
+// change hook, so that a page showing it can wake without asking on a timer.
 class GraphCache {
  public:
   struct Options {
@@ -101,7 +106,7 @@ class GraphCache {
   GraphCache(const GraphCache&) = delete;
   GraphCache& operator=(const GraphCache&) = delete;
 
-  AudioGraph snapshot();
+  std::expected<AudioGraph, orvo_runtime::Failure> snapshot();
 
  private:
   void read_loop(std::stop_token stop);
@@ -109,26 +114,35 @@ class GraphCache {
   Options options_;
   std::mutex mutex_;
   std::condition_variable_any changed_;
-  AudioGraph graph_;
+  std::expected<AudioGraph, orvo_runtime::Failure> graph_;
+  std::string signature_;
   bool first_read_done_ = false;
   bool failing_ = false;
   std::jthread reader_;
 };
 
-// The process-wide cached graph (see `GraphCache`); never an error: a graph that cannot be read
-// is empty.
-std::expected<AudioGraph, std::string> enumerate();
+// The process-wide cached graph (see `GraphCache`), or why its last read failed.
+std::expected<AudioGraph, orvo_runtime::Failure> enumerate();
+// How many times what the process-wide cache holds has changed.
+std::uint64_t graph_changes();
+// Called on the cache's reader thread after each change; keep it short (wake a loop). Replaces any
+// hook set before.
+void set_graph_change_hook(std::function<void()> hook);
 
 // Produces a fresh graph; panes hold one so tests can give them a fixed graph.
 class AudioEnumerator {
  public:
   virtual ~AudioEnumerator() = default;
-  virtual std::expected<AudioGraph, std::string> enumerate() = 0;
+  virtual std::expected<AudioGraph, orvo_runtime::Failure> enumerate() = 0;
+  // A count that moves when a fresh graph (or failure) is there to take; constant for an
+  // enumerator that reads on each call.
+  virtual std::uint64_t changes() { return 0; }
 };
 
 class RealEnumerator final : public AudioEnumerator {
  public:
-  std::expected<AudioGraph, std::string> enumerate() override { return media::audio::enumerate(); }
+  std::expected<AudioGraph, orvo_runtime::Failure> enumerate() override { return media::audio::enumerate(); }
+  std::uint64_t changes() override { return graph_changes(); }
 };
 
 }  // namespace media::audio

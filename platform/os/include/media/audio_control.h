@@ -9,9 +9,11 @@
 #include <string_view>
 #include <vector>
 
+#include "orvo_runtime/failure.h"
+
 namespace media::audio {
 
-using ControlResult = std::expected<void, std::string>;
+using ControlResult = std::expected<void, orvo_runtime::Failure>;
 
 inline constexpr std::chrono::milliseconds kControlTimeLimit{5000};
 

@@ -3,6 +3,8 @@
 #include <expected>
 #include <string>
 
+#include "orvo_runtime/failure.h"
+
 namespace os_actions::audio {
 
 struct VolumeState {
@@ -10,12 +12,12 @@ struct VolumeState {
   bool muted = false;
 };
 
-std::expected<VolumeState, std::string> get_volume_state();
+std::expected<VolumeState, orvo_runtime::Failure> get_volume_state();
 // Reads the answer of `wpctl get-volume`, such as "Volume: 0.40 [MUTED]".
 std::expected<VolumeState, std::string> parse_volume_state(std::string_view text);
 
-std::expected<void, std::string> set_volume(float percent);
-std::expected<void, std::string> set_mute(bool muted);
-std::expected<void, std::string> toggle_mute();
+std::expected<void, orvo_runtime::Failure> set_volume(float percent);
+std::expected<void, orvo_runtime::Failure> set_mute(bool muted);
+std::expected<void, orvo_runtime::Failure> toggle_mute();
 
 }  // namespace os_actions::audio

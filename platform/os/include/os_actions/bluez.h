@@ -7,6 +7,8 @@
 #include <string_view>
 #include <vector>
 
+#include "orvo_runtime/failure.h"
+
 namespace os_actions::bluez {
 
 struct BluetoothDevice {
@@ -22,22 +24,22 @@ struct BluetoothDevice {
 };
 
 // Every device the service knows, in object path order.
-std::expected<std::vector<BluetoothDevice>, std::string> devices();
+std::expected<std::vector<BluetoothDevice>, orvo_runtime::Failure> devices();
 
 // The changes below act on the first adapter (in object path order) or on the device at `path`.
-// A failure is the service's own message ("Device already paired"), or says that the service is
-// not running or that there is no adapter.
-using Done = std::expected<void, std::string>;
+// A failure carries its kind (the service not running, no bus, refused, timed out) or is the
+// service's own message ("Device already paired", no adapter).
+using Done = std::expected<void, orvo_runtime::Failure>;
 
-std::expected<bool, std::string> is_powered();
-std::expected<bool, std::string> is_scanning();
+std::expected<bool, orvo_runtime::Failure> is_powered();
+std::expected<bool, orvo_runtime::Failure> is_scanning();
 Done set_powered(bool enabled);
 // Discovery belongs to the bus connection that starts it, so it runs on one connection kept for
 // the life of the program; an empty discovery filter is set first, clearing one this program left.
 Done start_scan();
 Done stop_scan();
 // Pairs, then connects. Success holds the connection's failure, when only that failed.
-std::expected<std::optional<std::string>, std::string> pair(std::string_view path);
+std::expected<std::optional<orvo_runtime::Failure>, orvo_runtime::Failure> pair(std::string_view path);
 Done cancel_pairing(std::string_view path);
 Done connect(std::string_view path);
 Done disconnect(std::string_view path);

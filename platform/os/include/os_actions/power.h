@@ -9,6 +9,8 @@
 #include <string_view>
 #include <vector>
 
+#include "orvo_runtime/failure.h"
+
 namespace os_actions::power {
 
 inline constexpr std::uint8_t kPowerSaver = 0;
@@ -21,10 +23,10 @@ std::string_view profile_name(std::uint8_t profile);
 std::optional<std::uint8_t> profile_from_name(std::string_view name);
 
 // The active profile.
-std::expected<std::uint8_t, std::string> get_power_profile();
+std::expected<std::uint8_t, orvo_runtime::Failure> get_power_profile();
 // The profiles the service offers on this machine, in its order; names it does not know are left out.
-std::expected<std::vector<std::uint8_t>, std::string> available_power_profiles();
+std::expected<std::vector<std::uint8_t>, orvo_runtime::Failure> available_power_profiles();
 // Makes `name` ("power-saver", "balanced" or "performance") the active profile.
-std::expected<void, std::string> set_power_profile(std::string_view name);
+std::expected<void, orvo_runtime::Failure> set_power_profile(std::string_view name);
 
 }  // namespace os_actions::power

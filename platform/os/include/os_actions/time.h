@@ -8,6 +8,8 @@
 #include <string_view>
 #include <vector>
 
+#include "orvo_runtime/failure.h"
+
 namespace os_actions::time {
 
 // Turns network time synchronisation on or off.
@@ -25,8 +27,8 @@ struct TimeSyncStatus {
   Reported synchronised = Reported::Unreported;
   std::optional<std::string> server;  // the time server in use, when the service reports one
   // Why the time service gave no status at all (no bus, the service not running, no answer in
-  // time), in the platform's words; none when it answered.
-  std::optional<std::string> unanswered;
+  // time), with its kind; none when it answered.
+  std::optional<orvo_runtime::Failure> unanswered;
 };
 
 // What the time service says about the zone and synchronisation; fields it does not answer stay

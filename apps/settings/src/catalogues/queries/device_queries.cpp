@@ -12,7 +12,7 @@ class SystemDeviceQueries final : public DeviceQueries {
   std::vector<BluetoothDeviceEntry> bluetooth_devices() const override {
     auto devices = os_actions::bluez::devices();
     if (!devices) {
-      orvo_log::debug("bluetooth device query failed", {{"error", devices.error()}});
+      orvo_log::debug("bluetooth device query failed", {{"error", devices.error().text}});
       return {};
     }
     std::vector<BluetoothDeviceEntry> entries;

@@ -4,9 +4,9 @@ namespace settings::panes::bluetooth {
 
 namespace bluez = os_actions::bluez;
 
-std::expected<std::vector<BluetoothDevice>, std::string> BluetoothBackend::devices() const { return bluez::devices(); }
-std::expected<bool, std::string> BluetoothBackend::is_powered() const { return bluez::is_powered(); }
-std::expected<bool, std::string> BluetoothBackend::is_scanning() const { return bluez::is_scanning(); }
+std::expected<std::vector<BluetoothDevice>, Failure> BluetoothBackend::devices() const { return bluez::devices(); }
+std::expected<bool, Failure> BluetoothBackend::is_powered() const { return bluez::is_powered(); }
+std::expected<bool, Failure> BluetoothBackend::is_scanning() const { return bluez::is_scanning(); }
 Done BluetoothBackend::set_powered(bool enabled) const { return bluez::set_powered(enabled); }
 Done BluetoothBackend::start_scan() const { return bluez::start_scan(); }
 Done BluetoothBackend::stop_scan() const { return bluez::stop_scan(); }
@@ -19,5 +19,6 @@ Done BluetoothBackend::set_alias(std::string_view path, std::string_view alias) 
   return bluez::set_alias(path, alias);
 }
 Done BluetoothBackend::forget(std::string_view path) const { return bluez::forget(path); }
+ServiceWatch BluetoothBackend::watch_service() const { return ServiceWatch::on_bus(ServiceBus::System, "org.bluez"); }
 
 }  // namespace settings::panes::bluetooth

@@ -8,22 +8,25 @@
 #include <string_view>
 #include <vector>
 
+#include "orvo_runtime/failure.h"
 #include "os_actions/bluez.h"
+#include "panes/service_watch.h"
 
 namespace settings::panes::bluetooth {
 
 using os_actions::bluez::BluetoothDevice;
-using Done = std::expected<void, std::string>;
+using orvo_runtime::Failure;
+using Done = std::expected<void, Failure>;
 // Paired; holds the failure of the connection that follows, when only that failed.
-using PairResult = std::expected<std::optional<std::string>, std::string>;
+using PairResult = std::expected<std::optional<Failure>, Failure>;
 
 class BluetoothBackend {
  public:
   virtual ~BluetoothBackend() = default;
 
-  virtual std::expected<std::vector<BluetoothDevice>, std::string> devices() const;
-  virtual std::expected<bool, std::string> is_powered() const;
-  virtual std::expected<bool, std::string> is_scanning() const;
+  virtual std::expected<std::vector<BluetoothDevice>, Failure> devices() const;
+  virtual std::expected<bool, Failure> is_powered() const;
+  virtual std::expected<bool, Failure> is_scanning() const;
   virtual Done set_powered(bool enabled) const;
   virtual Done start_scan() const;
   virtual Done stop_scan() const;
@@ -34,6 +37,8 @@ class BluetoothBackend {
   virtual Done set_trusted(std::string_view path, bool trusted) const;
   virtual Done set_alias(std::string_view path, std::string_view alias) const;
   virtual Done forget(std::string_view path) const;
+  // The watch of the service's name on the system bus ("org.bluez").
+  virtual ServiceWatch watch_service() const;
 };
 
 }  // namespace settings::panes::bluetooth

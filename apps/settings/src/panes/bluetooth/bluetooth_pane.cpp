@@ -95,7 +95,8 @@ BluetoothPane::BluetoothPane(BackendHandle backend, std::vector<BluetoothDevice>
       connection_rx_(std::move(channel.second)),
       first_read_done_(true),
       powered_(powered),
-      scanning_(scanning) {}
+      scanning_(scanning),
+      watch_(backend_->watch_service()) {}
 
 BluetoothPane BluetoothPane::with_pane_operation(settings_app::PaneOperationCell cell) && {
   operations_.attach_operation_cell(std::move(cell));

@@ -97,9 +97,9 @@ struct AdapterRequest {
 
 // What the adapter worker read after a request; a value not read is none.
 struct AdapterSnapshot {
-  std::expected<std::vector<BluetoothDevice>, std::string> devices;
-  std::optional<std::expected<bool, std::string>> powered;
-  std::optional<std::expected<bool, std::string>> scanning;
+  std::expected<std::vector<BluetoothDevice>, Failure> devices;
+  std::optional<std::expected<bool, Failure>> powered;
+  std::optional<std::expected<bool, Failure>> scanning;
 };
 
 // What the adapter worker sends back: the request, the call's result and the read after it.
@@ -194,7 +194,9 @@ class BluetoothPane final : public PaneGlue {
   bool status_runs(const BluetoothOperation& operation) const;
   void set_notice(std::string text);
   // The sentence of a failed call (see ServicePresence::failed_call).
-  std::string failed_call(std::string_view what, std::string_view error);
+  std::string failed_call(std::string_view what, const Failure& failure);
+  // The service went: nothing the page showed of it is known any more.
+  void forget_service_state();
 
   BackendHandle backend_;
   std::vector<BluetoothDevice> devices_;
@@ -226,6 +228,7 @@ class BluetoothPane final : public PaneGlue {
   std::map<std::string, bool, std::less<>> shown_trust_;
   bool shown_power_ = false;
   ServicePresence presence_{"The Bluetooth service", "Bluetooth devices cannot be found or connected here"};
+  ServiceWatch watch_;
 };
 
 // The rows of the devices, one per device in list order (bluetooth_rows.cpp).

@@ -74,6 +74,14 @@ void BluetoothPane::sync(orvo_ui::SyncContext& context) {
 void BluetoothPane::sync_pane(orvo_doc::Document* document, orvo_ui::SyncContext&) {
   if (!document) return;
   orvo_doc::Document& working = *document;
+  switch (watch_.follow(presence_)) {
+    case ServiceWatch::Change::Appeared:
+      mark_structure_dirty();
+      reload();
+      break;
+    case ServiceWatch::Change::Vanished: forget_service_state(); break;
+    case ServiceWatch::Change::None: break;
+  }
   take_pairing_reply(working);
   take_connection_replies(working);
   take_adapter_answer(working);
@@ -151,6 +159,7 @@ void BluetoothPane::finish_request(orvo_doc::Document& document, AdapterAnswer a
                    const auto& listed = answer.snapshot->devices;
                    if (!listed) {
                      set_notice(failed_call("Could not refresh devices", listed.error()));
+                     if (presence_.missing()) forget_service_state();
                      publish_outcome(BluetoothOperation::Refresh{},
                                      PaneOutcome::failure(failed_call("Could not refresh Bluetooth devices", listed.error())));
                      return;
@@ -224,6 +233,7 @@ void BluetoothPane::take_snapshot(orvo_doc::Document& document, AdapterSnapshot 
     devices_ = std::move(*snapshot.devices);
   } else {
     set_notice(failed_call("Could not refresh devices", snapshot.devices.error()));
+    if (presence_.missing()) forget_service_state();
   }
   if (snapshot.scanning && *snapshot.scanning) scanning_ = **snapshot.scanning;
   if (snapshot.powered && *snapshot.powered) powered_ = **snapshot.powered;
@@ -233,9 +243,19 @@ void BluetoothPane::take_snapshot(orvo_doc::Document& document, AdapterSnapshot 
 
 void BluetoothPane::reload() { reread_wanted_ = true; }
 
-std::string BluetoothPane::failed_call(std::string_view what, std::string_view error) {
+std::string BluetoothPane::failed_call(std::string_view what, const Failure& failure) {
   mark_structure_dirty();
-  return presence_.failed_call(what, error);
+  return presence_.failed_call(what, failure);
+}
+
+void BluetoothPane::forget_service_state() {
+  devices_.clear();
+  powered_ = false;
+  scanning_ = false;
+  expanded_.reset();
+  pending_forget_.reset();
+  if (notice_ && *notice_ != presence_.sentence()) notice_.reset();
+  mark_structure_dirty();
 }
 
 void BluetoothPane::take_pairing_reply(orvo_doc::Document& document) {
@@ -256,12 +276,13 @@ void BluetoothPane::handle_pairing_reply(orvo_doc::Document& /*document*/, Pairi
   }
   PaneOutcome outcome;
   if (!reply.result) {
-    orvo_log::warn("bluetooth pairing failed", {{"op", "pair"}, {"error", reply.result.error()}});
+    orvo_log::warn("bluetooth pairing failed", {{"op", "pair"}, {"error", reply.result.error().text}});
     outcome = PaneOutcome::failure(with_advice(failed_call("Could not pair " + name, reply.result.error()),
                                                "Check that it is awake and in pairing mode, then retry.",
                                                presence_.sentence()));
   } else if (*reply.result) {
-    outcome = PaneOutcome::success(name + " paired, but did not connect: " + **reply.result + " Use Connect to retry.");
+    outcome = PaneOutcome::success(name + " paired, but did not connect: " + plain_failure(**reply.result) +
+                                   " Use Connect to retry.");
   } else {
     outcome = PaneOutcome::success(name + " is paired and connected.");
   }
@@ -460,7 +481,13 @@ void BluetoothPane::settle_operation() {
   const std::string* path = device_path(*operation);
   if (path && std::holds_alternative<BluetoothOperation::Pair>(*operation) && pairing_ == *path) return;
   if (std::find(connecting_.begin(), connecting_.end(), *operation) != connecting_.end()) return;
-  // Nothing in the pass acted for it: the adapter is already as asked, or the device has gone.
+  // Nothing in the pass acted for it. Without the service nothing is known of the adapter, whatever
+  // the document holds.
+  if (presence_.missing()) {
+    publish_outcome(*operation, PaneOutcome::failure(presence_.sentence()));
+    return;
+  }
+  // The adapter is already as asked, or the device has gone.
   PaneOutcome settled = std::visit(
       Overloaded{
           [](const BluetoothOperation::SetPowered& op) { return PaneOutcome::success(power_sentence(op.enabled)); },

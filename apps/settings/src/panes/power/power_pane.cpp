@@ -187,8 +187,8 @@ class PaneDeviceProbe final : public device_local::DeviceProbe {
 
 }  // namespace
 
-void take_profile_answers(PowerFacts& facts, const std::expected<std::uint8_t, std::string>& active,
-                          const std::expected<std::vector<std::uint8_t>, std::string>& available) {
+void take_profile_answers(PowerFacts& facts, const std::expected<std::uint8_t, Failure>& active,
+                          const std::expected<std::vector<std::uint8_t>, Failure>& available) {
   std::vector<std::string> errors;
   facts.available_profiles.clear();
   if (available) {
@@ -208,7 +208,7 @@ void take_profile_answers(PowerFacts& facts, const std::expected<std::uint8_t, s
   if (active) {
     facts.profile_presence.answered();
   } else if (facts.profile_presence.failed(active.error())) {
-    orvo_log::warn("power-profile service missing", {{"error", active.error()}});
+    orvo_log::warn("power-profile service missing", {{"error", active.error().text}});
     return;
   }
   if (!errors.empty()) {
@@ -240,26 +240,55 @@ PowerPane::PowerPane(PowerFacts facts, std::shared_ptr<const os_actions::Dispatc
 
 PowerPane PowerPane::reading(std::function<PowerFacts()> read, std::shared_ptr<const os_actions::Dispatcher> dispatcher,
                              preferences::PowerPrefs prefs) {
+  PowerPane pane(PowerFacts{}, std::move(dispatcher), prefs);
+  pane.read_ = std::move(read);
+  pane.start_reading();
+  return pane;
+}
+
+void PowerPane::start_reading() {
   auto [sender, receiver] = orvo_runtime::make_channel<PowerFacts>(1);
-  auto started = workers::start_worker(std::string(kFactsThread), [read, sender = std::move(sender)]() mutable {
+  auto started = workers::start_worker(std::string(kFactsThread), [read = read_, sender = std::move(sender)]() mutable {
     sender.send(read());
     orvo_ui::WakeHandle{}.wake();
   });
   if (!started) {
     // Nothing is read on the interface thread: the page shows a machine without services, and why.
     orvo_log::warn("could not start the power facts reader", {{"error", started.error()}});
-    PowerFacts unread;
-    unread.profile_notice =
+    facts_ = PowerFacts{};
+    facts_.profile_notice =
         failure_sentence("Could not read the power settings", "could not start a worker: " + started.error());
-    return PowerPane(std::move(unread), std::move(dispatcher), prefs);
+    active_profile_ = published_profile_ = facts_.active_profile;
+    document_dirty_ = true;
+    mark_structure_dirty();
+    return;
   }
-  PowerPane pane(PowerFacts{}, std::move(dispatcher), prefs);
-  pane.arriving_.emplace(std::move(receiver));
-  return pane;
+  arriving_.emplace(std::move(receiver));
+}
+
+void PowerPane::follow_services() {
+  bool changed = profile_watch_.follow(facts_.profile_presence) != ServiceWatch::Change::None;
+  changed = upower_watch_.take_change().has_value() || changed;
+  if (!changed || !read_) return;
+  if (facts_.profile_presence.missing()) {
+    // Nothing is known of the profiles without their service, whatever was shown.
+    facts_.available_profiles.clear();
+    facts_.profile_notice.reset();
+  }
+  mark_structure_dirty();
+  if (arriving_) {
+    read_again_ = true;
+  } else {
+    start_reading();
+  }
 }
 
 PowerPane PowerPane::load() {
-  return reading(read_power_facts, std::make_shared<os_actions::RealDispatcher>(), preferences::load_preferences().power);
+  PowerPane pane = reading(read_power_facts, std::make_shared<os_actions::RealDispatcher>(),
+                           preferences::load_preferences().power);
+  pane.profile_watch_ = ServiceWatch::on_bus(ServiceBus::System, "net.hadess.PowerProfiles");
+  pane.upower_watch_ = ServiceWatch::on_bus(ServiceBus::System, "org.freedesktop.UPower");
+  return pane;
 }
 
 bool PowerPane::take_facts() {
@@ -275,7 +304,12 @@ bool PowerPane::take_facts() {
   }
   arriving_.reset();
   active_profile_ = published_profile_ = facts_.active_profile;
+  document_dirty_ = true;
   mark_structure_dirty();
+  if (std::exchange(read_again_, false)) {
+    start_reading();
+    return false;
+  }
   return true;
 }
 
@@ -307,6 +341,7 @@ void PowerPane::sync_pane(orvo_doc::Document* document, orvo_ui::SyncContext&) {
   // published and it waits in hand.
   operations_.take(
       [](const settings_app::PaneOperation& operation) { return std::holds_alternative<PowerOperation>(operation); });
+  follow_services();
   if (!take_facts()) return;
   if (document_dirty_) publish_all(working);
   take_answers(working);
@@ -427,7 +462,7 @@ void PowerPane::apply_profile(orvo_doc::Document& document) {
   if (!may_apply(operation)) return;
 
   const auto& offered = facts_.available_profiles;
-  if (facts_.profile_presence.missing() && offered.empty()) {
+  if (facts_.profile_presence.missing()) {
     put_text(document, object_, kProfileKey, power_profile_label(published_profile_));
     mark_structure_dirty();
     report(operation, PaneOutcome::failure(facts_.profile_presence.sentence()));
@@ -572,6 +607,8 @@ PaneOutcome PowerPane::settled_outcome(const PowerOperation& operation) const {
             return std::nullopt;
           },
           [&](const PowerOperation::SetProfile& op) -> std::optional<std::string> {
+            // Without the service nothing is known of the active profile, whatever the page shows.
+            if (facts_.profile_presence.missing()) return std::nullopt;
             if (power_profile_from_label(op.profile) == published_profile_) return profile_sentence(op.profile);
             return std::nullopt;
           },
@@ -600,6 +637,9 @@ PaneOutcome PowerPane::settled_outcome(const PowerOperation& operation) const {
       },
       operation);
   if (already) return PaneOutcome::success(*already);
+  if (std::holds_alternative<PowerOperation::SetProfile>(operation) && facts_.profile_presence.missing()) {
+    return PaneOutcome::failure(facts_.profile_presence.sentence());
+  }
   // Not carried out: the reason the runner's checks give for it, in their words.
   PaneDeviceProbe probe(facts_.charge_capability);
   const auto checked = device_local::check_operation(operation, probe);

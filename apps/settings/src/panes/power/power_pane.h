@@ -29,6 +29,7 @@
 #include "os_actions/battery.h"
 #include "os_actions/dispatcher.h"
 #include "panes/service_presence.h"
+#include "panes/service_watch.h"
 #include "panes/pane_glue.h"
 #include "panes/pane_inputs.h"
 #include "panes/taken_operation.h"
@@ -80,8 +81,8 @@ struct PowerFacts {
 // the reported one, else the first offered, else Balanced; a reported one the list lacks is added.
 // Errors become the notice "Power-profile service is unavailable: …", in plain words; a service that
 // is not there is said by the page's caption instead.
-void take_profile_answers(PowerFacts& facts, const std::expected<std::uint8_t, std::string>& active,
-                          const std::expected<std::vector<std::uint8_t>, std::string>& available);
+void take_profile_answers(PowerFacts& facts, const std::expected<std::uint8_t, Failure>& active,
+                          const std::expected<std::vector<std::uint8_t>, Failure>& available);
 
 // Everything read now: the profile service, the power service, the charge-cap control.
 PowerFacts read_power_facts();
@@ -96,6 +97,8 @@ class PowerPane final : public PaneGlue {
   static PowerPane reading(std::function<PowerFacts()> read, std::shared_ptr<const os_actions::Dispatcher> dispatcher,
                            preferences::PowerPrefs prefs);
   // The pane of the running system: its facts, the system's dispatcher and the saved preferences.
+  // While it is open it follows the power-profile service and the power service on the system bus
+  // and reads its facts again when either comes or goes.
   static PowerPane load();
 
   PowerPane with_pane_operation(settings_app::PaneOperationCell cell) &&;
@@ -123,6 +126,11 @@ class PowerPane final : public PaneGlue {
   void sync_pane(orvo_doc::Document* document, orvo_ui::SyncContext& context) override;
 
  private:
+  // Starts reading the facts on the facts worker.
+  void start_reading();
+  // What the watches saw: a service that came or went has the facts read again.
+  void follow_services();
+
   // The steps of a pass.
   bool take_facts();
   void take_answers(orvo_doc::Document& document);
@@ -160,6 +168,11 @@ class PowerPane final : public PaneGlue {
   bool reporting_ = false;
   bool document_dirty_ = true;
   std::optional<orvo_runtime::Receiver<PowerFacts>> arriving_;
+  std::function<PowerFacts()> read_;
+  // A read asked for while one was under way.
+  bool read_again_ = false;
+  ServiceWatch profile_watch_;
+  ServiceWatch upower_watch_;
 
   // A platform call in flight on the apply worker: the change it carries out and its answer.
   template <typename Answer>

@@ -12,8 +12,9 @@ namespace settings::panes::sound {
 
 namespace {
 
-void warn_failed(std::string_view message, std::string_view op, const std::string& error) {
-  orvo_log::warn(message, {{"op", std::string(op)}, {"error", error}});
+void warn_failed(std::string_view message, std::string_view op, const Failure& error) {
+  orvo_log::warn(message, {{"op", std::string(op)}, {"kind", std::string(orvo_runtime::to_string(error.kind))},
+                           {"error", error.text}});
 }
 
 }  // namespace

@@ -76,6 +76,11 @@ AudioPane::AudioPane(AudioServices services) : PaneGlue("AudioPane", DirtyRule::
   applied_mono_ = prefs_.mono_output;
   static const bool before_first_job = (register_audio_exit_wait(), true);
   (void)before_first_job;
+  seen_graph_changes_ = services_.enumerator->changes();
+  start_probe();
+}
+
+void AudioPane::start_probe() {
   auto [probe_sender, probe_receiver] = orvo_runtime::make_channel<AudioProbe>(1);
   auto started = workers::start_worker(std::string(kProbeThread), [sender = std::move(probe_sender), services = services_,
                                                                    prefs = prefs_, job = std::make_shared<AudioJob>()]() mutable {
@@ -142,6 +147,7 @@ void AudioPane::use_probe(AudioProbe probe) {
   last_refresh_ = std::chrono::steady_clock::now();
   applied_output_volume_ = initial_output_volume_;
   applied_input_volume_ = initial_input_volume_;
+  needs_seeding_ = true;
   mark_structure_dirty();
 }
 
@@ -219,9 +225,27 @@ void AudioPane::set_message(std::string message, MessageCard card) {
   mark_structure_dirty();
 }
 
-std::string AudioPane::failed_call(std::string_view what, std::string_view error) {
+std::string AudioPane::failed_call(std::string_view what, const Failure& failure) {
   mark_structure_dirty();
-  return presence_.failed_call(what, error);
+  return presence_.failed_call(what, failure);
+}
+
+void AudioPane::forget_service_state() {
+  graph_ = media::audio::AudioGraph{};
+  graph_signature_ = graph_.topology_signature();
+  output_devices_.clear();
+  input_devices_.clear();
+  default_output_name_.reset();
+  default_input_name_.reset();
+  known_streams_.clear();
+  applied_routes_.clear();
+  applied_stream_volumes_.clear();
+  applied_stream_mutes_.clear();
+  applied_profiles_.clear();
+  speaker_test_.reset();
+  microphone_meter_.reset();
+  if (message_ && *message_ != presence_.sentence()) message_.reset();
+  mark_structure_dirty();
 }
 
 std::optional<std::string> AudioPane::save_audio_prefs(const std::function<void(preferences::AudioPrefs&)>& change) {

@@ -65,8 +65,8 @@ long percent_of(float value);
 // What the pane reads of the sound system when it opens.
 struct AudioProbe {
   std::optional<os_actions::audio::VolumeState> output;
-  // Why the output could not be read; it tells whether the sound service is there.
-  std::optional<std::string> output_error;
+  // Why the output could not be read; its kind tells whether the sound service is there.
+  std::optional<Failure> output_error;
   std::optional<float> input_level;
   media::audio::DeviceLists status_lists;  // from `wpctl status`; used when the graph has no device
   media::audio::AudioGraph graph;          // with the preferred devices made default
@@ -172,7 +172,15 @@ class AudioPane final : public PaneGlue {
   void finish_operation(PaneOutcome outcome);
   void set_message(std::string message, MessageCard card = MessageCard::Output);
   // The sentence of a failed call (see ServicePresence::failed_call).
-  std::string failed_call(std::string_view what, std::string_view error);
+  std::string failed_call(std::string_view what, const Failure& failure);
+  template <FailureText Text>
+  std::string failed_call(std::string_view what, const Text& error) {
+    return failed_call(what, failure_from_text(error));
+  }
+  // Reads the levels, devices and graph on the probe worker, as at opening.
+  void start_probe();
+  // The sound service went: nothing the page showed of it is known any more.
+  void forget_service_state();
   // The message as a caption when it belongs to `card`.
   void push_message(std::vector<std::unique_ptr<orvo_ui::Widget>>& rows, MessageCard card) const;
   // Saves one change to the audio preferences; the error text of a failed save.
@@ -230,6 +238,8 @@ class AudioPane final : public PaneGlue {
   std::optional<std::string> default_input_name_;
   std::chrono::steady_clock::duration refresh_interval_ = std::chrono::milliseconds(1500);
   std::optional<std::chrono::steady_clock::time_point> last_refresh_;
+  // The enumerator's change count last taken.
+  std::uint64_t seen_graph_changes_ = 0;
   media::audio_runtime::RuntimeCapabilities capabilities_;
   float applied_balance_ = 0.5F;
   float microphone_level_ = 0;

@@ -2,6 +2,7 @@
 
 #include "orvo_runtime/bounded_command.h"
 #include "orvo_runtime/text.h"
+#include "orvo_ui/wake.h"
 
 namespace settings::panes::sound {
 
@@ -9,6 +10,8 @@ AudioServices real_audio_services() {
   AudioServices services;
   services.dispatcher = std::make_shared<os_actions::RealDispatcher>();
   services.enumerator = std::make_shared<media::audio::RealEnumerator>();
+  // A change of the sound graph (or of its server's presence) wakes the window; nothing else does.
+  media::audio::set_graph_change_hook([] { orvo_ui::WakeHandle{}.wake(); });
   services.graph_control = std::make_shared<media::audio::RealGraphControl>();
   services.runtime = std::make_shared<media::audio_runtime::RealAudioRuntime>();
   services.set_input_level = [](float percent) { return media::audio::source_volume_command(percent); };

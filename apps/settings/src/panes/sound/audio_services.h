@@ -28,7 +28,7 @@ struct AudioServices {
   std::function<media::audio::ControlResult(float percent)> set_input_level;
   // Makes a sink or source node the system default.
   std::function<media::audio::ControlResult(std::uint32_t node_id)> set_default_device;
-  std::function<std::expected<os_actions::audio::VolumeState, std::string>()> get_volume_state;
+  std::function<std::expected<os_actions::audio::VolumeState, orvo_runtime::Failure>()> get_volume_state;
   // The standard output of `wpctl` with these arguments when it ran and exited with status zero.
   std::function<std::optional<std::string>(const std::vector<std::string>& arguments)> wpctl_output;
 };

@@ -14,8 +14,8 @@ namespace {
 using media::audio::AudioNode;
 using media::audio::AudioStream;
 
-void warn_stream(std::string_view message, std::string_view op, std::uint32_t stream_id, const std::string& error) {
-  orvo_log::warn(message, {{"op", std::string(op)}, {"stream", std::to_string(stream_id)}, {"error", error}});
+void warn_stream(std::string_view message, std::string_view op, std::uint32_t stream_id, const Failure& error) {
+  orvo_log::warn(message, {{"op", std::string(op)}, {"stream", std::to_string(stream_id)}, {"error", error.text}});
 }
 
 }  // namespace
@@ -161,7 +161,7 @@ void AudioPane::apply_device_profile(Document& document, const media::audio::Aud
         profile_back(pane, document);
         pane.set_message(pane.failed_call("Device profile could not be changed", done.error()));
         orvo_log::warn("audio profile change failed",
-                       {{"op", "set_device_profile"}, {"device", std::to_string(id)}, {"error", done.error()}});
+                       {{"op", "set_device_profile"}, {"device", std::to_string(id)}, {"error", done.error().text}});
         pane.finish_operation(
             PaneOutcome::failure(pane.failed_call("Audio device profile could not be changed", done.error())));
       });

@@ -83,12 +83,26 @@ void AudioPane::poll_tests() {
 void AudioPane::refresh_graph() {
   using Clock = std::chrono::steady_clock;
   const auto now = Clock::now();
-  const bool due = refresh_interval_ == Clock::duration::zero() ||
+  // The cache's reader counts each change of what it holds and wakes the window for it: a change is
+  // taken at once, whatever the interval.
+  const std::uint64_t changes = services_.enumerator->changes();
+  const bool due = changes != seen_graph_changes_ || refresh_interval_ == Clock::duration::zero() ||
                    (refresh_interval_ != Clock::duration::max() && (!last_refresh_ || now - *last_refresh_ >= refresh_interval_));
   if (!due) return;
+  seen_graph_changes_ = changes;
   last_refresh_ = now;
   auto fresh = services_.enumerator->enumerate();
-  if (!fresh) return;
+  if (!fresh) {
+    // A server that went leaves nothing on the page that only it could say.
+    const bool was_missing = presence_.missing();
+    if (presence_.failed(fresh.error()) && !was_missing) forget_service_state();
+    return;
+  }
+  if (presence_.missing()) {
+    // The server is back: it is read as at opening, and the controls come alive with its answers.
+    start_probe();
+    return;
+  }
   std::string signature = fresh->topology_signature();
   if (signature == graph_signature_) return;
   const auto present = [&](std::uint32_t id) {
@@ -170,6 +184,13 @@ void AudioPane::hand_over(Document& document) {
   operation_unwritten_ = false;
   const AudioOperation& operation = std::get<AudioOperation>(in_hand->operation());
   written_key_.reset();
+  // Without the sound service nothing is known of its levels, devices or streams, whatever the
+  // document holds; balance and mono are this session's own preferences.
+  if (presence_.missing() && !std::holds_alternative<AudioOperation::SetBalance>(operation) &&
+      !std::holds_alternative<AudioOperation::SetMono>(operation)) {
+    settled_ = PaneOutcome::failure(presence_.sentence());
+    return;
+  }
   const auto write = [&](std::string key, orvo_doc::ScalarValue value) {
     (void)document.put(object_, key, std::move(value));
     written_key_ = std::move(key);

@@ -180,16 +180,22 @@ TimeDatePane::TimeDatePane(TimeDateFacts facts, TimeServiceAccess access)
 TimeDatePane::TimeDatePane(std::optional<TimeDateFacts> facts, TimeServiceAccess access)
     : PaneGlue("TimeDatePane", DirtyRule::AlwaysAskView), facts_(std::move(facts)), access_(std::move(access)) {
   use_frame_document();
+  if (access_.watch_service) watch_ = access_.watch_service();
   if (facts_) local_.service_zones = facts_->zones;
 }
 
 std::unique_ptr<TimeDatePane> TimeDatePane::reading(LocalTimeFacts local, TimeServiceAccess access) {
   std::unique_ptr<TimeDatePane> pane(new TimeDatePane(std::nullopt, std::move(access)));
   pane->local_ = std::move(local);
+  pane->start_reading();
+  return pane;
+}
+
+void TimeDatePane::start_reading() {
   auto [sender, receiver] = orvo_runtime::make_channel<FactsRead>(1);
-  auto started = pane->access_.start_worker(
-      std::string(kFactsThread), [read = pane->access_.read_status, read_files = pane->access_.read_files,
-                                  sender = std::move(sender)]() mutable {
+  auto started = access_.start_worker(
+      std::string(kFactsThread),
+      [read = access_.read_status, read_files = access_.read_files, sender = std::move(sender)]() mutable {
         FactsRead facts;
         if (read_files) facts.files = read_files();
         facts.status = read();
@@ -201,12 +207,38 @@ std::unique_ptr<TimeDatePane> TimeDatePane::reading(LocalTimeFacts local, TimeSe
     orvo_log::warn("could not start the time service reader", {{"error", started.error()}});
     os_actions::time::TimeSyncStatus unread;
     unread.unanswered = std::string(kNoWorker);
-    pane->facts_ = assemble_facts(std::move(unread), pane->local_);
-    pane->notice_ = std::string(kNoReader);
-    return pane;
+    facts_ = assemble_facts(std::move(unread), local_);
+    notice_ = std::string(kNoReader);
+    mark_structure_dirty();
+    return;
   }
-  pane->arriving_.emplace(std::move(receiver));
-  return pane;
+  arriving_.emplace(std::move(receiver));
+}
+
+void TimeDatePane::follow_service() {
+  switch (watch_.follow(presence_)) {
+    case ServiceWatch::Change::Appeared:
+      // A read under way may have started before the service did: it is read once more after it.
+      if (arriving_) {
+        read_again_ = true;
+      } else {
+        start_reading();
+      }
+      mark_structure_dirty();
+      return;
+    case ServiceWatch::Change::Vanished:
+      // Nothing the service said holds any more: automatic time is not claimed on.
+      if (facts_) {
+        facts_->status = os_actions::time::TimeSyncStatus{};
+        facts_->status.unanswered = Failure(FailureKind::NotRunning, "the time service is not running",
+                                            "the time service");
+        facts_->automatic = false;
+      }
+      notice_.reset();
+      mark_structure_dirty();
+      return;
+    case ServiceWatch::Change::None: return;
+  }
 }
 
 void TimeDatePane::attach(settings_app::PaneOperationCell operations, settings_app::OperationStatusCell status) {
@@ -215,6 +247,7 @@ void TimeDatePane::attach(settings_app::PaneOperationCell operations, settings_a
 }
 
 void TimeDatePane::sync_pane(orvo_doc::Document*, orvo_ui::SyncContext&) {
+  follow_service();
   take_facts();
   take_answer();
   (void)operations_.take([](const settings_app::PaneOperation& operation) {
@@ -244,6 +277,7 @@ void TimeDatePane::take_facts() {
   }
   arriving_.reset();
   mark_structure_dirty();
+  if (std::exchange(read_again_, false)) start_reading();
 }
 
 void TimeDatePane::take_answer() {
@@ -341,7 +375,9 @@ std::unique_ptr<orvo_ui::Widget> TimeDatePane::build_view() {
 }
 
 std::unique_ptr<orvo_ui::Widget> boxed_pane(const settings_app::PaneInputs& inputs) {
-  auto pane = TimeDatePane::reading({}, {.read_files = read_local_time_facts});
+  TimeServiceAccess access{.read_files = read_local_time_facts};
+  access.watch_service = [] { return ServiceWatch::on_bus(ServiceBus::System, "org.freedesktop.timedate1"); };
+  auto pane = TimeDatePane::reading({}, std::move(access));
   pane->attach(inputs.pane_operation, inputs.operation_status);
   return pane;
 }

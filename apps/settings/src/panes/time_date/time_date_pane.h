@@ -36,6 +36,7 @@
 #include "panes/pane_glue.h"
 #include "panes/pane_inputs.h"
 #include "panes/service_presence.h"
+#include "panes/service_watch.h"
 #include "panes/taken_operation.h"
 #include "panes/time_date/zone_data.h"
 
@@ -96,6 +97,8 @@ struct TimeServiceAccess {
   std::function<device_local::LocalOutcome(const actions::TimeDateOperation&)> change =
       device_local::run_time_date_operation;
   StartWorker start_worker = default_start_worker();
+  // The watch of the time service's bus name while the page is open; none follows nothing.
+  std::function<ServiceWatch()> watch_service = nullptr;
 };
 
 // The sentence a page shows for an operation's outcome message ("time zone could not be changed:
@@ -136,6 +139,10 @@ class TimeDatePane final : public PaneGlue {
  private:
   explicit TimeDatePane(std::optional<TimeDateFacts> facts, TimeServiceAccess access);
 
+  // Starts reading the time service's status on the facts worker.
+  void start_reading();
+  // What the watch saw: a service that came is read; one that went leaves nothing claimed of it.
+  void follow_service();
   void take_facts();
   void take_answer();
   void start_change();
@@ -160,6 +167,8 @@ class TimeDatePane final : public PaneGlue {
   std::optional<Change> change_;
   std::optional<std::string> notice_;
   ServicePresence presence_{std::string(kTimeServiceName), std::string(kTimeServiceConsequence)};
+  ServiceWatch watch_;
+  bool read_again_ = false;
 };
 
 // The pane table's line for the Time & date section.

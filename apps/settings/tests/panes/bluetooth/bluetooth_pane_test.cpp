@@ -313,20 +313,28 @@ TEST_F(BluetoothPaneTest, APowerSwitchNoOperationBacksIsWrittenBack) {
   EXPECT_TRUE(fake->calls().empty());
 }
 
-TEST_F(BluetoothPaneTest, ARefreshFailureKeepsTheListAndRereadsNothing) {
+TEST_F(BluetoothPaneTest, ARefreshFailureKeepsTheListUnlessTheServiceHasGone) {
   open();
   const int power_reads = fake->power_reads();
-  fake->fail.devices = "the Bluetooth service is not running";
+  fake->fail.devices = Failure(FailureKind::Other, "org.bluez.Error.Failed: Resource Not Ready");
   fake->adapter_powered = false;
   (void)document().put(orvo_doc::kRoot, "bluetooth.refresh", orvo_doc::ScalarValue::boolean(true));
   pass();
   EXPECT_EQ(pane->devices().size(), 2u);
   EXPECT_TRUE(pane->powered());
-  EXPECT_EQ(fake->power_reads(), power_reads);
-  // A service that has gone is the page's caption; the rest of the page waits for it.
+  EXPECT_EQ(fake->power_reads(), power_reads) << "nothing more is read";
+  EXPECT_FALSE(pane->presence().missing());
+
+  fake->fail.devices = Failure(FailureKind::NotRunning, "the Bluetooth service is not running", "the Bluetooth service");
+  (void)document().put(orvo_doc::kRoot, "bluetooth.refresh", orvo_doc::ScalarValue::boolean(true));
+  pass();
+  // A service that has gone is the page's caption, and nothing only it could say stays shown.
   EXPECT_TRUE(pane->presence().missing());
   EXPECT_EQ(pane->notice(),
             "The Bluetooth service is not running, so Bluetooth devices cannot be found or connected here.");
+  EXPECT_TRUE(pane->devices().empty());
+  EXPECT_FALSE(pane->powered());
+  EXPECT_EQ(fake->power_reads(), power_reads);
 }
 
 TEST_F(BluetoothPaneTest, RenameSendsTheTextAsTypedAndReportsItTrimmed) {
@@ -369,7 +377,7 @@ TEST_F(BluetoothPaneTest, TrustFollowsTheDeviceAfterEveryReload) {
   EXPECT_EQ(flag(bluetooth_device_key("/org/bluez/hci0/dev_CC", "trusted")), true);
   EXPECT_EQ(flag(bluetooth_device_key("/org/bluez/hci0/dev_CC", "forget")), false);
 
-  fake->fail.trust = "Not Authorized";
+  fake->fail.trust = Failure(FailureKind::Refused, "Not Authorized");
   (void)document().put(orvo_doc::kRoot, trusted, orvo_doc::ScalarValue::boolean(true));
   pass();
   // The service's refusal in plain words.
@@ -407,12 +415,13 @@ TEST_F(BluetoothPaneTest, AnOperationForADeviceFoundSinceTheLastReadReachesIt) {
 TEST(BluetoothPaneConstruction, ASlowServiceNeverHoldsThePass) {
   struct Slow final : BluetoothBackend {
     std::shared_future<void> gate;
-    std::expected<std::vector<BluetoothDevice>, std::string> devices() const override {
+    std::expected<std::vector<BluetoothDevice>, Failure> devices() const override {
       gate.wait();
       return std::vector<BluetoothDevice>{device(kMouse, "Mouse", true, true)};
     }
-    std::expected<bool, std::string> is_powered() const override { return true; }
-    std::expected<bool, std::string> is_scanning() const override { return false; }
+    std::expected<bool, Failure> is_powered() const override { return true; }
+    std::expected<bool, Failure> is_scanning() const override { return false; }
+    ServiceWatch watch_service() const override { return {}; }
   };
   std::promise<void> release;
   auto slow = std::make_shared<Slow>();
@@ -435,11 +444,12 @@ TEST(BluetoothPaneConstruction, ASlowServiceNeverHoldsThePass) {
 
 TEST(BluetoothPaneConstruction, FailedReadsGiveNoDevicesAndEverythingOff) {
   struct Broken final : BluetoothBackend {
-    std::expected<std::vector<BluetoothDevice>, std::string> devices() const override {
+    std::expected<std::vector<BluetoothDevice>, Failure> devices() const override {
       return std::unexpected(std::string("down"));
     }
-    std::expected<bool, std::string> is_powered() const override { return std::unexpected(std::string("down")); }
-    std::expected<bool, std::string> is_scanning() const override { return std::unexpected(std::string("down")); }
+    std::expected<bool, Failure> is_powered() const override { return std::unexpected(std::string("down")); }
+    std::expected<bool, Failure> is_scanning() const override { return std::unexpected(std::string("down")); }
+    ServiceWatch watch_service() const override { return {}; }
   };
   BluetoothPane pane = BluetoothPane::create(std::make_shared<Broken>());
   orvo_doc::Document frame;

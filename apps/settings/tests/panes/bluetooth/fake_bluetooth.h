@@ -26,8 +26,8 @@ class FakeBluetooth final : public BluetoothBackend {
  public:
   // What the next calls answer; a failure text makes the call fail with it.
   struct Failures {
-    std::optional<std::string> devices, power, scan, pair, connect, cancel, trust, alias, forget;
-    std::optional<std::string> follow_up_connect;
+    std::optional<Failure> devices, power, scan, pair, connect, cancel, trust, alias, forget;
+    std::optional<Failure> follow_up_connect;
   };
 
   std::vector<BluetoothDevice> list;
@@ -35,18 +35,18 @@ class FakeBluetooth final : public BluetoothBackend {
   bool discovering = false;
   Failures fail;
 
-  std::expected<std::vector<BluetoothDevice>, std::string> devices() const override {
+  std::expected<std::vector<BluetoothDevice>, Failure> devices() const override {
     std::lock_guard lock(mutex_);
     ++reads_;
     if (fail.devices) return std::unexpected(*fail.devices);
     return list;
   }
-  std::expected<bool, std::string> is_powered() const override {
+  std::expected<bool, Failure> is_powered() const override {
     std::lock_guard lock(mutex_);
     ++power_reads_;
     return adapter_powered;
   }
-  std::expected<bool, std::string> is_scanning() const override {
+  std::expected<bool, Failure> is_scanning() const override {
     std::lock_guard lock(mutex_);
     return discovering;
   }
@@ -95,6 +95,9 @@ class FakeBluetooth final : public BluetoothBackend {
                   [&](FakeBluetooth& self) { std::erase_if(self.list, [&](const auto& d) { return d.path == path; }); });
   }
 
+  // In memory, nothing to watch on a bus.
+  ServiceWatch watch_service() const override { return {}; }
+
   // Pairings wait until `release_pairing`.
   void hold_pairing() {
     std::lock_guard lock(mutex_);
@@ -126,7 +129,7 @@ class FakeBluetooth final : public BluetoothBackend {
       if (each.path == path) each.*field = value;
     }
   }
-  Done change(std::string call, const std::optional<std::string>& failure,
+  Done change(std::string call, const std::optional<Failure>& failure,
               const std::function<void(FakeBluetooth&)>& effect) const {
     std::lock_guard lock(mutex_);
     calls_.push_back(std::move(call));

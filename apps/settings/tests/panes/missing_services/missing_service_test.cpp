@@ -86,8 +86,10 @@ Opened network_without_service(const PaneHarness& harness) {
 
 Opened bluetooth_without_service(const PaneHarness& harness) {
   auto fake = std::make_shared<bluetooth::testing::FakeBluetooth>();
-  fake->fail.devices = "Could not list Bluetooth devices: the Bluetooth service is not running";
-  fake->fail.power = std::string(kNoBus);
+  fake->fail.devices = Failure(FailureKind::NotRunning,
+                               "Could not list Bluetooth devices: the Bluetooth service is not running",
+                               "the Bluetooth service");
+  fake->fail.power = Failure(FailureKind::NoBus, std::string(kNoBus), "the system message bus");
   auto pane = std::make_unique<bluetooth::BluetoothPane>(bluetooth::BluetoothPane::create(fake)
                                                              .with_pane_operation(harness.operation_cell())
                                                              .with_operation_status(harness.status_cell()));
@@ -97,7 +99,9 @@ Opened bluetooth_without_service(const PaneHarness& harness) {
 
 Opened sound_without_service(const PaneHarness& harness) {
   auto audio = std::make_shared<sound::testing::FakeAudio>();
-  audio->volume_state = std::unexpected(std::string("Could not read the output volume: program \"wpctl\" was not found"));
+  audio->volume_state = std::unexpected(Failure(FailureKind::NotInstalled,
+                                                 "Could not read the output volume: program \"wpctl\" was not found",
+                                                 "the program wpctl"));
   audio->input_answer.reset();
   audio->failures["set_volume"] = "program \"wpctl\" was not found";
   sound::AudioPane built(sound::testing::fake_services(audio));
@@ -135,8 +139,9 @@ Opened printers_without_service(const PaneHarness& harness) {
 
 Opened power_without_profiles(const PaneHarness& harness) {
   power::PowerFacts facts;
-  power::take_profile_answers(facts, std::unexpected(std::string("the power-profile service is not running")),
-                              std::unexpected(std::string("the power-profile service is not running")));
+  const Failure not_running(FailureKind::NotRunning, "the power-profile service is not running",
+                            "the power-profile service");
+  power::take_profile_answers(facts, std::unexpected(not_running), std::unexpected(not_running));
   auto pane = std::make_unique<power::PowerPane>(
       power::PowerPane(std::move(facts), std::make_shared<os_actions::Dispatcher>(), preferences::PowerPrefs{})
           .with_pane_operation(harness.operation_cell())
@@ -220,7 +225,7 @@ Opened time_date_without_service(const PaneHarness& harness) {
       local, {.read_status =
                   [] {
                     os_actions::time::TimeSyncStatus status;
-                    status.unanswered = std::string(kNoBus);
+                    status.unanswered = Failure(FailureKind::NoBus, std::string(kNoBus), "the system message bus");
                     return status;
                   },
               .change =

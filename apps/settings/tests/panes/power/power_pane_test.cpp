@@ -129,8 +129,8 @@ TEST(PowerLabels, TablesAndDefaults) {
 }
 
 TEST(PowerProfileAnswers, ActiveProfileOfferedListAndNotice) {
-  using Active = std::expected<std::uint8_t, std::string>;
-  using Offered = std::expected<std::vector<std::uint8_t>, std::string>;
+  using Active = std::expected<std::uint8_t, Failure>;
+  using Offered = std::expected<std::vector<std::uint8_t>, Failure>;
   PowerFacts facts;
   take_profile_answers(facts, Active(2), Offered(std::vector<std::uint8_t>{0, 1}));
   EXPECT_EQ(facts.active_profile, 2);

@@ -27,7 +27,7 @@ struct FakeTestState {
 
 struct FakeAudio {
   media::audio::AudioGraph graph;
-  std::expected<os_actions::audio::VolumeState, std::string> volume_state = os_actions::audio::VolumeState{0.5F, false};
+  std::expected<os_actions::audio::VolumeState, orvo_runtime::Failure> volume_state = os_actions::audio::VolumeState{0.5F, false};
   std::optional<std::string> input_answer = "Volume: 0.60";
   std::optional<std::string> status_answer;
   media::audio_runtime::RuntimeCapabilities capabilities{true, true, true, true};
@@ -51,14 +51,20 @@ struct FakeAudio {
   }
 };
 
+// The dispatcher answers in words only.
+inline os_actions::DispatchResult as_text(const media::audio::ControlResult& result) {
+  if (result) return {};
+  return std::unexpected(result.error().text);
+}
+
 class FakeDispatcher final : public os_actions::Dispatcher {
  public:
   explicit FakeDispatcher(std::shared_ptr<FakeAudio> audio) : audio_(std::move(audio)) {}
   os_actions::DispatchResult set_volume(float percent) const override {
-    return audio_->call("set_volume", fmt::format("set_volume {:.0f}", percent));
+    return as_text(audio_->call("set_volume", fmt::format("set_volume {:.0f}", percent)));
   }
   os_actions::DispatchResult set_mute(bool muted) const override {
-    return audio_->call("set_mute", fmt::format("set_mute {}", muted));
+    return as_text(audio_->call("set_mute", fmt::format("set_mute {}", muted)));
   }
 
  private:
@@ -68,7 +74,7 @@ class FakeDispatcher final : public os_actions::Dispatcher {
 class FakeEnumerator final : public media::audio::AudioEnumerator {
  public:
   explicit FakeEnumerator(std::shared_ptr<FakeAudio> audio) : audio_(std::move(audio)) {}
-  std::expected<media::audio::AudioGraph, std::string> enumerate() override { return audio_->graph; }
+  std::expected<media::audio::AudioGraph, orvo_runtime::Failure> enumerate() override { return audio_->graph; }
 
  private:
   std::shared_ptr<FakeAudio> audio_;
@@ -110,7 +116,7 @@ class FakeRuntime final : public media::audio_runtime::AudioRuntime {
   std::expected<std::unique_ptr<media::audio_runtime::SpeakerTest>, std::string> start_channel_test(std::string_view node,
                                                                                                   bool left) override {
     if (auto done = audio_->call("channel_test", fmt::format("channel_test {} {}", node, left ? "left" : "right")); !done) {
-      return std::unexpected(done.error());
+      return std::unexpected(done.error().text);
     }
     auto state = std::make_shared<FakeTestState>(FakeTestState{std::string(node), left});
     audio_->speaker_tests.push_back(state);
@@ -119,7 +125,7 @@ class FakeRuntime final : public media::audio_runtime::AudioRuntime {
   std::expected<std::unique_ptr<media::audio_runtime::MicrophoneMeter>, std::string> start_microphone_meter(
       std::string_view node, std::chrono::milliseconds duration) override {
     if (auto done = audio_->call("meter", fmt::format("meter {} {}", node, duration.count())); !done) {
-      return std::unexpected(done.error());
+      return std::unexpected(done.error().text);
     }
     auto state = std::make_shared<FakeTestState>(FakeTestState{std::string(node)});
     audio_->meters.push_back(state);

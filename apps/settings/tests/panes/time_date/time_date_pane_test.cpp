@@ -132,7 +132,8 @@ TEST(TimeDateFacts, NoServiceOnTheBusGivesTheUnreportedTexts) {
   locale.time_format = preferences::TimeFormat::H12;
   ASSERT_TRUE(preferences::save_locale_preferences(locale).has_value());
   const auto facts = read_time_date_facts();
-  EXPECT_EQ(facts.status.unanswered, "the time service is not running");
+  ASSERT_TRUE(facts.status.unanswered);
+  EXPECT_EQ(facts.status.unanswered->text, "the time service is not running");
   EXPECT_FALSE(facts.automatic);  // a service that does not answer does not have automatic time on
   EXPECT_FALSE(facts.h24);
   EXPECT_EQ(facts.current_zone, "Europe/Amsterdam");

@@ -1,0 +1,62 @@
+// The Time & date page left open while the time service starts and stops on a private bus: it
+// follows with no input, within two seconds each way.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <functional>
+#include <thread>
+
+#include "harness/pane_harness.h"
+#include "orvo_dbus_testing/stand_in_bus.h"
+#include "panes/service_presence.h"
+#include "panes/time_date/time_date_pane.h"
+
+namespace settings::panes::time_date {
+namespace {
+
+using namespace std::chrono_literals;
+using panes::testing::find_widget;
+using panes::testing::PaneHarness;
+using panes::testing::PaneInALoop;
+
+bool frames_until(PaneInALoop& loop, const std::function<bool()>& done, std::chrono::milliseconds limit) {
+  const auto deadline = std::chrono::steady_clock::now() + limit;
+  while (true) {
+    loop.frame();
+    if (done()) return true;
+    if (std::chrono::steady_clock::now() > deadline) return false;
+    std::this_thread::sleep_for(10ms);
+  }
+}
+
+constexpr const char* kTimeService = "org.freedesktop.timedate1";
+
+TEST(TimeDatePageFollowsItsService, AServiceThatStartsIsReadAndOneThatStopsBringsTheCaptionBack) {
+  PaneHarness harness;
+  ORVO_STAND_IN_BUS(bus);
+  LocalTimeFacts local;
+  local.service_zones = {"Europe/Oslo", "Europe/Paris"};
+  TimeServiceAccess access;
+  access.watch_service = [] { return ServiceWatch::on_bus(ServiceBus::System, kTimeService); };
+  auto pane = TimeDatePane::reading(local, std::move(access));
+  PaneInALoop loop(*pane, 1280, 800);
+  ASSERT_TRUE(frames_until(loop, [&] { return pane->facts() && pane->presence().missing(); }, 5s))
+      << "opens with the caption";
+
+  ORVO_STAND_IN_MOCK(bus, kTimeService, "--template", "timedated");
+  EXPECT_TRUE(frames_until(loop, [&] { return !pane->presence().missing() && !pane->facts()->status.unanswered; }, 2s))
+      << "read within two seconds of the service starting, with no input";
+  loop.frame();
+  EXPECT_EQ(find_widget(*pane, kServiceMissingId), nullptr);
+  EXPECT_TRUE(pane->facts()->automatic) << "the stand-in synchronises the clock";
+
+  bus.stop_mock(kTimeService);
+  EXPECT_TRUE(frames_until(loop, [&] { return pane->presence().missing(); }, 2s))
+      << "the caption is back within two seconds of the service stopping";
+  loop.frame();
+  EXPECT_NE(find_widget(*pane, kServiceMissingId), nullptr);
+  EXPECT_FALSE(pane->facts()->automatic) << "automatic time is no longer claimed";
+}
+
+}  // namespace
+}  // namespace settings::panes::time_date
