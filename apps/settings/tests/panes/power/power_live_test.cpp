@@ -23,7 +23,7 @@ using panes::testing::PaneHarness;
 using panes::testing::PaneInALoop;
 using settings_app::OperationStatus;
 
-constexpr const char* kProfiles = "net.hadess.PowerProfiles";
+constexpr const char* kProfilesBusName = "net.hadess.PowerProfiles";
 constexpr std::string_view kCaption =
     "The power-profile service is not running, so power profiles cannot be changed here.";
 
@@ -51,7 +51,7 @@ TEST(PowerPageFollowsItsService, AServiceThatStartsIsReadAndOneThatStopsBringsTh
   ASSERT_TRUE(frames_until(loop, [&] { return !harness.status().is_running(key); }, 5s));
   EXPECT_EQ(harness.status(), OperationStatus(OperationStatus::Failed{key, std::string(kCaption)}));
 
-  ORVO_STAND_IN_MOCK(bus, kProfiles, "--template", "power_profiles_daemon");
+  ORVO_STAND_IN_MOCK(bus, kProfilesBusName, "--template", "power_profiles_daemon");
   EXPECT_TRUE(frames_until(loop, [&] { return pane.facts_ready() && pane.facts().available_profiles.size() == 3; }, 2s))
       << "read within two seconds of the service starting, with no input";
   loop.frame();
@@ -61,7 +61,7 @@ TEST(PowerPageFollowsItsService, AServiceThatStartsIsReadAndOneThatStopsBringsTh
   ASSERT_NE(profile, nullptr);
   EXPECT_TRUE(profile->is_enabled()) << "the profile choice is live";
 
-  bus.stop_mock(kProfiles);
+  bus.stop_mock(kProfilesBusName);
   EXPECT_TRUE(frames_until(loop, [&] { return pane.facts().profile_presence.missing(); }, 2s))
       << "the caption is back within two seconds of the service stopping";
   ASSERT_TRUE(frames_until(loop, [&] { return pane.facts_ready(); }, 2s));
@@ -81,7 +81,7 @@ TEST(PowerPageFollowsItsService, AProfileAskedForFromOutsideWithoutTheServiceFai
   EXPECT_EQ(refused.status, 1) << refused.out;
   EXPECT_EQ(refused.err, std::string(kCaption) + "\n");
 
-  ORVO_STAND_IN_MOCK(bus, kProfiles, "--template", "power_profiles_daemon");
+  ORVO_STAND_IN_MOCK(bus, kProfilesBusName, "--template", "power_profiles_daemon");
   std::this_thread::sleep_for(2s);  // no input: the page follows the service on its own
   const door_tests::ToolRun done = app.tool(balanced);
   EXPECT_EQ(done.status, 0) << done.err;

@@ -29,7 +29,7 @@ bool frames_until(PaneInALoop& loop, const std::function<bool()>& done, std::chr
   }
 }
 
-constexpr const char* kTimeService = "org.freedesktop.timedate1";
+constexpr const char* kTimeBusName = "org.freedesktop.timedate1";
 
 TEST(TimeDatePageFollowsItsService, AServiceThatStartsIsReadAndOneThatStopsBringsTheCaptionBack) {
   PaneHarness harness;
@@ -37,20 +37,20 @@ TEST(TimeDatePageFollowsItsService, AServiceThatStartsIsReadAndOneThatStopsBring
   LocalTimeFacts local;
   local.service_zones = {"Europe/Oslo", "Europe/Paris"};
   TimeServiceAccess access;
-  access.watch_service = [] { return ServiceWatch::on_bus(ServiceBus::System, kTimeService); };
+  access.watch_service = [] { return ServiceWatch::on_bus(ServiceBus::System, kTimeBusName); };
   auto pane = TimeDatePane::reading(local, std::move(access));
   PaneInALoop loop(*pane, 1280, 800);
   ASSERT_TRUE(frames_until(loop, [&] { return pane->facts() && pane->presence().missing(); }, 5s))
       << "opens with the caption";
 
-  ORVO_STAND_IN_MOCK(bus, kTimeService, "--template", "timedated");
+  ORVO_STAND_IN_MOCK(bus, kTimeBusName, "--template", "timedated");
   EXPECT_TRUE(frames_until(loop, [&] { return !pane->presence().missing() && !pane->facts()->status.unanswered; }, 2s))
       << "read within two seconds of the service starting, with no input";
   loop.frame();
   EXPECT_EQ(find_widget(*pane, kServiceMissingId), nullptr);
   EXPECT_TRUE(pane->facts()->automatic) << "the stand-in synchronises the clock";
 
-  bus.stop_mock(kTimeService);
+  bus.stop_mock(kTimeBusName);
   EXPECT_TRUE(frames_until(loop, [&] { return pane->presence().missing(); }, 2s))
       << "the caption is back within two seconds of the service stopping";
   loop.frame();
