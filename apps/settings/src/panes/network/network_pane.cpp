@@ -48,6 +48,7 @@ NetworkPane::NetworkPane(NetworkServices services)
   auto [machine_sender, machine_receiver] = orvo_runtime::make_channel<MachineReply>(kReplyCapacity);
   machine_sender_.emplace(std::move(machine_sender));
   machine_receiver_.emplace(std::move(machine_receiver));
+  if (services_->watch_service) watch_ = services_->watch_service();
   start_reading(ReadingScope::Everything);
 }
 
@@ -91,10 +92,12 @@ void NetworkPane::use_vpn_connections(std::vector<net::VpnConnection> connection
 }
 
 void NetworkPane::start_reading(ReadingScope scope) {
+  const std::uint64_t number = ++readings_started_;
   call_on_worker<Reading<MachineReading>>(
       "read", [services = services_, scope]() -> Reading<MachineReading> { return read_machine(*services, scope); },
-      [](NetworkPane& pane, orvo_doc::Document& document, Reading<MachineReading> reading) {
+      [number](NetworkPane& pane, orvo_doc::Document& document, Reading<MachineReading> reading) {
         if (reading) {
+          reading->latest = number == pane.readings_started_;
           pane.use_reading(document, std::move(*reading));
           return;
         }
@@ -104,6 +107,35 @@ void NetworkPane::start_reading(ReadingScope scope) {
           pane.set_status(pane.failure_text("Could not read the network state", reading.error()));
         }
       });
+}
+
+void NetworkPane::follow_service() {
+  switch (watch_.follow(presence_)) {
+    case ServiceWatch::Change::Appeared:
+      start_reading(ReadingScope::Everything);
+      mark_structure_dirty();
+      break;
+    case ServiceWatch::Change::Vanished:
+      forget_machine();
+      break;
+    case ServiceWatch::Change::None:
+      break;
+  }
+}
+
+void NetworkPane::forget_machine() {
+  wifi_networks_.clear();
+  wifi_known_ = false;
+  wired_ = {};
+  radio_ = {};
+  connectivity_ = net::Connectivity::NotTested;
+  saved_profiles_.clear();
+  profile_settings_.clear();
+  vpn_connections_.clear();
+  mobile_sims_.clear();
+  hotspot_clients_.clear();
+  diagnostics_.reset();
+  mark_structure_dirty();
 }
 
 void NetworkPane::take_machine_replies(orvo_doc::Document& document) {

@@ -214,6 +214,10 @@ class NetworkPane final : public PaneGlue {
                       std::function<void(NetworkPane&, orvo_doc::Document&, Result)> use);
   bool task_running(std::string_view task) const { return tasks_.contains(task); }
   void start_reading(ReadingScope scope);
+  // Follows the watch of the network service: a service that came is read, one that went leaves
+  // nothing on the page it can no longer know.
+  void follow_service();
+  void forget_machine();
   void use_reading(orvo_doc::Document& document, MachineReading reading);
 
   // Takes a fresh list of saved profiles with their settings; the pickers' selections are kept
@@ -250,6 +254,10 @@ class NetworkPane final : public PaneGlue {
   std::optional<std::string> status_message_;
   StatusCard status_card_ = StatusCard::Wifi;
   ServicePresence presence_{"The network service", "Wi-Fi and wired connections cannot be changed here"};
+  ServiceWatch watch_;
+  // Readings of the whole machine started so far; only the latest one speaks for the service's
+  // presence (an older one may have been read before the service came or went).
+  std::uint64_t readings_started_ = 0;
   bool sharing_available_ = false;
 
   std::vector<os_actions::network::WifiNetwork> wifi_networks_;

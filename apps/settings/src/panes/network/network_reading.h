@@ -33,6 +33,8 @@ struct MachineReading {
   Done sharing;
   // The scan a refresh asked for before reading.
   Done scan;
+  // Whether no reading was started after this one (set when the page takes it).
+  bool latest = true;
 };
 
 // Blocking: each call has its own time limit.

@@ -8,6 +8,7 @@
 namespace settings::panes::network {
 
 inline constexpr std::string_view kCaChooserTitle = "Choose organization CA certificate";
+inline constexpr std::string_view kNetworkServiceName = "org.freedesktop.NetworkManager";
 
 NetworkServices real_network_services() {
   NetworkServices services;
@@ -49,6 +50,7 @@ NetworkServices real_network_services() {
   services.open_vpn_studio = [](std::optional<std::string> profile) -> Done {
     return os_actions::tool_intent::open_tool({os_actions::tool_intent::Tool::VpnStudio, std::move(profile)});
   };
+  services.watch_service = [] { return ServiceWatch::on_bus(ServiceBus::System, std::string(kNetworkServiceName)); };
   return services;
 }
 

@@ -18,6 +18,7 @@
 #include "os_actions/modem.h"
 #include "os_actions/network.h"
 #include "os_actions/wifi_continuity.h"
+#include "panes/service_watch.h"
 
 namespace settings::panes::network {
 
@@ -68,6 +69,9 @@ struct NetworkServices {
   ChooseCa choose_ca_certificate;
   // Opens VPN Studio, on a profile when one is named.
   std::function<Done(std::optional<std::string> profile)> open_vpn_studio;
+  // Follows the network service's bus name while the page is open; none: the page learns of the
+  // service only from its own calls.
+  std::function<ServiceWatch()> watch_service;
 };
 
 // The system's own backends.

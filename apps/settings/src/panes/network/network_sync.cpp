@@ -106,6 +106,7 @@ void NetworkPane::sync(orvo_ui::SyncContext& context) {
 void NetworkPane::sync_pane(orvo_doc::Document* document, orvo_ui::SyncContext&) {
   if (!document) return;
   orvo_doc::Document& working = *document;
+  follow_service();
   take_machine_replies(working);
   take_ca_choice(working);
   take_worker_replies(working);
@@ -425,9 +426,13 @@ void NetworkPane::use_reading(orvo_doc::Document& document, MachineReading readi
   loaded_ = true;
   // Any answer shows the service is there; else the list's failure says whether it is missing.
   const bool everything = reading.scope == ReadingScope::Everything;
-  if (reading.networks || reading.profiles || (everything && (reading.wifi || reading.wired))) {
+  const bool answered = reading.networks || reading.profiles || (everything && (reading.wifi || reading.wired));
+  // A reading overtaken by a later one, or an answer read before the watch saw the service go,
+  // says nothing of presence.
+  const bool speaks = reading.latest && !(answered && watch_.present() == false);
+  if (speaks && answered) {
     presence_.answered();
-  } else {
+  } else if (speaks) {
     (void)presence_.failed(reading.networks.error());
   }
   if (everything) sharing_available_ = reading.sharing.has_value();

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <functional>
 #include <thread>
@@ -10,6 +11,7 @@
 #include "mounted_pane.h"
 #include "orvo_dbus/connection.h"
 #include "orvo_dbus_testing/stand_in_bus.h"
+#include "orvo_ui/wake.h"
 #include "orvo_ui/widgets/button.h"
 #include "panes/network/network_keys.h"
 
@@ -25,6 +27,8 @@ constexpr const char* kMock = "org.freedesktop.DBus.Mock";
 constexpr const char* kDevice = "org.freedesktop.NetworkManager.Device";
 constexpr const char* kActive = "org.freedesktop.NetworkManager.Connection.Active";
 constexpr const char* kHeld = "/org/freedesktop/NetworkManager/ActiveConnection/held";
+constexpr std::string_view kCaption =
+    "The network service is not running, so Wi-Fi and wired connections cannot be changed here.";
 
 struct Shown {
   explicit Shown(NetworkPane& pane) : root(pane.content()), texts(texts_of(*root)) {}
@@ -173,6 +177,58 @@ TEST(NetworkWithoutService, SwitchesAskedFromOutsideFailWithTheCaptionWhateverTh
     mounted.pass();
     EXPECT_EQ(mounted.harness.status(), settings_app::OperationStatus(settings_app::OperationStatus::Failed{key, caption}));
   }
+}
+
+// Counts the window's wakes, as the frame loop would be woken.
+class NetworkWakes final : public orvo_ui::LoopSignal {
+ public:
+  NetworkWakes() { orvo_ui::wake::install(this); }
+  ~NetworkWakes() override { orvo_ui::wake::install(nullptr); }
+  void signal() override {
+    ++count;
+    orvo_ui::wake::clear_pending();
+  }
+  // Waits, with no pass of the page, until the window is woken; at most two seconds.
+  bool woken() {
+    const auto until = std::chrono::steady_clock::now() + 2s;
+    while (count == 0 && std::chrono::steady_clock::now() < until) std::this_thread::sleep_for(5ms);
+    return count.exchange(0) > 0;
+  }
+  std::atomic<int> count{0};
+};
+
+TEST(NetworkFollowsTheService, AServiceThatStartsIsReadAndOneThatStopsBringsTheCaptionBack) {
+  ORVO_STAND_IN_BUS(bus);
+  PaneHarness harness;
+  NetworkPane pane =
+      NetworkPane(real_network_services()).with_pane_operation(harness.operation_cell()).with_operation_status(harness.status_cell());
+  pass_within(pane, [&] { return pane.loaded() && !pane.calls_in_flight(); }, 10s);
+  ASSERT_TRUE(pane.presence().missing());
+  ASSERT_TRUE(Shown(pane).has(kCaption));
+  NetworkWakes wakes;
+
+  ORVO_STAND_IN_MOCK(bus, kNetworkManagerName, "--template", "networkmanager");
+  const auto started = std::chrono::steady_clock::now();
+  EXPECT_TRUE(wakes.woken()) << "the service's start wakes the window";
+  pass_within(pane, [&] { return !pane.presence().missing() && !pane.calls_in_flight(); }, 2s);
+  EXPECT_LT(std::chrono::steady_clock::now() - started, 2s);
+  {
+    const Shown page(pane);
+    EXPECT_FALSE(page.has(kCaption));
+    EXPECT_TRUE(page.has("Not connected")) << "the Status row, read from the service";
+    EXPECT_TRUE(pane.controls().live());
+  }
+
+  bus.stop_mock(kNetworkManagerName);
+  const auto stopped = std::chrono::steady_clock::now();
+  EXPECT_TRUE(wakes.woken()) << "the service's end wakes the window";
+  pass_within(pane, [&] { return pane.presence().missing(); }, 2s);
+  EXPECT_LT(std::chrono::steady_clock::now() - stopped, 2s);
+  const Shown page(pane);
+  EXPECT_TRUE(page.has(kCaption));
+  EXPECT_FALSE(page.has("Not connected")) << "no state the page can no longer know";
+  EXPECT_FALSE(pane.controls().live());
+  EXPECT_TRUE(pane.wifi_networks().empty());
 }
 
 }  // namespace
