@@ -122,15 +122,21 @@ fs::path DisplayTransaction::announcement_path() { return runtime_dir() / "displ
 fs::path DisplayTransaction::request_path() { return runtime_dir() / "display-request.json"; }
 fs::path DisplayTransaction::state_path() { return runtime_dir() / "display-transaction.json"; }
 
-bool DisplayTransaction::service_running() {
+std::optional<int> DisplayTransaction::announced_process() {
   const auto text = atomic_file::read_existing(announcement_path());
-  if (!text || !*text) return false;
+  if (!text || !*text) return std::nullopt;
   std::string_view digits = **text;
   while (!digits.empty() && (digits.back() == '\n' || digits.back() == ' ')) digits.remove_suffix(1);
   pid_t pid = 0;
   const auto [end, ec] = std::from_chars(digits.data(), digits.data() + digits.size(), pid);
-  if (ec != std::errc{} || end != digits.data() + digits.size() || pid <= 0) return false;
-  return ::kill(pid, 0) == 0 || errno == EPERM;
+  if (ec != std::errc{} || end != digits.data() + digits.size() || pid <= 0) return std::nullopt;
+  return pid;
+}
+
+bool DisplayTransaction::service_running() {
+  const auto pid = announced_process();
+  if (!pid) return false;
+  return ::kill(*pid, 0) == 0 || errno == EPERM;
 }
 
 std::expected<std::optional<DisplayRequest>, std::string> DisplayTransaction::load_request() {

@@ -74,6 +74,9 @@ struct DisplayTransaction {
   static std::expected<std::optional<DisplayTransaction>, std::string> load_state();
   // Written by the compositor.
   std::expected<void, std::string> publish_state() const;
+  // The process id the compositor announced, whether or not it still runs; none without a valid
+  // announcement.
+  static std::optional<int> announced_process();
   // A compositor process that announced itself is alive.
   static bool service_running();
 };

@@ -45,6 +45,9 @@ DisplayServices real_display_services() {
   };
   services.now = [] { return std::chrono::steady_clock::now(); };
   services.service_running = [] { return hw::DisplayTransaction::service_running(); };
+  services.watch_service = [](std::function<void()> changed) {
+    return std::make_unique<hw::DisplayServiceWatch>(std::move(changed));
+  };
   services.start_worker = [](std::string name, std::function<void()> job) {
     return workers::start_worker(std::move(name), std::move(job));
   };
@@ -94,6 +97,12 @@ DisplayPane::DisplayPane(DisplayServices services) : DisplayPane(Fixed{}, std::m
   }
 
   load_outputs();
+  if (services_.watch_service) {
+    service_watch_ = services_.watch_service([changed = service_changed_] {
+      changed->store(true);
+      orvo_ui::WakeHandle{}.wake();
+    });
+  }
   read_service_presence();
   prefs_ = preferences::load_preferences().display;
   load_live_configuration();
@@ -157,7 +166,13 @@ void DisplayPane::read_service_presence() {
   } else {
     display_service_.failed("the display service is not running");
   }
-  if (display_service_.missing() != was_missing) mark_structure_dirty();
+  if (display_service_.missing() == was_missing) return;
+  mark_structure_dirty();
+  // A service that has come back may hold another layout than the one the page last read.
+  if (!display_service_.missing()) {
+    load_live_configuration();
+    document_dirty_ = true;
+  }
 }
 
 void DisplayPane::load_outputs() {

@@ -13,6 +13,7 @@
 // Workers: "settings-display-probe" reads the brightness and the light sensor once;
 // "settings-brightness-apply" applies brightness requests in order and ends when the pane is
 // dropped. Interface thread only otherwise.
+#include <atomic>
 #include <chrono>
 #include <cstdint>
 #include <expected>
@@ -30,6 +31,7 @@
 #include "panes/display/display_outputs.h"
 #include "panes/pane_glue.h"
 #include "panes/service_presence.h"
+#include "settings_store/display_service_watch.h"
 #include "panes/pane_inputs.h"
 #include "panes/taken_operation.h"
 #include "panes/workers/brightness_worker.h"
@@ -88,6 +90,9 @@ struct DisplayServices {
   std::function<std::chrono::steady_clock::time_point()> now;
   // Whether the display configuration service (the compositor's side of the layout) is running.
   std::function<bool()> service_running;
+  // Follows that service coming and going while the page is open, calling `changed` (on another
+  // thread) at each change; none: the page learns of it at its own passes only.
+  std::function<std::unique_ptr<hw::DisplayServiceWatch>(std::function<void()> changed)> watch_service;
   // Starts a named worker running the job; a failure text when no thread could be started.
   std::function<std::expected<void, std::string>(std::string name, std::function<void()> job)> start_worker;
 };
@@ -116,6 +121,8 @@ class DisplayPane final : public PaneGlue {
   std::optional<orvo_ui::PaneDescriptor> pane_descriptor() override;
   // A pane not mounted by the shell works on the frame's document.
   void sync(orvo_ui::SyncContext& context) override;
+  // Whether the display service runs, as the page last learnt.
+  const ServicePresence& display_service() const { return display_service_; }
   // Frames keep coming while the probe's answer is awaited; the probe also wakes the loop when it answers.
   bool needs_redraw() const override;
   // While a display transaction is under way, a frame each second: its progress is read on passes
@@ -205,6 +212,9 @@ class DisplayPane final : public PaneGlue {
   // While the display service is missing the page opens with its caption and the controls of the
   // layout (the outputs, Apply, Keep, Revert) are built disabled; brightness and Night Light stay.
   ServicePresence display_service_{"The display service", "displays cannot be arranged or changed here"};
+  // Set by the watch's thread when the display service came or went; taken by the next pass.
+  std::shared_ptr<std::atomic<bool>> service_changed_ = std::make_shared<std::atomic<bool>>(false);
+  std::unique_ptr<hw::DisplayServiceWatch> service_watch_;
   std::optional<hw::DisplayConfig> live_;
   std::string config_error_;
   std::optional<hw::DisplayConfig> staged_;

@@ -147,6 +147,7 @@ void DisplayPane::sync_pane(orvo_doc::Document* document, orvo_ui::SyncContext&)
   orvo_doc::Document& working = *document;
   take_brightness_result(working);
   take_probe_result(working);
+  if (service_changed_->exchange(false)) read_service_presence();
   watch_snapshot();
   if (document_dirty_) publish_all(working);
   if (const auto* taken = operations_.take([](const settings_app::PaneOperation& operation) {
@@ -154,6 +155,8 @@ void DisplayPane::sync_pane(orvo_doc::Document* document, orvo_ui::SyncContext&)
       })) {
     const auto& operation = std::get<DisplayOperation>(*taken);
     // The layout needs the display service; brightness, Night Light and the scale preference do not.
+    // Whether it runs is read now, not taken from the page's last look.
+    if (!changes_only_light(operation)) read_service_presence();
     if (display_service_.missing() && !changes_only_light(operation)) {
       finish_operation(PaneOutcome::failure(display_service_.sentence()));
     } else {

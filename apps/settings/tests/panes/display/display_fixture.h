@@ -109,6 +109,7 @@ inline DisplayServices fake_services(const std::shared_ptr<FakeMachine>& machine
   services.dispatcher = machine->dispatcher;
   services.now = [machine] { return machine->now; };
   services.service_running = [] { return true; };
+  services.watch_service = nullptr;
   return services;
 }
 
