@@ -133,6 +133,7 @@ UsersServices UsersServices::system() {
     return workers::start_worker(std::move(name), std::move(work));
   };
   services.account_service = [] { return os_actions::users::account_service_present(); };
+  services.watch_account_service = [] { return ServiceWatch::on_bus(ServiceBus::System, "org.freedesktop.Accounts"); };
   return services;
 }
 
@@ -153,7 +154,9 @@ std::string_view protection_text(SigningProtection protection) {
 
 // The constructor reads nothing: the first pass starts the reading on a worker.
 UsersPane::UsersPane(UsersServices services)
-    : PaneGlue("UsersPane", DirtyRule::AlwaysAskView), services_(std::move(services)) {}
+    : PaneGlue("UsersPane", DirtyRule::AlwaysAskView), services_(std::move(services)) {
+  if (services_.watch_account_service) account_watch_ = services_.watch_account_service();
+}
 
 UsersPane UsersPane::with_pane_operation(PaneOperations<settings_app::PaneOperation>::Cell cell) && {
   operations_.attach_operation_cell(std::move(cell));
@@ -247,7 +250,20 @@ std::string UsersPane::shown_failure(const std::string& error) {
 // --- the pass ---
 
 void UsersPane::sync_pane(Document* document, orvo_ui::SyncContext&) {
-  if (!loaded_ && !change_rx_) start_change([] { return Outcome{}; }, false);
+  switch (account_watch_.follow(account_service_)) {
+    case ServiceWatch::Change::Appeared:
+      reread_ = true;
+      mark_structure_dirty();
+      break;
+    case ServiceWatch::Change::Vanished:
+      // Automatic login is the service's to say: no account shows it on.
+      for (auto& user : users_) user.automatic_login = false;
+      mark_structure_dirty();
+      break;
+    case ServiceWatch::Change::None:
+      break;
+  }
+  if (!change_rx_ && (!loaded_ || std::exchange(reread_, false))) start_change([] { return Outcome{}; }, false);
   receive_change();
   // An operation is taken at once, so the shell sees it arrived, and carried out once the accounts
   // are known and no other change runs; until then it is pending.
@@ -299,7 +315,11 @@ void UsersPane::carry_out_operation() {
           if (account->administrator == op.admin) return start_change([] { return Outcome{}; }, true);
           start_change([backend, op] { return backend->set_role(op.username, op.admin); }, true);
         } else if constexpr (std::is_same_v<Op, Operation::SetAutologin>) {
-          if (account->automatic_login == op.enabled) return start_change([] { return Outcome{}; }, true);
+          // Automatic login as the page last read it is not taken as the service's answer: the
+          // service is asked, and one that is not there fails the request.
+          if (account->automatic_login == op.enabled) {
+            return start_change([present = services_.account_service] { return present ? present() : Outcome{}; }, true);
+          }
           start_change([backend, op] { return backend->set_automatic_login(op.username, op.enabled); }, true);
         } else {
           start_change([backend, user = *account, files = op.remove_files] { return backend->delete_user(user, files); },

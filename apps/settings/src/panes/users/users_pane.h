@@ -29,6 +29,7 @@
 #include "orvo_ui/wake.h"
 #include "panes/pane_glue.h"
 #include "panes/service_presence.h"
+#include "panes/service_watch.h"
 #include "panes/taken_operation.h"
 #include "panes/pane_operation.h"
 
@@ -106,6 +107,9 @@ struct UsersServices {
   std::function<std::expected<void, std::string>(std::string name, std::function<void()> work)> start_worker;
   // Whether the account service answers, or why not; none: taken as answering.
   std::function<Outcome()> account_service;
+  // Follows the account service's bus name while the page is open; none: the page learns of the
+  // service only from its own readings.
+  std::function<ServiceWatch()> watch_account_service;
   // Tests only: sees the storage of a create's password copy right after it was wiped.
   std::function<void(std::span<const char> storage)> password_copy_wiped;
 
@@ -199,6 +203,9 @@ class UsersPane final : public PaneGlue {
   // While the account service is missing the page opens with its caption and the account controls
   // are built disabled; the identities, which are the user's own files, stay.
   ServicePresence account_service_{"The account service", "login accounts cannot be added or changed here"};
+  ServiceWatch account_watch_;
+  // The watch saw the service come: the lists are read again once no change runs.
+  bool reread_ = false;
   bool add_form_visible_ = false;
   std::optional<std::string> pending_account_removal_;
   std::optional<std::string> pending_identity_removal_;

@@ -88,6 +88,7 @@ class UsersPaneTest : public ::testing::Test {
     UsersServices services = UsersServices::system();
     services.users = backend_;
     services.account_service = [] { return Outcome{}; };
+    services.watch_account_service = nullptr;
     services.local_users = [this] {
       std::lock_guard lock(accounts_mutex_);
       return accounts_;
