@@ -69,6 +69,8 @@ UpdatesServices UpdatesServices::system(ServiceCommands commands) {
     if (std::filesystem::is_directory(system_paths::run() / "systemd/system", error)) return {};
     return std::unexpected(std::string("the service manager is not running"));
   };
+  services.watch_update_service = [] { return ServiceWatch::on_bus(ServiceBus::System, "org.freedesktop.systemd1"); };
+  services.watch_firmware_service = [] { return ServiceWatch::on_bus(ServiceBus::System, "org.freedesktop.fwupd"); };
   return services;
 }
 
@@ -79,6 +81,38 @@ UpdatesPane::UpdatesPane(UpdatesServices services)
   state_.prefs = preferences::load_preferences().updates;
   state_.upgrades = std::unexpected("not read yet");
   state_.history = std::unexpected("not read yet");
+  if (services_.watch_update_service) update_watch_ = services_.watch_update_service();
+  if (services_.watch_firmware_service) firmware_watch_ = services_.watch_firmware_service();
+}
+
+void UpdatesPane::follow_services() {
+  switch (update_watch_.follow(update_service_)) {
+    case ServiceWatch::Change::Appeared:
+      // Read everything again: the state the page shows came from before the service was there.
+      reading_started_ = false;
+      start_reading();
+      mark_structure_dirty();
+      break;
+    case ServiceWatch::Change::Vanished:
+      state_.automatic = AutomaticUpdateState::Unreported;
+      mark_structure_dirty();
+      break;
+    case ServiceWatch::Change::None:
+      break;
+  }
+  switch (firmware_watch_.follow(firmware_service_)) {
+    case ServiceWatch::Change::Appeared:
+      if (!listings_rx_) start_listings();
+      mark_structure_dirty();
+      break;
+    case ServiceWatch::Change::Vanished:
+      state_.upgrades = std::unexpected(firmware_service_.sentence());
+      state_.history = std::unexpected(firmware_service_.sentence());
+      mark_structure_dirty();
+      break;
+    case ServiceWatch::Change::None:
+      break;
+  }
 }
 
 UpdatesPane UpdatesPane::with_pane_operation(PaneOperations<settings_app::PaneOperation>::Cell cell) && {
@@ -122,6 +156,8 @@ void UpdatesPane::sync_pane(Document* document, orvo_ui::SyncContext&) {
     take_operation(*document);
     return;
   }
+  follow_services();
+  receive_reading();
   receive_listings();
   receive_change(*document);
   receive_check();

@@ -27,6 +27,7 @@
 #include "os_actions/firmware.h"
 #include "panes/pane_glue.h"
 #include "panes/service_presence.h"
+#include "panes/service_watch.h"
 #include "panes/taken_operation.h"
 #include "panes/updates/update_service.h"
 #include "panes/workers/update_workers.h"
@@ -73,6 +74,10 @@ struct UpdatesServices {
   std::function<std::expected<void, std::string>(std::string name, std::function<void()> work)> start_worker;
   // Whether the service manager that runs the update units is running, or why not.
   std::function<std::expected<void, std::string>()> service_manager;
+  // Follow the service manager and the firmware service on their buses while the page is open;
+  // none: the page learns of them only from its own readings.
+  std::function<ServiceWatch()> watch_update_service;
+  std::function<ServiceWatch()> watch_firmware_service;
 
   static UpdatesServices system(ServiceCommands commands = {});
 };
@@ -155,6 +160,9 @@ class UpdatesPane final : public PaneGlue {
   std::string_view type_name() const override { return "settings::panes::updates::UpdatesPane"; }
   bool needs_redraw() const override;
   std::optional<orvo_ui::Deadline> next_wake_deadline() const override;
+  // Follows the two services' watches: one that came is read again, one that went leaves no list
+  // the page can no longer know.
+  void follow_services();
   std::optional<orvo_ui::PaneDescriptor> pane_descriptor() override;
 
   const UpdatesState& state() const { return state_; }
@@ -216,6 +224,8 @@ class UpdatesPane final : public PaneGlue {
   // the page with its caption, and the controls that need it are built disabled.
   ServicePresence update_service_{"The update service", "updates cannot be checked or installed here"};
   ServicePresence firmware_service_{"The firmware service", "device firmware cannot be checked or updated here"};
+  ServiceWatch update_watch_;
+  ServiceWatch firmware_watch_;
   preferences::UpdatePrefs written_;
   orvo_ui::WakeHandle wake_;
   PaneOperations<settings_app::PaneOperation> operations_;

@@ -119,6 +119,8 @@ class FakeUpdateSystem : public std::enable_shared_from_this<FakeUpdateSystem> {
     UpdatesServices services = UpdatesServices::system(commands);
     services.timestamp = [] { return std::string("2026-12-10 14:05"); };
     services.service_manager = [] { return std::expected<void, std::string>(); };
+    services.watch_update_service = nullptr;
+    services.watch_firmware_service = nullptr;
     auto self = shared_from_this();
     services.refresh_firmware = [self] { return self->refreshed; };
     services.firmware_updates = [self] {
