@@ -14,6 +14,7 @@
 #include "offscreen_backend.h"
 #include "orvo_ui/widgets/app_shell.h"
 #include "orvo_ui/widgets/button.h"
+#include "orvo_ui/widgets/form.h"
 #include "orvo_ui/wake.h"
 
 namespace orvo_ui {
@@ -98,6 +99,26 @@ void collect_stops(Widget& widget, const std::unordered_set<const Widget*>& laid
     if (shell) child_region = child == shell->search() ? 1 : child == shell->nav() ? 2 : 3;
     collect_stops(*child, laid_out, focused, child_region, out);
   }
+}
+
+// The first field of a form that has just opened, asked once of every form in the tree.
+Widget* opening_form_field(Widget& widget) {
+  if (auto* form = dynamic_cast<Form*>(&widget)) {
+    if (Widget* field = form->take_opening_focus()) return field;
+  }
+  for (Widget* child : widget.children_mut()) {
+    if (Widget* field = opening_form_field(*child)) return field;
+  }
+  return nullptr;
+}
+
+// Whether `target` is `widget` or one of its descendants (compared by address, never dereferenced).
+bool is_in_tree(Widget& widget, const Widget* target) {
+  if (&widget == target) return true;
+  for (Widget* child : widget.children_mut()) {
+    if (is_in_tree(*child, target)) return true;
+  }
+  return false;
 }
 
 }  // namespace
@@ -351,6 +372,10 @@ void FrameLoop::layout() {
   tree_.compute(root_node_, last_size_, text_);
   root_.apply_layout(tree_, root_node_, 0, 0);
   keep_focus_after_layout();
+  if (Widget* wanted = opening_form_field(root_)) {
+    const bool laid_out = std::any_of(nodes_.begin(), nodes_.end(), [&](const auto& n) { return n.second == wanted; });
+    if (laid_out) set_focus(wanted);
+  }
 }
 
 void FrameLoop::keep_focus_after_layout() {
@@ -363,6 +388,9 @@ void FrameLoop::keep_focus_after_layout() {
     remember_focus_place();
     return;
   }
+  // One still in the tree but no longer laid out (a narrow window's page behind its list) is told it
+  // lost focus, or it would draw its ring again beside the next focused control's.
+  if (!alive && is_in_tree(root_, focused_)) focused_->set_focus(false);
   focused_ = nullptr;
   const std::vector<FocusPlace> before = std::move(focus_place_);
   const std::size_t at = focus_place_index_;

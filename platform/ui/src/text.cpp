@@ -19,6 +19,8 @@
 namespace orvo_ui {
 namespace {
 
+// Text is set in DejaVu Sans; fontconfig finds a font for what it has no glyph for: emoji in a
+// network's or a device's name come from the colour emoji font (a dependency of the build).
 constexpr const char* kFontFamily = "DejaVu Sans";
 constexpr std::size_t kMeasureCacheLimit = 4096;
 constexpr std::size_t kShapedCacheLimit = 1024;

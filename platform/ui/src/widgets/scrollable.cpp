@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <utility>
+#include <vector>
 
+#include "orvo_ui/widgets/text.h"
 #include "widgets/control_support.h"
 #include "widgets/node_support.h"
 
@@ -139,15 +141,50 @@ void Scrollable::handle_event(const Event& event, EventContext& context) {
   SingleChild::handle_event(event, context);
 }
 
+namespace {
+// The widgets from `from` down to `target`, both included; empty when `target` is not below `from`.
+bool path_to(const Widget* from, const Widget* target, std::vector<const Widget*>& path) {
+  path.push_back(from);
+  if (from == target) return true;
+  for (const Widget* child : from->children()) {
+    if (path_to(child, target, path)) return true;
+  }
+  path.pop_back();
+  return false;
+}
+
+// The lowest edge of the texts that follow the target or one of its containers directly: the help
+// under a setting's row, the sentence a control answered with, a conflict's reason. They belong to
+// the control and come into view with it.
+double sentences_bottom(const std::vector<const Widget*>& path) {
+  double bottom = path.back()->get_rect().y1;
+  for (std::size_t i = path.size() - 1; i > 0; --i) {
+    const auto siblings = path[i - 1]->children();
+    auto it = std::find(siblings.begin(), siblings.end(), path[i]);
+    for (++it; it != siblings.end() && dynamic_cast<const Text*>(*it); ++it) {
+      bottom = std::max(bottom, (*it)->get_rect().y1);
+    }
+  }
+  return bottom;
+}
+}  // namespace
+
 bool Scrollable::reveal_descendant(const Widget* target) {
   if (!child_) return false;
+  // A view inside this one scrolls first, then this one brings the moved control into view.
   if (child_.get() != target && !child_->reveal_descendant(target)) return false;
+  std::vector<const Widget*> path;
+  if (!path_to(child_.get(), target, path)) return false;
+  // The control whole with its ring and some air around it, and the sentences under it when the
+  // view is tall enough for all of that; else its top comes first.
   const Rect r = target->get_rect();
+  const double top = r.y0 - kRevealMargin;
+  const double bottom = std::max(r.y1, sentences_bottom(path)) + kRevealMargin;
   double wanted = offset_;
-  if (r.height() >= rect_.height() || r.y0 < rect_.y0) {
-    wanted = offset_ + (r.y0 - rect_.y0);
-  } else if (r.y1 > rect_.y1) {
-    wanted = offset_ + (r.y1 - rect_.y1);
+  if (bottom - top > rect_.height() || top < rect_.y0) {
+    wanted = offset_ + (top - rect_.y0);
+  } else if (bottom > rect_.y1) {
+    wanted = offset_ + (bottom - rect_.y1);
   }
   // Near an end of the content, go all the way: the first row of a list shows with its heading.
   const double top_in_content = r.y0 - rect_.y0 + offset_;

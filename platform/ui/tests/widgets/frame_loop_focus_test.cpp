@@ -65,14 +65,14 @@ TEST(FrameLoopFocus, FocusedWidgetIsScrolledIntoView) {
   backend.push(press("k15"));
   loop.frame(backend.take_events());
   EXPECT_TRUE(probes.child(15)->has_focus());
-  // Box 15 spans 750..800; it now ends at the bottom of the 300-high view.
-  EXPECT_EQ(scroll.offset(), 500);
-  EXPECT_EQ(probes.child(15)->get_rect(), (Rect{0, 250, 200, 300}));
+  // Box 15 spans 750..800; it now ends the margin above the bottom of the 300-high view.
+  EXPECT_EQ(scroll.offset(), 500 + Scrollable::kRevealMargin);
+  EXPECT_EQ(probes.child(15)->get_rect(), (Rect{0, 250 - Scrollable::kRevealMargin, 200, 300 - Scrollable::kRevealMargin}));
 
   backend.push(press("k3"));
   loop.frame(backend.take_events());
-  EXPECT_EQ(scroll.offset(), 150);
-  EXPECT_EQ(probes.child(3)->get_rect().y0, 0);
+  EXPECT_EQ(scroll.offset(), 150 - Scrollable::kRevealMargin);
+  EXPECT_EQ(probes.child(3)->get_rect().y0, Scrollable::kRevealMargin);
 
   // A primary click on the view itself focuses it, so the keys scroll it.
   backend.push(event::PointerButton{MouseButton::Primary, true, {10, 10}});

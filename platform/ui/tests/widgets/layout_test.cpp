@@ -212,10 +212,10 @@ TEST(WidgetLayout, ScrolledColumnMovesAndClipsItsChild) {
   EXPECT_EQ(scroll.offset(), 201);
   EXPECT_DOUBLE_EQ(rows.child(19)->get_rect().y1, 200);
 
-  // Revealing a row above the viewport scrolls it to the top edge.
+  // Revealing a row above the viewport scrolls it to the margin below the top edge.
   EXPECT_TRUE(scroll.reveal_descendant(rows.child(2)));
-  EXPECT_DOUBLE_EQ(scroll.offset(), 2 * 20.25);
-  EXPECT_DOUBLE_EQ(rows.child(2)->get_rect().y0, 0);
+  EXPECT_DOUBLE_EQ(scroll.offset(), 2 * 20.25 - Scrollable::kRevealMargin);
+  EXPECT_DOUBLE_EQ(rows.child(2)->get_rect().y0, Scrollable::kRevealMargin);
   // A widget outside the subtree is not revealed.
   Text stranger("x");
   EXPECT_FALSE(scroll.reveal_descendant(&stranger));

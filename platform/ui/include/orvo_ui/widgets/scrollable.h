@@ -1,7 +1,8 @@
 #pragma once
 // A viewport onto one taller child. The wheel (and, while focused, the arrow and page keys) moves
 // the child; drawing is clipped to the viewport; a descendant asked to be revealed, such as a newly
-// focused control, is scrolled into view. The view itself is a Tab stop (with a focus ring) only
+// focused control, is scrolled into view whole, with a margin for its focus ring and the texts that
+// follow it (its help, the sentence it answered with). The view itself is a Tab stop (with a focus ring) only
 // when it scrolls and holds nothing focusable: otherwise moving focus through its content scrolls
 // it. Hover follows the pointer when the content moves under it.
 #include <concepts>
@@ -16,6 +17,8 @@ class Scrollable final : public SingleChild {
  public:
   // Points moved by one arrow key press.
   static constexpr double kLineStep = 40;
+  // Room kept above and below a control scrolled into view, beyond its focus ring.
+  static constexpr double kRevealMargin = 16;
 
   explicit Scrollable(std::unique_ptr<Widget> child) : SingleChild(std::move(child)) {}
   template <std::derived_from<Widget> W>
