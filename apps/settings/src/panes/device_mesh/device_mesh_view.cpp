@@ -313,15 +313,18 @@ class MeshPageBuilder {
     return ws::titled_card("Recent Continuity activity", ws::section_stack(std::move(rows)));
   }
 
-  // "Pairing…" while this kind's command runs, "Approve …" while its candidate waits.
-  WidgetBox pairing_button(std::string_view key, std::uint8_t kind, std::string_view idle_label) {
+  // "Pairing…" while this kind's command runs, "Approve …" while its candidate waits. The button's
+  // id is `id`; a press writes the pane's approve key of the kind.
+  WidgetBox pairing_button(std::string_view id, std::string_view press_key, std::uint8_t kind,
+                           std::string_view idle_label) {
     std::string label(idle_label);
     if (state_.pairing_kind == kind && state_.pairing_running) {
       label = "Pairing…";
     } else if (state_.pairing_kind == kind && state_.pair_candidate) {
       label = fmt::format("Approve {} · {}", state_.pair_candidate->label, state_.pair_candidate->verification_code);
     }
-    return press(key, label, !state_.pairing_running);
+    return std::make_unique<orvo_ui::Button>(
+        controls_.press_button(std::string(id), std::move(label), press_key).enabled(!state_.pairing_running));
   }
 
   // The last pairing sentence when it is about `kind`: each kind's card shows only its own.
@@ -338,7 +341,8 @@ class MeshPageBuilder {
     if (const auto outcome = pairing_outcome(kPersonalDeviceKind)) rows.push_back(ws::caption_text(*outcome));
     return ws::titled_card_with_accessory(
         "Add a personal device",
-        pairing_button("device_mesh.approve_personal_device", kPersonalDeviceKind, "Add device"),
+        pairing_button("device_mesh.approve_personal_device", kApprovePersonalDeviceKey, kPersonalDeviceKind,
+                       "Add device"),
         ws::section_stack(std::move(rows)));
   }
 
@@ -449,7 +453,8 @@ class MeshPageBuilder {
     }
     if (const auto outcome = pairing_outcome(kHomeServerKind)) rows.push_back(ws::caption_text(*outcome));
     return ws::titled_card_with_accessory(
-        "Home server or NAS", pairing_button("device_mesh.approve_enrollment", kHomeServerKind, "Pair home server"),
+        "Home server or NAS", pairing_button("device_mesh.approve_enrollment", kApproveEnrollmentKey, kHomeServerKind,
+                                              "Pair home server"),
         ws::section_stack(std::move(rows)));
   }
 

@@ -5,6 +5,8 @@
 
 #include <fmt/format.h>
 
+#include "orvo_log/log.h"
+#include "orvo_runtime/command_failure.h"
 #include "orvo_runtime/system_paths.h"
 #include "orvo_runtime/text.h"
 #include "panes/device_mesh/device_mesh_pane.h"
@@ -105,7 +107,8 @@ void DeviceMeshPane::start_pairing(std::uint8_t kind) {
     auto started = bounded_command::spawn_prepared(discovery_command(kind), std::nullopt, kCommandOutputLimit,
                                                    kDiscoveryTimeLimit);
     if (!started) {
-      show_pairing(failure_sentence("Could not start nearby discovery", started.error().display()));
+      show_pairing(
+          failure_sentence("Could not start nearby discovery", bounded_command::failure_of(started.error())));
       return;
     }
     pairing_command_ = std::move(*started);
@@ -118,6 +121,7 @@ void DeviceMeshPane::start_pairing(std::uint8_t kind) {
   if (kind == kPairPersonalDevice) {
     auto identity_dir = runtime_identity::unix::identity_dir_from_env();
     if (!identity_dir) {
+      orvo_log::warn("pairing found no identity", {{"error", identity_dir.error().text}});
       show_pairing("Could not find your identity: " + identity_dir.error().text);
       return;
     }
@@ -128,7 +132,7 @@ void DeviceMeshPane::start_pairing(std::uint8_t kind) {
   }
   auto started = bounded_command::spawn_prepared(command, std::nullopt, kCommandOutputLimit, kApprovalTimeLimit);
   if (!started) {
-    show_pairing(failure_sentence("Could not start pairing", started.error().display()));
+    show_pairing(failure_sentence("Could not start pairing", bounded_command::failure_of(started.error())));
     return;
   }
   pairing_command_ = std::move(*started);
@@ -145,18 +149,22 @@ void DeviceMeshPane::poll_pairing_command() {
   mark_structure_dirty();
 
   if (!polled) {
+    orvo_log::warn("pairing stopped", {{"error", polled.error().display()}});
     show_pairing(fmt::format("Pairing stopped: {}. Choose the pairing action to retry.", polled.error().display()));
     return;
   }
   const auto& output = std::get<bounded_command::Output>(*polled);
   if (!output.status.success()) {
+    const std::string detail = pairing_detail(output);
+    orvo_log::warn("device was not paired", {{"step", was_discovery ? "discovery" : "approval"}, {"detail", detail}});
     // A held candidate stays, so the next press retries the approval.
-    show_pairing(fmt::format("Device was not paired: {}. Choose the pairing action to retry.", pairing_detail(output)));
+    show_pairing(fmt::format("Device was not paired: {}. Choose the pairing action to retry.", detail));
     return;
   }
   if (was_discovery) {
     auto candidate = read_discovery_answer(output.standard_output);
     if (!candidate) {
+      orvo_log::warn("nearby discovery returned an invalid identity");
       pair_candidate_.reset();
       show_pairing(std::move(candidate.error()));
       return;
