@@ -96,7 +96,8 @@ constexpr auto describe_json(orvo_json::Tag<PrinterOperation>) {
       struct_variant("SetDefault", field("name", &SetDefault::name)),
       struct_variant("SetEnabled", field("name", &SetEnabled::name), field("enabled", &SetEnabled::enabled)),
       struct_variant("Remove", field("name", &Remove::name)), struct_variant("CancelJob", field("id", &CancelJob::id)),
-      struct_variant("RetryJob", field("id", &RetryJob::id)));
+      struct_variant("RetryJob", field("id", &RetryJob::id)),
+      struct_variant("ConfirmRemove", field("name", &ConfirmRemove::name)));
 }
 template std::string encode_payload(const NetworkOperation&);
 template std::expected<NetworkOperation, orvo_json::Error> decode_payload<NetworkOperation>(std::string_view);

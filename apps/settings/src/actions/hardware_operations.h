@@ -363,12 +363,17 @@ struct RetryJob {
   std::string id;
   bool operator==(const RetryJob&) const = default;
 };
+// The confirming step of a Remove: removes the queue that Remove marked.
+struct ConfirmRemove {
+  std::string name;
+  bool operator==(const ConfirmRemove&) const = default;
+};
 }  // namespace printer_operation
 
 struct PrinterOperation
     : std::variant<printer_operation::Refresh, printer_operation::Discover, printer_operation::SetDefault,
                    printer_operation::SetEnabled, printer_operation::Remove, printer_operation::CancelJob,
-                   printer_operation::RetryJob> {
+                   printer_operation::RetryJob, printer_operation::ConfirmRemove> {
   using variant::variant;
   static constexpr std::string_view kKind = "settings.printer-operation";
   using Refresh = printer_operation::Refresh;
@@ -378,5 +383,6 @@ struct PrinterOperation
   using Remove = printer_operation::Remove;
   using CancelJob = printer_operation::CancelJob;
   using RetryJob = printer_operation::RetryJob;
+  using ConfirmRemove = printer_operation::ConfirmRemove;
 };
 }  // namespace settings::actions

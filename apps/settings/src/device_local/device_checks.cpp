@@ -343,6 +343,9 @@ CheckResult check_operation(const PrinterOperation& operation, DeviceProbe& prob
           [&](const PrinterOperation::Remove& op) {
             return find_queue(queues_or_none(probe), op.name) ? pass() : refuse(kQueueGone);
           },
+          [&](const PrinterOperation::ConfirmRemove& op) {
+            return find_queue(queues_or_none(probe), op.name) ? pass() : refuse(kQueueGone);
+          },
           [&](const PrinterOperation::SetEnabled& op) {
             const auto queues = queues_or_none(probe);
             const auto* queue = find_queue(queues, op.name);

@@ -90,7 +90,7 @@ TEST(OperationPayload, DecodesTheEdgeCasesToTheirCanonicalTextOrExactError) {
        "`RefreshFirmware`, `InstallFirmware`, `SetAutomatic`, `SetSchedule`, `SetMetered`"},
       {kPrinter, R"({"SetOutputVolume":{"value":1}})",
        "error: unknown variant `SetOutputVolume`, expected one of `Refresh`, `Discover`, `SetDefault`, "
-       "`SetEnabled`, `Remove`, `CancelJob`, `RetryJob`"},
+       "`SetEnabled`, `Remove`, `CancelJob`, `RetryJob`, `ConfirmRemove`"},
       {kAction, R"("Set")", "error: unknown variant `Set`, expected `SetSetting`"},
       // Optional fields: absent or null is none, written as null; the array form needs every element.
       {kProvider, R"({"SetDetails":{"id":"a","label":"b","endpoint":"c"}})",
@@ -312,6 +312,7 @@ std::vector<Sample> samples() {
   add(PrinterOperation{PrinterOperation::Remove{.name = "name é"}});
   add(PrinterOperation{PrinterOperation::CancelJob{.id = "id é"}});
   add(PrinterOperation{PrinterOperation::RetryJob{.id = "id é"}});
+  add(PrinterOperation{PrinterOperation::ConfirmRemove{.name = "name é"}});
   add(StorageOperation{StorageOperation::FreeSyncedFiles{}});
   add(StorageOperation{StorageOperation::OpenDisks{}});
   add(StorageOperation{StorageOperation::OpenBackups{}});

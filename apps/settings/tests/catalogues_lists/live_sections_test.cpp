@@ -109,9 +109,12 @@ TEST(PrintersCatalogue, QueueAndJobChildrenWithFixedOperations) {
   const auto& office = section.children[0];
   EXPECT_EQ(office.id, "settings.printer:Office");
   EXPECT_EQ(office.kind, "settings.printer");
-  EXPECT_EQ(action_names(office), (std::vector<std::string>{"set-default", "enable", "remove"}));
+  EXPECT_EQ(action_names(office), (std::vector<std::string>{"set-default", "enable", "remove", "confirm-remove"}));
   EXPECT_EQ(invoke(action(office, "set-default")).payload, R"({"SetDefault":{"name":"Office"}})");
   EXPECT_TRUE(action(office, "remove").is_destructive);
+  // The removal's second step is an action of its own, so a caller that asked can also confirm.
+  EXPECT_EQ(invoke(action(office, "confirm-remove")).payload, R"({"ConfirmRemove":{"name":"Office"}})");
+  EXPECT_TRUE(action(office, "confirm-remove").is_destructive);
   EXPECT_FALSE(action(office, "set-default").is_destructive);
   EXPECT_EQ(action(office, "remove").contract.tags,
             (std::vector<std::string>{"device-local", "printers", "live-queue"}));

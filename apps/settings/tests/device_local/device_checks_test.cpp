@@ -187,6 +187,8 @@ TEST(DeviceChecks, PrinterQueuesAndJobs) {
   expect_cases<P>({{P::SetDefault{"lab"}, ""},
                    // A queue that was removed.
                    {P::Remove{"basement"}, "printer queue is no longer available"},
+                   {P::ConfirmRemove{"basement"}, "printer queue is no longer available"},
+                   {P::ConfirmRemove{"lab"}, ""},
                    {P::SetEnabled{"office", true}, ""},
                    {P::SetEnabled{"lab", true}, changed},
                    {P::SetEnabled{"lab", false}, ""},

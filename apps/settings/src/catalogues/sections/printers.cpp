@@ -33,6 +33,10 @@ orvo_actions::Resource queue_resource(const PrinterQueue& queue) {
                             PrinterOperation::SetEnabled{queue.name, paused}, tags));
   auto remove = operation_spec("remove", "Remove printer", PrinterOperation::Remove{queue.name}, tags);
   if (remove) add(child, std::move(*remove).destructive());
+  // The second step of the removal, as the row's "Remove printer": only a queue marked by "remove".
+  auto confirm = operation_spec("confirm-remove", "Confirm printer removal", PrinterOperation::ConfirmRemove{queue.name},
+                                tags);
+  if (confirm) add(child, std::move(*confirm).destructive());
   return child;
 }
 

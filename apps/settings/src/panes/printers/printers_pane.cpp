@@ -280,9 +280,6 @@ void PrintersPane::take_operation() {
     // A reading already under way answers it.
     awaiting_ = Awaiting::Status;
     start_status_refresh();
-  } else if (std::holds_alternative<Op::Discover>(operation)) {
-    awaiting_ = Awaiting::Discovery;
-    start_discovery();
   } else if ((!first_status_in_ && status_rx_) || presence_.missing()) {
     // The page has not read the queues yet, or last found no print service, which may be back: the
     // operation waits for a reading rather than refusing from what the page last knew.
@@ -305,7 +302,12 @@ void PrintersPane::carry_out_operation() {
   std::visit(
       [&](const auto& op) {
         using T = std::decay_t<decltype(op)>;
-        if constexpr (std::is_same_v<T, Op::SetDefault>) {
+        if constexpr (std::is_same_v<T, Op::Discover>) {
+          // Without the print service the page rests Find printers, and says why: so does the answer.
+          if (presence_.missing()) return end_operation(PaneOutcome::failure(presence_.sentence()));
+          awaiting_ = Awaiting::Discovery;
+          start_discovery();
+        } else if constexpr (std::is_same_v<T, Op::SetDefault>) {
           if (!exact_queue(queues_, op.name)) return queue_missing();
           start_action([backend, name = op.name] { return backend->set_default(name); }, true);
         } else if constexpr (std::is_same_v<T, Op::SetEnabled>) {
@@ -321,6 +323,15 @@ void PrintersPane::carry_out_operation() {
           pending_removal_ = op.name;
           mark_structure_dirty();
           end_operation(PaneOutcome::success(fmt::format(fmt::runtime(kRemovalAsked), op.name)));
+        } else if constexpr (std::is_same_v<T, Op::ConfirmRemove>) {
+          // As the row's "Remove printer": only the queue that is marked is removed.
+          if (!exact_queue(queues_, op.name)) return queue_missing();
+          if (pending_removal_ != op.name) {
+            return end_operation(PaneOutcome::failure(fmt::format(fmt::runtime(kNotMarked), op.name)));
+          }
+          pending_removal_.reset();
+          mark_structure_dirty();
+          start_action([backend, name = op.name] { return backend->remove_queue(name); }, true);
         } else if constexpr (std::is_same_v<T, Op::CancelJob>) {
           if (!has_job(jobs_, op.id)) return job_missing();
           start_action([backend, id = op.id] { return backend->cancel_job(id); }, true);
@@ -328,7 +339,7 @@ void PrintersPane::carry_out_operation() {
           if (!has_job(jobs_, op.id)) return job_missing();
           start_action([backend, id = op.id] { return backend->retry_job(id); }, true);
         } else {
-          // Refresh and Discover never wait for the first reading.
+          // Refresh never waits for the first reading.
         }
       },
       static_cast<const Op::variant&>(*operation));

@@ -9,8 +9,9 @@
 //
 // An operation from the shell ends under its exact key: Refresh with the status reading that
 // follows it, Discover with the search, a queue or job operation with its change, acting on the
-// queue or job whose name or id is exactly the operation's. One that arrives before the first
-// reading is held until that reading is in.
+// queue or job whose name or id is exactly the operation's. One other than Refresh that arrives
+// before the first reading, or while the page last found no print service, is held until a reading
+// is in; when that reading finds no print service either, it fails with the page's caption.
 //
 // What failed shows while it still holds, in the card of its control: the last change of a printer
 // or job in the attention card until a change succeeds, the last search in the Nearby card until a
@@ -43,7 +44,9 @@ struct PaneInputs;
 namespace settings::panes::printers {
 
 inline constexpr std::string_view kCompleted = "Printer operation completed.";
-inline constexpr std::string_view kRemovalAsked = "{} is marked for removal; confirm with Remove printer on its row.";
+inline constexpr std::string_view kRemovalAsked =
+    "{} is marked for removal; confirm with Remove printer on its row, or with its confirm-remove action.";
+inline constexpr std::string_view kNotMarked = "{} is not marked for removal; ask to remove it first.";
 inline constexpr std::string_view kQueueGone = "Printer queue is no longer available.";
 inline constexpr std::string_view kJobGone = "Print job is no longer available.";
 inline constexpr std::chrono::seconds kRefreshInterval{3};
