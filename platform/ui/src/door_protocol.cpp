@@ -139,7 +139,9 @@ std::string start_answer(const StartAnswer& answer) {
 
 std::string completion_answer(const OperationCompletion& completion) {
   if (const auto* succeeded = std::get_if<completion::Succeeded>(&completion)) {
-    return compact(operation_answer(true, "in-flight", "succeeded", succeeded->message));
+    // An end with nothing to say reads as a start that completed with nothing to say.
+    const std::string& message = succeeded->message;
+    return compact(operation_answer(true, "in-flight", "succeeded", message.empty() ? "Done." : message));
   }
   if (const auto* failed = std::get_if<completion::Failed>(&completion)) {
     Json out = operation_answer(false, "in-flight", "failed", failed->message);

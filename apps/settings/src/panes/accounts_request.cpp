@@ -48,7 +48,7 @@ std::expected<std::optional<AccountsRequest>, std::string> accounts_request_for(
             return AccountsRequest{AccountsRequest::CancelReauthentication{}};
           },
           [](const op::Test&) -> Result { return std::optional<AccountsRequest>{}; },
-          [](const op::Remove& remove) -> Result { return AccountsRequest{AccountsRequest::Remove{remove.id}}; },
+          [](const op::Remove&) -> Result { return std::optional<AccountsRequest>{}; },
       },
       static_cast<const actions::AccountOperation::variant&>(operation));
 }

@@ -45,17 +45,12 @@ struct SubmitReauthentication {
 struct CancelReauthentication {
   friend bool operator==(const CancelReauthentication&, const CancelReauthentication&) = default;
 };
-// Asks for the account's removal, as its row's Remove button does: the removal follows its confirmation.
-struct Remove {
-  std::string account_id;
-  friend bool operator==(const Remove&, const Remove&) = default;
-};
 }  // namespace accounts_request
 
 struct AccountsRequest
     : std::variant<accounts_request::Add, accounts_request::Open, accounts_request::Reauthenticate,
                    accounts_request::SubmitForm, accounts_request::CancelForm, accounts_request::SubmitReauthentication,
-                   accounts_request::CancelReauthentication, accounts_request::Remove> {
+                   accounts_request::CancelReauthentication> {
   using variant::variant;
   using Add = accounts_request::Add;
   using Open = accounts_request::Open;
@@ -64,14 +59,13 @@ struct AccountsRequest
   using CancelForm = accounts_request::CancelForm;
   using SubmitReauthentication = accounts_request::SubmitReauthentication;
   using CancelReauthentication = accounts_request::CancelReauthentication;
-  using Remove = accounts_request::Remove;
 
   friend bool operator==(const AccountsRequest&, const AccountsRequest&) = default;
 };
 
-// The request an account operation makes of the pane. Open and Edit both open the account; Remove
-// asks for the removal's confirmation; Test makes none (the root carries it out itself). An Add of a
-// kind the form does not know is refused with "unknown account kind".
+// The request an account operation makes of the pane. Open and Edit both open the account; Test
+// and Remove make none (the root carries them out itself). An Add of a kind the form does not know
+// is refused with "unknown account kind".
 std::expected<std::optional<AccountsRequest>, std::string> accounts_request_for(
     const actions::AccountOperation& operation);
 

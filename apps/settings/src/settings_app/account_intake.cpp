@@ -1,17 +1,15 @@
 // Account operations addressed to the root: the form requests for the accounts pane, the removal
-// of an account and the account connection check.
-#include <algorithm>
+// of an account (on a worker) and the account connection check.
+#include <expected>
 #include <utility>
-
-#include <fmt/format.h>
 
 #include "accounts/remove_account.h"
 #include "accounts/store_access.h"
 #include "actions/operation_payload.h"
-#include "orvo_json/json.h"
 #include "orvo_log/log.h"
 #include "orvo_ui/wake.h"
 #include "panes/workers/account_check_worker.h"
+#include "panes/workers/worker_start.h"
 #include "settings_app/settings_app.h"
 
 namespace settings::settings_app {
@@ -42,21 +40,8 @@ std::optional<settings::accounts::AccountKind> kind_of_type(std::string_view sto
   return std::nullopt;
 }
 
-// A removal asked for from outside goes the way of the row's Remove button: the account is marked
-// on the page, and only the page's "Remove from this device" removes it.
-orvo_ui::StartAnswer ask_for_removal(const std::vector<::accounts::Account>& accounts,
-                                     const AccountsRequestCell& requests, const std::string& account_id) {
-  const auto stored = std::find_if(accounts.begin(), accounts.end(),
-                                   [&](const ::accounts::Account& account) { return account.id == account_id; });
-  if (stored == accounts.end()) return orvo_ui::start::Rejected{"account no longer exists"};
-  if (!kind_of_type(stored->type_id.as_str())) return orvo_ui::start::Rejected{"unsupported account type"};
-  (void)requests.publish(AccountsRequest{AccountsRequest::Remove{account_id}});
-  const std::string& title = stored->display_name.empty() ? account_id : stored->display_name;
-  orvo_ui::OperationOutcome outcome;
-  outcome.value = orvo_json::encode(
-      fmt::format("{} is marked for removal; confirm with Remove from this device on its page.", title));
-  return orvo_ui::start::Completed{std::move(outcome)};
-}
+constexpr std::string_view kRemovalFailedCode = "account_removal_failed";
+constexpr std::string_view kRemovalEndedWithoutResult = "the account removal ended without a result";
 
 }  // namespace
 
@@ -71,7 +56,7 @@ orvo_ui::StartAnswer SettingsApp::start_account_operation(const orvo_ui::Request
     return start_account_check(id, test->id);
   }
   if (const auto* remove = std::get_if<actions::AccountOperation::Remove>(&*operation)) {
-    return ask_for_removal(accounts_, accounts_request_, remove->id);
+    return start_account_removal(id, remove->id);
   }
   const std::string json = actions::encode_payload(*operation);
   const orvo_ui::InvokeAnswer answer = invoke_resource_operation(cls, kAccountOperationKind, json, nullptr);
@@ -127,6 +112,51 @@ orvo_ui::StartAnswer SettingsApp::start_account_check(const orvo_ui::RequestId& 
   if (!started) return orvo_ui::start::Rejected{"could not start the connection check: " + started.error()};
   running_account_check_.emplace(RunningAccountCheck{id, std::move(receiver), std::move(*started)});
   return orvo_ui::start::InFlight{};
+}
+
+orvo_ui::StartAnswer SettingsApp::start_account_removal(const orvo_ui::RequestId& id, const std::string& account_id) {
+  if (running_account_removal_) return orvo_ui::start::Rejected{"an account removal is already running"};
+  const ::accounts::AccountStore store = settings::accounts::load_account_store(accounts_root_);
+  const ::accounts::Account* stored = store.get(account_id);
+  if (!stored) return orvo_ui::start::Rejected{"account no longer exists"};
+  const auto kind = kind_of_type(stored->type_id.as_str());
+  if (!kind) return orvo_ui::start::Rejected{"unsupported account type"};
+
+  // The credential leaves the vault, whose key the desktop keyring may take seconds to give: the
+  // removal runs on a worker and the request answers once it has ended.
+  auto [sender, receiver] = orvo_runtime::make_channel<std::expected<void, std::string>>(1);
+  auto started = panes::workers::start_worker(
+      "account-remove", [sender = std::move(sender), root = accounts_root_, kind = *kind, account_id]() mutable {
+        try {
+          (void)sender.send(settings::panes::accounts::remove_account(root, kind, account_id));
+        } catch (...) {
+          orvo_log::warn("account removal stopped", {{"account", account_id}});
+        }
+        orvo_ui::WakeHandle{}.wake();
+      });
+  if (!started) return orvo_ui::start::Rejected{"could not start the account removal: " + started.error()};
+  running_account_removal_.emplace(RunningAccountRemoval{id, std::move(receiver)});
+  return orvo_ui::start::InFlight{};
+}
+
+std::optional<orvo_ui::OperationCompletion> SettingsApp::poll_account_removal(const orvo_ui::RequestId& id, bool) {
+  // A removal under way cannot be stopped part-way (its journal would finish it at the next start),
+  // so a cancel waits for its end like any other poll.
+  if (!running_account_removal_ || running_account_removal_->id != id) return std::nullopt;
+  auto received = running_account_removal_->result.try_recv();
+  if (const auto* error = std::get_if<orvo_runtime::TryRecvError>(&received)) {
+    if (*error == orvo_runtime::TryRecvError::Empty) return std::nullopt;
+    running_account_removal_.reset();
+    reload_accounts();
+    rebuild_shell();
+    return orvo_ui::completion::Failed{std::string(kRemovalFailedCode), std::string(kRemovalEndedWithoutResult)};
+  }
+  auto removed = std::move(std::get<std::expected<void, std::string>>(received));
+  running_account_removal_.reset();
+  if (!removed) return orvo_ui::completion::Failed{std::string(kRemovalFailedCode), std::move(removed.error())};
+  reload_accounts();
+  rebuild_shell();
+  return orvo_ui::completion::Succeeded{};
 }
 
 std::optional<orvo_ui::OperationCompletion> SettingsApp::poll_account_check(const orvo_ui::RequestId& id,

@@ -18,6 +18,12 @@ struct RunningAccountCheck {
   panes::workers::CheckStop stop;
 };
 
+// An account's removal in flight.
+struct RunningAccountRemoval {
+  orvo_ui::RequestId id{};
+  orvo_runtime::Receiver<std::expected<void, std::string>> result;
+};
+
 // A model provider's removal in flight.
 struct RunningProviderRemoval {
   orvo_ui::RequestId id{};

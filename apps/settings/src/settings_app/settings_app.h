@@ -175,6 +175,10 @@ class SettingsApp final : public orvo_ui::Widget {
   orvo_ui::InvokeAnswer invoke_account_operation(orvo_ui::OperationClass cls, std::string_view payload);
   std::optional<orvo_ui::OperationCompletion> poll_account_check(const orvo_ui::RequestId& id, bool cancel);
   orvo_ui::StartAnswer start_account_check(const orvo_ui::RequestId& id, const std::string& account_id);
+  // The account and its credential leave every store on a worker (the vault may wait on the desktop
+  // keyring); the request answers in flight and ends with the outcome.
+  orvo_ui::StartAnswer start_account_removal(const orvo_ui::RequestId& id, const std::string& account_id);
+  std::optional<orvo_ui::OperationCompletion> poll_account_removal(const orvo_ui::RequestId& id, bool cancel);
 
   // Model-provider configuration (provider_operations.cpp). A removal takes the provider's key out
   // of the key vault, which may wait on the desktop keyring: started on a worker, it answers in
@@ -212,6 +216,7 @@ class SettingsApp final : public orvo_ui::Widget {
   DeviceMeshOperationCell device_mesh_operation_;
   account_probe::AccountCheck account_check_;
   std::optional<RunningAccountCheck> running_account_check_;
+  std::optional<RunningAccountRemoval> running_account_removal_;
   std::optional<RunningProviderRemoval> running_provider_removal_;
   OperationStatusCell operation_status_{OperationStatus::Idle{}};
   std::optional<std::string> pending_operation_key_;

@@ -130,14 +130,21 @@ TEST_F(AccountIntake, ChecksWithoutAnAccountOrCredentialEndWithTheirSentence) {
   EXPECT_FALSE(app().account_check_running());
 }
 
-TEST_F(AccountIntake, RemovalAsksThePageAndChangesNoStore) {
+TEST_F(AccountIntake, RemovalTakesTheAccountOutOfTheStoresAndTheList) {
   ASSERT_EQ(app().accounts().size(), 3U);
-  const auto answer = account(kEffect, R"({"Remove":{"id":"m1"}})");
-  ASSERT_TRUE(std::holds_alternative<orvo_ui::start::Completed>(answer));
-  EXPECT_EQ(app().accounts_request().snapshot(), std::optional(AccountsRequest{AccountsRequest::Remove{"m1"}}));
-  EXPECT_EQ(app().accounts().size(), 3U);
-  EXPECT_NE(settings::accounts::load_account_store(over_).get("m1"), nullptr);
-  EXPECT_TRUE(settings::accounts::open_secret_vault(over_).get("m1").has_value());
+  // The vault may wait on the desktop keyring: the removal runs on a worker and ends the request.
+  ASSERT_EQ(account(kEffect, R"({"Remove":{"id":"m1"}})", 4), orvo_ui::StartAnswer{orvo_ui::start::InFlight{}});
+  EXPECT_EQ(wait_for(4), orvo_ui::OperationCompletion{orvo_ui::completion::Succeeded{}});
+  ASSERT_EQ(app().accounts().size(), 2U);
+  EXPECT_EQ(app().accounts()[0].id, "w1");
+  EXPECT_EQ(settings::accounts::load_account_store(over_).get("m1"), nullptr);
+  EXPECT_FALSE(settings::accounts::open_secret_vault(over_).get("m1").has_value());
+  EXPECT_FALSE(app().accounts_request().snapshot().has_value()) << "the page is not asked";
+
+  EXPECT_EQ(account(kEffect, R"({"Remove":{"id":"m1"}})"), rejected("account no longer exists"));
+  EXPECT_EQ(app().accounts().size(), 2U);
+  EXPECT_EQ(account(kEffect, R"({"Remove":{"id":"x1"}})"), rejected("unsupported account type"));
+  EXPECT_TRUE(settings::accounts::open_secret_vault(over_).get("x1").has_value());
 }
 
 }  // namespace

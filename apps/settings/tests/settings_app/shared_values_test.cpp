@@ -23,7 +23,7 @@ TEST(AccountsRequest, MadeFromEachAccountOperation) {
       {op::Reauthenticate{"a3"}, AccountsRequest::Reauthenticate{"a3"}},
       {op::SubmitForm{}, AccountsRequest::SubmitForm{}},
       {op::CancelReauthentication{}, AccountsRequest::CancelReauthentication{}},
-      {op::Remove{"a4"}, AccountsRequest::Remove{"a4"}},
+      {op::Remove{"a4"}, std::nullopt},
       {op::Test{"a5"}, std::nullopt},
   };
   for (const auto& c : cases) {

@@ -268,10 +268,8 @@ void AccountsPane::take_request() {
           cancel_form_requested_ = true;
         } else if constexpr (std::is_same_v<R, AccountsRequest::SubmitReauthentication>) {
           submit_reauth_requested_ = true;
-        } else if constexpr (std::is_same_v<R, AccountsRequest::CancelReauthentication>) {
-          cancel_reauth_requested_ = true;
         } else {
-          removal_requested_ = r.account_id;
+          cancel_reauth_requested_ = true;
         }
       },
       static_cast<const AccountsRequest::variant&>(*request));
@@ -512,11 +510,10 @@ void AccountsPane::step_removal(orvo_doc::Document& document) {
       mark_structure_dirty();
     }
   }
-  const std::optional<std::string> requested = std::exchange(removal_requested_, std::nullopt);
   if (sample_mode_) return;
   for (const RowKeys& row : row_keys_) {
     if (std::ranges::find(removed_ids_, row.id) != removed_ids_.end()) continue;
-    if (!pressed(document, row.remove) && row.id != requested) continue;
+    if (!pressed(document, row.remove)) continue;
     pending_removal_ = PendingRemoval{row.kind, row.id};
     mark_structure_dirty();
     return;

@@ -232,8 +232,6 @@ class AccountsPane final : public PaneGlue {
   bool cancel_form_requested_ = false;
   bool submit_reauth_requested_ = false;
   bool cancel_reauth_requested_ = false;
-  // An account whose removal was asked for from outside: its row acts as if its Remove was pressed.
-  std::optional<std::string> removal_requested_;
 };
 
 }  // namespace settings::panes::accounts

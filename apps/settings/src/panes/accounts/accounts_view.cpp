@@ -335,8 +335,8 @@ class AccountsPageBuilder {
     buttons.push(account_action_button(controls_, key::test(row.id),
                                        row.kind == AccountKind::Email ? "Verify sign-in" : "Check server", resource,
                                        row.title, "test", OperationClass::Effect, Op{Op::Test{row.id}}, false));
-    // Only writes its key: removal asks first. The account's own "remove" action, from outside,
-    // asks the same way.
+    // Only writes its key: removal asks first, and the account's own "remove" action (reachable
+    // from outside) is itself the confirmation.
     buttons.push(account_action_button(controls_, key::remove(row.id), "Remove", resource, row.title, "remove",
                                        OperationClass::Effect, std::nullopt, true));
     buttons.push(Spacer::flexible());

@@ -1,54 +1,71 @@
-// An account's "remove" from outside goes the way of its row's Remove button: the account is
-// marked and the page asks; only the page's confirmation removes it.
+// An account's "remove" from outside, against the running application: the tree shows the action
+// as destructive before anyone asks, and asking removes the account and its saved credential.
 #include <gtest/gtest.h>
 
-#include "orvo_ui/operations.h"
-#include "pane_fixture.h"
+#include <nlohmann/json.hpp>
 
-namespace accounts_pane_test {
+#include <string>
+
+#include "accounts/store_access.h"
+#include "offscreen_app.h"
+#include "orvo_testing/scoped_env.h"
+
 namespace {
 
-using settings::panes::accounts::AccountsPane;
-namespace key = settings::panes::accounts::key;
-using AccountRemovalFromOutside = AccountsPaneTest;
+using settings::door_tests::OffscreenApp;
 
-TEST_F(AccountRemovalFromOutside, RemoveFromOutsideAsksForTheRowsConfirmation) {
-  store_accounts({webdav_account("dav-1", "Files"), ::accounts::Account::make("x1", "jabber")});
-  save_vault({{"dav-1", "secret"}});
-  harness_.app().reload_accounts();
-  auto pane = make_pane();
-
-  const struct {
-    const char* id;
-    orvo_ui::StartAnswer answer;
-    bool marked;
-  } cases[] = {
-      {"gone", orvo_ui::start::Rejected{"account no longer exists"}, false},
-      {"x1", orvo_ui::start::Rejected{"unsupported account type"}, false},
-      {"dav-1",
-       orvo_ui::start::Completed{
-           {{}, R"("Files is marked for removal; confirm with Remove from this device on its page.")"}},
-       true},
-  };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.id);
-    const std::string payload = std::string(R"({"Remove":{"id":")") + c.id + R"("}})";
-    EXPECT_EQ(harness_.app().start_resource_operation_with_document(orvo_ui::RequestId{}, orvo_ui::OperationClass::Effect,
-                                                                    "settings.account-operation", payload, nullptr),
-              c.answer);
-    pass(*pane);
-    EXPECT_EQ(pane->pending_removal().has_value(), c.marked);
+const nlohmann::json* find_resource(const nlohmann::json& resources, std::string_view id) {
+  for (const auto& resource : resources) {
+    if (resource.value("id", "") == id) return &resource;
+    const auto children = resource.find("children");
+    if (children == resource.end()) continue;
+    if (const auto* found = find_resource(*children, id)) return found;
   }
-  // Asked, not done: every store still holds the account until the page's confirmation.
-  EXPECT_EQ(pane->pending_removal()->id, "dav-1");
-  EXPECT_TRUE(stored("dav-1"));
-  EXPECT_EQ(saved_secret("dav-1"), "secret");
+  return nullptr;
+}
 
-  press(*pane, key::kRemoveConfirm);
-  pass(*pane);
-  EXPECT_FALSE(stored("dav-1"));
-  EXPECT_FALSE(pane->pending_removal().has_value());
+TEST(AccountRemovalFromOutside, RemovesTheAccountAndItsCredential) {
+  // No desktop keyring: the vault's key is kept in its own file, by the test and by the application.
+  orvo_testing::ScopedEnv no_session_bus("DBUS_SESSION_BUS_ADDRESS", "unix:path=/nonexistent/bus");
+  OffscreenApp app;
+  const settings::accounts::RootOverride root = app.config() / "orvo";
+  ::accounts::AccountStore store;
+  auto files = ::accounts::Account::make("dav-1", "webdav");
+  files.display_name = "Files";
+  store.upsert(files);
+  store.upsert(::accounts::Account::make("m1", "email"));
+  ASSERT_TRUE(settings::accounts::save_account_store(root, store).has_value());
+  {
+    auto vault = settings::accounts::open_secret_vault(root);
+    vault.put("dav-1", {orvo_secret::SecretString("secret"), std::nullopt});
+    vault.put("m1", {orvo_secret::SecretString("mail secret"), std::nullopt});
+    ASSERT_TRUE(vault.try_save().has_value());
+  }
+  ASSERT_TRUE(app.start()) << app.process().err();
+
+  const auto tree = app.tool({"tree"});
+  ASSERT_EQ(tree.status, 0) << tree.err;
+  const nlohmann::json resources = nlohmann::json::parse(tree.out);
+  const auto* account = find_resource(resources, "settings.account:dav-1");
+  ASSERT_NE(account, nullptr) << tree.out;
+  bool destructive = false;
+  for (const auto& action : account->at("actions")) {
+    if (action.value("name", "") == "remove") destructive = action.value("destructive", false);
+  }
+  EXPECT_TRUE(destructive) << account->dump();
+
+  const auto removed = app.tool({"invoke", "settings.account:dav-1", "remove"});
+  EXPECT_EQ(removed.status, 0) << removed.err;
+  EXPECT_EQ(removed.out, "Done.\n");
+  EXPECT_EQ(settings::accounts::load_account_store(root).get("dav-1"), nullptr);
+  EXPECT_FALSE(settings::accounts::open_secret_vault(root).get("dav-1").has_value());
+  // Only that account went.
+  EXPECT_NE(settings::accounts::load_account_store(root).get("m1"), nullptr);
+  EXPECT_TRUE(settings::accounts::open_secret_vault(root).get("m1").has_value());
+  EXPECT_EQ(app.tool({"tree"}).out.find("settings.account:dav-1"), std::string::npos);
+
+  EXPECT_EQ(app.tool({"invoke", "settings.account:dav-1", "remove"}).status, 1);
+  EXPECT_EQ(app.stop(), 0) << app.process().err();
 }
 
 }  // namespace
-}  // namespace accounts_pane_test
