@@ -636,6 +636,11 @@ bool ActionDoor::State::handle_invoke(int fd, const door::InvokeRequest& request
         if (timed_out) cancel(*running);
         continue;
       }
+      if (const auto* unsettled = std::get_if<RequestUnsettled>(&report)) {
+        (void)mailbox->abandon();
+        answer_anyway(fd, door::error_answer(unsettled->message));
+        return false;
+      }
       const auto& completion = std::get<RequestFinished>(report).completion;
       if (timed_out && std::holds_alternative<completion::Cancelled>(completion)) {
         return answer(fd, door::timed_out_answer(request.timeout_ms, door::TimedOut::Cancelled));
@@ -662,10 +667,17 @@ bool ActionDoor::State::handle_invoke(int fd, const door::InvokeRequest& request
       case Wake::ClientGone:
         (void)give_up();
         return false;
-      case Wake::Stopping:
+      case Wake::Stopping: {
+        // What the application said of the operation as it quit, when that arrived with the stop.
+        std::string last_words = door::error_answer(kQuitting);
+        for (auto& message : mailbox->take()) {
+          const auto* unsettled = std::get_if<RequestUnsettled>(&std::get<RequestReport>(message));
+          if (unsettled) last_words = door::error_answer(unsettled->message);
+        }
         (void)give_up();
-        answer_anyway(fd, door::error_answer(kQuitting));
+        answer_anyway(fd, last_words);
         return false;
+      }
     }
   }
 }

@@ -200,6 +200,20 @@ void ActionHost::take_queued(Widget& root) {
 
 void ActionHost::poll(Widget& root) {
   take_queued(root);
+  poll_in_flight(root);
+}
+
+void ActionHost::answer_at_quit(Widget& root) {
+  poll_in_flight(root);
+  for (const auto& pending : in_flight_) {
+    if (!pending.reply) continue;
+    if (auto message = root.unsettled_at_quit(pending.id)) {
+      pending.reply(RequestUnsettled{pending.id, std::move(*message)});
+    }
+  }
+}
+
+void ActionHost::poll_in_flight(Widget& root) {
   for (auto it = in_flight_.begin(); it != in_flight_.end();) {
     std::optional<OperationCompletion> done = root.poll_operation_results(it->id, it->cancel);
     if (!done && it->cancel) done = completion::Cancelled{std::string(kCancelledMessage)};

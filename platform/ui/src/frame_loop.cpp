@@ -188,6 +188,8 @@ FrameLoop::FrameLoop(Backend& backend, Widget& root, App& app, TextRenderer::Met
 }
 
 FrameLoop::~FrameLoop() {
+  // Outside callers still waiting hear what is known of their operations before the door closes.
+  if (door_) host_.answer_at_quit(root_);
   door_.reset();
   wake::shut_down();
 }

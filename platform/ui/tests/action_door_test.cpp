@@ -166,6 +166,19 @@ TEST_F(DoorFixture, AClientStillWaitingWhenTheApplicationQuitsIsTold) {
   EXPECT_FALSE(std::filesystem::exists(socket)) << "the socket goes with the loop";
 }
 
+TEST_F(DoorFixture, AnOperationWhoseOutcomeTheQuitLeavesUnknownSaysSo) {
+  root.never_finish = true;
+  root.unsettled = "The application quit before the sound service answered; the change may still be applied.";
+  RawClient client(socket);
+  ASSERT_TRUE(client.connected());
+  client.send(invoke("muted", {{"value", true}}).dump() + "\n");
+  ASSERT_TRUE(frames_until([&] { return root.started == 1; }));
+  loop.reset();
+  auto answer = client.read_line();
+  ASSERT_TRUE(answer);
+  EXPECT_EQ(Json::parse(*answer), (Json{{"ok", false}, {"error", *root.unsettled}}));
+}
+
 TEST_F(DoorFixture, TheSocketIsPrivateAndALiveOneIsNeverTaken) {
   struct stat info {};
   ASSERT_EQ(::stat(socket.c_str(), &info), 0);

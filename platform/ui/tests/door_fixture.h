@@ -46,7 +46,8 @@ inline orvo_actions::Resource sound_resource() {
 // Navigation completes at once; an effect goes in flight and, after a few polls, succeeds when
 // its payload asks to mute and fails otherwise, or never finishes when `never_finish` is set.
 // `start_delay` makes every start take that long; `finishes_when_cancelled` makes a cancelled
-// effect succeed all the same, as one past the point of no return does.
+// effect succeed all the same, as one past the point of no return does; `unsettled` is what an
+// effect in flight says when the application quits.
 class DoorRoot : public testing::TestWidget {
  public:
   std::vector<orvo_actions::Resource> resources() override {
@@ -75,12 +76,18 @@ class DoorRoot : public testing::TestWidget {
     if (mute) return completion::Succeeded{"Output muted."};
     return completion::Failed{"busy", "Could not unmute the output: device busy."};
   }
+  std::optional<std::string> unsettled_at_quit(const RequestId& id) override {
+    if (!running || id != *running) return std::nullopt;
+    return unsettled;
+  }
 
   std::atomic<int> started{0};
   std::atomic<bool> cancelled{false};
   bool never_finish = false;
   bool finishes_when_cancelled = false;
   std::chrono::milliseconds start_delay{0};
+  // What the caller of an operation in flight hears when the application quits.
+  std::optional<std::string> unsettled;
 
  private:
   std::optional<RequestId> running;

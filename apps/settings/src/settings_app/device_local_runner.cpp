@@ -2,6 +2,8 @@
 // root's own change (input, keyboard sources, the clock format) or the hand-over to the pane that
 // performs the operation. Exactly one device-local operation is in flight at a time; the intake
 // marks it running, and the poll below reports it once its status is finished under its key.
+#include <fmt/format.h>
+
 #include <type_traits>
 #include <utility>
 #include <variant>
@@ -31,6 +33,28 @@ constexpr std::string_view kCancelled = "operation cancelled";
 constexpr std::string_view kPageCannot = "This page cannot carry out this operation.";
 
 Rejected rejected(std::string message) { return Rejected{std::move(message)}; }
+
+// The service a page sends each kind of change to, as a sentence names it.
+struct KindService {
+  std::string_view kind;
+  std::string_view service;
+};
+constexpr KindService kKindServices[] = {
+    {TimeDateOperation::kKind, "the time service"},     {NetworkOperation::kKind, "the network service"},
+    {BluetoothOperation::kKind, "the Bluetooth service"}, {AudioOperation::kKind, "the sound service"},
+    {PrinterOperation::kKind, "the print service"},
+};
+
+// "The application quit before the time service answered; …", from the operation's key.
+std::string unsettled_sentence(std::string_view key) {
+  const std::string_view kind = key.substr(0, key.find(':'));
+  for (const KindService& known : kKindServices) {
+    if (known.kind == kind) {
+      return fmt::format("The application quit before {} answered; the change may still be applied.", known.service);
+    }
+  }
+  return "The application quit before the change was confirmed; the change may still be applied.";
+}
 
 }  // namespace
 
@@ -88,6 +112,14 @@ std::optional<orvo_ui::OperationCompletion> SettingsApp::poll_device_local(const
   pending_operation_key_.reset();
   (void)operation_status_.publish(OperationStatus::Idle{});
   return finished;
+}
+
+std::optional<std::string> SettingsApp::unsettled_at_quit(const orvo_ui::RequestId& id) {
+  if (!operation_running_ || id != running_operation_id_ || !pending_operation_key_) return std::nullopt;
+  if (!operation_status_.snapshot().is_running(*pending_operation_key_)) return std::nullopt;
+  // Still in its cell, the change was never sent: quitting ends it, and nothing changed.
+  if (pane_operation_.snapshot() || device_mesh_operation_.snapshot()) return std::nullopt;
+  return unsettled_sentence(*pending_operation_key_);
 }
 
 DeviceLocalOutcome SettingsApp::run_device_local_operation(orvo_ui::OperationClass cls, std::string_view kind,

@@ -156,6 +156,10 @@ class SettingsApp final : public orvo_ui::Widget {
                                                   std::string_view payload, orvo_doc::Document* document) override;
   std::optional<orvo_ui::OperationCompletion> poll_operation_results(const orvo_ui::RequestId& id,
                                                                      bool cancel) override;
+  // A device-local change that its page had already sent to its service when the application quit:
+  // the outcome is not known ("The application quit before the time service answered; the change
+  // may still be applied."). None for anything else.
+  std::optional<std::string> unsettled_at_quit(const orvo_ui::RequestId& id) override;
 
   // The resource tree against the application's settings document (the one the last sync was
   // handed; an empty one before the first) and the cached accounts (root_resources.cpp); `resource`

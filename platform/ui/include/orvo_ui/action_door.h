@@ -19,7 +19,8 @@
 //        defaults to {}, "timeout_ms" (1..3600000) to 30000; when it passes, an operation in flight
 //        is cancelled, and one that ends all the same is answered as it really ended.
 //   Anything else -> {"ok":false,"error":TEXT} (a malformed line, an unknown request, a refused peer,
-//   an oversized request, the application quitting).
+//   an oversized request, the application quitting: for an operation in flight, what the application
+//   knows of it then, see Widget::unsettled_at_quit).
 // A request line may hold at most kMaxRequestBytes bytes; a longer one is answered with an error and
 // the connection is closed, as is one that has not arrived whole 5 s after its first byte; a
 // connection idle for 5 s (before its first request or between requests) is closed without a word,

@@ -60,7 +60,12 @@ struct RequestFinished {
   RequestId id{};
   OperationCompletion completion;
 };
-using RequestReport = std::variant<RequestStarted, RequestFinished>;
+// The application quit while the operation was in flight; `message` says what is known of it.
+struct RequestUnsettled {
+  RequestId id{};
+  std::string message;
+};
+using RequestReport = std::variant<RequestStarted, RequestFinished, RequestUnsettled>;
 
 struct ActionRequest {
   orvo_actions::ActionAddress address;
@@ -148,6 +153,10 @@ class ActionHost {
   // operation once; finished ones are recorded (and replied to) and forgotten.
   void poll(Widget& root);
 
+  // The loop ends: the operations in flight are polled once more, and each outside request still
+  // in flight then hears the root's `unsettled_at_quit` for it, when the root has one.
+  void answer_at_quit(Widget& root);
+
   // The next poll passes the cancel flag for this operation; when the root then reports nothing,
   // the operation ends as cancelled. Thread-safe; an unknown id is ignored.
   void cancel(const RequestId& id);
@@ -167,6 +176,7 @@ class ActionHost {
   std::expected<ResolvedOperation, std::string> resolve(Widget& root, const orvo_actions::ControlInvocation& invocation);
   StartAnswer run_setting(const ResolvedOperation& operation);
   void take_queued(Widget& root);
+  void poll_in_flight(Widget& root);
 
   Resolver resolver_;
   const orvo_actions::ActionRegistry* registry_ = nullptr;

@@ -262,6 +262,10 @@ class Widget {
                                                              std::string_view kind, std::string_view payload,
                                                              orvo_doc::Document* document);
   virtual std::optional<OperationCompletion> poll_operation_results(const RequestId& id, bool cancel);
+  // What the caller of an operation still in flight hears when the application quits before it
+  // ends (asked once, on the interface thread, as the loop ends); none: that the application is
+  // quitting.
+  virtual std::optional<std::string> unsettled_at_quit(const RequestId& /*id*/) { return std::nullopt; }
 };
 
 // Whether the text is a key-action identifier: "orvo.key-action:", a name, ":", then an index path
