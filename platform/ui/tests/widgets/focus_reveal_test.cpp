@@ -22,7 +22,7 @@
 namespace orvo_ui {
 namespace {
 
-event::Key key(NamedKey named, bool shift = false) {
+event::Key named_key(NamedKey named, bool shift = false) {
   event::Key k;
   k.key = named;
   k.modifiers.shift = shift;
@@ -68,7 +68,7 @@ TEST(FocusInView, EveryControlTabReachesIsWholeWithItsMargin) {
   // Down through every row, then back up: each focused button is inside the viewport with room
   // for its ring, wherever it lies (the first and last rows go to the ends of the content).
   for (int step = 0; step < 39; ++step) {
-    h.press(key(NamedKey::Tab, step >= 20));
+    h.press(named_key(NamedKey::Tab, step >= 20));
     ASSERT_NE(h.loop.focused(), nullptr);
     const Rect focused = h.loop.focused()->get_rect();
     const Rect shown = view.get_rect();
@@ -85,7 +85,7 @@ TEST(FocusInView, EveryControlTabReachesIsWholeWithItsMargin) {
 
 TEST(FocusInView, TheSentenceUnderAControlComesWithIt) {
   Harness h([] { return rows_page(20, 9); }, 300, 300);
-  for (int step = 0; step < 10; ++step) h.press(key(NamedKey::Tab));
+  for (int step = 0; step < 10; ++step) h.press(named_key(NamedKey::Tab));
   ASSERT_EQ(h.focused_id(), "row9");
   const Scrollable& view = view_of(h);
   const auto* list = static_cast<const Column*>(view.child());
@@ -106,7 +106,7 @@ TEST(FocusInView, AControlTallerThanTheViewShowsItsTop) {
         return std::make_unique<Container>(Container(Scrollable(std::move(list))).with_height(300));
       },
       300, 300);
-  h.press(key(NamedKey::Tab));
+  h.press(named_key(NamedKey::Tab));
   ASSERT_EQ(h.focused_id(), "tall");
   EXPECT_DOUBLE_EQ(h.loop.focused()->get_rect().y0, view_of(h).get_rect().y0 + Scrollable::kRevealMargin);
 }
@@ -142,7 +142,7 @@ struct FormPage {
   }
 };
 
-void press(Harness& h, FormPage& form, Event event) {
+void press_on_form(Harness& h, FormPage& form, Event event) {
   h.press(std::move(event));
   if (!std::exchange(form.rebuild, false)) return;
   h.page.rebuild();
@@ -152,22 +152,22 @@ void press(Harness& h, FormPage& form, Event event) {
 TEST(OpeningForm, TakesFocusInItsFirstFieldAndEscapeClosesIt) {
   FormPage form;
   Harness h([&form] { return form.build(); });
-  press(h, form, key(NamedKey::Tab));
+  press_on_form(h, form, named_key(NamedKey::Tab));
   ASSERT_EQ(h.focused_id(), "add");
-  press(h, form, key(NamedKey::Space));
+  press_on_form(h, form, named_key(NamedKey::Space));
   ASSERT_TRUE(form.open);
   EXPECT_EQ(h.focused_id(), "name");
   // What the user types right away lands in the field.
-  press(h, form, event::TextInput{"Work mail"});
+  press_on_form(h, form, event::TextInput{"Work mail"});
   EXPECT_EQ(form.name.snapshot(), "Work mail");
   // Later builds of the open form leave focus where the user put it.
-  press(h, form, key(NamedKey::Tab));
+  press_on_form(h, form, named_key(NamedKey::Tab));
   ASSERT_EQ(h.focused_id(), "address");
   h.page.rebuild();
   h.frame();
   EXPECT_EQ(h.focused_id(), "address");
 
-  press(h, form, key(NamedKey::Escape));
+  press_on_form(h, form, named_key(NamedKey::Escape));
   EXPECT_EQ(form.cancels, 1);
   EXPECT_FALSE(form.open);
   EXPECT_NE(h.loop.focused(), nullptr);
@@ -193,7 +193,7 @@ TEST(OneFocusRing, GoingBetweenTheListAndThePageOfANarrowWindow) {
   FrameLoop loop(backend, root, app, TextRenderer::Metrics::Fixed);
   loop.frame(backend.take_events());
 
-  event::Key back = key(NamedKey::Left);
+  event::Key back = named_key(NamedKey::Left);
   back.modifiers.alt = true;
   const auto step = [&](Event event, std::string_view focused) {
     backend.push(std::move(event));
@@ -202,15 +202,15 @@ TEST(OneFocusRing, GoingBetweenTheListAndThePageOfANarrowWindow) {
     EXPECT_EQ(loop.focused() ? loop.focused()->widget_id().value_or("") : "(none)", focused);
     EXPECT_LE(focused_widgets(root), 1) << "after reaching " << focused;
   };
-  step(key(NamedKey::Tab), "row-a");
-  step(key(NamedKey::Space), "(none)");
+  step(named_key(NamedKey::Tab), "row-a");
+  step(named_key(NamedKey::Space), "(none)");
   ASSERT_TRUE(root.showing_content());
-  step(key(NamedKey::Tab), "page-1");
+  step(named_key(NamedKey::Tab), "page-1");
   step(back, "(none)");
   ASSERT_FALSE(root.showing_content());
-  step(key(NamedKey::Tab), "row-a");
-  step(key(NamedKey::Space), "(none)");
-  step(key(NamedKey::Tab), "page-1");
+  step(named_key(NamedKey::Tab), "row-a");
+  step(named_key(NamedKey::Space), "(none)");
+  step(named_key(NamedKey::Tab), "page-1");
 }
 
 }  // namespace
