@@ -120,12 +120,13 @@ void PrintTo(const DetailsCase& c, std::ostream* out) { *out << c.name; }
 
 class ProviderDetails : public ProviderOperations, public ::testing::WithParamInterface<DetailsCase> {};
 
-TEST_P(ProviderDetails, ReplaceLabelAndEndpointAsGiven) {
+// The label and the address are kept without the white space around them.
+TEST_P(ProviderDetails, ReplaceLabelAndEndpointTrimmed) {
   ASSERT_EQ(provider(GetParam().payload), completed());
   const ProviderConfig config = stored();
   const ProviderProfile& p = config.profiles[0];
-  EXPECT_EQ(p.label, " New name ");
-  EXPECT_EQ(p.endpoint, "https://new.example ");
+  EXPECT_EQ(p.label, "New name");
+  EXPECT_EQ(p.endpoint, "https://new.example");
   std::vector<std::string> ids;
   for (const auto& m : p.models) ids.push_back(m.id);
   EXPECT_EQ(ids, GetParam().models);
