@@ -40,8 +40,8 @@ std::optional<settings::accounts::AccountKind> kind_of_type(std::string_view sto
   return std::nullopt;
 }
 
-constexpr std::string_view kRemovalFailedCode = "account_removal_failed";
-constexpr std::string_view kRemovalEndedWithoutResult = "the account removal ended without a result";
+constexpr std::string_view kAccountRemovalFailedCode = "account_removal_failed";
+constexpr std::string_view kAccountRemovalEndedWithoutResult = "the account removal ended without a result";
 
 }  // namespace
 
@@ -149,11 +149,11 @@ std::optional<orvo_ui::OperationCompletion> SettingsApp::poll_account_removal(co
     running_account_removal_.reset();
     reload_accounts();
     rebuild_shell();
-    return orvo_ui::completion::Failed{std::string(kRemovalFailedCode), std::string(kRemovalEndedWithoutResult)};
+    return orvo_ui::completion::Failed{std::string(kAccountRemovalFailedCode), std::string(kAccountRemovalEndedWithoutResult)};
   }
   auto removed = std::move(std::get<std::expected<void, std::string>>(received));
   running_account_removal_.reset();
-  if (!removed) return orvo_ui::completion::Failed{std::string(kRemovalFailedCode), std::move(removed.error())};
+  if (!removed) return orvo_ui::completion::Failed{std::string(kAccountRemovalFailedCode), std::move(removed.error())};
   reload_accounts();
   rebuild_shell();
   return orvo_ui::completion::Succeeded{};
