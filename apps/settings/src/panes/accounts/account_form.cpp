@@ -49,6 +49,7 @@ void open_add_form(AccountForm& form, AccountKind kind) {
   form.message.reset();
   clear_form_fields(form);
   form.structure_dirty = true;
+  form.opening = true;
 }
 
 void open_account_editor(AccountForm& form, const settings::accounts::RootOverride& root_override,
@@ -72,6 +73,7 @@ void open_account_editor(AccountForm& form, const settings::accounts::RootOverri
   form.message.reset();
   form.password->clear();
   form.structure_dirty = true;
+  form.opening = true;
 }
 
 }  // namespace settings::panes::accounts

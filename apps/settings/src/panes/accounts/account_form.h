@@ -48,6 +48,8 @@ struct AccountForm {
   std::optional<std::string> message;
   // Set when the widgets of the form must be built again; the pane takes it.
   bool structure_dirty = false;
+  // Set when the form has just opened: its next build takes focus in its first field.
+  bool opening = false;
 
   bool is_open() const { return kind.has_value(); }
   // The values to prepare, read from the cells: the identity is the address cell for a mail

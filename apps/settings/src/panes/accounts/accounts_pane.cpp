@@ -277,6 +277,7 @@ void AccountsPane::take_request() {
 
 void AccountsPane::open_replacement(std::string id) {
   reauth_id_ = std::move(id);
+  reauth_opening_ = true;
   reauth_message_.reset();
   reauth_password_->clear();
   mark_structure_dirty();

@@ -125,6 +125,8 @@ class AccountsPane final : public PaneGlue {
   const std::shared_ptr<orvo_secret::SecretBuffer>& reauth_password() const { return reauth_password_; }
   const std::optional<std::string>& reauth_id() const { return reauth_id_; }
   const std::optional<std::string>& reauth_message() const { return reauth_message_; }
+  // Whether the replacement form has opened since its last build (asked once, by the view).
+  bool take_replacement_opening() { return std::exchange(reauth_opening_, false); }
   const std::optional<PendingRemoval>& pending_removal() const { return pending_removal_; }
   const std::vector<std::string>& removed_ids() const { return removed_ids_; }
   bool account_check_running() const { return account_check_.has_value(); }
@@ -212,6 +214,7 @@ class AccountsPane final : public PaneGlue {
   std::shared_ptr<orvo_secret::SecretBuffer> reauth_password_ = orvo_secret::SecretBuffer::make();
   std::optional<std::string> reauth_id_;
   std::optional<std::string> reauth_message_;
+  bool reauth_opening_ = false;
   std::optional<PendingCheck> account_check_;
   std::optional<PendingCheck> credential_check_;
   std::optional<PendingDraft> pending_draft_;

@@ -3,10 +3,12 @@
 #include <fmt/format.h>
 
 #include <chrono>
+#include <utility>
 
 #include "catalogues/account_bindings.h"
 #include "orvo_ui/widgets/button.h"
 #include "orvo_ui/widgets/column.h"
+#include "orvo_ui/widgets/form.h"
 #include "orvo_ui/widgets/row.h"
 #include "orvo_ui/widgets/spacer.h"
 #include "orvo_ui/widgets/text.h"
@@ -155,18 +157,20 @@ std::string sync_line(std::int64_t now, const AccountSyncStatus* status) {
 namespace {
 
 // A button that writes `press_key`; when the operation has an action, the button carries it too.
-WidgetBox account_action_button(DocumentControls& controls, std::string_view press_key, std::string label,
-                                std::string resource_id, std::string resource_title, std::string action_name,
-                                OperationClass cls, const std::optional<actions::AccountOperation>& operation,
-                                bool destructive) {
+Button account_action_button(DocumentControls& controls, std::string_view press_key, std::string label,
+                             std::string resource_id, std::string resource_title, std::string action_name,
+                             OperationClass cls, const std::optional<actions::AccountOperation>& operation,
+                             bool destructive) {
   Button button = controls.press_button(std::string(press_key), label, press_key);
-  if (!operation) return std::make_unique<Button>(std::move(button));
+  if (!operation) return button;
   auto binding = actions::external_account_binding(std::move(resource_id), std::move(resource_title),
                                                    std::move(action_name), std::move(label), cls, *operation,
                                                    destructive);
   if (binding) button = std::move(button).on_action(std::move(*binding));
-  return std::make_unique<Button>(std::move(button));
+  return button;
 }
+
+WidgetBox boxed(Button button) { return std::make_unique<Button>(std::move(button)); }
 
 std::string section_resource() { return fmt::format("settings.section:{}", kSectionId); }
 
@@ -235,13 +239,16 @@ class AccountsPageBuilder {
     const std::string message = message_caption(form.message, pane_.form_busy(), "Could not save: ");
     if (!message.empty()) rows.push_back(ws::caption_text(message));
     rows.push_back(ws::caption_text(kFormCaption));
-    rows.push_back(button_row(form_button(key::kFormSave, "Save account", "save-form", OperationClass::Effect,
-                                          actions::AccountOperation::SubmitForm{}),
-                              form_button(key::kFormCancel, "Cancel", "cancel-form", OperationClass::Navigation,
-                                          actions::AccountOperation::CancelForm{})));
+    rows.push_back(button_row(boxed(form_button(key::kFormSave, "Save account", "save-form", OperationClass::Effect,
+                                                actions::AccountOperation::SubmitForm{})),
+                              boxed(form_button(key::kFormCancel, "Cancel", "cancel-form", OperationClass::Navigation,
+                                                actions::AccountOperation::CancelForm{})
+                                        .cancels_on_escape())));
     const std::string title =
         fmt::format("{} {} account", form.editing_id ? "Edit" : "Add", store::label(kind));
-    return ws::titled_card(title, ws::section_stack(std::move(rows)));
+    // Opened, the form takes focus in its first field; Escape presses its Cancel.
+    return std::make_unique<orvo_ui::Form>(ws::titled_card(title, ws::section_stack(std::move(rows))),
+                                           std::exchange(form.opening, false));
   }
 
   WidgetBox reauth_card() {
@@ -255,11 +262,13 @@ class AccountsPageBuilder {
         message_caption(pane_.reauth_message(), pane_.replacement_busy(), "Could not update credential: ");
     if (!message.empty()) rows.push_back(ws::caption_text(message));
     rows.push_back(button_row(
-        form_button(key::kReauthSave, "Update credential", "save-reauthentication", OperationClass::Effect,
-                    actions::AccountOperation::SubmitReauthentication{}),
-        form_button(key::kReauthCancel, "Cancel", "cancel-reauthentication", OperationClass::Navigation,
-                    actions::AccountOperation::CancelReauthentication{})));
-    return ws::titled_card("Replace saved password", ws::section_stack(std::move(rows)));
+        boxed(form_button(key::kReauthSave, "Update credential", "save-reauthentication", OperationClass::Effect,
+                          actions::AccountOperation::SubmitReauthentication{})),
+        boxed(form_button(key::kReauthCancel, "Cancel", "cancel-reauthentication", OperationClass::Navigation,
+                          actions::AccountOperation::CancelReauthentication{})
+                  .cancels_on_escape())));
+    return std::make_unique<orvo_ui::Form>(ws::titled_card("Replace saved password", ws::section_stack(std::move(rows))),
+                                           pane_.take_replacement_opening());
   }
 
   WidgetBox removal_card() {
@@ -280,18 +289,18 @@ class AccountsPageBuilder {
   }
 
   // A form button, bound to its action on the section's resource so it works from outside too.
-  WidgetBox form_button(std::string_view press_key, std::string label, std::string action_name, OperationClass cls,
-                        actions::AccountOperation operation) {
+  Button form_button(std::string_view press_key, std::string label, std::string action_name, OperationClass cls,
+                     actions::AccountOperation operation) {
     return account_action_button(controls_, press_key, std::move(label), section_resource(), std::string(kSectionTitle),
                                  std::move(action_name), cls, operation, false);
   }
 
   WidgetBox kind_card(AccountKind kind) {
     const std::string kind_name(settings_app::to_string(kind));
-    auto add = account_action_button(controls_, key::add(kind), "Add account", section_resource(),
+    auto add = boxed(account_action_button(controls_, key::add(kind), "Add account", section_resource(),
                                      std::string(kSectionTitle), fmt::format("add-{}", store::id_prefix(kind)),
                                      OperationClass::Navigation, actions::AccountOperation{actions::AccountOperation::Add{kind_name}},
-                                     false);
+                                     false));
     const auto rows = store::account_rows(pane_.lists(), kind);
     WidgetBox content;
     if (rows.empty()) {

@@ -161,6 +161,25 @@ TEST_F(AccountsPaneTest, TheFormShowsTheRowsOfItsKind) {
   EXPECT_NE(find_widget(*pane, "accounts.form.password"), nullptr);
 }
 
+TEST_F(AccountsPaneTest, AnOpenedFormTakesWhatIsTypedAndEscapeClosesIt) {
+  auto pane = make_pane();
+  PaneInALoop loop(*pane, 1280, 800);
+  loop.click(*find_widget(*pane, key::add(AccountKind::WebDav)));
+  loop.frame();
+  loop.frame();
+  auto* name = find_widget(*pane, "accounts.form.name");
+  ASSERT_NE(name, nullptr);
+  EXPECT_TRUE(name->has_focus());
+  loop.type("Team files");
+  EXPECT_EQ(pane->form().display_name.snapshot(), "Team files");
+
+  loop.press(orvo_ui::NamedKey::Escape);
+  loop.frame();
+  loop.frame();
+  EXPECT_FALSE(pane->form().is_open());
+  EXPECT_EQ(find_widget(*pane, "accounts.form.name"), nullptr);
+}
+
 TEST_F(AccountsPaneTest, TheFormShowsTheCheckAndItsTimeOut) {
   auto pane = make_pane();
   PaneInALoop loop(*pane);
