@@ -435,7 +435,7 @@ void AgentModelsPane::take_notice() {
   auto notice = vault_.notice().snapshot();
   if (!notice) return;
   (void)vault_.notice().publish(std::nullopt);
-  status_message_ = std::move(*notice);
+  provider_notice_ = std::move(*notice);
   mark_structure_dirty();
 }
 

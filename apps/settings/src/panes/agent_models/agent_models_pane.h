@@ -146,6 +146,8 @@ class AgentModelsPane final : public PaneGlue {
   bool accelerator_working() const { return shows_working(kAcceleratorJob); }
   bool calls_in_flight() const { return !jobs_.empty(); }
   const NoticeCell& notice_cell() const { return vault_.notice(); }
+  // What the last provider button did, shown in the providers card beside that button.
+  const std::optional<ProviderNotice>& provider_notice() const { return provider_notice_; }
   // The vault jobs of the page's key buttons.
   const VaultJobs& vault_jobs() const { return vault_; }
   // The first snapshot (or the manager's failure to give one) has arrived.
@@ -217,6 +219,7 @@ class AgentModelsPane final : public PaneGlue {
   std::optional<std::string> pending_install_;
   std::optional<std::string> pending_removal_;
   std::optional<std::string> status_message_;
+  std::optional<ProviderNotice> provider_notice_;
   std::optional<std::string> unavailable_sentence_;
   std::chrono::steady_clock::time_point last_refresh_;
   PaneOperations<settings_app::PaneOperation> operations_;

@@ -60,7 +60,7 @@ class PageBuilder {
       std::vector<WidgetBox> lines;
       lines.push_back(caption_text("Install or start orvo-model-manager to inspect hardware, install models, or manage "
                                    "local model lifecycle. Existing hosted providers remain available below."));
-      // A later outcome (a provider's key or details, a failed request) would otherwise go unseen.
+      // A later outcome (a failed refresh) would otherwise go unseen.
       if (pane_.status_message() && !pane_.status_is_opening_notice()) {
         lines.push_back(caption_text(*pane_.status_message()));
       }

@@ -122,28 +122,30 @@ void reread_stored_key(std::string_view provider_id, const StoredKeysCell& cell)
 
 void VaultJobs::save_key(std::string provider_id, orvo_secret::SecretBuffer& key_input) const {
   auto key = std::make_shared<orvo_secret::SecretString>(key_input.take());
-  queue(provider_id, [provider_id, key, notice = notice_] { save_provider_key(provider_id, std::move(*key), notice); });
+  queue(provider_id, ProviderControl::Key,
+        [provider_id, key, notice = notice_] { save_provider_key(provider_id, std::move(*key), notice); });
 }
 
 void VaultJobs::remove_key(std::string provider_id) const {
-  queue(provider_id, [provider_id, notice = notice_] { remove_provider_key(provider_id, notice); });
+  queue(provider_id, ProviderControl::Key, [provider_id, notice = notice_] { remove_provider_key(provider_id, notice); });
 }
 
 void VaultJobs::read_keys(std::vector<std::string> provider_ids) const {
-  queue({}, [ids = std::move(provider_ids), cell = stored_keys_] { read_stored_keys(ids, cell); });
+  queue({}, ProviderControl::Key, [ids = std::move(provider_ids), cell = stored_keys_] { read_stored_keys(ids, cell); });
 }
 
-void VaultJobs::queue(std::string provider_id, std::function<void()> job) const {
+void VaultJobs::queue(std::string provider_id, ProviderControl control, std::function<void()> job) const {
   ++*running_;
   queue_vault_job(
-      [provider_id = std::move(provider_id), job = std::move(job), cell = stored_keys_, count = running_] {
+      [provider_id, job = std::move(job), cell = stored_keys_, count = running_] {
         job();
         if (!provider_id.empty()) reread_stored_key(provider_id, cell);
         --*count;
         orvo_ui::WakeHandle{}.wake();
       },
-      [notice = notice_, count = running_](const std::string& error) {
-        notice.publish(fmt::format("Could not reach the Orvo vault: could not start its worker: {}", error));
+      [provider_id, control, notice = notice_, count = running_](const std::string& error) {
+        notice.publish(ProviderNotice{
+            provider_id, control, fmt::format("Could not reach the Orvo vault: could not start its worker: {}", error)});
         --*count;
       });
 }
@@ -155,12 +157,13 @@ void save_provider_details(std::string_view provider_id, const ProviderFormInput
   // A configuration that cannot be read must not be saved over: every other provider would be lost.
   auto config = ProviderConfig::try_load();
   if (!config) {
-    notice.publish(fmt::format("Provider details were not saved: {}", config.error()));
+    notice.publish(ProviderNotice{std::string(provider_id), ProviderControl::Details,
+                                  fmt::format("Provider details were not saved: {}", config.error())});
     return;
   }
   ProviderProfile* profile = config->find(provider_id);
   if (profile == nullptr) {
-    notice.publish("Provider is no longer available.");
+    notice.publish(ProviderNotice{std::string(provider_id), ProviderControl::Details, "Provider is no longer available."});
     return;
   }
   profile->label = label;
@@ -170,8 +173,9 @@ void save_provider_details(std::string_view provider_id, const ProviderFormInput
     profile->model = model;
   }
   const auto saved = config->save();
-  notice.publish(saved ? std::string("Provider details saved.")
-                       : fmt::format("Provider details were not saved: {}", saved.error()));
+  notice.publish(ProviderNotice{std::string(provider_id), ProviderControl::Details,
+                                saved ? std::string("Provider details saved.")
+                                      : fmt::format("Provider details were not saved: {}", saved.error())});
 }
 
 void save_provider_key(std::string_view provider_id, orvo_secret::SecretBuffer& key_input, const NoticeCell& notice) {
@@ -180,14 +184,16 @@ void save_provider_key(std::string_view provider_id, orvo_secret::SecretBuffer& 
 
 void save_provider_key(std::string_view provider_id, orvo_secret::SecretString key, const NoticeCell& notice) {
   auto stored = orvo_model_gateway::set_api_key(provider_id, std::move(key));
-  notice.publish(stored ? std::string("API key saved in the Orvo vault.")
-                        : fmt::format("API key was not saved: {}", stored.error()));
+  notice.publish(ProviderNotice{std::string(provider_id), ProviderControl::Key,
+                                stored ? std::string("API key saved in the Orvo vault.")
+                                       : fmt::format("API key was not saved: {}", stored.error())});
 }
 
 void remove_provider_key(std::string_view provider_id, const NoticeCell& notice) {
   const auto removed = orvo_model_gateway::remove_api_key(provider_id);
-  notice.publish(removed ? std::string("API key removed from the Orvo vault.")
-                         : fmt::format("API key was not removed: {}", removed.error()));
+  notice.publish(ProviderNotice{std::string(provider_id), ProviderControl::Key,
+                                removed ? std::string("API key removed from the Orvo vault.")
+                                        : fmt::format("API key was not removed: {}", removed.error())});
 }
 
 void sync_local_model_provider(std::span<const InstalledLocalModel> models) {

@@ -7,6 +7,7 @@
 // The key handlers and the questions to the vault open the gateway's vault, which asks the desktop's
 // keyring over the session bus: the page runs them as vault jobs, off the interface thread.
 #include <atomic>
+#include <cstdint>
 #include <functional>
 #include <map>
 #include <memory>
@@ -22,8 +23,22 @@
 
 namespace settings::panes::agent_models {
 
-// The pane's status sentence, shown on its next sync.
-using NoticeCell = orvo_ui::PublishedCell<std::optional<std::string>>;
+// Which of a provider form's buttons a sentence answers.
+enum class ProviderControl : std::uint8_t { Details, Key };
+
+// What a provider button did, or why it could not, shown in the provider's form beside that
+// button's row. A sentence about no one provider (the vault could not be reached to read the
+// keys) has an empty provider id and is shown at the top of the providers card.
+struct ProviderNotice {
+  std::string provider_id;
+  ProviderControl control = ProviderControl::Details;
+  std::string sentence;
+
+  bool operator==(const ProviderNotice&) const = default;
+};
+
+// The last provider notice, taken by the pane on its next sync.
+using NoticeCell = orvo_ui::PublishedCell<std::optional<ProviderNotice>>;
 
 // Whether the gateway's vault holds a key, by provider id, as last read.
 using StoredKeys = std::map<std::string, bool, std::less<>>;
@@ -79,7 +94,7 @@ class VaultJobs {
 
  private:
   // Queues the job; when it names a provider, the vault is asked about its key again after it.
-  void queue(std::string provider_id, std::function<void()> job) const;
+  void queue(std::string provider_id, ProviderControl control, std::function<void()> job) const;
 
   NoticeCell notice_;
   StoredKeysCell stored_keys_;

@@ -106,6 +106,11 @@ class ProvidersCard {
     for (const auto& [provider, error] : config_.validation_errors()) {
       rows.push_back(caption_text(fmt::format("Provider configuration: {}", error)));
     }
+    // A sentence about no provider shown here (the vault could not be reached, the provider went)
+    // opens the card.
+    if (const auto& notice = pane_.provider_notice(); notice && !answered_) {
+      rows.insert(rows.begin() + 1, caption_text(notice->sentence));
+    }
     return titled_card("Hosted and compatible providers", section_stack(std::move(rows)));
   }
 
@@ -128,6 +133,7 @@ class ProvidersCard {
         Button(fmt::format("agent-models-save-provider-{}", id), "Save details"), kEffect,
         [id, inputs, notice] { save_provider_details(id, *inputs, notice); })));
     rows.push_back(spaced_row(std::move(save)));
+    show_answer(id, ProviderControl::Details, rows);
     std::vector<WidgetBox> manage;
     manage.push_back(boxed(provider_action_button(
         resource_, fmt::format("agent-models-protocol-{}", id),
@@ -161,6 +167,7 @@ class ProvidersCard {
                                                                 "Remove key"),
                                                          kEffect, [jobs = pane_.vault_jobs(), id] { jobs.remove_key(id); })));
     rows.push_back(spaced_row(std::move(key_row)));
+    show_answer(id, ProviderControl::Key, rows);
     rows.push_back(caption_text(!known   ? "Checking for a stored API key…"
                                 : stored ? "API key is stored in the Orvo vault."
                                          : "No API key stored."));
@@ -177,10 +184,19 @@ class ProvidersCard {
     }
   }
 
+  // The sentence the provider's last pressed button answered with, under that button's row.
+  void show_answer(const std::string& id, ProviderControl control, std::vector<WidgetBox>& rows) {
+    const auto& notice = pane_.provider_notice();
+    if (!notice || notice->provider_id != id || notice->control != control) return;
+    rows.push_back(caption_text(notice->sentence));
+    answered_ = true;
+  }
+
   AgentModelsPane& pane_;
   ProviderConfig config_;
   orvo_actions::Resource resource_;
   StoredKeys stored_keys_;
+  bool answered_ = false;
 };
 
 }  // namespace

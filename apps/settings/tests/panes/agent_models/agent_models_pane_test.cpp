@@ -506,12 +506,15 @@ TEST(AgentModelsPane, TypedOperationOfAnAbsentModelIsResetAndEnded) {
   EXPECT_TRUE(scene.manager->taken_calls().empty());
 }
 
-TEST(AgentModelsPane, NoticeBecomesTheStatusMessage) {
+TEST(AgentModelsPane, NoticeIsKeptForItsProvider) {
   Scene scene;
-  (void)scene.pane->notice_cell().publish(std::string("Provider details saved."));
+  const ProviderNotice saved{"work", ProviderControl::Details, "Provider details saved."};
+  (void)scene.pane->notice_cell().publish(saved);
   scene.pass();
-  EXPECT_EQ(scene.pane->status_message(), "Provider details saved.");
+  EXPECT_EQ(scene.pane->provider_notice(), saved);
   EXPECT_EQ(scene.pane->notice_cell().snapshot(), std::nullopt);
+  // It is no status of the local models.
+  EXPECT_NE(scene.pane->status_message(), "Provider details saved.");
 }
 
 TEST(AgentModelsPane, TakesOnlyABooleanTrue) {

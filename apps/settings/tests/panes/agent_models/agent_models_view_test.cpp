@@ -147,6 +147,30 @@ struct Page {
     loop->click(*widget);
     settle();
   }
+  // Whether `sentence` is shown in the card of the button `id`, just under the button's row.
+  ::testing::AssertionResult answers_beside(std::string_view id, std::string_view sentence) {
+    const orvo_ui::Widget* card = nullptr;
+    const orvo_ui::Widget* control = nullptr;
+    const orvo_ui::Text* shown = nullptr;
+    std::function<void(orvo_ui::Widget&, const orvo_ui::Widget*)> walk = [&](orvo_ui::Widget& w,
+                                                                           const orvo_ui::Widget* in_card) {
+      if (w.name() == "Card") in_card = &w;
+      if (w.widget_id() == id) {
+        control = &w;
+        card = in_card;
+      }
+      if (auto* text = dynamic_cast<orvo_ui::Text*>(&w); text && text->text() == sentence && in_card == card) {
+        shown = text;
+      }
+      for (auto* child : w.children_mut()) walk(*child, in_card);
+    };
+    walk(*pane, nullptr);
+    if (!control) return ::testing::AssertionFailure() << "no control " << id;
+    if (!shown) return ::testing::AssertionFailure() << "\"" << sentence << "\" is not in the card of " << id;
+    const double gap = shown->get_rect().y0 - control->get_rect().y1;
+    if (gap < 0 || gap > 40) return ::testing::AssertionFailure() << "\"" << sentence << "\" is " << gap << " under " << id;
+    return ::testing::AssertionSuccess();
+  }
 };
 
 // --- The local model cards ---
@@ -352,7 +376,8 @@ TEST(AgentModelsView, ServiceUnavailableShowsThreeCards) {
   EXPECT_EQ(page.find("agent-models-setup-local"), nullptr);
 
   // A provider handler's outcome is shown all the same.
-  (void)page.pane->notice_cell().publish(std::string("API key was not saved: no API key was entered"));
+  (void)page.pane->notice_cell().publish(
+      ProviderNotice{"gone", ProviderControl::Key, "API key was not saved: no API key was entered"});
   page.settle();
   EXPECT_TRUE(page.shows("API key was not saved: no API key was entered"));
   EXPECT_EQ(count_named(*page.pane, "Card"), 3u);
@@ -562,7 +587,7 @@ TEST(AgentModelsProvidersView, HandlerButtonsRunOnceAndReportOnTheNextSync) {
   page.click("agent-models-model-claude");
   page.loop->type("m-typed");
   page.click("agent-models-save-provider-claude");
-  EXPECT_EQ(page.pane->status_message(), "Provider details saved.");
+  EXPECT_TRUE(page.answers_beside("agent-models-save-provider-claude", "Provider details saved."));
   EXPECT_EQ(ProviderConfig::load().find("claude")->model, "m-typed");
   ASSERT_NE(page.button("agent-models-default-claude"), nullptr);
   EXPECT_EQ(page.button("agent-models-default-claude")->label(), "Use by default");
@@ -587,7 +612,7 @@ TEST(AgentModelsProvidersView, HandlerButtonsRunOnceAndReportOnTheNextSync) {
     }
   }
   page.click("agent-models-set-api-key-claude");
-  EXPECT_EQ(page.pane->status_message(), "API key saved in the Orvo vault.");
+  EXPECT_TRUE(page.answers_beside("agent-models-set-api-key-claude", "API key saved in the Orvo vault."));
   EXPECT_TRUE(orvo_model_gateway::secret_configured("claude"));
   // The typed key left the field, and the page says a key is stored.
   EXPECT_TRUE(page.pane->key_input("claude")->empty());
@@ -596,14 +621,24 @@ TEST(AgentModelsProvidersView, HandlerButtonsRunOnceAndReportOnTheNextSync) {
   for (const auto& text : page.texts()) EXPECT_EQ(text.find("sk-secret-1"), std::string::npos) << text;
 
   page.click("agent-models-remove-api-key-claude");
-  EXPECT_EQ(page.pane->status_message(), "API key removed from the Orvo vault.");
+  EXPECT_TRUE(page.answers_beside("agent-models-remove-api-key-claude", "API key removed from the Orvo vault."));
   EXPECT_FALSE(orvo_model_gateway::secret_configured("claude"));
   EXPECT_EQ(page.button("agent-models-set-api-key-claude")->label(), "Save key");
   EXPECT_TRUE(page.shows("No API key stored."));
 
   // A save with nothing typed says so.
   page.click("agent-models-set-api-key-claude");
-  EXPECT_EQ(page.pane->status_message(), "API key was not saved: no API key was entered");
+  EXPECT_TRUE(page.answers_beside("agent-models-set-api-key-claude", "API key was not saved: no API key was entered"));
+}
+
+TEST(AgentModelsProvidersView, WithoutTheModelServiceSavedDetailsAreSaidInTheProvidersCard) {
+  Page page(std::unexpected(std::string("model service is unavailable: not found")), [](const PaneHarness&) {
+    ProviderConfig config;
+    config.profiles.push_back(profile("claude", ProviderProtocol::Anthropic, true, std::nullopt));
+    store(config);
+  });
+  page.click("agent-models-save-provider-claude");
+  EXPECT_TRUE(page.answers_beside("agent-models-save-provider-claude", "Provider details saved."));
 }
 
 TEST(AgentModelsProvidersView, TypedTextSurvivesARebuild) {

@@ -39,7 +39,10 @@ class ProviderHandlers : public ::testing::Test {
   std::filesystem::path file() const { return *ProviderConfig::path(); }
   std::string bytes() const { return atomic_file::read_existing(file())->value_or(""); }
   ProviderProfile work() const { return *ProviderConfig::try_load()->find("work"); }
-  std::string notice() const { return notice_.snapshot().value_or(""); }
+  std::string notice() const {
+    const auto notice = notice_.snapshot();
+    return notice ? notice->sentence : std::string();
+  }
   std::optional<ProviderProfile> local() const {
     const auto config = ProviderConfig::try_load();
     const ProviderProfile* profile = config->find(agent_provider_config::kLocalVllmProviderId);
