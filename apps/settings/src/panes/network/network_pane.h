@@ -49,6 +49,10 @@ inline constexpr std::string_view kEnterprisePasswordField = "__enterprise_passw
 inline constexpr std::string_view kDefaultHotspotName = "Orvo Hotspot";
 inline constexpr std::string_view kDefaultHotspotBand = "Automatic";
 inline constexpr std::string_view kEnterPinFirst = "Enter the SIM PIN first.";
+// Under the Wi-Fi list: where the list and the joins come from.
+inline constexpr std::string_view kWifiCaption =
+    "Wi-Fi networks are scanned and joined through NetworkManager over the system bus; secure networks prompt for a "
+    "password before joining.";
 
 class NetworkPane;
 

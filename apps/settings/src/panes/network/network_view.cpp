@@ -197,8 +197,7 @@ std::unique_ptr<orvo_ui::Widget> NetworkPane::wifi_card() {
   }
   rows.push_back(button_row(controls_.press_button(std::string(kRefreshKey), "Refresh", kRefreshKey)));
   push_status(rows, StatusCard::Wifi);
-  rows.push_back(caption_text("Wi-Fi scanning and connection are best-effort via nmcli; secure networks prompt for a "
-                              "password before joining."));
+  rows.push_back(caption_text(std::string(kWifiCaption)));
   return card_with("Wi-Fi", boxed(std::move(toggle)), std::move(rows));
 }
 

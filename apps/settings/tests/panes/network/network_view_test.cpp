@@ -99,8 +99,7 @@ TEST(NetworkPage, WifiOffShowsTheNoticeAndStillRefresh) {
   EXPECT_TRUE(page.shows("Network diagnostics completed."));
   EXPECT_FALSE(page.has(connect_key("Home")));
   EXPECT_EQ(page.label(kRefreshKey), "Refresh");
-  EXPECT_TRUE(page.shows("Wi-Fi scanning and connection are best-effort via nmcli; secure networks prompt for a password "
-                         "before joining."));
+  EXPECT_TRUE(page.shows(std::string(kWifiCaption)));
 }
 
 TEST(NetworkPage, WiredEditorAndItsProfilePicker) {
