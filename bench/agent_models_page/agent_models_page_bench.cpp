@@ -115,7 +115,8 @@ void BM_AgentModelsPageRebuild(benchmark::State& state) {
   }
   for (auto _ : state) {
     // A notice marks the page for rebuilding; the frame builds, lays out and draws it.
-    (void)pane.notice_cell().publish(std::string("Provider details saved."));
+    (void)pane.notice_cell().publish(settings::panes::agent_models::ProviderNotice{
+        "bench", settings::panes::agent_models::ProviderControl::Details, "Provider details saved."});
     loop.frame(backend.take_events());
   }
   benchmark::DoNotOptimize(backend.frame());
