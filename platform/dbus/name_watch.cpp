@@ -246,10 +246,15 @@ class BusWatcherOwner {
   WatchState& state() { return *state_; }
 
   static std::shared_ptr<BusWatcherOwner> of(Bus bus) {
-    static std::mutex mutex;
-    static std::weak_ptr<BusWatcherOwner> owners[2];
-    std::lock_guard lock(mutex);
-    auto& slot = owners[bus == Bus::System ? 0 : 1];
+    // Kept for the life of the process (never destroyed): a page's worker may still let go of its
+    // watch while the process exits.
+    struct Owners {
+      std::mutex mutex;
+      std::weak_ptr<BusWatcherOwner> of_bus[2];
+    };
+    static Owners& owners = *new Owners;
+    std::lock_guard lock(owners.mutex);
+    auto& slot = owners.of_bus[bus == Bus::System ? 0 : 1];
     auto owner = slot.lock();
     if (!owner) {
       owner = std::make_shared<BusWatcherOwner>(bus);

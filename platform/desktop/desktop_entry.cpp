@@ -319,13 +319,17 @@ std::vector<DesktopEntry> scan(const std::vector<fs::path>& dirs) {
 }
 
 std::vector<DesktopEntry> cached_scan() {
-  static std::mutex mutex;
-  static std::optional<std::pair<Signature, std::vector<DesktopEntry>>> cache;
+  // Kept for the life of the process (never destroyed): a worker may still scan while it exits.
+  struct Cache {
+    std::mutex mutex;
+    std::optional<std::pair<Signature, std::vector<DesktopEntry>>> scanned;
+  };
+  static Cache& cache = *new Cache;
   const auto dirs = application_dirs();
   Signature signature = signature_of(dirs);
-  std::lock_guard lock(mutex);
-  if (!cache || cache->first != signature) cache.emplace(std::move(signature), scan(dirs));
-  return cache->second;
+  std::lock_guard lock(cache.mutex);
+  if (!cache.scanned || cache.scanned->first != signature) cache.scanned.emplace(std::move(signature), scan(dirs));
+  return cache.scanned->second;
 }
 
 }  // namespace desktop_entry

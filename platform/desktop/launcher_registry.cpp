@@ -112,13 +112,17 @@ std::vector<InstalledPackage> scan(std::span<const fs::path> roots) {
 }
 
 std::vector<InstalledPackage> list_installed() {
-  static std::mutex mutex;
-  static std::optional<std::pair<Signature, std::vector<InstalledPackage>>> cache;
+  // Kept for the life of the process (never destroyed): a worker may still scan while it exits.
+  struct Cache {
+    std::mutex mutex;
+    std::optional<std::pair<Signature, std::vector<InstalledPackage>>> scanned;
+  };
+  static Cache& cache = *new Cache;
   const auto roots = package_roots();
   Signature signature = signature_of(roots);
-  std::lock_guard lock(mutex);
-  if (!cache || cache->first != signature) cache.emplace(std::move(signature), scan(roots));
-  return cache->second;
+  std::lock_guard lock(cache.mutex);
+  if (!cache.scanned || cache.scanned->first != signature) cache.scanned.emplace(std::move(signature), scan(roots));
+  return cache.scanned->second;
 }
 
 std::string display_name_for_package_id(std::string_view id, std::span<const InstalledPackage> installed) {

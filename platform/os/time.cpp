@@ -167,11 +167,16 @@ std::expected<std::vector<std::string>, std::string> read_timezones(const std::f
 
 std::expected<std::vector<std::string>, std::string> list_timezones() {
   // Read once and shared by whoever asks (the page, a change, the catalogue) until the database's
-  // files change.
-  static std::mutex mutex;
-  static std::filesystem::path read_from;
-  static std::vector<std::optional<orvo_runtime::FileStamp>> read_at;
-  static std::optional<std::expected<std::vector<std::string>, std::string>> zones;
+  // files change. Kept for the life of the process (never destroyed): a worker may still read while
+  // it exits.
+  struct Cache {
+    std::mutex mutex;
+    std::filesystem::path read_from;
+    std::vector<std::optional<orvo_runtime::FileStamp>> read_at;
+    std::optional<std::expected<std::vector<std::string>, std::string>> zones;
+  };
+  static Cache& cache = *new Cache;
+  auto& [mutex, read_from, read_at, zones] = cache;
   const auto zoneinfo = system_paths::usr_share() / "zoneinfo";
   std::vector<std::optional<orvo_runtime::FileStamp>> stamps;
   for (const char* file : {"tzdata.zi", "zone.tab", "zone1970.tab", "UTC"}) {

@@ -104,10 +104,15 @@ bool on_screen_keyboard_installed() {
   const auto packages = launcher::registry::list_installed();
   const auto dirs = data_directories();
   // The entries' answer is kept until one of them changes: the catalogue asks at every build, and
-  // only the first ask (on the door's thread, for a listing) reads.
-  static std::mutex mutex;
-  static std::optional<std::vector<std::pair<std::filesystem::path, std::optional<orvo_runtime::FileStamp>>>> read_at;
-  static bool entry_found = false;
+  // only the first ask (on the door's thread, for a listing) reads. Kept for the life of the process
+  // (never destroyed): the door's thread may still ask while it exits.
+  struct Cache {
+    std::mutex mutex;
+    std::optional<std::vector<std::pair<std::filesystem::path, std::optional<orvo_runtime::FileStamp>>>> read_at;
+    bool entry_found = false;
+  };
+  static Cache& cache = *new Cache;
+  auto& [mutex, read_at, entry_found] = cache;
   std::vector<std::pair<std::filesystem::path, std::optional<orvo_runtime::FileStamp>>> stamps;
   for (const auto& dir : dirs) {
     auto entry = dir / "applications" / kOnScreenKeyboardEntry;

@@ -162,11 +162,16 @@ std::vector<TimeZoneEntry> parse_zone_table(std::string_view table, const std::v
 }
 
 std::shared_ptr<const std::optional<std::string>> shared_zone_table_text() {
-  // Read once and shared by every page made, until the table changes.
-  static std::mutex mutex;
-  static std::filesystem::path read_from;
-  static std::vector<std::optional<orvo_runtime::FileStamp>> read_at;
-  static std::shared_ptr<const std::optional<std::string>> table;
+  // Read once and shared by every page made, until the table changes. Kept for the life of the
+  // process (never destroyed): the page's worker may still read while it exits.
+  struct Cache {
+    std::mutex mutex;
+    std::filesystem::path read_from;
+    std::vector<std::optional<orvo_runtime::FileStamp>> read_at;
+    std::shared_ptr<const std::optional<std::string>> table;
+  };
+  static Cache& cache = *new Cache;
+  auto& [mutex, read_from, read_at, table] = cache;
   const auto directory = system_paths::usr_share() / "zoneinfo";
   constexpr std::array<const char*, 2> kTables{"zone1970.tab", "zone.tab"};
   std::vector<std::optional<orvo_runtime::FileStamp>> stamps;
