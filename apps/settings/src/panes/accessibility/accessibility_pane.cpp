@@ -9,6 +9,7 @@
 #include "catalogues/accessibility_bindings.h"
 #include "catalogues/queries/assistive_programs.h"
 #include "orvo_log/log.h"
+#include "orvo_ui/wake.h"
 #include "preferences/preferences_file.h"
 #include "panes/pane_inputs.h"
 #include "widget_support/layout_helpers.h"
@@ -95,17 +96,15 @@ std::optional<std::string> understood_label(std::string_view key, const std::str
   return std::string(fallback);
 }
 
-// The assistive programs as one layout found them, so the rows shown and the actions bound agree
-// and each is looked for once.
+// The assistive programs as one look found them, so the rows shown and the actions bound agree.
 class FoundPrograms final : public actions::InputQueries {
  public:
-  FoundPrograms() : osk_(accessibility::osk_installed()), engine_(accessibility::screen_reader_engine()) {}
-  bool on_screen_keyboard_installed() const override { return osk_; }
-  std::optional<std::string> screen_reader_engine() const override { return engine_; }
+  explicit FoundPrograms(const std::optional<AssistivePrograms>& found) : found_(found.value_or(AssistivePrograms{})) {}
+  bool on_screen_keyboard_installed() const override { return found_.on_screen_keyboard; }
+  std::optional<std::string> screen_reader_engine() const override { return found_.screen_reader_engine; }
 
  private:
-  bool osk_;
-  std::optional<std::string> engine_;
+  AssistivePrograms found_;
 };
 
 }  // namespace
@@ -114,9 +113,11 @@ std::optional<std::string> screen_reader_engine() { return actions::assistive::s
 bool screen_reader_available() { return screen_reader_engine().has_value(); }
 bool osk_installed() { return actions::assistive::on_screen_keyboard_installed(); }
 
+AssistivePrograms find_assistive_programs() { return {osk_installed(), screen_reader_engine()}; }
+
 AccessibilityPane::AccessibilityPane(const preferences::AppearancePrefs& appearance,
-                                     preferences::AccessibilityPrefs accessibility)
-    : PaneGlue("AccessibilityPane", DirtyRule::OwnFlagFirst) {
+                                     preferences::AccessibilityPrefs accessibility, StartWorker start_worker)
+    : PaneGlue("AccessibilityPane", DirtyRule::OwnFlagFirst), start_worker_(std::move(start_worker)) {
   prefs_.appearance.high_contrast = appearance.high_contrast;
   prefs_.appearance.reduce_motion = appearance.reduce_motion;
   prefs_.appearance.text_scale = appearance.text_scale;
@@ -124,9 +125,10 @@ AccessibilityPane::AccessibilityPane(const preferences::AppearancePrefs& appeara
   use_frame_document();
 }
 
-std::unique_ptr<AccessibilityPane> AccessibilityPane::load() {
+std::unique_ptr<AccessibilityPane> AccessibilityPane::load(StartWorker start_worker) {
   preferences::Preferences prefs = preferences::load_preferences();
-  return std::make_unique<AccessibilityPane>(prefs.appearance, std::move(prefs.accessibility));
+  return std::make_unique<AccessibilityPane>(prefs.appearance, std::move(prefs.accessibility),
+                                             std::move(start_worker));
 }
 
 std::optional<orvo_ui::PaneDescriptor> AccessibilityPane::pane_descriptor() {
@@ -181,7 +183,47 @@ void AccessibilityPane::save() {
   if (!saved) orvo_log::warn("failed to persist accessibility prefs", {{"error", saved.error()}});
 }
 
+void AccessibilityPane::look_for_programs() {
+  if (looking_) {
+    look_again_ = true;
+    return;
+  }
+  auto [sender, receiver] = orvo_runtime::make_channel<AssistivePrograms>(1);
+  auto started = start_worker_(std::string(kProgramsThread), [sender = std::move(sender)]() mutable {
+    (void)sender.send(find_assistive_programs());
+    orvo_ui::WakeHandle{}.wake();
+  });
+  if (!started) {
+    // Never looked for inline: the files belong to other programs.
+    orvo_log::warn("could not start the assistive program check", {{"error", started.error()}});
+    look_failed_ = !programs_;
+    return;
+  }
+  looking_.emplace(std::move(receiver));
+}
+
+void AccessibilityPane::take_programs() {
+  if (!looking_) return;
+  auto received = looking_->try_recv();
+  if (auto* found = std::get_if<AssistivePrograms>(&received)) {
+    look_failed_ = false;
+    if (programs_ != *found) {
+      programs_ = std::move(*found);
+      answer_fresh_ = true;
+      mark_structure_dirty();
+    }
+  } else if (std::get<orvo_runtime::TryRecvError>(received) == orvo_runtime::TryRecvError::Empty) {
+    return;
+  } else if (!programs_) {
+    look_failed_ = true;
+    mark_structure_dirty();
+  }
+  looking_.reset();
+  if (std::exchange(look_again_, false)) look_for_programs();
+}
+
 void AccessibilityPane::sync_pane(orvo_doc::Document* document, orvo_ui::SyncContext&) {
+  take_programs();
   if (!document) return;
   const EmitSetting emit = setting_emitter(host_, *document);
   if (initial_publication_pending_) {
@@ -222,8 +264,10 @@ void AccessibilityPane::sync_pane(orvo_doc::Document* document, orvo_ui::SyncCon
 }
 
 std::unique_ptr<orvo_ui::Widget> AccessibilityPane::build_view() {
-  const FoundPrograms programs;
+  if (!std::exchange(answer_fresh_, false)) look_for_programs();
+  const FoundPrograms programs(programs_);
   const actions::AccessibilityBindings bindings(programs);
+  const std::string_view unknown = look_failed_ ? kNotChecked : kChecking;
   const auto toggle_row = [&](std::string_view key) -> ws::WidgetBox {
     const FlagSetting& setting = flag(key);
     auto toggle = controls_.toggle(edit_key(key)).with_id(key);
@@ -266,7 +310,9 @@ std::unique_ptr<orvo_ui::Widget> AccessibilityPane::build_view() {
   }
   {
     std::vector<ws::WidgetBox> rows;
-    if (programs.on_screen_keyboard_installed()) {
+    if (!programs_) {
+      rows.push_back(ws::value_row("On-screen keyboard", unknown));
+    } else if (programs.on_screen_keyboard_installed()) {
       rows.push_back(toggle_row("a11y.on_screen_keyboard"));
     } else {
       rows.push_back(ws::value_row("On-screen keyboard", "Not installed — add the signed so.orvo.osk system package"));
@@ -280,7 +326,9 @@ std::unique_ptr<orvo_ui::Widget> AccessibilityPane::build_view() {
   }
   {
     std::vector<ws::WidgetBox> rows;
-    if (auto engine = programs.screen_reader_engine()) {
+    if (!programs_) {
+      rows.push_back(ws::value_row("Screen reader", unknown));
+    } else if (auto engine = programs.screen_reader_engine()) {
       rows.push_back(toggle_row("a11y.screen_reader"));
       rows.push_back(ws::value_row("Speech engine", *engine));
       rows.push_back(dropdown_row("a11y.reader_rate"));

@@ -5,8 +5,10 @@
 
 #include <nlohmann/json.hpp>
 #include <algorithm>
+#include <chrono>
 #include <optional>
 #include <string>
+#include <thread>
 
 #include "harness/frame_pane.h"
 #include "harness/pane_harness.h"
@@ -25,8 +27,15 @@ using testing::PaneHarness;
 
 constexpr std::string_view kFile = "config/orvo/settings.json";
 
+// The texts once the look for the assistive programs that the layout started has answered.
 std::vector<std::string> texts(AccessibilityPane& pane) {
   testing::PaneInALoop ui(pane, 1280, 800);
+  const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  while (pane.looking() && std::chrono::steady_clock::now() < limit) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    ui.frame();
+  }
+  EXPECT_FALSE(pane.looking());
   return testing::texts_of(pane);
 }
 
