@@ -9,7 +9,6 @@
 #include "catalogues/accessibility_bindings.h"
 #include "catalogues/queries/assistive_programs.h"
 #include "orvo_log/log.h"
-#include "orvo_ui/wake.h"
 #include "preferences/preferences_file.h"
 #include "panes/pane_inputs.h"
 #include "widget_support/layout_helpers.h"
@@ -184,41 +183,27 @@ void AccessibilityPane::save() {
 }
 
 void AccessibilityPane::look_for_programs() {
-  if (looking_) {
+  if (looking_.running()) {
     look_again_ = true;
     return;
   }
-  auto [sender, receiver] = orvo_runtime::make_channel<AssistivePrograms>(1);
-  auto started = start_worker_(std::string(kProgramsThread), [sender = std::move(sender)]() mutable {
-    (void)sender.send(find_assistive_programs());
-    orvo_ui::WakeHandle{}.wake();
-  });
-  if (!started) {
-    // Never looked for inline: the files belong to other programs.
-    orvo_log::warn("could not start the assistive program check", {{"error", started.error()}});
-    look_failed_ = !programs_;
-    return;
-  }
-  looking_.emplace(std::move(receiver));
+  if (!looking_.start(start_worker_, kProgramsThread, find_assistive_programs)) look_failed_ = !programs_;
 }
 
 void AccessibilityPane::take_programs() {
-  if (!looking_) return;
-  auto received = looking_->try_recv();
-  if (auto* found = std::get_if<AssistivePrograms>(&received)) {
+  auto taken = looking_.take();
+  if (!taken) return;
+  if (*taken) {
     look_failed_ = false;
-    if (programs_ != *found) {
-      programs_ = std::move(*found);
+    if (programs_ != **taken) {
+      programs_ = std::move(**taken);
       answer_fresh_ = true;
       mark_structure_dirty();
     }
-  } else if (std::get<orvo_runtime::TryRecvError>(received) == orvo_runtime::TryRecvError::Empty) {
-    return;
   } else if (!programs_) {
     look_failed_ = true;
     mark_structure_dirty();
   }
-  looking_.reset();
   if (std::exchange(look_again_, false)) look_for_programs();
 }
 

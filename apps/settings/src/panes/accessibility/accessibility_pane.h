@@ -23,10 +23,9 @@
 #include <string>
 #include <string_view>
 
-#include "orvo_runtime/channel.h"
 #include "orvo_ui/action_host.h"
-#include "panes/gathered_page.h"
 #include "panes/pane_glue.h"
+#include "panes/worker_read.h"
 #include "panes/setting_sync.h"
 #include "preferences/records.h"
 #include "preferences/setting_fields.h"
@@ -76,7 +75,7 @@ class AccessibilityPane final : public PaneGlue {
   const orvo_ui::ActionHost& action_host() const { return host_; }
   // The programs the last look found (none before the first answer), and whether a look runs.
   const std::optional<AssistivePrograms>& programs() const { return programs_; }
-  bool looking() const { return looking_.has_value(); }
+  bool looking() const { return looking_.running(); }
 
  protected:
   std::unique_ptr<orvo_ui::Widget> build_view() override;
@@ -99,7 +98,7 @@ class AccessibilityPane final : public PaneGlue {
   std::size_t saves_ = 0;
   StartWorker start_worker_;
   std::optional<AssistivePrograms> programs_;
-  std::optional<orvo_runtime::Receiver<AssistivePrograms>> looking_;
+  WorkerRead<AssistivePrograms> looking_;
   // A layout asked while a look ran: look once more after it.
   bool look_again_ = false;
   // The view about to be built shows an answer just taken: no need to look again for it.

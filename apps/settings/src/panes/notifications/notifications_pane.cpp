@@ -104,9 +104,16 @@ std::string_view delivery_state(const preferences::NotificationPrefs& prefs) {
 }
 
 NotificationsPane::NotificationsPane(preferences::NotificationPrefs prefs, std::vector<NotificationApp> apps)
-    : PaneGlue("NotificationsPane", DirtyRule::OwnFlagFirst), apps_(std::move(apps)) {
+    : PaneGlue("NotificationsPane", DirtyRule::OwnFlagFirst) {
   prefs_.notifications = std::move(prefs);
+  list_apps(std::move(apps));
+  use_frame_document();
+}
+
+void NotificationsPane::list_apps(std::vector<NotificationApp> apps) {
+  apps_ = std::move(apps);
   const std::int64_t now = now_unix_secs();
+  app_states_.clear();
   app_states_.reserve(apps_.size());
   for (const NotificationApp& app : apps_) {
     app_states_.push_back({{app_setting_key(app.id, "banners"), app_setting_key(app.id, "previews"),
@@ -117,13 +124,30 @@ NotificationsPane::NotificationsPane(preferences::NotificationPrefs prefs, std::
                            {},
                            std::string(mute_label(rule_of(app.id).muted_until, now))});
   }
-  use_frame_document();
 }
 
-std::unique_ptr<NotificationsPane> NotificationsPane::load() {
-  preferences::NotificationPrefs prefs = preferences::load_preferences().notifications;
-  auto apps = notification_apps(prefs.per_app, launcher::registry::list_installed(), desktop_entry::cached_scan());
-  return std::make_unique<NotificationsPane>(std::move(prefs), std::move(apps));
+std::unique_ptr<NotificationsPane> NotificationsPane::load(StartWorker start_worker) {
+  auto pane = std::make_unique<NotificationsPane>(preferences::load_preferences().notifications);
+  pane->read_apps(start_worker);
+  return pane;
+}
+
+void NotificationsPane::read_apps(const StartWorker& start_worker) {
+  apps_unread_ = !apps_read_.start(start_worker, kAppsThread, [per_app = prefs_.notifications.per_app] {
+    return notification_apps(per_app, launcher::registry::list_installed(), desktop_entry::cached_scan());
+  });
+}
+
+void NotificationsPane::take_apps(const EmitSetting& emit) {
+  auto taken = apps_read_.take();
+  if (!taken) return;
+  if (*taken) {
+    list_apps(std::move(**taken));
+    if (!initial_publication_pending_) publish_app_rules(emit);
+  } else {
+    apps_unread_ = true;
+  }
+  mark_structure_dirty();
 }
 
 AppNotificationRule NotificationsPane::rule_of(std::string_view app_id) const {
@@ -266,6 +290,7 @@ void NotificationsPane::save() {
 void NotificationsPane::sync_pane(orvo_doc::Document* document, orvo_ui::SyncContext&) {
   if (!document) return;
   const EmitSetting emit = setting_emitter(host_, *document);
+  take_apps(emit);
   if (initial_publication_pending_) {
     publish(emit);
     // The controls show what is stored, not what they showed when the page was last open.
@@ -332,9 +357,11 @@ std::unique_ptr<orvo_ui::Widget> NotificationsPane::build_view() {
   cards.push_back(card("Applications", [&] {
     std::vector<ws::WidgetBox> rows;
     rows.push_back(ws::caption_text(
-        apps_.empty() ? "Per-application controls appear after a packaged application is installed."
-                      : "Rules use verified Orvo, system, or Flatpak identities — never the name an application writes "
-                        "into a notification."));
+        apps_read_.running() ? kReadingApps
+        : apps_unread_       ? kAppsUnread
+        : apps_.empty()      ? "Per-application controls appear after a packaged application is installed."
+                             : "Rules use verified Orvo, system, or Flatpak identities — never the name an application "
+                               "writes into a notification."));
     return rows;
   }()));
   cards.push_back(ws::titled_card(

@@ -12,7 +12,11 @@
 // controls are bound to the rule's setting keys themselves. A rule field follows the global choice
 // until the user sets it here; a temporary mute is stored as its expiry and shown as the time left.
 //
-// Interface thread only.
+// The applications of the page it opens with are read on a worker (desktop entries and packages are
+// other programs' files); the page says it is looking for them until they arrive, then adds their
+// cards and publishes their rules.
+//
+// Interface thread only, apart from that worker.
 #include <array>
 #include <cstddef>
 #include <cstdint>
@@ -26,6 +30,7 @@
 #include "orvo_ui/action_host.h"
 #include "panes/pane_glue.h"
 #include "panes/setting_sync.h"
+#include "panes/worker_read.h"
 #include "services/installed_apps.h"
 #include "preferences/records.h"
 
@@ -47,12 +52,16 @@ std::string focus_days_label(std::uint8_t weekdays);
 // "Banners off".
 std::string_view delivery_state(const preferences::NotificationPrefs& prefs);
 
+inline constexpr std::string_view kAppsThread = "notify-apps";
+inline constexpr std::string_view kReadingApps = "Looking for installed applications\u2026";
+inline constexpr std::string_view kAppsUnread = "The installed applications could not be read.";
+
 class NotificationsPane final : public PaneGlue {
  public:
   // The applications listed are `apps` (see `notification_apps`).
   explicit NotificationsPane(preferences::NotificationPrefs prefs, std::vector<NotificationApp> apps = {});
-  // The pane of the saved preferences.
-  static std::unique_ptr<NotificationsPane> load();
+  // The pane of the saved preferences; the installed applications are read by a worker it starts.
+  static std::unique_ptr<NotificationsPane> load(StartWorker start_worker = default_start_worker());
   NotificationsPane(NotificationsPane&&) = default;
 
   std::string_view type_name() const override { return "settings::panes::notifications::NotificationsPane"; }
@@ -61,6 +70,8 @@ class NotificationsPane final : public PaneGlue {
 
   const preferences::NotificationPrefs& prefs() const { return prefs_.notifications; }
   const std::vector<NotificationApp>& apps() const { return apps_; }
+  // Whether the installed applications are still being read.
+  bool reading_apps() const { return apps_read_.running(); }
   // How many times a pass saved the section.
   std::size_t saves() const { return saves_; }
   const orvo_ui::ActionHost& action_host() const { return host_; }
@@ -84,6 +95,11 @@ class NotificationsPane final : public PaneGlue {
   void publish_app_rules(const EmitSetting& emit);
   bool sync_app_rules(orvo_doc::Document& document);
   void add_app_cards(std::vector<std::unique_ptr<orvo_ui::Widget>>& cards);
+  // Lists `apps` and makes their rules' keys.
+  void list_apps(std::vector<NotificationApp> apps);
+  void read_apps(const StartWorker& start_worker);
+  // Takes the applications once read, and publishes their rules when the first pass already ran.
+  void take_apps(const EmitSetting& emit);
   void save();
 
   // The section lives in a whole record so the setting-key table's rows read and write it.
@@ -93,8 +109,11 @@ class NotificationsPane final : public PaneGlue {
   bool initial_publication_pending_ = true;
   SeenTexts seen_;
   std::size_t saves_ = 0;
-  // The applications offered rules, in list order; fixed for the pane's life.
+  // The applications offered rules, in list order; fixed for the pane's life once read.
   std::vector<NotificationApp> apps_;
+  WorkerRead<std::vector<NotificationApp>> apps_read_;
+  // The worker reading them could not start or gave no answer.
+  bool apps_unread_ = false;
   // Per application, in list order: the setting keys of its rule, made once (the pass runs every
   // frame), and what the pass last saw of them.
   struct AppRuleState {
