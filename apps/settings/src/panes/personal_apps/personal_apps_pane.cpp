@@ -47,20 +47,44 @@ std::string edit_control_id(std::string_view key) { return edit_key(key); }
 PersonalAppsPane::PersonalAppsPane(std::vector<AppCandidate> candidates, PersonalDefaults personal_defaults,
                                    std::optional<desktop_policy::defaults::DefaultsPaths> paths)
     : PaneGlue("PersonalAppsPane", DirtyRule::OwnFlagFirst),
-      candidates_(std::move(candidates)),
       personal_defaults_(std::move(personal_defaults)),
       paths_(std::move(paths)),
-      kinds_(default_app_kinds(candidates_)),
       rules_launch_(ToolLaunch::of(os_actions::tool_intent::workspace_page(kAppRulesPage))) {
   use_frame_document();
+  offer(std::move(candidates));
+}
+
+void PersonalAppsPane::offer(std::vector<AppCandidate> candidates) {
+  candidates_ = std::move(candidates);
+  kinds_ = default_app_kinds(candidates_);
+  by_kind_.clear();
   for (const auto& kind : kinds_) {
     by_kind_.push_back(Kind{kind, default_app_setting_key(kind), candidates_for_kind(candidates_, kind)});
   }
 }
 
-std::unique_ptr<PersonalAppsPane> PersonalAppsPane::load() {
-  return std::make_unique<PersonalAppsPane>(
-      installed_gui_apps(launcher::registry::list_installed(), desktop_entry::cached_scan()), PersonalDefaults::load());
+std::unique_ptr<PersonalAppsPane> PersonalAppsPane::load(StartWorker start_worker) {
+  auto pane = std::make_unique<PersonalAppsPane>(std::vector<AppCandidate>{}, PersonalDefaults::load());
+  pane->read_candidates(start_worker);
+  return pane;
+}
+
+void PersonalAppsPane::read_candidates(const StartWorker& start_worker) {
+  candidates_unread_ = !candidates_read_.start(start_worker, kCandidatesThread, [] {
+    return installed_gui_apps(launcher::registry::list_installed(), desktop_entry::cached_scan());
+  });
+}
+
+void PersonalAppsPane::take_candidates(const EmitSetting& emit) {
+  auto taken = candidates_read_.take();
+  if (!taken) return;
+  if (*taken) {
+    offer(std::move(**taken));
+    if (!initial_publication_pending_) publish(emit);
+  } else {
+    candidates_unread_ = true;
+  }
+  mark_structure_dirty();
 }
 
 std::optional<orvo_ui::PaneDescriptor> PersonalAppsPane::pane_descriptor() {
@@ -140,6 +164,7 @@ void PersonalAppsPane::sync_pane(orvo_doc::Document* document, orvo_ui::SyncCont
     ++emitted_;
     dispatch(action);
   };
+  take_candidates(emit);
   if (initial_publication_pending_) {
     publish(emit);
     initial_publication_pending_ = false;
@@ -167,7 +192,11 @@ std::unique_ptr<orvo_ui::Widget> PersonalAppsPane::build_view() {
                                                    "Your choice follows you unless this workspace chooses another app.",
                                                    std::move(dropdown)));
   }
-  if (rows.empty()) {
+  if (candidates_read_.running()) {
+    rows.push_back(ws::caption_text(kReadingCandidates));
+  } else if (candidates_unread_) {
+    rows.push_back(ws::caption_text(kCandidatesUnread));
+  } else if (rows.empty()) {
     rows.push_back(ws::caption_text("No installed application currently declares a supported file or link type. "
                                     "Defaults appear here as apps are installed."));
   }

@@ -14,7 +14,11 @@
 // are compared by the application they name, so they never take turns, and E always shows the
 // label.
 //
-// Candidates and store are read once, when the pane opens. Interface thread only.
+// Candidates and store are read once, when the pane opens: the store at once (it is the user's own
+// file), the candidates on a worker (desktop entries and packages are other programs' files), while
+// the page says it is looking for them; the first pass after they arrive publishes their choices.
+//
+// Interface thread only, apart from that worker.
 #include <cstddef>
 #include <map>
 #include <memory>
@@ -29,6 +33,7 @@
 #include "panes/pane_glue.h"
 #include "panes/setting_sync.h"
 #include "panes/tool_launch.h"
+#include "panes/worker_read.h"
 
 namespace settings::settings_app {
 struct PaneInputs;
@@ -39,14 +44,18 @@ namespace settings::panes::personal_apps {
 // The key of a setting's control: the key followed by ".edit".
 std::string edit_control_id(std::string_view key);
 
+inline constexpr std::string_view kCandidatesThread = "default-apps";
+inline constexpr std::string_view kReadingCandidates = "Looking for installed applications\u2026";
+inline constexpr std::string_view kCandidatesUnread = "The installed applications could not be read.";
+
 class PersonalAppsPane final : public PaneGlue {
  public:
   // `paths`: where saves go; none for the user's own files.
   PersonalAppsPane(std::vector<desktop_policy::defaults::AppCandidate> candidates,
                    desktop_policy::defaults::PersonalDefaults personal_defaults,
                    std::optional<desktop_policy::defaults::DefaultsPaths> paths = std::nullopt);
-  // The installed applications and the user's store.
-  static std::unique_ptr<PersonalAppsPane> load();
+  // The user's store, and the installed applications as a worker it starts reads them.
+  static std::unique_ptr<PersonalAppsPane> load(StartWorker start_worker = default_start_worker());
   PersonalAppsPane(PersonalAppsPane&&) = default;
 
   std::string_view type_name() const override { return "settings::panes::personal_apps::PersonalAppsPane"; }
@@ -56,6 +65,8 @@ class PersonalAppsPane final : public PaneGlue {
 
   const desktop_policy::defaults::PersonalDefaults& personal_defaults() const { return personal_defaults_; }
   const std::vector<std::string>& kinds() const { return kinds_; }
+  // Whether the installed applications are still being read.
+  bool reading_candidates() const { return candidates_read_.running(); }
   // How many setting actions the pane emitted, and how many times a pass saved the store.
   std::size_t emitted() const { return emitted_; }
   std::size_t saves() const { return saves_; }
@@ -78,8 +89,16 @@ class PersonalAppsPane final : public PaneGlue {
   // The candidate of the kind's stored choice, if it is still offered.
   const desktop_policy::defaults::AppCandidate* personal_choice(const Kind& kind) const;
   void save();
+  // Offers `candidates` and sorts them by kind.
+  void offer(std::vector<desktop_policy::defaults::AppCandidate> candidates);
+  void read_candidates(const StartWorker& start_worker);
+  // Takes the candidates once read, and publishes their choices when the first pass already ran.
+  void take_candidates(const EmitSetting& emit);
 
   std::vector<desktop_policy::defaults::AppCandidate> candidates_;
+  WorkerRead<std::vector<desktop_policy::defaults::AppCandidate>> candidates_read_;
+  // The worker reading them could not start or gave no answer.
+  bool candidates_unread_ = false;
   desktop_policy::defaults::PersonalDefaults personal_defaults_;
   std::optional<desktop_policy::defaults::DefaultsPaths> paths_;
   std::vector<std::string> kinds_;
