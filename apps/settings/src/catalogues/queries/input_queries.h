@@ -29,4 +29,7 @@ class InputQueries {
 // while the program runs shows up at the next build.
 const InputQueries& system_input_queries();
 
+// Whether the system's layout catalogue has been read, so that asking for it returns at once.
+bool system_keyboard_layouts_read();
+
 }  // namespace settings::actions

@@ -52,25 +52,33 @@ std::vector<std::string> strings(std::span<const std::string_view> texts) {
   return {texts.begin(), texts.end()};
 }
 
-std::unique_ptr<orvo_ui::Toggle> action_toggle(std::string_view id, bool on, std::string_view action) {
+// The controls bind against the section built from `queries` (see MouseKeyboardPane::binding_queries).
+std::unique_ptr<orvo_ui::Toggle> action_toggle(const actions::InputQueries& queries, std::string_view id, bool on,
+                                               std::string_view action) {
   return std::make_unique<orvo_ui::Toggle>(bind_or_warn(orvo_ui::Toggle::from_state(PublishedCell<bool>(on)).with_id(id),
-                                                        actions::input_toggle_binding(action), kMissingBinding));
+                                                        actions::input_toggle_binding(action, queries), kMissingBinding));
 }
 
-std::unique_ptr<orvo_ui::Slider> action_slider(std::string_view id, double level, std::string_view action) {
+std::unique_ptr<orvo_ui::Slider> action_slider(const actions::InputQueries& queries, std::string_view id, double level,
+                                               std::string_view action) {
   return std::make_unique<orvo_ui::Slider>(bind_or_warn(
-      orvo_ui::Slider::from_state(PublishedCell<double>(level)).with_id(id), actions::input_level_binding(action),
-      kMissingBinding));
+      orvo_ui::Slider::from_state(PublishedCell<double>(level)).with_id(id),
+      actions::input_level_binding(action, queries), kMissingBinding));
 }
 
-std::unique_ptr<orvo_ui::Dropdown> action_dropdown(std::string_view id, std::string current,
-                                                   std::vector<std::string> choices, std::string_view placeholder,
-                                                   std::string_view action) {
+orvo_ui::Dropdown unbound_dropdown(std::string_view id, std::string current, std::vector<std::string> choices,
+                                   std::string_view placeholder) {
+  return orvo_ui::Dropdown::from_state(PublishedCell<std::string>(std::move(current)), std::move(choices))
+      .with_placeholder(placeholder)
+      .with_id(id);
+}
+
+std::unique_ptr<orvo_ui::Dropdown> action_dropdown(const actions::InputQueries& queries, std::string_view id,
+                                                   std::string current, std::vector<std::string> choices,
+                                                   std::string_view placeholder, std::string_view action) {
   return std::make_unique<orvo_ui::Dropdown>(
-      bind_or_warn(orvo_ui::Dropdown::from_state(PublishedCell<std::string>(std::move(current)), std::move(choices))
-                       .with_placeholder(placeholder)
-                       .with_id(id),
-                   actions::input_choice_binding(action), kMissingBinding));
+      bind_or_warn(unbound_dropdown(id, std::move(current), std::move(choices), placeholder),
+                   actions::input_choice_binding(action, queries), kMissingBinding));
 }
 
 // A spell-checker toggle sends the flip built from the value it shows, so a click always sets the
@@ -125,11 +133,35 @@ MouseKeyboardPane::MouseKeyboardPane(preferences::InputPrefs input, Catalogue ca
   mark_structure_dirty();
 }
 
-MouseKeyboardPane MouseKeyboardPane::load() {
+MouseKeyboardPane MouseKeyboardPane::load(StartWorker start_worker) {
   const auto section = settings_store::load_section(kSection);
-  const auto layouts = actions::system_input_queries().keyboard_layouts();
-  return MouseKeyboardPane(preferences::load_preferences().input, Catalogue(layouts.begin(), layouts.end()),
-                           section_flag(section, kCheckSpellingMember), section_flag(section, kAutoCorrectMember));
+  MouseKeyboardPane pane(preferences::load_preferences().input, {}, section_flag(section, kCheckSpellingMember),
+                         section_flag(section, kAutoCorrectMember));
+  if (actions::system_keyboard_layouts_read()) {
+    const auto layouts = actions::system_input_queries().keyboard_layouts();
+    pane.catalogue_.assign(layouts.begin(), layouts.end());
+  } else {
+    pane.read_layouts(start_worker);
+  }
+  return pane;
+}
+
+void MouseKeyboardPane::read_layouts(const StartWorker& start_worker) {
+  layouts_unread_ = !layouts_read_.start(start_worker, kLayoutsThread, [] {
+    const auto layouts = actions::system_input_queries().keyboard_layouts();
+    return Catalogue(layouts.begin(), layouts.end());
+  });
+}
+
+void MouseKeyboardPane::take_layouts() {
+  auto taken = layouts_read_.take();
+  if (!taken) return;
+  if (*taken) {
+    catalogue_ = std::move(**taken);
+  } else {
+    layouts_unread_ = true;
+  }
+  mark_structure_dirty();
 }
 
 MouseKeyboardPane MouseKeyboardPane::with_operation_status(StatusCell cell) && {
@@ -164,6 +196,7 @@ bool MouseKeyboardPane::take_text_assistance(const orvo_doc::Document& document,
 }
 
 void MouseKeyboardPane::sync_pane(orvo_doc::Document* document, orvo_ui::SyncContext&) {
+  take_layouts();
   if (!document) return;
   if (publish_pending_) {
     for (const auto& [key, value] : {std::pair{actions::kCheckSpellingKey, check_spelling_},
@@ -179,20 +212,31 @@ void MouseKeyboardPane::sync_pane(orvo_doc::Document* document, orvo_ui::SyncCon
   if (changed) mark_structure_dirty();
 }
 
+const actions::InputQueries& MouseKeyboardPane::binding_queries() const {
+  // Until the catalogue is read, the section is built without it: the controls that do not need it
+  // bind the same actions, and nothing here asks for the system's catalogue.
+  static const actions::InputQueries without_catalogue;
+  return layouts_known() ? actions::system_input_queries() : without_catalogue;
+}
+
 std::unique_ptr<orvo_ui::Widget> MouseKeyboardPane::keyboard_card() const {
+  const actions::InputQueries& queries = binding_queries();
   std::vector<ws::WidgetBox> rows;
   const std::string active = source_label(input_.keyboard_layout);
-  rows.push_back(ws::setting_row_fixed("Active input source",
-                                       action_dropdown("input.layout", active, input_source_labels(input_.keyboard_layouts),
-                                                       active, "active-source")));
+  // Until the catalogue is read, the active source is shown and offered alone.
+  rows.push_back(ws::setting_row_fixed(
+      "Active input source",
+      layouts_known() ? action_dropdown(queries, "input.layout", active, input_source_labels(input_.keyboard_layouts),
+                                        active, "active-source")
+                      : std::make_unique<orvo_ui::Dropdown>(unbound_dropdown("input.layout", active, {active}, active))));
   const KeyRepeatDisplay repeat = key_repeat_display(input_);
   rows.push_back(ws::described_setting_row("Key repeat speed", repeat.description,
-                                           action_slider("input.key_repeat", repeat.level, "key-repeat")));
+                                           action_slider(queries, "input.key_repeat", repeat.level, "key-repeat")));
   rows.push_back(ws::caption_text("Changes apply to this user session through the compositor. With multiple sources, "
                                   "Alt+Shift switches temporarily; Super+Space remains global search."));
   const std::string compose = actions::compose_key_label(input_);
   rows.push_back(ws::setting_row_fixed(
-      "Compose key", action_dropdown("input.compose_key", compose, strings(kComposeChoices), compose, "compose-key")));
+      "Compose key", action_dropdown(queries, "input.compose_key", compose, strings(kComposeChoices), compose, "compose-key")));
   return ws::titled_card("Keyboard", ws::section_stack(std::move(rows)));
 }
 
@@ -210,6 +254,7 @@ std::unique_ptr<orvo_ui::Widget> MouseKeyboardPane::spell_checker_card() const {
 }
 
 std::unique_ptr<orvo_ui::Widget> MouseKeyboardPane::sources_card() const {
+  const actions::InputQueries& queries = binding_queries();
   const std::vector<std::string>& sources = input_.keyboard_layouts;
   std::vector<ws::WidgetBox> rows;
   for (std::size_t i = 0; i < sources.size(); ++i) {
@@ -220,9 +265,9 @@ std::unique_ptr<orvo_ui::Widget> MouseKeyboardPane::sources_card() const {
                             std::optional<std::string_view> accessible) {
       orvo_ui::Button made(fmt::format("input.source.{}.{}", i, suffix), std::move(label));
       if (accessible) made = std::move(made).with_accessible_name(*accessible);
-      if (!bound) return std::make_unique<orvo_ui::Button>(std::move(made).enabled(false));
+      if (!bound || !layouts_known()) return std::make_unique<orvo_ui::Button>(std::move(made).enabled(false));
       return std::make_unique<orvo_ui::Button>(
-          bind_or_warn(std::move(made), actions::keyboard_source_binding(id, action), kMissingSourceBinding));
+          bind_or_warn(std::move(made), actions::keyboard_source_binding(id, action, queries), kMissingSourceBinding));
     };
     orvo_ui::Row row = orvo_ui::Row()
                            .with_gap(8)
@@ -238,6 +283,10 @@ std::unique_ptr<orvo_ui::Widget> MouseKeyboardPane::sources_card() const {
             .with_child(button("down", "↓", "move-down", i + 1 < sources.size(), "Move input source down"))
             .with_child(button("remove", "Remove", "remove", sources.size() > 1, std::nullopt))));
   }
+  if (!layouts_known()) {
+    rows.push_back(ws::caption_text(layouts_unread_ ? kLayoutsUnread : kReadingLayouts));
+    return ws::titled_card("Input sources", ws::section_stack(std::move(rows)));
+  }
   std::vector<std::string> candidates;
   for (const auto& layout : catalogue_) {
     if (std::ranges::find(sources, layout.id) == sources.end()) candidates.push_back(layout.name);
@@ -245,7 +294,7 @@ std::unique_ptr<orvo_ui::Widget> MouseKeyboardPane::sources_card() const {
   if (sources.size() < kMaxActiveSources && !candidates.empty()) {
     std::string first = candidates.front();
     rows.push_back(ws::setting_row_fixed("Add a language or layout",
-                                         action_dropdown("input.source.add_picker", std::move(first),
+                                         action_dropdown(queries, "input.source.add_picker", std::move(first),
                                                          std::move(candidates), "Choose a source", "add-source")));
   } else {
     rows.push_back(ws::caption_text(
@@ -255,11 +304,12 @@ std::unique_ptr<orvo_ui::Widget> MouseKeyboardPane::sources_card() const {
 }
 
 std::unique_ptr<orvo_ui::Widget> MouseKeyboardPane::pointer_card() const {
+  const actions::InputQueries& queries = binding_queries();
   std::vector<ws::WidgetBox> rows;
   rows.push_back(ws::setting_row(
-      "Touchpad speed", action_slider("input.touchpad_pointer_speed",
+      "Touchpad speed", action_slider(queries, "input.touchpad_pointer_speed",
                                       input_.touchpad_pointer_speed.value_or(input_.pointer_speed), "touchpad-speed")));
-  rows.push_back(ws::setting_row("Mouse speed", action_slider("input.mouse_pointer_speed",
+  rows.push_back(ws::setting_row("Mouse speed", action_slider(queries, "input.mouse_pointer_speed",
                                                               input_.mouse_pointer_speed.value_or(input_.pointer_speed),
                                                               "mouse-speed")));
   struct Switch {
@@ -279,20 +329,21 @@ std::unique_ptr<orvo_ui::Widget> MouseKeyboardPane::pointer_card() const {
        "input.touchpad_gestures", "touchpad-gestures", input_.touchpad_gestures},
   };
   for (const auto& s : switches) {
-    rows.push_back(ws::described_setting_row(s.label, s.help, action_toggle(s.id, s.on, s.action)));
+    rows.push_back(ws::described_setting_row(s.label, s.help, action_toggle(queries, s.id, s.on, s.action)));
   }
   return ws::titled_card("Pointer", ws::section_stack(std::move(rows)));
 }
 
 std::unique_ptr<orvo_ui::Widget> MouseKeyboardPane::buttons_card() const {
+  const actions::InputQueries& queries = binding_queries();
   std::vector<ws::WidgetBox> rows;
   rows.push_back(ws::described_setting_row("Left-handed", "Swap primary and secondary buttons",
-                                           action_toggle("input.left_handed", input_.left_handed, "left-handed")));
+                                           action_toggle(queries, "input.left_handed", input_.left_handed, "left-handed")));
   rows.push_back(ws::described_setting_row(
       "Middle-button emulation", "Press left and right together for middle-click",
-      action_toggle("input.middle_emulation", input_.middle_emulation, "middle-emulation")));
+      action_toggle(queries, "input.middle_emulation", input_.middle_emulation, "middle-emulation")));
   const std::string profile = actions::acceleration_profile_label(input_);
-  rows.push_back(ws::setting_row_fixed("Acceleration", action_dropdown("input.accel_profile", profile,
+  rows.push_back(ws::setting_row_fixed("Acceleration", action_dropdown(queries, "input.accel_profile", profile,
                                                                         {"Adaptive", "Flat"}, profile,
                                                                         "acceleration-profile")));
   return ws::titled_card("Buttons & acceleration", ws::section_stack(std::move(rows)));

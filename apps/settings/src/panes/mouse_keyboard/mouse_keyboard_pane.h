@@ -9,7 +9,11 @@
 // the frame's settings document once, and saves a value the document comes to hold into the
 // settings file's "text_assistance" section.
 //
-// Interface thread only.
+// The layout catalogue (the system's XKB rules, read once per process) is read on a worker the
+// first time the page opens; until it arrives the page shows the configured sources by id, offers
+// no change to them, and says it is reading the layouts. Every other control works meanwhile.
+//
+// Interface thread only, apart from that worker.
 #include <memory>
 #include <string>
 #include <string_view>
@@ -19,10 +23,15 @@
 #include "panes/pane_glue.h"
 #include "preferences/records.h"
 #include "panes/operation_status.h"
+#include "panes/worker_read.h"
 #include "settings_store/keyboard_layouts.h"
 
 namespace settings::settings_app {
 struct PaneInputs;
+}
+
+namespace settings::actions {
+class InputQueries;
 }
 
 namespace settings::panes::mouse_keyboard {
@@ -31,6 +40,10 @@ inline constexpr std::string_view kMissingBinding =
     "internal error: entered unreachable code: Mouse & Keyboard action must be published";
 inline constexpr std::string_view kMissingSourceBinding =
     "internal error: entered unreachable code: keyboard source action must be published";
+
+inline constexpr std::string_view kLayoutsThread = "xkb-layouts";
+inline constexpr std::string_view kReadingLayouts = "Reading the keyboard layouts\u2026";
+inline constexpr std::string_view kLayoutsUnread = "The keyboard layouts could not be read.";
 
 // Sources beyond the compositor's four keyboard groups cannot be active at once.
 inline constexpr std::size_t kMaxActiveSources = 4;
@@ -53,8 +66,8 @@ class MouseKeyboardPane final : public PaneGlue {
 
   MouseKeyboardPane(preferences::InputPrefs input, Catalogue catalogue, bool check_spelling, bool auto_correct);
   // The pane of the saved preferences, the saved text-assistance section and the process's layout
-  // catalogue.
-  static MouseKeyboardPane load();
+  // catalogue (read by a worker it starts when the process has not read it yet).
+  static MouseKeyboardPane load(StartWorker start_worker = default_start_worker());
   MouseKeyboardPane(MouseKeyboardPane&&) = default;
 
   [[nodiscard]] MouseKeyboardPane with_operation_status(StatusCell cell) &&;
@@ -70,6 +83,8 @@ class MouseKeyboardPane final : public PaneGlue {
   const preferences::InputPrefs& input() const { return input_; }
   bool check_spelling() const { return check_spelling_; }
   bool auto_correct() const { return auto_correct_; }
+  // Whether the layout catalogue is still being read.
+  bool reading_layouts() const { return layouts_read_.running(); }
 
  protected:
   std::unique_ptr<orvo_ui::Widget> build_view() override;
@@ -85,8 +100,17 @@ class MouseKeyboardPane final : public PaneGlue {
   bool take_text_assistance(const orvo_doc::Document& document, std::string_view key, std::string_view member,
                             bool& value);
 
+  void read_layouts(const StartWorker& start_worker);
+  bool layouts_known() const { return !layouts_read_.running() && !layouts_unread_; }
+  // What the controls bind against: the system's queries once the catalogue is known.
+  const actions::InputQueries& binding_queries() const;
+  void take_layouts();
+
   preferences::InputPrefs input_;
   Catalogue catalogue_;
+  WorkerRead<Catalogue> layouts_read_;
+  // The worker reading the catalogue could not start or gave no answer.
+  bool layouts_unread_ = false;
   // Shown and saved at once: the document is where a change arrives, the file where it is kept.
   bool check_spelling_ = true;
   bool auto_correct_ = true;

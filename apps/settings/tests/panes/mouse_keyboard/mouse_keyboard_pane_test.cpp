@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <expected>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -41,6 +43,14 @@ nlohmann::json saved_section(const PaneHarness& harness) {
                                                                                     nlohmann::json::object());
 }
 
+// The pane of the saved files, its layout catalogue read before the first pass takes it.
+MouseKeyboardPane loaded() {
+  return MouseKeyboardPane::load([](std::string, std::function<void()> work) -> std::expected<void, std::string> {
+    work();
+    return {};
+  });
+}
+
 bool contains(const std::vector<std::string>& texts, std::string_view text) {
   return std::ranges::find(texts, text) != texts.end();
 }
@@ -48,7 +58,7 @@ bool contains(const std::vector<std::string>& texts, std::string_view text) {
 TEST(MouseKeyboardPane, PublishesTheTwoSwitchesOnceAndSavesWhatTheDocumentComesToHold) {
   PaneHarness harness;
   harness.home().write(kSettings, settings_with({"us"}, R"({"check_spelling": false, "x-foreign": 7})"));
-  auto pane = MouseKeyboardPane::load();
+  auto pane = loaded();
   EXPECT_FALSE(pane.check_spelling());
   EXPECT_TRUE(pane.auto_correct()) << "an absent flag is on";
 
@@ -134,7 +144,7 @@ TEST(MouseKeyboardPane, TheSourceListBindsOnlyWhatItsShapeAllows) {
   PaneHarness harness;
   harness.home().write(kSettings, settings_with({"de", "us", "zz-unlisted"}));
   orvo_log::CaptureScope capture;
-  auto pane = MouseKeyboardPane::load();
+  auto pane = loaded();
   orvo_doc::Document document;
   PaneHarness::pass(pane, &document);
   testing::PaneInALoop ui(pane, 1280, 800);
@@ -171,7 +181,7 @@ TEST(MouseKeyboardPane, FourSourcesShowTheLimitAndASingleSourceCannotBeRemoved) 
   {
     PaneHarness harness;
     harness.home().write(kSettings, settings_with({"us", "de", "fr", "gb"}));
-    auto pane = MouseKeyboardPane::load();
+    auto pane = loaded();
     testing::PaneInALoop ui(pane, 1280, 800);
     EXPECT_EQ(find_widget(pane, "input.source.add_picker"), nullptr);
     EXPECT_TRUE(contains(texts_of(pane),
@@ -180,7 +190,7 @@ TEST(MouseKeyboardPane, FourSourcesShowTheLimitAndASingleSourceCannotBeRemoved) 
   PaneHarness harness;
   harness.home().write(kSettings, settings_with({"us"}));
   orvo_log::CaptureScope capture;
-  auto pane = MouseKeyboardPane::load();
+  auto pane = loaded();
   testing::PaneInALoop ui(pane, 1280, 800);
   auto* remove = dynamic_cast<orvo_ui::Button*>(find_widget(pane, "input.source.0.remove"));
   ASSERT_NE(remove, nullptr);
