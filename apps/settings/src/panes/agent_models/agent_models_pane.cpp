@@ -262,12 +262,14 @@ void AgentModelsPane::refresh() {
     read_again_ = true;
     return;
   }
-  auto [sender, receiver] = orvo_runtime::make_channel<SnapshotRead>(1);
+  auto [sender, receiver] = orvo_runtime::make_channel<SnapshotAnswer>(1);
   // The worker owns the backend and the channel only: a pane dropped meanwhile leaves it nobody to
   // answer, and the reply is discarded.
   auto started = workers::start_worker(std::string(kSnapshotThread),
                                        [backend = backend_, sender = std::move(sender)]() mutable {
-                                         if (sender.send(backend->snapshot())) orvo_ui::WakeHandle{}.wake();
+                                         SnapshotAnswer answer{backend->snapshot(), std::nullopt};
+                                         if (!answer.read) answer.fallback = read_fallback_recommendation();
+                                         if (sender.send(std::move(answer))) orvo_ui::WakeHandle{}.wake();
                                        });
   if (!started) {
     orvo_log::warn("could not start the model snapshot worker", {{"error", started.error()}});
@@ -287,8 +289,8 @@ void AgentModelsPane::take_snapshot() {
     return;
   }
   reading_.reset();
-  if (auto* read = std::get_if<SnapshotRead>(&received)) {
-    use_snapshot(std::move(*read));
+  if (auto* answer = std::get_if<SnapshotAnswer>(&received)) {
+    use_snapshot(std::move(answer->read), std::move(answer->fallback));
   } else {
     use_snapshot(std::unexpected(std::string(kNoAnswer)));
   }
@@ -300,7 +302,7 @@ void AgentModelsPane::take_snapshot() {
   }
 }
 
-void AgentModelsPane::use_snapshot(SnapshotRead read) {
+void AgentModelsPane::use_snapshot(SnapshotRead read, std::optional<HardwareRecommendation> fallback) {
   const bool first = !std::exchange(loaded_, true);
   if (read) {
     if (manage_local_provider_) sync_local_model_provider(read->models);
@@ -309,7 +311,7 @@ void AgentModelsPane::use_snapshot(SnapshotRead read) {
     // The first snapshot keeps a notice that came while it was read.
     if (!first) status_message_.reset();
   } else if (first) {
-    snapshot_.hardware = read_fallback_recommendation();
+    snapshot_.hardware = fallback ? std::move(*fallback) : fallback_recommendation(std::nullopt);
     status_message_ = fmt::format(
         "The local model service is unavailable ({}). Install or start orvo-model-manager to inspect hardware, "
         "install models, or manage local model lifecycle.",

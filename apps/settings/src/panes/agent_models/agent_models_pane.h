@@ -76,7 +76,7 @@ using MonotonicClock = std::function<std::chrono::steady_clock::time_point()>;
 // The verdict the pane works out itself when the manager cannot be reached, from the text of
 // "/proc/meminfo" (none when it could not be read).
 HardwareRecommendation fallback_recommendation(std::optional<std::string_view> meminfo);
-// The same from the system's "/proc/meminfo".
+// The same from the system's "/proc/meminfo" (a read: the snapshot's worker makes it).
 HardwareRecommendation read_fallback_recommendation();
 
 // When the key holds the boolean true: writes false there and answers true. Anything else (no key,
@@ -188,6 +188,12 @@ class AgentModelsPane final : public PaneGlue {
   };
   using Call = std::function<std::expected<void, std::string>(const ModelManagerBackend&)>;
   using SnapshotRead = std::expected<LocalModelSnapshot, std::string>;
+  // A snapshot as the worker read it; when the manager did not answer, also the verdict worked out
+  // from the system's memory facts, read on the worker as well.
+  struct SnapshotAnswer {
+    SnapshotRead read;
+    std::optional<HardwareRecommendation> fallback;
+  };
 
   AgentModelsPane(std::shared_ptr<const ModelManagerBackend> backend, MonotonicClock clock);
 
@@ -210,7 +216,8 @@ class AgentModelsPane final : public PaneGlue {
   // Runs the call on a worker for the model (refused while one runs for it); the reply ends it.
   void run_call(std::string model_id, AgentModelOperation operation, Call call);
   void conclude(const AgentModelOperation& operation, const std::expected<void, std::string>& result);
-  void use_snapshot(SnapshotRead read);
+  // `fallback`: the verdict without the manager; none assumes the usual memory (nothing is read here).
+  void use_snapshot(SnapshotRead read, std::optional<HardwareRecommendation> fallback = std::nullopt);
   void fail(const AgentModelOperation& operation, std::string sentence);
 
   std::shared_ptr<const ModelManagerBackend> backend_;
@@ -230,7 +237,7 @@ class AgentModelsPane final : public PaneGlue {
   std::uint64_t stored_keys_version_ = 0;
   std::optional<std::vector<std::string>> asked_key_providers_;
   std::vector<Job> jobs_;
-  std::optional<orvo_runtime::Receiver<SnapshotRead>> reading_;
+  std::optional<orvo_runtime::Receiver<SnapshotAnswer>> reading_;
   // The models whose call ended after the snapshot being read was asked for.
   std::vector<std::string> awaiting_snapshot_;
   ProviderConfigStamp provider_config_stamp_;
