@@ -1,6 +1,6 @@
 // The Notifications pass with many applications (it runs every frame: target under 0.3 ms), and
 // the Accessibility page's rebuild with many installed applications and packages, whose presence
-// checks run at every layout (target under 2 ms).
+// checks each layout starts on a worker (target under 2 ms).
 #include <benchmark/benchmark.h>
 #include <stdlib.h>
 
@@ -91,7 +91,8 @@ void BM_AccessibilityPageRebuild(benchmark::State& state) {
   loop.frame(backend.take_events());
   bool wide = false;
   for (auto _ : state) {
-    // A new size lays the page out again: the view is built afresh, with its presence checks.
+    // A new size lays the page out again: the view is built afresh and its presence checks start
+    // on a worker (one at a time).
     wide = !wide;
     backend.resize(wide ? 1281 : 1280, 800);
     loop.frame(backend.take_events());
@@ -101,9 +102,9 @@ void BM_AccessibilityPageRebuild(benchmark::State& state) {
 }
 BENCHMARK(BM_AccessibilityPageRebuild)->Unit(benchmark::kMillisecond);
 
-// The layout step alone: the view built afresh (presence checks, bindings, rows) into a layout
-// tree, measured with the fonts the window uses. The frame above adds drawing and the new surface
-// a resize takes.
+// The layout step alone: the view built afresh (bindings, rows; no pass takes the presence
+// checks' answer, so only the first layout starts a worker) into a layout tree, measured with the
+// fonts the window uses. The frame above adds drawing and the new surface a resize takes.
 void BM_AccessibilityBuildLayout(benchmark::State& state) {
   const auto root = installed_applications();
   settings::panes::accessibility::AccessibilityPane pane({}, {});
