@@ -118,6 +118,8 @@ std::expected<float, std::string> get_brightness() {
   return std::min(1.0f, static_cast<float>(*actual) / static_cast<float>(device->max));
 }
 
+bool has_backlight() { return find_backlight().has_value(); }
+
 std::expected<void, std::string> set_brightness(float percent) {
   if (!std::isfinite(percent) || percent < 0.0f || percent > 100.0f) {
     return std::unexpected(fmt::format("brightness must be a percentage from 0 to 100, not {}", percent));

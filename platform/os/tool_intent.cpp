@@ -18,7 +18,7 @@ namespace os_actions::tool_intent {
 namespace {
 
 constexpr ToolEntry kTools[] = {
-    {Tool::VpnStudio, "so.orvo.VpnStudio", "VPN Studio"},
+    {Tool::VpnStudio, "so.orvo.VpnStudio", "VPN Brellon"},
     {Tool::WorkspaceSettings, "so.orvo.WorkspaceSettings", "Workspace Settings"},
     {Tool::Disks, "so.orvo.Disks", "Disks"},
     {Tool::Disks, "so.orvo.DiskUtility", "Disks"},

@@ -59,10 +59,14 @@ TEST(Brightness, MissingBacklightOrUnreadableLevelGivesItsReason) {
   system_paths::ScopedOverride root(tree.root());
   EXPECT_EQ(display::get_brightness().error(), "no backlight device was found");
   EXPECT_EQ(display::set_brightness(50).error(), "no backlight device was found");
+  EXPECT_FALSE(display::has_backlight());
+  tree.write("sys/class/backlight/acpi_video0/max_brightness", "0\n");  // no usable range
+  EXPECT_FALSE(display::has_backlight());
 
   tree.write("sys/class/backlight/intel_backlight/max_brightness", "1000\n");
   tree.write("sys/class/backlight/intel_backlight/actual_brightness", "bright\n");
   EXPECT_EQ(display::get_brightness().error(), "could not read the brightness of intel_backlight");
+  EXPECT_TRUE(display::has_backlight());
 }
 
 TEST(Brightness, RefusesPercentagesOutsideTheRangeAndChangesNothing) {

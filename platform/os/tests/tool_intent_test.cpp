@@ -62,7 +62,7 @@ TEST(OpenTool, StartsTheEntrysProgramWithTheProfileAsOneArgument) {
   ScopedEnv home("XDG_DATA_HOME", (tree.root() / "data").string());
   ScopedEnv dirs("XDG_DATA_DIRS", (tree.root() / "none").string());
 
-  EXPECT_EQ(open_tool({Tool::VpnStudio, std::nullopt}).error(), "VPN Studio is not installed on this device.");
+  EXPECT_EQ(open_tool({Tool::VpnStudio, std::nullopt}).error(), "VPN Brellon is not installed on this device.");
 
   tree.write("data/applications/so.orvo.VpnStudio.desktop",
              "[Desktop Entry]\nType=Application\nName=VPN Studio\nExec=\"" + script.string() + "\" --profile %U\n");
@@ -77,10 +77,10 @@ TEST(OpenTool, StartsTheEntrysProgramWithTheProfileAsOneArgument) {
   tree.write("data/applications/so.orvo.VpnStudio.desktop",
              "[Desktop Entry]\nType=Application\nName=VPN Studio\nExec=/nonexistent/studio\n");
   EXPECT_EQ(open_tool({Tool::VpnStudio, std::nullopt}).error(),
-            "VPN Studio could not be started because its program is not installed.");
+            "VPN Brellon could not be started because its program is not installed.");
   tree.write("data/applications/so.orvo.VpnStudio.desktop",
              "[Desktop Entry]\nType=Application\nName=VPN Studio\nExec=studio\nHidden=true\n");
-  EXPECT_EQ(open_tool({Tool::VpnStudio, std::nullopt}).error(), "VPN Studio is not installed on this device.");
+  EXPECT_EQ(open_tool({Tool::VpnStudio, std::nullopt}).error(), "VPN Brellon is not installed on this device.");
 }
 
 TEST(OpenTool, OpensAWorkspacePageWithItsPageNumber) {

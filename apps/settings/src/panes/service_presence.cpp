@@ -33,6 +33,11 @@ std::string ServicePresence::sentence() const {
   return service_ + state + ", so " + consequence_ + ".";
 }
 
+std::string ServicePresence::still_missing() const {
+  if (!missing_) return {};
+  return service_ + (*missing_ == FailureKind::NotInstalled ? " is still not installed." : " is still not running.");
+}
+
 std::unique_ptr<orvo_ui::Widget> service_missing_card(const ServicePresence& presence) {
   auto caption = std::make_unique<orvo_ui::Text>(
       orvo_ui::Text(presence.sentence()).with_size(widget_support::kRowTextSize).with_wrap(true).with_id(kServiceMissingId));

@@ -51,6 +51,10 @@ class ServicePresence {
   bool missing() const { return missing_.has_value(); }
   // The caption while missing ("The … is not running, so …."); empty while present.
   std::string sentence() const;
+  // What a button that tried the service again says beside itself when it is still missing ("The
+  // network service is still not running."): the caption above already says the rest. Empty while
+  // present.
+  std::string still_missing() const;
   // The sentence a failed call shows: the caption's when the failure says the service is missing,
   // else `failure_sentence(what, error)`. The failure is taken as by `failed`.
   std::string failed_call(std::string_view what, const Failure& failure);

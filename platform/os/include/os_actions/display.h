@@ -19,6 +19,10 @@ std::expected<float, std::string> get_brightness();
 // process may. A percentage that is not a finite number from 0 to 100 is refused and nothing changes.
 std::expected<void, std::string> set_brightness(float percent);
 
+// Whether a backlight device with a usable range is there, so brightness can be read and set at all
+// (a desktop monitor has none). Never fails.
+bool has_backlight();
+
 // An industrial-I/O device under /sys/bus/iio/devices that reads illuminance, or the sensor proxy
 // service reporting an ambient light sensor. False when neither can be found; never fails.
 bool has_ambient_light_sensor();

@@ -158,13 +158,17 @@ void BluetoothPane::finish_request(orvo_doc::Document& document, AdapterAnswer a
                  [&](const R::Refresh&) {
                    const auto& listed = answer.snapshot->devices;
                    if (!listed) {
-                     set_notice(failed_call("Could not refresh devices", listed.error()));
+                     const std::string notice = failed_call("Could not refresh devices", listed.error());
+                     // The caption above says the service is missing; beside the button, that it still
+                     // is. What the page knew of the service goes first, so the answer stays.
                      if (presence_.missing()) forget_service_state();
+                     set_notice(presence_.missing() ? presence_.still_missing() : notice);
                      publish_outcome(BluetoothOperation::Refresh{},
                                      PaneOutcome::failure(failed_call("Could not refresh Bluetooth devices", listed.error())));
                      return;
                    }
                    take_snapshot(document, std::move(*answer.snapshot));
+                   set_notice(std::string(kRefreshed));
                    publish_outcome(BluetoothOperation::Refresh{}, PaneOutcome::success(std::string(kRefreshed)));
                  },
                  [&](const R::SetPowered& r) {

@@ -31,6 +31,7 @@ DisplayServices real_display_services() {
   DisplayServices services;
   services.get_brightness = [] { return os_actions::display::get_brightness(); };
   services.has_ambient_light_sensor = [] { return os_actions::display::has_ambient_light_sensor(); };
+  services.has_backlight = [] { return os_actions::display::has_backlight(); };
   services.dispatcher = std::make_shared<os_actions::RealDispatcher>();
   services.load_snapshot = [] { return settings_store::DisplayHardwareSnapshot::load(); };
   services.snapshot_path = [] { return settings_store::DisplayHardwareSnapshot::path(); };
@@ -61,11 +62,13 @@ DisplayPane::DisplayPane(DisplayServices services) : DisplayPane(Fixed{}, std::m
   auto [probe_sender, probe_receiver] = orvo_runtime::make_channel<ProbeResult>(1);
   auto read_brightness = services_.get_brightness;
   auto read_sensor = services_.has_ambient_light_sensor;
-  auto probe = [sender = std::move(probe_sender), read_brightness, read_sensor]() mutable {
+  auto read_backlight = services_.has_backlight;
+  auto probe = [sender = std::move(probe_sender), read_brightness, read_sensor, read_backlight]() mutable {
     ProbeResult result;
     auto level = read_brightness();
     result.level = level ? *level : 0.5f;
     result.sensor = read_sensor();
+    result.backlight = read_backlight();
     (void)sender.send(result);
     // The page shows the answer at once, not at the next input.
     orvo_ui::WakeHandle().wake();

@@ -68,17 +68,27 @@ enum class DisplayDecisionKind : std::uint8_t { Apply, Keep, Revert };
 // this long after the trial's deadline, is not answering.
 inline constexpr std::chrono::milliseconds kVerdictGrace{2000};
 
-// The probe's answer: the light sensor, and the brightness (0.5 when it could not be read).
+// The probe's answer: the light sensor, the backlight, and the brightness (0.5 when it could not be
+// read).
 struct ProbeResult {
   bool sensor = false;
+  bool backlight = true;
   float level = 0.5f;
 };
+
+// The captions of the controls nothing on this machine can carry out; a request from outside fails
+// with the same sentence.
+inline constexpr std::string_view kNoBacklightSentence = "This display's brightness cannot be changed here.";
+inline constexpr std::string_view kNightLightUnappliedSentence =
+    "Night light cannot be applied here: the display service is not running.";
 
 // What the pane calls outside itself, in one argument. The brightness and sensor reads run on the
 // probe worker and `dispatcher` on the brightness worker; the rest on the interface thread.
 struct DisplayServices {
   std::function<std::expected<float, std::string>()> get_brightness;
   std::function<bool()> has_ambient_light_sensor;
+  // Whether a backlight lets the brightness be changed at all.
+  std::function<bool()> has_backlight;
   std::shared_ptr<const os_actions::Dispatcher> dispatcher;
   std::function<std::expected<settings_store::DisplayHardwareSnapshot, std::string>()> load_snapshot;
   std::function<std::filesystem::path()> snapshot_path;
@@ -143,6 +153,10 @@ class DisplayPane final : public PaneGlue {
   hw::DisplayConfig shown_configuration() const;
   const preferences::DisplayPrefs& display_preferences() const { return prefs_; }
   bool ambient_light_sensor() const { return sensor_; }
+  bool backlight() const { return backlight_; }
+  // Why a request for this operation cannot be carried out on this machine (no backlight for the
+  // brightness, no display service to apply Night Light); none when it can.
+  std::optional<std::string> rested_refusal(const actions::DisplayOperation& operation) const;
   // Whether the probe's answer is still awaited.
   bool probing() const { return probe_.has_value(); }
   float shown_brightness() const { return shown_brightness_; }
@@ -230,6 +244,8 @@ class DisplayPane final : public PaneGlue {
   float probed_brightness_ = 0.5f;
   float shown_brightness_ = 0.5f;
   bool sensor_ = false;
+  // Until the probe answers the brightness is taken to be changeable.
+  bool backlight_ = true;
 
   std::chrono::steady_clock::time_point last_snapshot_check_;
   std::optional<std::filesystem::file_time_type> snapshot_time_;

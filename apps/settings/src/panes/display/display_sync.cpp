@@ -157,7 +157,9 @@ void DisplayPane::sync_pane(orvo_doc::Document* document, orvo_ui::SyncContext&)
     // The layout needs the display service; brightness, Night Light and the scale preference do not.
     // Whether it runs is read now, not taken from the page's last look.
     if (!changes_only_light(operation)) read_service_presence();
-    if (display_service_.missing() && !changes_only_light(operation)) {
+    if (auto refusal = rested_refusal(operation)) {
+      finish_operation(PaneOutcome::failure(std::move(*refusal)));
+    } else if (display_service_.missing() && !changes_only_light(operation)) {
       finish_operation(PaneOutcome::failure(display_service_.sentence()));
     } else {
       stage_operation(working, operation);
@@ -177,6 +179,16 @@ void DisplayPane::sync_pane(orvo_doc::Document* document, orvo_ui::SyncContext&)
   }
   settle_operation();
   follow_countdown();
+}
+
+std::optional<std::string> DisplayPane::rested_refusal(const DisplayOperation& operation) const {
+  if (!backlight_ && std::holds_alternative<DisplayOperation::SetBrightness>(operation)) {
+    return std::string(kNoBacklightSentence);
+  }
+  const bool night_light = std::holds_alternative<DisplayOperation::SetNightLight>(operation) ||
+                           std::holds_alternative<DisplayOperation::SetNightLightTemperature>(operation);
+  if (night_light && display_service_.missing()) return std::string(kNightLightUnappliedSentence);
+  return std::nullopt;
 }
 
 void DisplayPane::follow_countdown() {
@@ -221,6 +233,7 @@ void DisplayPane::take_probe_result(orvo_doc::Document& document) {
   }
   const ProbeResult result = std::get<ProbeResult>(received);
   sensor_ = result.sensor;
+  backlight_ = result.backlight;
   probed_brightness_ = shown_brightness_ = result.level;
   put_level(document, result.level);
   probe_.reset();

@@ -183,17 +183,25 @@ std::unique_ptr<orvo_ui::Widget> DisplayPane::brightness_card() {
   } else {
     rows.push_back(value_row("Automatic brightness", "No ambient-light sensor detected"));
   }
+  // A control nothing here can carry out rests, with the reason under it.
   rows.push_back(setting_row_fixed(
-      "Brightness", boxed(bind_or_warn(controls_.slider(kBrightnessKey).with_range(0.0, 1.0, 0.01).with_id("settings.display.brightness"),
+      "Brightness", boxed(bind_or_warn(controls_.slider(kBrightnessKey)
+                                           .with_range(0.0, 1.0, 0.01)
+                                           .with_id("settings.display.brightness")
+                                           .enabled(backlight_),
                                        actions::brightness_binding("brightness"), "brightness is part of the static resource contract"))));
+  if (!backlight_) rows.push_back(caption_text(kNoBacklightSentence));
+  const bool night_light = !display_service_.missing();
   rows.push_back(setting_row("Night light",
-                             boxed(bind_or_warn(controls_.toggle(kNightLightKey).with_id("settings.display.night_light"),
+                             boxed(bind_or_warn(controls_.toggle(kNightLightKey).with_id("settings.display.night_light").enabled(night_light),
                                                 actions::display_toggle_binding("night_light"),
                                                 "Night Light is part of the static resource contract"))));
+  if (!night_light) rows.push_back(caption_text(kNightLightUnappliedSentence));
   rows.push_back(setting_row_fixed(
       "Night light warmth",
       boxed(bind_or_warn(controls_.dropdown(kNightLightTemperatureKey, kWarmthChoices)
-                             .with_placeholder(night_light_label(prefs_.night_light_temperature)),
+                             .with_placeholder(night_light_label(prefs_.night_light_temperature))
+                             .enabled(night_light),
                          actions::night_light_warmth_binding("night_light_temperature"),
                          "Night Light warmth is part of the static resource contract"))));
   rows.push_back(caption_text(

@@ -1,6 +1,6 @@
 // The network pane's editors and joins: the hotspot, the profile pickers, the IPv4 and policy
 // editors, mobile broadband and the SIM, enterprise Wi-Fi with its CA chooser, the sign-in page,
-// VPN Studio, and connecting to or joining a network in view. Each acts on a press of its key.
+// VPN Brellon, and connecting to or joining a network in view. Each acts on a press of its key.
 #include <algorithm>
 #include <fmt/format.h>
 #include <utility>
@@ -10,6 +10,7 @@
 #include "panes/document_controls.h"
 #include "panes/network/network_keys.h"
 #include "panes/network/network_pane.h"
+#include "panes/tool_launch.h"
 
 namespace settings::panes::network {
 
@@ -236,8 +237,12 @@ void NetworkPane::sync_vpn_tool(orvo_doc::Document& document) {
   for (auto& profile : launches) {
     call_on_worker<Done>(
         "vpn-studio", [services = services_, profile] { return services->open_vpn_studio(profile); },
-        [](NetworkPane&, orvo_doc::Document&, Done done) {
+        [](NetworkPane& pane, orvo_doc::Document&, Done done) {
+          // Said in the VPN card, beside the buttons: opened, or why not ("… is not installed on
+          // this device.").
+          const std::string tool = tool_name(os_actions::tool_intent::Tool::VpnStudio);
           if (!done) orvo_log::warn("could not open VPN Studio", {{"error", done.error()}});
+          pane.set_status(done ? fmt::format("Opened {}.", tool) : done.error(), StatusCard::Vpn);
         });
   }
 }

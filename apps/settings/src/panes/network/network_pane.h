@@ -238,6 +238,8 @@ class NetworkPane final : public PaneGlue {
   // Sets the status sentence, and ends the operation in hand when it is `operation`.
   void publish_outcome(const NetworkOperation& operation, PaneOutcome outcome);
   void set_status(std::string message, StatusCard card = StatusCard::Wifi);
+  // A Refresh that failed: its outcome, and beside the button what the user needs to know.
+  void refresh_failed(std::string sentence);
   // The sentence of a failed call: the caption's while the failure says the service is missing,
   // else "{what}: {plain reason}.".
   std::string failure_text(std::string_view what, std::string_view error);

@@ -399,8 +399,7 @@ void NetworkPane::sync_refresh(orvo_doc::Document& document) {
       [](NetworkPane& pane, orvo_doc::Document& document, Reading<MachineReading> reading) {
         const NetworkOperation operation = NetworkOperation::Refresh{};
         if (!reading) {
-          pane.publish_outcome(operation,
-                               PaneOutcome::failure(pane.failure_text("Could not refresh network list", reading.error())));
+          pane.refresh_failed(pane.failure_text("Could not refresh network list", reading.error()));
           return;
         }
         // The reading first: it tells whether the service is there, which words the outcome.
@@ -409,16 +408,20 @@ void NetworkPane::sync_refresh(orvo_doc::Document& document) {
         pane.use_reading(document, std::move(*reading));
         if (!scan) {
           orvo_log::warn("rescan failed", {{"op", "request_wifi_scan"}, {"error", scan.error()}});
-          pane.publish_outcome(operation,
-                               PaneOutcome::failure(pane.failure_text("Could not refresh network list", scan.error())));
+          pane.refresh_failed(pane.failure_text("Could not refresh network list", scan.error()));
         } else if (networks) {
           pane.publish_outcome(operation, PaneOutcome::success("Network list refreshed."));
         } else {
           orvo_log::warn("rescan failed", {{"op", "list_wifi_networks"}, {"error", networks.error()}});
-          pane.publish_outcome(operation,
-                               PaneOutcome::failure(pane.failure_text("Could not refresh network list", networks.error())));
+          pane.refresh_failed(pane.failure_text("Could not refresh network list", networks.error()));
         }
       });
+}
+
+void NetworkPane::refresh_failed(std::string sentence) {
+  publish_outcome(NetworkOperation::Refresh{}, PaneOutcome::failure(std::move(sentence)));
+  // The caption above says the service is missing; beside the button, that it still is.
+  if (presence_.missing()) set_status(presence_.still_missing(), StatusCard::Wifi);
 }
 
 void NetworkPane::use_reading(orvo_doc::Document& document, MachineReading reading) {

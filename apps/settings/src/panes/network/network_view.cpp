@@ -371,6 +371,7 @@ std::unique_ptr<orvo_ui::Widget> NetworkPane::vpn_card() {
   open.push_back(boxed(orvo_ui::Spacer::flexible()));
   open.push_back(boxed(controls_.press_button(std::string(kVpnToolOpenKey), "Open VPN Brellon", kVpnToolOpenKey)));
   rows.push_back(row_of(std::move(open)));
+  push_status(rows, StatusCard::Vpn);
   return card("VPN", std::move(rows));
 }
 

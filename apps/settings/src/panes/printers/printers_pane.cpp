@@ -226,6 +226,17 @@ void PrintersPane::take_status() {
   if (pending_removal_ && !exact_queue(queues_, *pending_removal_)) pending_removal_.reset();
   reading_problems_ =
       problems.empty() ? std::nullopt : std::optional<std::string>(fmt::format("{}", fmt::join(problems, " · ")));
+  // A pressed Refresh says what it found; the problems, when there are any, say it already. The
+  // caption above says the service is missing; beside the button, that it still is.
+  if (std::exchange(refresh_pressed_, false)) {
+    if (presence_.missing()) {
+      refresh_answer_ = presence_.still_missing();
+    } else if (!reading_problems_) {
+      refresh_answer_ = std::string(kPrintersRefreshed);
+    }
+  } else if (!presence_.missing()) {
+    refresh_answer_.reset();
+  }
   update_notice();
   if (awaiting_ == Awaiting::Status) {
     if (presence_.missing()) {
@@ -349,7 +360,11 @@ void PrintersPane::carry_out_operation() {
 
 void PrintersPane::handle_presses(orvo_doc::Document& document) {
   if (services_.now() - last_status_at_ >= kRefreshInterval) start_status_refresh();
-  if (take_press(document, object_, kRefreshKey)) start_status_refresh();
+  if (take_press(document, object_, kRefreshKey)) {
+    refresh_pressed_ = true;
+    refresh_answer_.reset();
+    start_status_refresh();
+  }
   if (take_press(document, object_, kDiscoverKey)) start_discovery();
   const auto backend = services_.backend;
   const std::vector<std::string> identifiers = printer_identifiers(driverless_);

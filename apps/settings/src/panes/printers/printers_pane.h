@@ -50,6 +50,7 @@ inline constexpr std::string_view kNotMarked = "{} is not marked for removal; as
 inline constexpr std::string_view kQueueGone = "Printer queue is no longer available.";
 inline constexpr std::string_view kJobGone = "Print job is no longer available.";
 inline constexpr std::chrono::seconds kRefreshInterval{3};
+inline constexpr std::string_view kPrintersRefreshed = "Printers refreshed.";
 
 struct PrintersServices {
   BackendHandle backend = std::make_shared<const PrintingBackend>();
@@ -86,6 +87,8 @@ class PrintersPane final : public PaneGlue {
   // The attention card's text: the last failed change of a printer or job.
   const std::optional<std::string>& notice() const { return notice_; }
   const std::optional<std::string>& reading_problems() const { return reading_problems_; }
+  // What the last press of Refresh found, shown under it until a later reading finds the service.
+  const std::optional<std::string>& refresh_answer() const { return refresh_answer_; }
   const std::optional<std::string>& discovery_failure() const { return discovery_failure_; }
   // Whether the print service answers; while it does not, the page says so and its controls are
   // disabled.
@@ -143,6 +146,9 @@ class PrintersPane final : public PaneGlue {
   std::optional<std::string> action_success_;
   std::optional<std::string> discovery_failure_;
   std::optional<std::string> reading_problems_;
+  std::optional<std::string> refresh_answer_;
+  // Refresh was pressed: the next reading answers it.
+  bool refresh_pressed_ = false;
   std::chrono::steady_clock::time_point last_status_at_;
   bool first_status_in_ = false;
   bool refreshing_ = false;

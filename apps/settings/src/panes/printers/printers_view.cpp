@@ -42,6 +42,7 @@ std::unique_ptr<orvo_ui::Widget> PrintersPane::build_view() {
   if (action_success_ && !queue_rows.empty()) queue_rows.insert(queue_rows.begin(), caption_text(*action_success_));
   // What the last reading could not read shows under Refresh, which reads again.
   if (reading_problems_) queue_rows.insert(queue_rows.begin(), caption_text(*reading_problems_));
+  if (refresh_answer_) queue_rows.insert(queue_rows.begin(), caption_text(*refresh_answer_));
   cards.push_back(card("Printers", std::move(queue_rows), presence_.missing() ? "" : kNoQueuesCaption, std::move(refresh)));
   auto discover = std::make_unique<orvo_ui::Button>(
       controls_.press_button(std::string(kDiscoverKey), discovering_ ? "Searching…" : "Find printers", kDiscoverKey));

@@ -369,7 +369,8 @@ void UpdatesPane::receive_refresh() {
   state_.upgrades = std::unexpected(result.error());
   state_.history = std::unexpected(result.error());
   std::string sentence = firmware_service_.failed_call("Firmware metadata could not be refreshed", result.error());
-  say(MessageCard::Firmware, sentence);
+  // The caption above says the service is missing; under the button, that it tried and still is.
+  say(MessageCard::Firmware, firmware_service_.missing() ? firmware_service_.still_missing() : sentence);
   report(Op::RefreshFirmware{}, PaneOutcome::failure(std::move(sentence)));
 }
 

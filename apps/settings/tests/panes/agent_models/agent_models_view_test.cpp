@@ -149,27 +149,7 @@ struct Page {
   }
   // Whether `sentence` is shown in the card of the button `id`, just under the button's row.
   ::testing::AssertionResult answers_beside(std::string_view id, std::string_view sentence) {
-    const orvo_ui::Widget* card = nullptr;
-    const orvo_ui::Widget* control = nullptr;
-    const orvo_ui::Text* shown = nullptr;
-    std::function<void(orvo_ui::Widget&, const orvo_ui::Widget*)> walk = [&](orvo_ui::Widget& w,
-                                                                           const orvo_ui::Widget* in_card) {
-      if (w.name() == "Card") in_card = &w;
-      if (w.widget_id() == id) {
-        control = &w;
-        card = in_card;
-      }
-      if (auto* text = dynamic_cast<orvo_ui::Text*>(&w); text && text->text() == sentence && in_card == card) {
-        shown = text;
-      }
-      for (auto* child : w.children_mut()) walk(*child, in_card);
-    };
-    walk(*pane, nullptr);
-    if (!control) return ::testing::AssertionFailure() << "no control " << id;
-    if (!shown) return ::testing::AssertionFailure() << "\"" << sentence << "\" is not in the card of " << id;
-    const double gap = shown->get_rect().y0 - control->get_rect().y1;
-    if (gap < 0 || gap > 40) return ::testing::AssertionFailure() << "\"" << sentence << "\" is " << gap << " under " << id;
-    return ::testing::AssertionSuccess();
+    return testing::answered_beside(*pane, id, sentence);
   }
 };
 

@@ -328,10 +328,12 @@ TEST_F(BluetoothPaneTest, ARefreshFailureKeepsTheListUnlessTheServiceHasGone) {
   fake->fail.devices = Failure(FailureKind::NotRunning, "the Bluetooth service is not running", "the Bluetooth service");
   (void)document().put(orvo_doc::kRoot, "bluetooth.refresh", orvo_doc::ScalarValue::boolean(true));
   pass();
-  // A service that has gone is the page's caption, and nothing only it could say stays shown.
+  // A service that has gone is the page's caption, and nothing only it could say stays shown;
+  // beside Refresh, what it found.
   EXPECT_TRUE(pane->presence().missing());
-  EXPECT_EQ(pane->notice(),
+  EXPECT_EQ(pane->presence().sentence(),
             "The Bluetooth service is not running, so Bluetooth devices cannot be found or connected here.");
+  EXPECT_EQ(pane->notice(), "The Bluetooth service is still not running.");
   EXPECT_TRUE(pane->devices().empty());
   EXPECT_FALSE(pane->powered());
   EXPECT_EQ(fake->power_reads(), power_reads);

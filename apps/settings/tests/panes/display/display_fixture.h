@@ -88,6 +88,7 @@ class FakeDispatcher final : public os_actions::Dispatcher {
 struct FakeMachine {
   std::expected<float, std::string> brightness = 0.7f;
   bool sensor = true;
+  bool backlight = true;
   std::string probe_thread;
   std::chrono::steady_clock::time_point now{};
   std::shared_ptr<FakeDispatcher> dispatcher = std::make_shared<FakeDispatcher>();
@@ -106,6 +107,7 @@ inline DisplayServices fake_services(const std::shared_ptr<FakeMachine>& machine
     return machine->brightness;
   };
   services.has_ambient_light_sensor = [machine] { return machine->sensor; };
+  services.has_backlight = [machine] { return machine->backlight; };
   services.dispatcher = machine->dispatcher;
   services.now = [machine] { return machine->now; };
   services.service_running = [] { return true; };

@@ -64,6 +64,31 @@ std::vector<std::string> texts_of(orvo_ui::Widget& root) {
   return texts;
 }
 
+::testing::AssertionResult answered_beside(orvo_ui::Widget& root, std::string_view id, std::string_view sentence,
+                                           double reach) {
+  const orvo_ui::Widget* control = nullptr;
+  const orvo_ui::Widget* control_card = nullptr;
+  std::vector<std::pair<const orvo_ui::Text*, const orvo_ui::Widget*>> shown;
+  std::function<void(orvo_ui::Widget&, const orvo_ui::Widget*)> walk = [&](orvo_ui::Widget& widget,
+                                                                         const orvo_ui::Widget* card) {
+    if (widget.name() == "Card") card = &widget;
+    if (!control && widget.widget_id() == id) {
+      control = &widget;
+      control_card = card;
+    }
+    if (auto* text = dynamic_cast<orvo_ui::Text*>(&widget); text && text->text() == sentence) shown.emplace_back(text, card);
+    for (orvo_ui::Widget* child : widget.children_mut()) walk(*child, card);
+  };
+  walk(root, nullptr);
+  if (!control) return ::testing::AssertionFailure() << "no control " << id;
+  if (shown.empty()) return ::testing::AssertionFailure() << "\"" << sentence << "\" is not shown";
+  for (const auto& [text, card] : shown) {
+    const double gap = text->get_rect().y0 - control->get_rect().y1;
+    if (card == control_card && gap >= 0 && gap <= reach) return ::testing::AssertionSuccess();
+  }
+  return ::testing::AssertionFailure() << "\"" << sentence << "\" is not next to " << id;
+}
+
 PaneInALoop::PaneInALoop(orvo_ui::Widget& pane, std::uint32_t width, std::uint32_t height)
     : backend_(width, height), loop_(backend_, pane, app_, orvo_ui::TextRenderer::Metrics::Fixed) {
   frame();

@@ -14,6 +14,8 @@
 #include <string_view>
 #include <vector>
 
+#include <gtest/gtest.h>
+
 #include "frame_loop.h"
 #include "harness/pane_home.h"
 #include "offscreen_backend.h"
@@ -57,6 +59,10 @@ class PaneHarness {
 orvo_ui::Widget* find_widget(orvo_ui::Widget& root, std::string_view id);
 // The texts the widget and its descendants show, in tree order.
 std::vector<std::string> texts_of(orvo_ui::Widget& root);
+// Whether `sentence` is shown next to the control `id`: in the same card, below the control and at
+// most `reach` points under it (as laid out by the last frame).
+::testing::AssertionResult answered_beside(orvo_ui::Widget& root, std::string_view id, std::string_view sentence,
+                                           double reach = 48);
 
 // A widget run by the toolkit's frame loop on the offscreen backend (480x600 unless given).
 class PaneInALoop {

@@ -172,6 +172,7 @@ Opened displays_without_service(const PaneHarness& harness) {
   display::DisplayServices services = display::real_display_services();
   services.load_snapshot = [] { return settings_store::DisplayHardwareSnapshot::parse(kOneOutput); };
   services.service_running = [] { return false; };
+  services.has_backlight = [] { return true; };
   auto pane = std::make_unique<display::DisplayPane>(display::DisplayPane(std::move(services))
                                                          .with_pane_operation(harness.operation_cell())
                                                          .with_operation_status(harness.status_cell()));
@@ -272,8 +273,8 @@ const PageCase kPages[] = {
      PaneOperation(actions::UpdateOperation(actions::UpdateOperation::Check{}))},
     {"displays", displays_without_service,
      "The display service is not running, so displays cannot be arranged or changed here.",
-     {"settings.display.eDP-1.enabled", "settings.display.eDP-1.primary"},
-     {"settings.display.night_light", "settings.display.brightness"},
+     {"settings.display.eDP-1.enabled", "settings.display.eDP-1.primary", "settings.display.night_light"},
+     {"settings.display.brightness"},
      PaneOperation(actions::DisplayOperation(actions::DisplayOperation::SetEnabled{"eDP-1", false}))},
     {"storage", storage_without_service,
      "The sync storage service is not running, so synced files cannot be counted or freed here.",

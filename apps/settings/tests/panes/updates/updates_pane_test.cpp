@@ -334,7 +334,8 @@ TEST_F(UpdatesPaneTest, AFirmwareToolThatIsNotInstalledIsSaidOnceAndAnsweringBri
   EXPECT_TRUE(pane->firmware_service().missing());
   std::string key = run(Op::RefreshFirmware{});
   EXPECT_EQ(harness.status(), failed(key, caption));
-  EXPECT_EQ(pane->state().message, caption);
+  // The caption above says the rest; under Try again, that it tried.
+  EXPECT_EQ(pane->state().message, "The firmware service is still not installed.");
 
   fake->refreshed = FirmwareInventory{};
   key = run(Op::RefreshFirmware{});
