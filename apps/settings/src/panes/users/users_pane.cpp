@@ -179,9 +179,10 @@ bool UsersPane::needs_idle_sync() const {
 
 // --- changes on the worker ---
 
-void UsersPane::start_change(Call call, bool for_operation) {
+void UsersPane::start_change(Call call, bool for_operation, OutcomePlace place) {
   auto [sender, receiver] = orvo_runtime::make_channel<ChangeReport>(1);
   change_for_operation_ = for_operation;
+  change_place_ = std::move(place);
   std::function<ChangeReport()> work = [call = std::move(call), services = services_]() {
     ChangeReport report{call(), {}};
     report.reading = read_lists(services);
@@ -228,7 +229,10 @@ void UsersPane::finish(const ChangeReport& report) {
     operations_.finish(failure ? PaneOutcome::failure(*failure) : PaneOutcome::success(std::string(sentence::kUpdated)));
   }
   // The first reading is no change: it leaves an error shown so far as it is.
-  if (!first_reading) error_ = failure;
+  if (!first_reading) {
+    error_ = failure;
+    error_place_ = change_place_;
+  }
   // A created account closes the form; after a failure it stays open, its fields already empty.
   if (std::exchange(change_is_create_, false) && report.result) add_form_visible_ = false;
   users_ = report.reading.users;
@@ -263,7 +267,9 @@ void UsersPane::sync_pane(Document* document, orvo_ui::SyncContext&) {
     case ServiceWatch::Change::None:
       break;
   }
-  if (!change_rx_ && (!loaded_ || std::exchange(reread_, false))) start_change([] { return Outcome{}; }, false);
+  if (!change_rx_ && (!loaded_ || std::exchange(reread_, false))) {
+    start_change([] { return Outcome{}; }, false, error_place_);
+  }
   receive_change();
   // An operation is taken at once, so the shell sees it arrived, and carried out once the accounts
   // are known and no other change runs; until then it is pending.
@@ -282,29 +288,35 @@ bool UsersPane::pressed(Document& document, std::string_view press_key) {
   return take_press(document, object_, press_key);
 }
 
-bool UsersPane::refuse_while_busy() {
+bool UsersPane::refuse_while_busy(const OutcomePlace& place) {
   if (!change_rx_) return false;
-  error_ = std::string(sentence::kBusy);
-  mark_structure_dirty();
+  show_error(std::string(sentence::kBusy), place);
   return true;
+}
+
+void UsersPane::show_error(std::string error, OutcomePlace place) {
+  error_ = std::move(error);
+  error_place_ = std::move(place);
+  mark_structure_dirty();
 }
 
 void UsersPane::carry_out_operation() {
   const Operation operation = std::get<Operation>(operations_.in_hand()->operation());
+  const std::string& username = std::visit([](const auto& op) -> const std::string& { return op.username; },
+                                           static_cast<const Operation::variant&>(operation));
+  // A request from outside is answered in the row of the account it names.
+  const OutcomePlace place = OutcomePlace::account(username);
   if (!operations_.status_cell().snapshot().is_running(operations_.in_hand()->key())) {
     // Nothing is published: the status has moved on (a later operation, or this one cancelled).
     operations_.finish(PaneOutcome::failure(std::string(sentence::kStale)));
-    error_ = std::string(sentence::kStale);
-    mark_structure_dirty();
+    show_error(std::string(sentence::kStale), place);
     return;
   }
-  const std::string& username = std::visit([](const auto& op) -> const std::string& { return op.username; },
-                                           static_cast<const Operation::variant&>(operation));
   const auto account = std::find_if(users_.begin(), users_.end(), [&](const LocalUser& user) {
     return user.username == username && !user.signed_in;
   });
   if (account == users_.end()) {
-    start_change([] { return Outcome(std::unexpected(std::string(sentence::kAccountGone))); }, true);
+    start_change([] { return Outcome(std::unexpected(std::string(sentence::kAccountGone))); }, true, place);
     return;
   }
   const auto backend = services_.users;
@@ -312,18 +324,19 @@ void UsersPane::carry_out_operation() {
       [&](const auto& op) {
         using Op = std::decay_t<decltype(op)>;
         if constexpr (std::is_same_v<Op, Operation::SetAdmin>) {
-          if (account->administrator == op.admin) return start_change([] { return Outcome{}; }, true);
-          start_change([backend, op] { return backend->set_role(op.username, op.admin); }, true);
+          if (account->administrator == op.admin) return start_change([] { return Outcome{}; }, true, place);
+          start_change([backend, op] { return backend->set_role(op.username, op.admin); }, true, place);
         } else if constexpr (std::is_same_v<Op, Operation::SetAutologin>) {
           // Automatic login as the page last read it is not taken as the service's answer: the
           // service is asked, and one that is not there fails the request.
           if (account->automatic_login == op.enabled) {
-            return start_change([present = services_.account_service] { return present ? present() : Outcome{}; }, true);
+            return start_change([present = services_.account_service] { return present ? present() : Outcome{}; },
+                                true, place);
           }
-          start_change([backend, op] { return backend->set_automatic_login(op.username, op.enabled); }, true);
+          start_change([backend, op] { return backend->set_automatic_login(op.username, op.enabled); }, true, place);
         } else {
           start_change([backend, user = *account, files = op.remove_files] { return backend->delete_user(user, files); },
-                       true);
+                       true, place);
         }
       },
       static_cast<const Operation::variant&>(operation));
@@ -347,11 +360,13 @@ void UsersPane::step_form(Document& document) {
   }
   if (pressed(document, key::kFormCancel)) {
     add_form_visible_ = false;
+    // What the form's last Create said goes with the form.
+    if (error_ && error_place_ == OutcomePlace::form()) error_.reset();
     empty_form_fields(document);
     password_->clear();
     mark_structure_dirty();
   }
-  if (!pressed(document, key::kFormSave) || refuse_while_busy()) return;
+  if (!pressed(document, key::kFormSave) || refuse_while_busy(OutcomePlace::form())) return;
   const std::string full_name = trimmed(lib::read_text(document, object_, key::kFullName).value_or(""));
   const std::string username = trimmed(lib::read_text(document, object_, key::kUsername).value_or(""));
   // The one copy of the password leaves the buffer (which is wiped) and goes to the worker.
@@ -366,7 +381,7 @@ void UsersPane::step_form(Document& document) {
         password->clear();
         return created;
       },
-      false);
+      false, OutcomePlace::form());
   change_is_create_ = true;
 }
 
@@ -376,15 +391,16 @@ void UsersPane::step_accounts(Document& document) {
     // The signed-in account shows no buttons; a flag written under its keys from elsewhere does
     // not demote or remove it either.
     if (account.signed_in) continue;
-    if (pressed(document, key::role(account.username)) && !refuse_while_busy()) {
+    const OutcomePlace place = OutcomePlace::account(account.username);
+    if (pressed(document, key::role(account.username)) && !refuse_while_busy(place)) {
       start_change([backend, name = account.username, admin = !account.administrator] {
         return backend->set_role(name, admin);
-      }, false);
+      }, false, place);
     }
-    if (pressed(document, key::autologin(account.username)) && !refuse_while_busy()) {
+    if (pressed(document, key::autologin(account.username)) && !refuse_while_busy(place)) {
       start_change([backend, name = account.username, enabled = !account.automatic_login] {
         return backend->set_automatic_login(name, enabled);
-      }, false);
+      }, false, place);
     }
     if (pressed(document, key::remove(account.username))) {
       pending_account_removal_ = account.username;
@@ -397,26 +413,29 @@ void UsersPane::step_accounts(Document& document) {
     for (const bool remove_files : {true, false}) {
       const std::string confirm = remove_files ? key::confirm_remove(account.username)
                                                : key::confirm_remove_keep(account.username);
-      if (!pressed(document, confirm) || refuse_while_busy()) continue;
+      if (!pressed(document, confirm) || refuse_while_busy(place)) continue;
       pending_account_removal_.reset();
-      start_change([backend, account, remove_files] { return backend->delete_user(account, remove_files); }, false);
+      start_change([backend, account, remove_files] { return backend->delete_user(account, remove_files); }, false,
+                   place);
     }
   }
 }
 
-void UsersPane::identity_change(Outcome (UnixIdentityBackend::*method)(const std::string&) const, std::string id) {
+void UsersPane::identity_change(Outcome (UnixIdentityBackend::*method)(const std::string&) const,
+                                const std::string& id) {
   if (!identity_dir_) {
-    start_change([] { return Outcome(std::unexpected(std::string(sentence::kNoIdentityStore))); }, false);
+    start_change([] { return Outcome(std::unexpected(std::string(sentence::kNoIdentityStore))); }, false,
+                 OutcomePlace::identity(id));
     return;
   }
-  start_change([backend = UnixIdentityBackend(*identity_dir_), method, id = std::move(id)] {
-    return (backend.*method)(id);
-  }, false);
+  start_change([backend = UnixIdentityBackend(*identity_dir_), method, id] { return (backend.*method)(id); }, false,
+               OutcomePlace::identity(id));
 }
 
 void UsersPane::step_identities(Document& document) {
   for (const LocalIdentity& identity : std::vector<LocalIdentity>(identities_)) {
-    if (pressed(document, key::identity_activate(identity.id)) && !refuse_while_busy()) {
+    const OutcomePlace place = OutcomePlace::identity(identity.id);
+    if (pressed(document, key::identity_activate(identity.id)) && !refuse_while_busy(place)) {
       identity_change(&UnixIdentityBackend::set_active_identity, identity.id);
     }
     if (pressed(document, key::identity_remove(identity.id))) {
@@ -427,11 +446,11 @@ void UsersPane::step_identities(Document& document) {
       pending_identity_removal_.reset();
       mark_structure_dirty();
     }
-    if (pressed(document, key::identity_confirm_remove(identity.id)) && !refuse_while_busy()) {
+    if (pressed(document, key::identity_confirm_remove(identity.id)) && !refuse_while_busy(place)) {
       pending_identity_removal_.reset();
       identity_change(&UnixIdentityBackend::remove_identity, identity.id);
     }
-    if (pressed(document, key::identity_protect(identity.id)) && !refuse_while_busy()) {
+    if (pressed(document, key::identity_protect(identity.id)) && !refuse_while_busy(place)) {
       identity_change(&UnixIdentityBackend::secure_identity, identity.id);
     }
   }

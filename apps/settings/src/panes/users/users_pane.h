@@ -134,6 +134,20 @@ struct ChangeReport {
   UsersReading reading;
 };
 
+// Where a change's outcome is said: under the control that asked for it. The add form's buttons,
+// an account's row (its buttons, or a request from outside naming the account), an identity's row.
+struct OutcomePlace {
+  enum class Kind : std::uint8_t { Form, Account, Identity };
+  Kind kind = Kind::Form;
+  // The account's user name or the identity's id; empty for the form.
+  std::string name;
+  bool operator==(const OutcomePlace&) const = default;
+
+  static OutcomePlace form() { return {}; }
+  static OutcomePlace account(std::string username) { return {Kind::Account, std::move(username)}; }
+  static OutcomePlace identity(std::string id) { return {Kind::Identity, std::move(id)}; }
+};
+
 // The first four bytes of a public key as eight upper-case hexadecimal digits.
 std::string key_fingerprint(const LocalIdentity& identity);
 std::string_view protection_text(SigningProtection protection);
@@ -158,6 +172,8 @@ class UsersPane final : public PaneGlue {
   const std::vector<LocalIdentity>& identities() const { return identities_; }
   const std::optional<std::filesystem::path>& identity_dir() const { return identity_dir_; }
   const std::optional<std::string>& error() const { return error_; }
+  // Where the error is shown (meaningful while there is one).
+  const OutcomePlace& error_place() const { return error_place_; }
   const ServicePresence& account_service() const { return account_service_; }
   bool add_form_visible() const { return add_form_visible_; }
   const std::optional<std::string>& pending_account_removal() const { return pending_account_removal_; }
@@ -175,16 +191,17 @@ class UsersPane final : public PaneGlue {
   using Call = std::function<Outcome()>;
 
   // Runs `call` and then the reading of the lists on a worker. `for_operation`: its outcome ends
-  // the operation in hand.
-  void start_change(Call call, bool for_operation);
+  // the operation in hand. A failure is said at `place`.
+  void start_change(Call call, bool for_operation, OutcomePlace place);
   void receive_change();
   void finish(const ChangeReport& report);
   // The sentence a failed change shows: the account service's caption when it is missing, else the
   // failure in plain words.
   std::string shown_failure(const std::string& error);
   bool pressed(orvo_doc::Document& document, std::string_view press_key);
-  // A press that would start a change while one runs: refused with a sentence.
-  bool refuse_while_busy();
+  // A press that would start a change while one runs: refused with a sentence at `place`.
+  bool refuse_while_busy(const OutcomePlace& place);
+  void show_error(std::string error, OutcomePlace place);
 
   // Carries out the operation in hand (or drops it as stale).
   void carry_out_operation();
@@ -192,7 +209,7 @@ class UsersPane final : public PaneGlue {
   void step_accounts(orvo_doc::Document& document);
   void step_identities(orvo_doc::Document& document);
   void empty_form_fields(orvo_doc::Document& document);
-  void identity_change(Outcome (UnixIdentityBackend::*method)(const std::string&) const, std::string id);
+  void identity_change(Outcome (UnixIdentityBackend::*method)(const std::string&) const, const std::string& id);
 
   UsersServices services_;
   std::vector<LocalUser> users_;
@@ -200,6 +217,7 @@ class UsersPane final : public PaneGlue {
   std::optional<std::filesystem::path> identity_dir_;
   std::shared_ptr<orvo_secret::SecretBuffer> password_ = orvo_secret::SecretBuffer::make();
   std::optional<std::string> error_;
+  OutcomePlace error_place_;
   // While the account service is missing the page opens with its caption and the account controls
   // are built disabled; the identities, which are the user's own files, stay.
   ServicePresence account_service_{"The account service", "login accounts cannot be added or changed here"};
@@ -216,6 +234,7 @@ class UsersPane final : public PaneGlue {
   std::optional<orvo_runtime::Receiver<ChangeReport>> change_rx_;
   bool change_for_operation_ = false;
   bool change_is_create_ = false;
+  OutcomePlace change_place_;
 };
 
 // The pane factory's builder: the pane with the root's cells.

@@ -2,6 +2,8 @@
 // writes a flag or a text into the pane's document; the next pass acts on it.
 #include <fmt/format.h>
 
+#include <algorithm>
+
 #include "orvo_ui/widgets/button.h"
 #include "orvo_ui/widgets/column.h"
 #include "orvo_ui/widgets/row.h"
@@ -56,10 +58,7 @@ class UsersPageBuilder {
 
   WidgetBox page() {
     std::vector<WidgetBox> cards;
-    if (pane_.error()) {
-      cards.push_back(ws::titled_card("Could not apply that change", ws::caption_text(*pane_.error())));
-    }
-    if (pane_.account_service().missing()) cards.insert(cards.begin(), service_missing_card(pane_.account_service()));
+    if (pane_.account_service().missing()) cards.push_back(service_missing_card(pane_.account_service()));
     controls_.set_live(!pane_.account_service().missing());
     if (pane_.add_form_visible()) cards.push_back(add_form());
     cards.push_back(accounts_card());
@@ -108,28 +107,32 @@ class UsersPageBuilder {
         controls_.press_button("settings.users.cancel", "Cancel", key::kFormCancel)));
     buttons.push(Spacer::flexible());
     rows.push_back(std::make_unique<Row>(std::move(buttons)));
+    if (answers_at(OutcomePlace::form())) rows.push_back(answer());
     return ws::titled_card("Add login account", ws::section_stack(std::move(rows)));
   }
 
   WidgetBox accounts_card() {
-    WidgetBox body;
-    if (!pane_.loaded()) {
-      body = ws::caption_text(kReading);
-    } else if (pane_.users().empty()) {
-      body = ws::caption_text(kNoAccounts);
-    } else {
-      std::vector<WidgetBox> rows;
-      for (const LocalUser& user : pane_.users()) rows.push_back(account_row(user));
-      body = ws::section_stack(std::move(rows));
+    std::vector<WidgetBox> rows;
+    if (answers_without_control(OutcomePlace::Kind::Form) || answers_without_control(OutcomePlace::Kind::Account)) {
+      rows.push_back(answer());
     }
-    return ws::titled_card_with_accessory("Login accounts", button("Add user", key::kAdd), std::move(body));
+    if (!pane_.loaded()) {
+      rows.push_back(ws::caption_text(kReading));
+    } else if (pane_.users().empty()) {
+      rows.push_back(ws::caption_text(kNoAccounts));
+    } else {
+      for (const LocalUser& user : pane_.users()) rows.push_back(account_row(user));
+    }
+    return ws::titled_card_with_accessory("Login accounts", button("Add user", key::kAdd),
+                                          ws::section_stack(std::move(rows)));
   }
 
   // A row's buttons, in lines: an account's four would not fit beside each other in a narrow window.
   using ButtonLines = std::vector<std::vector<WidgetBox>>;
 
+  // `answer`: what the row's last change said, under its buttons.
   WidgetBox row_with(std::string title, std::string subtitle, std::string_view badge, std::uint8_t tone,
-                     ButtonLines lines) {
+                     ButtonLines lines, WidgetBox answer) {
     Row top;
     top.push(Text(std::move(title)).with_size(13));
     top.push(Spacer::flexible());
@@ -144,6 +147,7 @@ class UsersPageBuilder {
       row.push(Spacer::flexible());
       column.push(std::move(row));
     }
+    if (answer) column.push(std::move(answer));
     return std::make_unique<Column>(std::move(column));
   }
 
@@ -169,19 +173,19 @@ class UsersPageBuilder {
       }
     }
     return row_with(user.full_name, std::move(subtitle), user.administrator ? "Administrator" : "Standard",
-                    user.administrator ? kGoodTone : kQuietTone, std::move(lines));
+                    user.administrator ? kGoodTone : kQuietTone, std::move(lines),
+                    answers_at(OutcomePlace::account(user.username)) ? answer() : nullptr);
   }
 
   WidgetBox identities_card() {
-    WidgetBox body;
+    std::vector<WidgetBox> rows;
+    if (answers_without_control(OutcomePlace::Kind::Identity)) rows.push_back(answer());
     if (pane_.identities().empty()) {
-      body = ws::caption_text(kNoIdentities);
+      rows.push_back(ws::caption_text(kNoIdentities));
     } else {
-      std::vector<WidgetBox> rows;
       for (const LocalIdentity& identity : pane_.identities()) rows.push_back(identity_row(identity));
-      body = ws::section_stack(std::move(rows));
     }
-    return ws::titled_card("Your Orvo identities", std::move(body));
+    return ws::titled_card("Your Orvo identities", ws::section_stack(std::move(rows)));
   }
 
   WidgetBox identity_row(const LocalIdentity& identity) {
@@ -205,7 +209,8 @@ class UsersPageBuilder {
     ButtonLines lines;
     lines.push_back(std::move(buttons));
     return row_with(title, std::move(subtitle), identity.active ? "Active" : "Available",
-                    identity.active ? kGoodTone : kQuietTone, std::move(lines));
+                    identity.active ? kGoodTone : kQuietTone, std::move(lines),
+                    answers_at(OutcomePlace::identity(identity.id)) ? answer() : nullptr);
   }
 
   WidgetBox protection_card() {
@@ -218,6 +223,26 @@ class UsersPageBuilder {
     if (any(SigningProtection::PrivateFile)) captions.push_back(ws::caption_text(kFileFallbackCaption));
     if (any(SigningProtection::HardwareBacked)) captions.push_back(ws::caption_text(kHardwareCaption));
     return ws::titled_card("Signing protection", ws::section_stack(std::move(captions)));
+  }
+
+  // What a change said, when it was asked for at `place`: under the control that asked.
+  bool answers_at(const OutcomePlace& place) const { return pane_.error() && pane_.error_place() == place; }
+  WidgetBox answer() const { return ws::caption_text(*pane_.error()); }
+  // A change whose control is no longer shown (the form closed, the row gone) is said at the top of
+  // the card that held it, under its header's button.
+  bool answers_without_control(OutcomePlace::Kind kind) const {
+    if (!pane_.error() || pane_.error_place().kind != kind) return false;
+    const std::string& name = pane_.error_place().name;
+    switch (kind) {
+      case OutcomePlace::Kind::Form: return !pane_.add_form_visible();
+      case OutcomePlace::Kind::Account:
+        return std::none_of(pane_.users().begin(), pane_.users().end(),
+                            [&](const LocalUser& user) { return user.username == name; });
+      case OutcomePlace::Kind::Identity:
+        return std::none_of(pane_.identities().begin(), pane_.identities().end(),
+                            [&](const LocalIdentity& identity) { return identity.id == name; });
+    }
+    return false;
   }
 
   const UsersPane& pane_;

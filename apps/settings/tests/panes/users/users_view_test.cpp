@@ -24,6 +24,9 @@ bool shows(const std::vector<std::string>& texts, std::string_view text) {
 class UsersView : public UsersPaneTest {
  protected:
   void build() {
+    // A loop that ends refuses every publication until another starts: the loop of an earlier build
+    // ends before the next one starts.
+    loop_.reset();
     make_pane();
     loop_ = std::make_unique<PaneInALoop>(*pane_, 1280, 800);
     frame();
@@ -191,13 +194,52 @@ TEST_F(UsersView, TheAddFormIsTypedIntoWithTheMouseAndKeyboard) {
   EXPECT_FALSE(shows(texts(), "correct horse"));
 }
 
-TEST_F(UsersView, AnErrorIsShownOnTop) {
-  backend_->answer("set_role", std::unexpected(std::string("Could not reach the account service: no bus")));
-  build();
-  press_and_show(key::role("bob"));
-  const auto shown = texts();
-  EXPECT_TRUE(shows(shown, "Could not apply that change"));
-  EXPECT_TRUE(shows(shown, "Could not reach the account service: no bus"));
+// What a change said stands under the control that asked for it, in that control's card: never in
+// a card of its own at the top of the page.
+TEST_F(UsersView, EachChangeAnswersUnderItsControl) {
+  struct Case {
+    const char* name;
+    std::function<void()> act;
+    std::string control;
+    std::string sentence;
+  };
+  const std::vector<Case> cases{
+      {"a role change", [this] { press_and_show(key::role("bob")); }, key::role("bob"),
+       "Permission was refused"},
+      {"a create", [this] {
+         press_and_show(std::string(key::kAdd));
+         press_and_show(std::string(key::kFormSave));
+       },
+       "settings.users.save", "invalid user name"},
+      {"a request from outside, in the row of its account",
+       [this] {
+         (void)harness_.hand_over(actions::UserOperation{actions::UserOperation::SetAdmin{"bob", true}});
+         frame();
+       },
+       key::role("bob"), "Permission was refused"},
+      {"an identity without its store",
+       [this] {
+         identity_store_ = false;
+         press_and_show(key::role("ada"));  // the store is looked for again after a change
+         press_and_show(key::identity_activate("work"));
+       },
+       key::identity_activate("work"), "identity store is unavailable"},
+  };
+  store_identity("home", 1, true);
+  store_identity("work", 2, false);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    backend_ = std::make_shared<testing::RecordingBackend>();
+    backend_->answer("set_role", std::unexpected(std::string("Not authorized")));
+    backend_->answer("create_user", std::unexpected(std::string("invalid user name")));
+    identity_store_ = true;
+    build();
+    c.act();
+    frame();
+    EXPECT_EQ(pane_->error(), c.sentence);
+    EXPECT_TRUE(panes::testing::answered_beside(*pane_, c.control, c.sentence));
+    EXPECT_FALSE(shows(texts(), "Could not apply that change"));
+  }
 }
 
 }  // namespace
