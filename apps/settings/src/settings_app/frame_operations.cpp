@@ -66,9 +66,17 @@ void SettingsApp::sync(SyncContext& context) {
 
 NodeId SettingsApp::build_layout(LayoutTree& tree, LayoutContext& context, NodeMap& nodes) {
   if (!shell_ || !same_bits(scale_, context.scale_factor)) {
+    const bool rebuilt = shell_.has_value();
     scale_ = context.scale_factor;
     shell_.reset();
     shell_.emplace(make_shell());
+    // A shell made again for a new scale comes after this frame's pass: its page gets that pass
+    // now, before it builds its view, so its controls show the document's values in this very
+    // frame (nothing may wake the window for another one).
+    if (rebuilt && settings_document_) {
+      SyncContext pass{settings_document_};
+      shell_->sync(pass);
+    }
   }
   const NodeId shell_node = shell_->build_layout(tree, context, nodes);
   Style style;

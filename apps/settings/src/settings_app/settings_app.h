@@ -242,7 +242,7 @@ class SettingsApp final : public orvo_ui::Widget {
   mutable std::optional<orvo_ui::Theme> saved_theme_;
   mutable std::uint64_t saved_theme_writes_ = 0;
   // The frame loop's settings document, which outlives every frame of the run; not owned.
-  const orvo_doc::Document* settings_document_ = nullptr;
+  orvo_doc::Document* settings_document_ = nullptr;
 };
 
 }  // namespace settings::settings_app
