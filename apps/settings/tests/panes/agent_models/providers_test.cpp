@@ -50,7 +50,7 @@ class ProviderHandlers : public ::testing::Test {
   }
 
   testing::PaneHome home_;
-  accounts::vault::LocalKeyOnly local_key_only_;
+  ::accounts::vault::LocalKeyOnly local_key_only_;
   ProviderFormInputs inputs_;
   NoticeCell notice_;
 };
