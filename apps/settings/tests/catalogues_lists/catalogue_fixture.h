@@ -38,7 +38,7 @@ class FakeLists final : public ListQueries {
 struct Catalogue {
   orvo_doc::Document document;
   preferences::Preferences preferences;
-  std::vector<accounts::Account> accounts;
+  std::vector<::accounts::Account> accounts;
   FakeLists lists;
   DeviceQueries devices;
   MediaQueries media;
