@@ -1,6 +1,7 @@
 // The window left alone for 10 s while another program asks the outside door for the action tree
 // 20 times a second: each request wakes the frame loop, and nothing on the screen changes. Prints
-// the frames the loop presented and the CPU time the process used meanwhile.
+// the frames the loop recorded and presented, and the CPU time the process used meanwhile, in all
+// and per answered request (each a wake of the loop).
 #include <benchmark/benchmark.h>
 #include <stdlib.h>
 #include <time.h>
@@ -56,11 +57,13 @@ void BM_IdleWindowUnderTreeRequests(benchmark::State& state) {
     // The first page settles (its first readings arrive) before the 10 s are measured.
     const auto measure_from = std::chrono::steady_clock::now() + 2s;
     std::optional<std::uint64_t> presented_before;
+    std::uint64_t recorded_before = 0;
     int answered_before = 0;
     double cpu_before = 0;
     loop.set_on_idle([&](std::uint64_t) {
       if (presented_before || std::chrono::steady_clock::now() < measure_from) return;
       presented_before = loop.presented();
+      recorded_before = loop.recorded();
       answered_before = answered.load();
       cpu_before = process_cpu_ms();
     });
@@ -72,12 +75,15 @@ void BM_IdleWindowUnderTreeRequests(benchmark::State& state) {
     timer.join();
     const double cpu_ms = process_cpu_ms() - cpu_before;
     const std::uint64_t presented = loop.presented() - presented_before.value_or(0);
+    const std::uint64_t recorded = loop.recorded() - recorded_before;
     const int answers = answered.load() - answered_before;
     asking = false;
     client.join();
+    state.counters["frames_recorded"] = static_cast<double>(recorded);
     state.counters["frames_presented"] = static_cast<double>(presented);
     state.counters["tree_answers"] = answers;
     state.counters["cpu_ms"] = cpu_ms;
+    state.counters["cpu_ms_per_wake"] = answers > 0 ? cpu_ms / answers : 0;
   }
   std::error_code ignored;
   std::filesystem::remove_all(home, ignored);

@@ -222,22 +222,49 @@ void FrameLoop::run_until_quit() {
   }
 }
 
-void FrameLoop::run_script(const std::vector<launch::ScriptStep>& steps, OffscreenBackend& backend) {
+std::expected<void, std::string> FrameLoop::run_script(const std::vector<launch::ScriptStep>& steps,
+                                                       OffscreenBackend& backend) {
+  // One turn of the loop as the window runs it: sleep until a wake or the next deadline (at most a
+  // little while, so that a limit is kept), then a frame.
+  const auto turn = [&](std::chrono::steady_clock::time_point until) {
+    std::optional<Deadline> deadline = next_deadline();
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(until - std::chrono::steady_clock::now());
+    const Deadline limit = Deadline::after_millis(std::clamp<std::int64_t>(left.count(), 0, 50));
+    if (!deadline || limit < *deadline) deadline = limit;
+    backend.wait(deadline);
+    wake::clear_pending();
+    frame(backend.take_events());
+  };
   frame(backend.take_events());
   for (const auto& step : steps) {
-    if (g_quit_requested) return;
-    if (std::exchange(close_requested_, false) && close_allowed()) return;
+    if (g_quit_requested) return {};
+    if (std::exchange(close_requested_, false) && close_allowed()) return {};
     if (auto* deliver = std::get_if<launch::step::Deliver>(&step)) {
       backend.push(deliver->event);
       frame(backend.take_events());
     } else if (auto* resize = std::get_if<launch::step::Resize>(&step)) {
       backend.resize(resize->width, resize->height);
       frame(backend.take_events());
+    } else if (auto* frames = std::get_if<launch::step::Frames>(&step)) {
+      for (std::uint32_t i = 0; i < frames->count; ++i) frame(backend.take_events());
+    } else if (auto* wait = std::get_if<launch::step::WaitFor>(&step)) {
+      const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(wait->seconds);
+      while (!find_focusable(wait->id, {})) {
+        if (g_quit_requested) return {};
+        if (std::chrono::steady_clock::now() >= until) {
+          return std::unexpected("the control " + wait->id + " was not ready within " +
+                                 std::to_string(wait->seconds) + " s");
+        }
+        turn(until);
+      }
     } else {
-      for (std::uint32_t i = 0; i < std::get<launch::step::Frames>(step).count; ++i) frame(backend.take_events());
+      const auto until =
+          std::chrono::steady_clock::now() + std::chrono::milliseconds(std::get<launch::step::Sleep>(step).millis);
+      while (!g_quit_requested && std::chrono::steady_clock::now() < until) turn(until);
     }
   }
   if (host_acted_ && !g_quit_requested) frame(backend.take_events());
+  return {};
 }
 
 std::optional<Deadline> FrameLoop::next_deadline() const {
@@ -261,7 +288,9 @@ std::optional<Deadline> FrameLoop::next_deadline() const {
 
 void FrameLoop::frame(const BackendEvents& events) {
   wake::begin_frame();
-  bool redraw = first_ || events.expose;
+  // Input may change what any widget shows: the frame is recorded. A wake without input (a worker,
+  // a timer, the outside door) records one only when some widget's picture changed.
+  bool redraw = first_ || events.expose || !events.events.empty();
   for (const auto& e : events.events) {
     if (is_close_key(e)) {
       close_requested_ = true;
@@ -310,9 +339,11 @@ void FrameLoop::frame(const BackendEvents& events) {
     pending_focus_id_.reset();
     redraw = true;
   }
-  if (redraw || root_.needs_redraw()) draw(first_ || events.expose);
+  if (redraw || theme_ != recorded_theme_ || root_.picture_changed()) {
+    draw(first_ || events.expose);
+    root_.mark_drawn();
+  }
   if (first_) report_startup();
-  root_.mark_drawn();
 
   while (auto invocation = root_.take_control_invocation()) host_.dispatch(root_, *invocation);
   if (door_) door_->serve(root_);
@@ -467,6 +498,8 @@ Widget* FrameLoop::find_focusable(std::string_view id, std::string_view type) co
 }
 
 void FrameLoop::draw(bool whole) {
+  ++recorded_;
+  recorded_theme_ = theme_;
   scene_.clear();
   PresenceContext presence{Rect{0, 0, last_size_.width, last_size_.height}};
   root_.draw_with_presence(scene_, Affine::identity(), text_, theme_, presence);

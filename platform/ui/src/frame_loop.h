@@ -42,7 +42,9 @@ class FrameLoop {
   FrameLoop& operator=(const FrameLoop&) = delete;
 
   void run_until_quit();
-  void run_script(const std::vector<launch::ScriptStep>& steps, OffscreenBackend& backend);
+  // Runs the steps; a `wait` whose control never came ends the script with a sentence saying so.
+  std::expected<void, std::string> run_script(const std::vector<launch::ScriptStep>& steps,
+                                              OffscreenBackend& backend);
 
   // Runs one frame with these events.
   void frame(const BackendEvents& events);
@@ -53,7 +55,9 @@ class FrameLoop {
   const Scene& scene() const { return scene_; }
   Widget* focused() const { return focused_; }
   std::uint64_t frames() const { return frames_; }
-  // How many frames were presented (drawn to the window).
+  // How many frames were recorded (the tree drawn into a scene), and how many of those were
+  // presented (drawn to the window).
+  std::uint64_t recorded() const { return recorded_; }
   std::uint64_t presented() const { return presented_; }
 
   void set_on_idle(std::function<void(std::uint64_t)> on_idle) { on_idle_ = std::move(on_idle); }
@@ -140,8 +144,9 @@ class FrameLoop {
   std::size_t focus_place_index_ = 0;
   Size last_size_{};
   double last_scale_ = 0;
-  // The root's theme of the current frame.
+  // The root's theme of the current frame, and the one the last recorded frame was drawn in.
   Theme theme_ = Theme::dark();
+  Theme recorded_theme_ = Theme::dark();
   Size minimum_{};
   bool first_ = true;
   bool update_wants_frame_ = false;
@@ -153,6 +158,7 @@ class FrameLoop {
   // Where the pointer was last seen (physical pixels), to refresh hover after the tree is rebuilt.
   std::optional<Point> pointer_;
   std::uint64_t frames_ = 0;
+  std::uint64_t recorded_ = 0;
   std::uint64_t presented_ = 0;
   std::function<void(std::uint64_t)> on_idle_;
   std::function<bool()> allow_close_;

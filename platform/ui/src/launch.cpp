@@ -162,13 +162,18 @@ int run(const AppDescriptor& descriptor, const Options& options) {
     set_minimum_size(loop, descriptor);
     loop.set_on_idle(options.on_idle);
     open_action_door(loop, descriptor.app_id, app);
+    int status = 0;
     if (options.script) {
-      loop.run_script(*options.script, backend);
+      if (auto ran = loop.run_script(*options.script, backend); !ran) {
+        std::fprintf(stderr, "%.*s: script stopped: %s\n", int(descriptor.app_id.size()), descriptor.app_id.data(),
+                     ran.error().c_str());
+        status = 1;
+      }
     } else {
       loop.run_until_quit();
     }
     write_outputs(options, loop, &backend);
-    return 0;
+    return status;
   }
 
   // The window's class (X11) and app id (Wayland) are the application id, so the desktop can

@@ -170,6 +170,10 @@ bool Widget::needs_redraw() const {
   if (children().empty()) return true;
   return any_child(*this, [](const Widget& c) { return c.needs_redraw(); });
 }
+bool Widget::picture_changed() const {
+  if (children().empty()) return needs_redraw();
+  return any_child(*this, [](const Widget& c) { return c.picture_changed(); });
+}
 bool Widget::is_layout_dirty() const {
   if (children().empty()) return true;
   return any_child(*this, [](const Widget& c) { return c.is_layout_dirty(); });

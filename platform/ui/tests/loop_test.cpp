@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <thread>
 
@@ -118,10 +119,17 @@ TEST(Wake, WithoutALoopPublicationsAreAuthorised) {
 TEST(Script, ParsesEveryCommand) {
   auto steps = launch::parse_script(
       "# a comment\n\nmove 1 2\nclick 3.5 4\nscroll 5 6 -40\nkey ctrl+a\nkey tab\ntext hello world\nresize 600 800\n"
-      "frames 3\n");
+      "frames 3\nwait page.ready 5\nwait page.other\nsleep 250\n");
   ASSERT_TRUE(steps) << steps.error();
-  // move, click = move+press+release, scroll, two keys = press+release each, text, resize, frames
-  EXPECT_EQ(steps->size(), 1u + 3u + 1u + 4u + 1u + 1u + 1u);
+  // move, click = move+press+release, scroll, two keys = press+release each, text, resize, frames,
+  // two waits, sleep
+  EXPECT_EQ(steps->size(), 1u + 3u + 1u + 4u + 1u + 1u + 1u + 2u + 1u);
+  const auto* wait = std::get_if<launch::step::WaitFor>(&(*steps)[12]);
+  ASSERT_TRUE(wait);
+  EXPECT_EQ(wait->id, "page.ready");
+  EXPECT_EQ(wait->seconds, 5u);
+  EXPECT_EQ(std::get<launch::step::WaitFor>((*steps)[13]).seconds, 30u);
+  EXPECT_EQ(std::get<launch::step::Sleep>((*steps)[14]).millis, 250u);
   auto* text = std::get_if<launch::step::Deliver>(&(*steps)[9]);
   ASSERT_TRUE(text);
   EXPECT_EQ(std::get<event::TextInput>(text->event).text, "hello world");
@@ -130,6 +138,35 @@ TEST(Script, ParsesEveryCommand) {
   const auto& ctrl_a = std::get<event::Key>(key->event);
   EXPECT_TRUE(ctrl_a.modifiers.ctrl);
   EXPECT_EQ(ctrl_a.text, "a");
+}
+
+// A control that can take focus once a worker has read what it shows.
+class ReadyLater : public testing::TestWidget {
+ public:
+  using TestWidget::TestWidget;
+  bool is_focusable() const override { return ready.load(); }
+  std::atomic<bool> ready = false;
+};
+
+TEST(Script, WaitRunsTheLoopUntilItsControlIsReadyOrSaysItNeverWas) {
+  OffscreenBackend backend(200, 100);
+  testing::TestWidget root;
+  auto later = std::make_unique<ReadyLater>("page.ready");
+  ReadyLater& ready = *later;
+  root.add(std::move(later));
+  App app;
+  FrameLoop loop(backend, root, app, TextRenderer::Metrics::Fixed);
+  std::jthread worker([&] {
+    std::this_thread::sleep_for(100ms);
+    ready.ready = true;
+  });
+  const auto ran = loop.run_script(*launch::parse_script("wait page.ready 60\n"), backend);
+  EXPECT_TRUE(ran) << ran.error();
+  EXPECT_TRUE(ready.ready);
+
+  const auto missing = loop.run_script(*launch::parse_script("wait page.nowhere 1\n"), backend);
+  ASSERT_FALSE(missing);
+  EXPECT_EQ(missing.error(), "the control page.nowhere was not ready within 1 s");
 }
 
 TEST(Script, MalformedLinesNameTheLine) {
@@ -142,6 +179,9 @@ TEST(Script, MalformedLinesNameTheLine) {
       {"resize 0 10", "malformed script line 1: resize 0 10"},
       {"frames -1", "malformed script line 1: frames -1"},
       {"text", "malformed script line 1: text"},
+      {"wait", "malformed script line 1: wait"},
+      {"wait page.ready 0", "malformed script line 1: wait page.ready 0"},
+      {"sleep soon", "malformed script line 1: sleep soon"},
   };
   for (const auto& [script, message] : cases) {
     auto steps = launch::parse_script(script);

@@ -87,10 +87,24 @@ class SidebarRow final : public orvo_ui::Widget {
   bool has_focus() const override { return focused_; }
   std::optional<orvo_ui::AccessibilityNode> accessibility() const override;
   bool perform_action(const orvo_ui::AccessibilityAction& action) override;
+  // The row reports its whole rectangle as damage on every call; its picture changes only with
+  // these few fields.
+  bool picture_changed() const override { return drawn_.changed(look()); }
+  void mark_drawn() override { drawn_.mark(look()); }
   std::optional<std::string> get_state() const override;
 
  private:
   float resolved_text_size(orvo_ui::TextRenderer& text) const;
+  struct Look {
+    orvo_ui::Rect rect;
+    bool selected = false;
+    bool hovered = false;
+    bool pressed = false;
+    bool focused = false;
+    bool operator==(const Look&) const = default;
+  };
+  Look look() const { return {rect_, selected_, hovered_, pressed_, focused_}; }
+  orvo_ui::DrawnLook<Look> drawn_;
 
   orvo_ui::Rect rect_;
   SidebarSelectionCell selection_;

@@ -35,8 +35,19 @@ struct Resize {
 struct Frames {
   std::uint32_t count;
 };
+// Runs the loop as the window would (sleeping until a wake) until a control with this id can take
+// focus, at most `seconds`: a page whose facts a worker reads is then ready. The script fails when
+// the control never comes.
+struct WaitFor {
+  std::string id;
+  std::uint32_t seconds;
+};
+// Runs the loop as the window would for this long: a worker sent off by the last step has time.
+struct Sleep {
+  std::uint32_t millis;
+};
 }  // namespace step
-using ScriptStep = std::variant<step::Deliver, step::Resize, step::Frames>;
+using ScriptStep = std::variant<step::Deliver, step::Resize, step::Frames, step::WaitFor, step::Sleep>;
 
 // Parses a script; a malformed line gives an error naming its line number and text.
 std::expected<std::vector<ScriptStep>, std::string> parse_script(std::string_view text);

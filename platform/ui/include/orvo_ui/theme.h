@@ -36,6 +36,8 @@ struct Theme {
   // Animations and transitions are skipped.
   bool reduce_motion = false;
 
+  friend bool operator==(const Theme&, const Theme&) = default;
+
   static Theme dark();
   static Theme light();
   // Black and white with strong borders and a bright focus ring.

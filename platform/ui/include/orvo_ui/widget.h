@@ -35,6 +35,7 @@
 #include "orvo_actions/resource.h"
 #include "orvo_doc/obj_id.h"
 #include "orvo_ui/accessibility.h"
+#include "orvo_ui/drawn_look.h"
 #include "orvo_ui/event.h"
 #include "orvo_ui/geometry.h"
 #include "orvo_ui/layout.h"
@@ -181,6 +182,13 @@ class Widget {
   virtual bool needs_commit() const;
   virtual bool needs_animation_frame() const;
   virtual bool needs_redraw() const;
+  // Whether what the widget shows may differ from what it showed when it was last drawn (the
+  // last `mark_drawn`). A wake of the frame loop without input records a new frame only when the
+  // root answers true, so a window where nothing changed records nothing. A widget with children
+  // answers whether a child's picture changed; a leaf answers its `needs_redraw`. A leaf that
+  // reports its whole rectangle as damage on every call but knows what its drawing depends on
+  // answers from that instead, as does a container that draws something of its own that changes.
+  virtual bool picture_changed() const;
   virtual bool is_layout_dirty() const;
   virtual bool layout_needs_measure() const;
   virtual bool needs_idle_sync() const { return false; }

@@ -260,6 +260,14 @@ bool AppShell::take_structure_dirty() {
   return dirty;
 }
 
+// What the shell draws of its own (panels, the back button) changes only with input or a layout.
+bool AppShell::picture_changed() const {
+  for (const Widget* w : {search_.get(), nav_.get(), content_.get()}) {
+    if (w && w->picture_changed()) return true;
+  }
+  return false;
+}
+
 std::vector<const Widget*> AppShell::children() const {
   std::vector<const Widget*> out;
   for (const Widget* w : {search_.get(), nav_.get(), content_.get()}) {

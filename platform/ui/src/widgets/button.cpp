@@ -79,6 +79,7 @@ Size Button::measure(KnownSize known, AvailableSize, TextRenderer& text) {
 }
 
 void Button::draw(Scene& scene, Affine transform, TextRenderer& text, const Theme& theme, const PresenceContext&) {
+  drawn_.drawing(control_look());
   const bool enabled = is_enabled();
   const bool danger = style_ == ButtonStyle::Danger;
   Color fill = pointer_down_ ? theme.pressed_fill : theme.selected_fill;

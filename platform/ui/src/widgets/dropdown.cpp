@@ -187,6 +187,7 @@ Size Dropdown::measure(KnownSize known, AvailableSize, TextRenderer& text) {
 }
 
 void Dropdown::draw(Scene& scene, Affine transform, TextRenderer& text, const Theme& theme, const PresenceContext&) {
+  drawn_.drawing(look());
   const bool enabled = is_enabled();
   scene.fill(RoundedRect::from_rect(rect_, control_support::kFieldRadius), open_ ? theme.pressed_fill : theme.surface, transform);
   scene.stroke(edge_outline(rect_, control_support::kFieldRadius), theme.surface_border, transform);

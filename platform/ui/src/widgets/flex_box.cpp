@@ -59,6 +59,13 @@ void FlexBox::handle_event(const Event& event, EventContext& context) {
 
 bool FlexBox::take_structure_dirty() { return node_support::take_children_structure_dirty(children_); }
 
+bool FlexBox::picture_changed() const {
+  for (const auto& child : children_) {
+    if (child->picture_changed()) return true;
+  }
+  return false;
+}
+
 bool FlexBox::needs_idle_sync() const {
   for (const auto& child : children_) {
     if (child->needs_idle_sync()) return true;

@@ -82,6 +82,7 @@ void QrWidget::set_payload(std::string_view payload) { set_payload(orvo_secret::
 
 void QrWidget::set_payload(orvo_secret::SecretString payload) {
   payload_ = std::move(payload);
+  ++payloads_;
   encode();
 }
 

@@ -91,6 +91,7 @@ void ShortcutRecorder::apply_layout(const LayoutTree& tree, NodeId node, double 
 
 void ShortcutRecorder::draw(Scene& scene, Affine transform, TextRenderer& text, const Theme& theme,
                             const PresenceContext&) {
+  drawn_.drawing(look());
   scene.fill(RoundedRect::from_rect(rect_, control_support::kFieldRadius), capture_ ? theme.pressed_fill : theme.surface, transform);
   scene.stroke(edge_outline(rect_, control_support::kFieldRadius), capture_ ? theme.accent : theme.surface_border, transform);
   const float size = text.renderer_input_style(TextStyle{control_support::kFieldTextSize});

@@ -49,6 +49,7 @@ NodeId Slider::build_layout(LayoutTree& tree, LayoutContext&, NodeMap& nodes) {
 }
 
 void Slider::draw(Scene& scene, Affine transform, TextRenderer&, const Theme& theme, const PresenceContext&) {
+  drawn_.drawing(look());
   const bool enabled = is_enabled();
   const Rect t = track();
   const double mid = rect_.center().y;

@@ -243,7 +243,19 @@ double TextInput::x_of(std::string_view value, std::size_t offset) const {
   return positions_[std::min(boundary_index(value, offset), positions_.size() - 1)];
 }
 
+TextInput::Look TextInput::look() const {
+  return {rect_,
+          focused_,
+          !disabled_ && binding_.available,
+          cell_.version(),
+          secret_.buffer ? secret_.buffer->generation() : 0,
+          focused_ ? working_ : std::string(),
+          caret_,
+          anchor_};
+}
+
 void TextInput::draw(Scene& scene, Affine transform, TextRenderer& text, const Theme& theme, const PresenceContext&) {
+  drawn_.drawing(look());
   const bool enabled = !disabled_ && binding_.available;
   const RoundedRect outline = RoundedRect::from_rect(rect_, control_support::kFieldRadius);
   scene.fill(outline, theme.background, transform);

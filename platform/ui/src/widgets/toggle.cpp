@@ -14,6 +14,7 @@ NodeId Toggle::build_layout(LayoutTree& tree, LayoutContext&, NodeMap& nodes) {
 }
 
 void Toggle::draw(Scene& scene, Affine transform, TextRenderer&, const Theme& theme, const PresenceContext&) {
+  drawn_.drawing(look());
   const bool on = cell_.snapshot();
   const bool enabled = is_enabled();
   const double radius = rect_.height() / 2;

@@ -49,6 +49,10 @@ class TimeZoneMap final : public orvo_ui::Widget {
   std::optional<orvo_ui::AccessibilityNode> accessibility() const override;
   bool perform_action(const orvo_ui::AccessibilityAction& action) override;
   std::optional<orvo_actions::ControlInvocation> take_control_invocation() override;
+  // The map reports its whole rectangle as damage on every call; its picture changes only with
+  // these few fields.
+  bool picture_changed() const override { return drawn_.changed(look()); }
+  void mark_drawn() override { drawn_.mark(look()); }
 
   // The map area inside the widget: 10 in from the sides and top, 34 up from the bottom for the
   // caption, never narrower or lower than one unit.
@@ -72,6 +76,16 @@ class TimeZoneMap final : public orvo_ui::Widget {
  private:
   std::optional<std::size_t> index_of(std::string_view name) const;
   std::optional<std::size_t> current_index() const { return index_of(current_zone_); }
+  struct Look {
+    orvo_ui::Rect rect;
+    std::optional<std::size_t> keyboard_selection;
+    std::optional<std::size_t> hovered;
+    std::string current_zone;
+    bool focused = false;
+    bool operator==(const Look&) const = default;
+  };
+  Look look() const { return {rect_, keyboard_selection_, hovered_, current_zone_, focused_}; }
+  orvo_ui::DrawnLook<Look> drawn_;
 
   std::optional<std::size_t> keyboard_selection_;
   std::optional<std::size_t> hovered_;

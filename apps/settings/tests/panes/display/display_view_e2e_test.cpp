@@ -33,10 +33,9 @@ TEST(DisplayViewEndToEnd, TheOpenedPageFillsTheWindow) {
   }
   ASSERT_TRUE(hw::DisplayTransaction::service_running()) << stand_in.err();
 
-  // Enough frames for the tool to open the page before the script ends.
+  // The script ends once the tool has opened the page and its controls are there.
   std::ofstream script(app.home() / "script");
-  script << "resize 1280 800\n";
-  for (int i = 0; i < 200; ++i) script << "frames 20\n";
+  script << "resize 1280 800\nwait settings.display.night_light 60\n";
   script.close();
   const auto png = app.home() / "page.png";
   const auto env = door_tests::environment_with({{"ORVO_UI_BACKEND", "offscreen"},

@@ -6,6 +6,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <string_view>
 
 #include "../../door/offscreen_app.h"
 #include "../harness/freeze_watch.h"
@@ -16,19 +17,24 @@
 namespace settings::panes::time_date {
 namespace {
 
+// Time & date found by search, the map reached with the keyboard once the facts are read, one zone
+// to the right chosen, and two seconds for the change to reach the time service.
+constexpr std::string_view kToTheMapAndOneZoneRight =
+    "click 130 26\ntext time zone\nframes 2\nclick 100 99\nwait time.timezone-map\n"
+    "key tab\nkey tab\nkey tab\nkey tab\nkey tab\nkey tab\nkey tab\nkey tab\nkey tab\nkey tab\n"
+    "key right\nkey enter\nsleep 2000\n";
+
 TEST(TimeDateEndToEnd, ArrowKeyAndEnterOnTheMapChangeTheZone) {
   if (!std::filesystem::exists("/usr/share/zoneinfo/zone1970.tab")) GTEST_SKIP() << "no tzdata installed";
   ORVO_STAND_IN_BUS(bus);
   ORVO_STAND_IN_MOCK(bus, "org.freedesktop.timedate1", "--template", "timedated", "--parameters",
                      R"({"Timezone": "Europe/Paris"})");
   door_tests::OffscreenApp app("{}");
-  // The facts are read on a worker and the script does not wait for wakes: the frames give the
-  // worker time. Then Tab moves through the window's controls before the page (the search field and
-  // the others of the window's tab order) and the Clock card's three controls to the map. The
-  // change is made on a worker too: the last frames give it time to reach the service.
-  ASSERT_EQ(app.run_script("click 130 26\ntext time zone\nframes 2\nclick 100 99\nframes 3000\n"
-                           "key tab\nkey tab\nkey tab\nkey tab\nkey tab\nkey tab\nkey tab\nkey tab\nkey tab\nkey tab\n"
-                           "key right\nkey enter\nframes 1000\n"),
+  // The facts are read on a worker: the script waits for the map, which comes with them. Then Tab
+  // moves through the window's controls before the page (the search field and the others of the
+  // window's tab order) and the Clock card's three controls to the map. The change is made on a
+  // worker too: the last lines give it time to reach the service.
+  ASSERT_EQ(app.run_script(kToTheMapAndOneZoneRight),
             0)
       << app.process().err();
 
@@ -54,9 +60,7 @@ TEST(TimeDateEndToEnd, LeavingWhileTheTimeServiceHoldsAChangeEndsCleanly) {
                      std::string(ORVO_SOURCE_DIR) + "/apps/settings/tests/panes/time_date/fixtures/time_service.py",
                      "--parameters", parameters);
   door_tests::OffscreenApp app("{}");
-  ASSERT_EQ(app.run_script("click 130 26\ntext time zone\nframes 2\nclick 100 99\nframes 3000\n"
-                           "key tab\nkey tab\nkey tab\nkey tab\nkey tab\nkey tab\nkey tab\nkey tab\nkey tab\nkey tab\n"
-                           "key right\nkey enter\nframes 1000\n"),
+  ASSERT_EQ(app.run_script(kToTheMapAndOneZoneRight),
             0)
       << app.process().err();
   EXPECT_TRUE(held.entered()) << "the change never reached the time service";

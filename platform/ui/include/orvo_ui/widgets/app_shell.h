@@ -64,6 +64,7 @@ class AppShell final : public Widget {
   bool needs_idle_sync() const override;
   bool take_structure_dirty() override;
   std::vector<const Widget*> children() const override;
+  bool picture_changed() const override;
   std::vector<Widget*> children_mut() override;
   Rect get_rect() const override { return rect_; }
 

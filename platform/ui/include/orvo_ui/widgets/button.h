@@ -48,8 +48,13 @@ class Button final : public ControlBuilder<Button, orvo_actions::Unit> {
     return rect_.contains(point) ? std::optional(cursor::kPointer) : std::nullopt;
   }
   std::optional<std::string> tooltip_text() const override { return tooltip_; }
-  void mark_drawn() override { redraw_ = false; }
+  void mark_drawn() override {
+    redraw_ = false;
+    drawn_.mark(control_look());
+  }
   bool needs_redraw() const override { return redraw_; }
+  // Also when its action became available or unavailable, which sets no redraw flag.
+  bool picture_changed() const override { return redraw_ || drawn_.changed(control_look()); }
 
   NodeId build_layout(LayoutTree& tree, LayoutContext& context, NodeMap& nodes) override;
   Size measure(KnownSize known, AvailableSize available, TextRenderer& text) override;
@@ -77,6 +82,7 @@ class Button final : public ControlBuilder<Button, orvo_actions::Unit> {
   ButtonStyle style_ = ButtonStyle::Normal;
   bool escape_cancel_ = false;
   bool redraw_ = true;
+  DrawnLook<ControlLook> drawn_;
 };
 
 }  // namespace orvo_ui

@@ -27,6 +27,16 @@ class Control : public Widget {
   void sync(SyncContext&) override {}
 
  protected:
+  // What every control's picture depends on besides what it shows (see DrawnLook).
+  struct ControlLook {
+    Rect rect;
+    bool focused = false;
+    bool enabled = true;
+    bool pointer_down = false;
+    bool operator==(const ControlLook&) const = default;
+  };
+  ControlLook control_look() const { return {rect_, focused_, is_enabled(), pointer_down_}; }
+
   // Records the action a control is bound to (named by the control's id).
   void bind(const orvo_actions::ActionAddress& address);
   // Asks the loop for focus on a primary press inside the control; answers whether it was one.

@@ -62,6 +62,8 @@ class Dropdown final : public ControlBuilder<Dropdown, std::string> {
   void handle_event(const Event& event, EventContext& context) override;
   std::optional<AccessibilityNode> accessibility() const override;
   bool perform_action(const AccessibilityAction& action) override;
+  bool picture_changed() const override { return drawn_.changed(look()); }
+  void mark_drawn() override { drawn_.mark(look()); }
 
  private:
   Dropdown(PublishedCell<std::string> cell, std::vector<std::string> choices)
@@ -81,7 +83,20 @@ class Dropdown final : public ControlBuilder<Dropdown, std::string> {
   // Letters typed while focused: answers whether they found an entry.
   bool type_ahead(std::string_view text);
 
+  // The popup is drawn over the window (`draw_overlay`) from the same fields.
+  struct Look {
+    ControlLook control;
+    std::uint64_t value_version = 0;
+    bool open = false;
+    std::size_t highlight = 0;
+    std::size_t first = 0;
+    Rect popup;
+    bool operator==(const Look&) const = default;
+  };
+  Look look() const { return {control_look(), cell_.version(), open_, highlight_, first_, popup_}; }
+
   PublishedCell<std::string> cell_;
+  DrawnLook<Look> drawn_;
   std::vector<std::string> choices_;
   std::string placeholder_;
   bool open_ = false;

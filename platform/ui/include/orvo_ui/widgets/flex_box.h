@@ -38,6 +38,8 @@ class FlexBox : public Widget {
   bool needs_idle_sync() const override;
   void collect_damage(std::vector<Rect>& damage) const override;
   std::vector<const Widget*> children() const override;
+  // Whether a child's picture changed; an empty box draws nothing.
+  bool picture_changed() const override;
   std::vector<Widget*> children_mut() override;
   Rect get_rect() const override { return rect_; }
 

@@ -34,6 +34,9 @@ class IconWidget final : public Widget {
   void handle_event(const Event&, EventContext&) override {}
   bool is_layout_dirty() const override;
   Rect get_rect() const override { return rect_; }
+  // Drawn from what it was built with, in its rectangle.
+  bool picture_changed() const override { return drawn_.changed(rect_); }
+  void mark_drawn() override { drawn_.mark(rect_); }
 
  private:
   Icon icon_;
@@ -41,6 +44,7 @@ class IconWidget final : public Widget {
   double stroke_width_ = kDefaultStrokeWidth;
   std::optional<Color> color_;
   Rect rect_;
+  DrawnLook<Rect> drawn_;
 };
 
 }  // namespace orvo_ui

@@ -62,6 +62,8 @@ class QrWidget final : public Widget {
             const PresenceContext& presence) override;
   void handle_event(const Event&, EventContext&) override {}
   Rect get_rect() const override { return rect_; }
+  bool picture_changed() const override { return drawn_.changed({rect_, payloads_}); }
+  void mark_drawn() override { drawn_.mark({rect_, payloads_}); }
   std::optional<AccessibilityNode> accessibility() const override;
 
  private:
@@ -77,6 +79,14 @@ class QrWidget final : public Widget {
   std::uint64_t width_ = 0;
   std::uint64_t quiet_zone_ = 4;
   std::uint8_t level_ = kLevelM;
+  struct Look {
+    Rect rect;
+    std::uint64_t payloads = 0;
+    bool operator==(const Look&) const = default;
+  };
+  // How many payloads it has been given: a new one is a new picture.
+  std::uint64_t payloads_ = 0;
+  DrawnLook<Look> drawn_;
 };
 
 }  // namespace orvo_ui

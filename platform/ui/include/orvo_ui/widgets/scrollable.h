@@ -54,9 +54,23 @@ class Scrollable final : public SingleChild {
   void set_focus(bool focused) override { focused_ = focused; }
   bool has_focus() const override { return focused_; }
   std::optional<AccessibilityNode> accessibility() const override { return AccessibilityNode{}; }
+  bool picture_changed() const override { return drawn_.changed(look()) || SingleChild::picture_changed(); }
+  void mark_drawn() override {
+    drawn_.mark(look());
+    SingleChild::mark_drawn();
+  }
 
  private:
   void place_child();
+  struct Look {
+    Rect rect;
+    double offset = 0;
+    double content_height = 0;
+    bool focused = false;
+    bool operator==(const Look&) const = default;
+  };
+  Look look() const { return {rect_, offset_, content_height_, focused_}; }
+  DrawnLook<Look> drawn_;
 
   double offset_ = 0;
   std::optional<double> restored_offset_;

@@ -53,6 +53,8 @@ class ShortcutRecorder final : public Widget {
 
   std::optional<AccessibilityNode> accessibility() const override;
   bool perform_action(const AccessibilityAction& action) override;
+  bool picture_changed() const override { return drawn_.changed(look()); }
+  void mark_drawn() override { drawn_.mark(look()); }
   bool perform_action_with_target(const AccessibilityAction& action, std::string_view) override {
     return perform_action(action);
   }
@@ -61,7 +63,18 @@ class ShortcutRecorder final : public Widget {
   ShortcutRecorder(std::string id, PublishedCell<std::string> chord) : cell_(std::move(chord)), id_(std::move(id)) {}
   std::string shown_text() const;
 
+  struct Look {
+    Rect rect;
+    std::uint64_t chord_version = 0;
+    bool focused = false;
+    bool capture = false;
+    bool unavailable = false;
+    bool operator==(const Look&) const = default;
+  };
+  Look look() const { return {rect_, cell_.version(), focused_, capture_, unavailable_}; }
+
   PublishedCell<std::string> cell_;
+  DrawnLook<Look> drawn_;
   std::string id_;
   std::string default_chord_;
   bool unavailable_ = false;

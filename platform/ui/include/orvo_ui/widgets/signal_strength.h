@@ -32,12 +32,16 @@ class SignalStrength final : public Widget {
   void handle_event(const Event&, EventContext&) override {}
   bool is_layout_dirty() const override;
   Rect get_rect() const override { return rect_; }
+  // Drawn from what it was built with, in its rectangle.
+  bool picture_changed() const override { return drawn_.changed(rect_); }
+  void mark_drawn() override { drawn_.mark(rect_); }
   std::optional<AccessibilityNode> accessibility() const override;
 
  private:
   std::uint8_t bars_;
   bool secured_;
   Rect rect_;
+  DrawnLook<Rect> drawn_;
 };
 
 }  // namespace orvo_ui

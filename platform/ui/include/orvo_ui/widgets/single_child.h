@@ -18,6 +18,8 @@ class SingleChild : public Widget {
   bool take_structure_dirty() override;
   // Asked on behalf of the child, so that a widget deep in a page can ask the loop for idle syncs.
   bool needs_idle_sync() const override;
+  // Whether the child's picture changed; an empty container draws nothing that changes.
+  bool picture_changed() const override { return child_ && child_->picture_changed(); }
   std::vector<const Widget*> children() const override;
   std::vector<Widget*> children_mut() override;
   Rect get_rect() const override { return rect_; }

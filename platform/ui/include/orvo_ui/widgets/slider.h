@@ -34,6 +34,8 @@ class Slider final : public ControlBuilder<Slider, double> {
   void set_interaction_environment(const InteractionEnvironment& environment) override;
   std::optional<AccessibilityNode> accessibility() const override;
   bool perform_action(const AccessibilityAction& action) override;
+  bool picture_changed() const override { return drawn_.changed(look()); }
+  void mark_drawn() override { drawn_.mark(look()); }
 
  private:
   explicit Slider(PublishedCell<double> cell) : cell_(std::move(cell)) {}
@@ -43,7 +45,15 @@ class Slider final : public ControlBuilder<Slider, double> {
   bool set_value(double value);
   Rect track() const;
 
+  struct Look {
+    ControlLook control;
+    std::uint64_t value_version = 0;
+    bool operator==(const Look&) const = default;
+  };
+  Look look() const { return {control_look(), cell_.version()}; }
+
   PublishedCell<double> cell_;
+  DrawnLook<Look> drawn_;
   double min_ = 0;
   double max_ = 1;
   double step_ = 0.05;

@@ -35,6 +35,8 @@ class Sparkline final : public Widget {
   void handle_event(const Event&, EventContext&) override {}
   bool is_layout_dirty() const override;
   Rect get_rect() const override { return rect_; }
+  bool picture_changed() const override { return drawn_.changed({rect_, values_}); }
+  void mark_drawn() override { drawn_.mark({rect_, values_}); }
 
  private:
   std::vector<double> values_;
@@ -43,6 +45,12 @@ class Sparkline final : public Widget {
   float width_ = kDefaultWidth;
   float height_ = kDefaultHeight;
   Rect rect_;
+  struct Look {
+    Rect rect;
+    std::vector<double> values;
+    bool operator==(const Look&) const = default;
+  };
+  DrawnLook<Look> drawn_;
 };
 
 }  // namespace orvo_ui

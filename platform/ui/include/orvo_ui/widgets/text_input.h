@@ -105,6 +105,8 @@ class TextInput final : public Widget {
 
   std::optional<AccessibilityNode> accessibility() const override;
   bool perform_action(const AccessibilityAction& action) override;
+  bool picture_changed() const override { return drawn_.changed(look()); }
+  void mark_drawn() override { drawn_.mark(look()); }
   std::optional<std::string> get_state() const override;
   void set_state(std::string_view state) override;
   std::optional<TextReview> text_review() const override;
@@ -128,7 +130,22 @@ class TextInput final : public Widget {
   bool edit_secret(const Event& event, EventContext& context);
   void replace_secret(orvo_secret::SecretString text, std::size_t caret);
 
+  // What is shown comes from the working text while focused, else from the cell or the secret buffer.
+  struct Look {
+    Rect rect;
+    bool focused = false;
+    bool enabled = true;
+    std::uint64_t value_version = 0;
+    std::uint64_t secret_generation = 0;
+    std::string working;
+    std::size_t caret = 0;
+    std::size_t anchor = 0;
+    bool operator==(const Look&) const = default;
+  };
+  Look look() const;
+
   PublishedCell<std::string> cell_;
+  DrawnLook<Look> drawn_;
   std::string id_;
   std::string label_;
   std::string placeholder_;

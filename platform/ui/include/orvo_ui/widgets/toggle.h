@@ -26,12 +26,21 @@ class Toggle final : public ControlBuilder<Toggle, bool> {
   void handle_event(const Event& event, EventContext& context) override;
   std::optional<AccessibilityNode> accessibility() const override;
   bool perform_action(const AccessibilityAction& action) override;
+  bool picture_changed() const override { return drawn_.changed(look()); }
+  void mark_drawn() override { drawn_.mark(look()); }
 
  private:
   explicit Toggle(PublishedCell<bool> cell) : cell_(std::move(cell)) {}
   void flip();
+  struct Look {
+    ControlLook control;
+    std::uint64_t value_version = 0;
+    bool operator==(const Look&) const = default;
+  };
+  Look look() const { return {control_look(), cell_.version()}; }
 
   PublishedCell<bool> cell_;
+  DrawnLook<Look> drawn_;
 };
 
 }  // namespace orvo_ui
