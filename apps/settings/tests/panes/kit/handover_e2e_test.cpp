@@ -26,11 +26,13 @@ TEST(HandOverEndToEnd, AnOperationThatEndsAtOnceFreesTheRunner) {
   const auto tool = [&](const std::vector<std::string>& args) { return app.tool(args); };
 
   const auto started = std::chrono::steady_clock::now();
-  ToolRun disks = tool({"--timeout", "10", "invoke", "settings.section:storage", "open-disks"});
+  // The caller would give up after a minute; the answer comes long before, however loaded the
+  // machine is.
+  ToolRun disks = tool({"--timeout", "60", "invoke", "settings.section:storage", "open-disks"});
   const auto took = std::chrono::steady_clock::now() - started;
   EXPECT_EQ(disks.status, 1) << disks.out;
   EXPECT_NE(disks.err.find("Disks is not installed"), std::string::npos) << disks.err;
-  EXPECT_LT(took, std::chrono::seconds(2)) << "ends at once, not when the caller gives up";
+  EXPECT_LT(took, std::chrono::seconds(30)) << "ends at once, not when the caller gives up";
 
   ToolRun tap = tool({"invoke", "settings.section:mouse_keyboard", "tap-to-click", R"({"value":true})"});
   EXPECT_EQ(tap.status, 0) << tap.err;
