@@ -13,8 +13,8 @@ namespace {
 
 using namespace orvo_ui;
 using settings::settings_app::SettingsApp;
-using settings::settings_app::SettingsSection;
-using settings::settings_app::SIDEBAR_ORDER;
+using settings::sections::SettingsSection;
+using settings::sections::SIDEBAR_ORDER;
 
 void BM_SectionSwitch(benchmark::State& state) {
   OffscreenBackend backend(1280, 800);

@@ -10,9 +10,9 @@
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const std::string_view text(reinterpret_cast<const char*>(data), size);
 
-  const std::string_view trimmed = settings::settings_app::trim_unicode_whitespace(text);
+  const std::string_view trimmed = settings::sections::trim_unicode_whitespace(text);
   if (trimmed.data() < text.data() || trimmed.data() + trimmed.size() > text.data() + text.size()) __builtin_trap();
-  for (auto section : settings::settings_app::SIDEBAR_ORDER) {
+  for (auto section : settings::sections::SIDEBAR_ORDER) {
     if (section.matches(text) != section.matches(trimmed)) __builtin_trap();
   }
 

@@ -13,11 +13,11 @@ inline constexpr std::string_view kSectionResourcePrefix = "settings.section:";
 inline constexpr std::string_view kOpenSectionAction = "open";
 
 // "settings.section:" followed by the section's id.
-std::string section_resource_id(settings_app::SettingsSection section);
+std::string section_resource_id(sections::SettingsSection section);
 // The section's resource and its "open" action.
-orvo_actions::ActionAddress open_section_address(settings_app::SettingsSection section);
+orvo_actions::ActionAddress open_section_address(sections::SettingsSection section);
 // The light resource of a section: its id, kind "settings.section", its title and the one action
 // "open" (left out when its action spec cannot be built).
-orvo_actions::Resource section_resource(settings_app::SettingsSection section);
+orvo_actions::Resource section_resource(sections::SettingsSection section);
 
 }  // namespace settings::actions

@@ -22,20 +22,20 @@ orvo_actions::ActionSpec with_settings_contract(orvo_actions::ActionSpec spec) {
 
 }  // namespace
 
-std::string_view section_kind(settings_app::SettingsSection section) {
+std::string_view section_kind(sections::SettingsSection section) {
   switch (section) {
-    case settings_app::SettingsSection::DefaultApps: return "settings.default-apps";
-    case settings_app::SettingsSection::ExternalAccounts: return "settings.accounts";
-    case settings_app::SettingsSection::AgentModels: return "settings.agent-models";
+    case sections::SettingsSection::DefaultApps: return "settings.default-apps";
+    case sections::SettingsSection::ExternalAccounts: return "settings.accounts";
+    case sections::SettingsSection::AgentModels: return "settings.agent-models";
     default: return kSectionKind;
   }
 }
 
-orvo_actions::Resource section_shell(settings_app::SettingsSection section) {
+orvo_actions::Resource section_shell(sections::SettingsSection section) {
   return section_shell(section, section_kind(section));
 }
 
-orvo_actions::Resource section_shell(settings_app::SettingsSection section, std::string_view kind) {
+orvo_actions::Resource section_shell(sections::SettingsSection section, std::string_view kind) {
   return orvo_actions::Resource::make(section_resource_id(section), std::string(kind), std::string(section.title()));
 }
 
@@ -66,7 +66,7 @@ std::optional<orvo_actions::ActionBinding<bool>> bind_toggle(const orvo_actions:
 }
 
 orvo_actions::Resource displays_resource_with(orvo_actions::ActionSpec action) {
-  return section_shell(settings_app::SettingsSection::Displays).with_action(std::move(action));
+  return section_shell(sections::SettingsSection::Displays).with_action(std::move(action));
 }
 
 orvo_actions::Resource display_output_resource(std::string_view connector, orvo_actions::ActionSpec action) {

@@ -6,7 +6,7 @@
 
 namespace settings::actions {
 
-using settings_app::SettingsSection;
+using sections::SettingsSection;
 
 std::optional<orvo_actions::ActionBinding<bool>> power_toggle_binding(std::string_view action) {
   return bind_toggle(offline_section(SettingsSection::Power), action);

@@ -10,7 +10,7 @@ namespace settings::actions {
 
 namespace {
 
-using settings_app::SettingsSection;
+using sections::SettingsSection;
 
 orvo_actions::Resource section_catalogue(SettingsSection section, const SectionInputs& inputs) {
   switch (section) {

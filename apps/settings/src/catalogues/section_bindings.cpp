@@ -8,7 +8,7 @@
 
 namespace settings::actions {
 
-using settings_app::SettingsSection;
+using sections::SettingsSection;
 
 std::optional<orvo_actions::ActionBinding<bool>> display_toggle_binding(std::string_view name) {
   if (name != "auto_brightness" && name != "night_light") return std::nullopt;

@@ -22,7 +22,7 @@ orvo_actions::Resource numbered_resource(std::string_view prefix, std::string_vi
 Tags audio_tags(std::string_view qualifier) { return {"device-local", "audio", std::string(qualifier)}; }
 
 orvo_actions::Resource sound_section_with(orvo_actions::ActionSpec action) {
-  return section_shell(settings_app::SettingsSection::Sound).with_action(std::move(action));
+  return section_shell(sections::SettingsSection::Sound).with_action(std::move(action));
 }
 
 orvo_actions::Resource audio_stream_shell(std::uint32_t stream_id, bool playback, std::string title) {

@@ -4,7 +4,7 @@
 
 namespace settings::settings_app {
 
-orvo_ui::PaneDescriptor section_descriptor(SettingsSection section) {
+orvo_ui::PaneDescriptor section_descriptor(sections::SettingsSection section) {
   return {std::string(section.id()), std::string(section.title()), std::string(section.description())};
 }
 

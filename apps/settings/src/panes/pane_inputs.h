@@ -23,7 +23,7 @@ using OperationStatusCell = orvo_ui::PublishedCell<OperationStatus>;
 using PaneOperationCell = orvo_ui::PublishedCell<std::optional<PaneOperation>>;
 
 struct PaneInputs {
-  SettingsSection section;
+  sections::SettingsSection section;
   // Operations handed to the shown pane, and the status their outcomes are published on.
   PaneOperationCell pane_operation;
   OperationStatusCell operation_status;
@@ -38,6 +38,6 @@ struct PaneInputs {
 };
 
 // The descriptor of a section's pane: its id, title and subtitle.
-orvo_ui::PaneDescriptor section_descriptor(SettingsSection section);
+orvo_ui::PaneDescriptor section_descriptor(sections::SettingsSection section);
 
 }  // namespace settings::settings_app

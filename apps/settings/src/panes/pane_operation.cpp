@@ -14,11 +14,11 @@ PaneOperation& PaneOperation::operator=(PaneOperation&&) noexcept = default;
 PaneOperation::~PaneOperation() = default;
 bool operator==(const PaneOperation&, const PaneOperation&) = default;
 
-SettingsSection PaneOperation::section() const {
-  static constexpr std::array<SettingsSection::Value, 11> kSections{
-      SettingsSection::Updates, SettingsSection::Power,    SettingsSection::Network,  SettingsSection::Bluetooth,
-      SettingsSection::Sound,   SettingsSection::Displays, SettingsSection::Storage,  SettingsSection::Printers,
-      SettingsSection::Users,   SettingsSection::AgentModels, SettingsSection::TimeDate};
+sections::SettingsSection PaneOperation::section() const {
+  static constexpr std::array<sections::SettingsSection::Value, 11> kSections{
+      sections::SettingsSection::Updates, sections::SettingsSection::Power,    sections::SettingsSection::Network,  sections::SettingsSection::Bluetooth,
+      sections::SettingsSection::Sound,   sections::SettingsSection::Displays, sections::SettingsSection::Storage,  sections::SettingsSection::Printers,
+      sections::SettingsSection::Users,   sections::SettingsSection::AgentModels, sections::SettingsSection::TimeDate};
   return kSections[index()];
 }
 

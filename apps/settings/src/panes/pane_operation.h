@@ -30,7 +30,7 @@ struct PaneOperation
   // 9 AgentModel, 10 TimeDate.
   std::uint8_t tag() const { return static_cast<std::uint8_t>(index()); }
   // The section whose pane performs it.
-  SettingsSection section() const;
+  sections::SettingsSection section() const;
 
   friend bool operator==(const PaneOperation&, const PaneOperation&);
 };

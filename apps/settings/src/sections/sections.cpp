@@ -4,7 +4,7 @@
 
 #include "orvo_runtime/text.h"
 
-namespace settings::settings_app {
+namespace settings::sections {
 
 namespace {
 
@@ -201,4 +201,4 @@ std::string_view trim_unicode_whitespace(std::string_view text) {
   return orvo_runtime::text::trim_unicode_whitespace(text);
 }
 
-}  // namespace settings::settings_app
+}  // namespace settings::sections

@@ -10,7 +10,7 @@
 
 #include "orvo_ui/icon.h"
 
-namespace settings::settings_app {
+namespace settings::sections {
 
 // The five groups of the sidebar, in display order.
 enum class SidebarGroup : std::uint8_t {
@@ -106,4 +106,4 @@ inline constexpr std::array<SettingsSection, SettingsSection::kCount> SIDEBAR_OR
 // kept as it is.
 std::string_view trim_unicode_whitespace(std::string_view text);
 
-}  // namespace settings::settings_app
+}  // namespace settings::sections

@@ -49,7 +49,7 @@ orvo_ui::StartAnswer SettingsApp::start_account_operation(const orvo_ui::Request
                                                           std::string_view payload) {
   auto operation = actions::decode_payload<actions::AccountOperation>(payload);
   if (!operation) return orvo_ui::start::Rejected{operation.error().text()};
-  select_section(SettingsSection::ExternalAccounts);
+  select_section(sections::SettingsSection::ExternalAccounts);
   if (cls != required_class(*operation)) return orvo_ui::start::Rejected{std::string(kClassMismatch)};
 
   if (const auto* test = std::get_if<actions::AccountOperation::Test>(&*operation)) {
@@ -67,7 +67,7 @@ orvo_ui::StartAnswer SettingsApp::start_account_operation(const orvo_ui::Request
 orvo_ui::InvokeAnswer SettingsApp::invoke_account_operation(OperationClass cls, std::string_view payload) {
   auto operation = actions::decode_payload<actions::AccountOperation>(payload);
   if (!operation) return orvo_ui::InvokeError{operation.error().text()};
-  select_section(SettingsSection::ExternalAccounts);
+  select_section(sections::SettingsSection::ExternalAccounts);
   // Tests and removals are carried out by the intake itself, never through a form request.
   const bool form_operation = !std::holds_alternative<actions::AccountOperation::Test>(*operation) &&
                               !std::holds_alternative<actions::AccountOperation::Remove>(*operation);

@@ -152,7 +152,7 @@ DeviceLocalOutcome SettingsApp::run_kind(std::string_view kind, std::string_view
   const Op& operation = *decoded;
 
   if constexpr (std::is_same_v<Op, InputOperation> || std::is_same_v<Op, KeyboardSourceOperation>) {
-    select_section(SettingsSection::MouseKeyboard);
+    select_section(sections::SettingsSection::MouseKeyboard);
     device_local::LocalOutcome outcome;
     if constexpr (std::is_same_v<Op, InputOperation>) {
       outcome = device_local::run_input_operation(operation, keyboard_layouts());
@@ -161,7 +161,7 @@ DeviceLocalOutcome SettingsApp::run_kind(std::string_view kind, std::string_view
     }
     return record_local_outcome(kind, payload, outcome.succeeded, std::move(outcome.message));
   } else if constexpr (std::is_same_v<Op, TimeDateOperation>) {
-    select_section(SettingsSection::TimeDate);
+    select_section(sections::SettingsSection::TimeDate);
     if (std::holds_alternative<TimeDateOperation::SetHourCycle>(operation)) {
       auto outcome = device_local::run_time_date_operation(operation);
       return record_local_outcome(kind, payload, outcome.succeeded, std::move(outcome.message));
@@ -170,7 +170,7 @@ DeviceLocalOutcome SettingsApp::run_kind(std::string_view kind, std::string_view
     // and shows the change as pending meanwhile.
     return hand_over(kind, payload, PaneOperation(operation));
   } else if constexpr (std::is_same_v<Op, DeviceMeshOperation>) {
-    select_section(SettingsSection::DevicesSync);
+    select_section(sections::SettingsSection::DevicesSync);
     return hand_over(kind, payload, operation);
   } else {
     const PaneOperation handed(operation);

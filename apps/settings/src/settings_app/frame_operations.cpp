@@ -49,7 +49,7 @@ AppShell SettingsApp::make_shell() const {
 
 void SettingsApp::sync(SyncContext& context) {
   if (context.document) settings_document_ = context.document;
-  if (std::optional<SettingsSection> requested = selection_.snapshot()) {
+  if (std::optional<sections::SettingsSection> requested = selection_.snapshot()) {
     (void)selection_.publish(std::nullopt);
     select_section(*requested);
   }
@@ -149,7 +149,7 @@ bool SettingsApp::layout_needs_measure() const { return shell_ && shell_->layout
 bool SettingsApp::take_structure_dirty() {
   const bool own = std::exchange(structure_dirty_, false);
   const bool shell_changed = shell_ && shell_->take_structure_dirty();
-  if (shell_changed && section_ == SettingsSection::ExternalAccounts) reload_accounts();
+  if (shell_changed && section_ == sections::SettingsSection::ExternalAccounts) reload_accounts();
   return own || shell_changed;
 }
 

@@ -63,7 +63,7 @@ orvo_ui::InvokeAnswer SettingsApp::invoke_resource_operation(OperationClass cls,
     if (!std::holds_alternative<actions::UpdateOperation::ReviewRollback>(*operation)) {
       return orvo_ui::InvokeError{"operation kind does not match update operation"};
     }
-    select_section(SettingsSection::Updates);
+    select_section(sections::SettingsSection::Updates);
     return orvo_ui::Handled{true};
   }
   if (kind == kAgentProviderOperationKind) return invoke_provider_operation(cls, payload);
@@ -72,7 +72,7 @@ orvo_ui::InvokeAnswer SettingsApp::invoke_resource_operation(OperationClass cls,
 
   auto pane_id = orvo_json::decode<std::string>(payload);
   if (!pane_id) return orvo_ui::InvokeError{pane_id.error().text()};
-  for (const SettingsSection section : SIDEBAR_ORDER) {
+  for (const sections::SettingsSection section : sections::SIDEBAR_ORDER) {
     if (section.id() == *pane_id) {
       select_section(section);
       return orvo_ui::Handled{true};

@@ -51,35 +51,35 @@ std::unique_ptr<Widget> accounts_pane(const PaneInputs& inputs) {
 }
 
 struct PaneEntry {
-  SettingsSection section;
+  sections::SettingsSection section;
   PaneBuilder build;
 };
 
 // One line per section, in section index order. A pane's own builder takes its section's line; it
 // receives the root's cells through `PaneInputs`.
-constexpr std::array<PaneEntry, SettingsSection::kCount> kPaneTable{{
-    {SettingsSection::Network, panes::network::network_pane},
-    {SettingsSection::Bluetooth, panes::bluetooth::bluetooth_pane},
-    {SettingsSection::DevicesSync, panes::device_mesh::device_mesh_pane},
-    {SettingsSection::Sound, panes::sound::audio_pane},
-    {SettingsSection::Displays, panes::display::display_pane},
-    {SettingsSection::MouseKeyboard, panes::mouse_keyboard::boxed_pane},
-    {SettingsSection::KeyboardShortcuts, panes::keyboard_shortcuts::boxed_pane},
-    {SettingsSection::TimeDate, panes::time_date::boxed_pane},
-    {SettingsSection::Users, panes::users::users_pane},
-    {SettingsSection::Printers, panes::printers::printers_pane},
-    {SettingsSection::Power, panes::power::power_pane},
-    {SettingsSection::Appearance, panes::appearance::boxed_pane},
-    {SettingsSection::Accessibility, panes::accessibility::boxed_pane},
-    {SettingsSection::Notifications, panes::notifications::boxed_pane},
-    {SettingsSection::DefaultApps, panes::personal_apps::boxed_pane},
-    {SettingsSection::Storage, panes::storage::storage_pane},
-    {SettingsSection::ExternalAccounts, accounts_pane},
-    {SettingsSection::AgentModels, panes::agent_models::agent_models_pane},
-    {SettingsSection::RegionFormats, panes::region::boxed_pane},
-    {SettingsSection::Permissions, panes::permissions::build_pane},
-    {SettingsSection::Updates, panes::updates::updates_pane},
-    {SettingsSection::About, panes::about::build_pane},
+constexpr std::array<PaneEntry, sections::SettingsSection::kCount> kPaneTable{{
+    {sections::SettingsSection::Network, panes::network::network_pane},
+    {sections::SettingsSection::Bluetooth, panes::bluetooth::bluetooth_pane},
+    {sections::SettingsSection::DevicesSync, panes::device_mesh::device_mesh_pane},
+    {sections::SettingsSection::Sound, panes::sound::audio_pane},
+    {sections::SettingsSection::Displays, panes::display::display_pane},
+    {sections::SettingsSection::MouseKeyboard, panes::mouse_keyboard::boxed_pane},
+    {sections::SettingsSection::KeyboardShortcuts, panes::keyboard_shortcuts::boxed_pane},
+    {sections::SettingsSection::TimeDate, panes::time_date::boxed_pane},
+    {sections::SettingsSection::Users, panes::users::users_pane},
+    {sections::SettingsSection::Printers, panes::printers::printers_pane},
+    {sections::SettingsSection::Power, panes::power::power_pane},
+    {sections::SettingsSection::Appearance, panes::appearance::boxed_pane},
+    {sections::SettingsSection::Accessibility, panes::accessibility::boxed_pane},
+    {sections::SettingsSection::Notifications, panes::notifications::boxed_pane},
+    {sections::SettingsSection::DefaultApps, panes::personal_apps::boxed_pane},
+    {sections::SettingsSection::Storage, panes::storage::storage_pane},
+    {sections::SettingsSection::ExternalAccounts, accounts_pane},
+    {sections::SettingsSection::AgentModels, panes::agent_models::agent_models_pane},
+    {sections::SettingsSection::RegionFormats, panes::region::boxed_pane},
+    {sections::SettingsSection::Permissions, panes::permissions::build_pane},
+    {sections::SettingsSection::Updates, panes::updates::updates_pane},
+    {sections::SettingsSection::About, panes::about::build_pane},
 }};
 
 constexpr bool table_in_index_order() {
@@ -92,7 +92,7 @@ static_assert(table_in_index_order(), "the pane table lists every section once, 
 
 }  // namespace
 
-PaneInputs pane_inputs(const SettingsApp& app, SettingsSection section) {
+PaneInputs pane_inputs(const SettingsApp& app, sections::SettingsSection section) {
   return PaneInputs{
       .section = section,
       .pane_operation = app.pane_operation(),
@@ -105,7 +105,7 @@ PaneInputs pane_inputs(const SettingsApp& app, SettingsSection section) {
   };
 }
 
-std::unique_ptr<Widget> build_pane_widget(const SettingsApp& app, SettingsSection section) {
+std::unique_ptr<Widget> build_pane_widget(const SettingsApp& app, sections::SettingsSection section) {
   return kPaneTable[section.index()].build(pane_inputs(app, section));
 }
 
@@ -116,7 +116,7 @@ std::optional<float> region_content_width(const SettingsApp& app) {
 }
 
 std::unique_ptr<Widget> build_section_pane(const SettingsApp& app) {
-  const SettingsSection section = app.section();
+  const sections::SettingsSection section = app.section();
   Column column = Column()
                       .with_gap(kPageColumnGap)
                       .with_cross_gap(kPageColumnCrossGap)
@@ -126,8 +126,8 @@ std::unique_ptr<Widget> build_section_pane(const SettingsApp& app) {
 
   std::unique_ptr<Widget> body = std::make_unique<Column>(std::move(column));
   std::optional<float> max_width;
-  if (section == SettingsSection::ExternalAccounts) max_width = kAccountsPageMaxWidth;
-  if (section == SettingsSection::RegionFormats) max_width = kRegionPageMaxWidth;
+  if (section == sections::SettingsSection::ExternalAccounts) max_width = kAccountsPageMaxWidth;
+  if (section == sections::SettingsSection::RegionFormats) max_width = kRegionPageMaxWidth;
   if (max_width) {
     body = std::make_unique<Container>(Container(std::move(body)).with_max_width(*max_width).with_centered(true));
   }
@@ -152,7 +152,7 @@ void SettingsApp::rebuild_shell(PageChange change) {
   shell_->set_content(std::move(page));
 }
 
-void SettingsApp::select_section(SettingsSection section) {
+void SettingsApp::select_section(sections::SettingsSection section) {
   if (section == section_) return;
   section_ = section;
   saved_theme_.reset();

@@ -23,10 +23,10 @@ inline constexpr float kRegionPageMaxWidth = 720;
 inline constexpr double kRegionWidthReserve = 72;
 
 // What the root hands the builder of `section`'s pane.
-PaneInputs pane_inputs(const SettingsApp& app, SettingsSection section);
+PaneInputs pane_inputs(const SettingsApp& app, sections::SettingsSection section);
 
 // The widget the section's line of the table builds (the page's second child).
-std::unique_ptr<orvo_ui::Widget> build_pane_widget(const SettingsApp& app, SettingsSection section);
+std::unique_ptr<orvo_ui::Widget> build_pane_widget(const SettingsApp& app, sections::SettingsSection section);
 
 // The whole page of the root's selected section: outer container, scroll area, for some sections a
 // width-limited column holder, then the page column with the header and the pane.

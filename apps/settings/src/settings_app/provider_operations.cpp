@@ -156,7 +156,7 @@ std::optional<orvo_ui::OperationCompletion> SettingsApp::poll_provider_removal(c
   auto removed = std::move(std::get<std::expected<void, std::string>>(received));
   running_provider_removal_.reset();
   if (!removed) return orvo_ui::completion::Failed{std::string(kRemovalFailedCode), std::move(removed.error())};
-  select_section(SettingsSection::AgentModels);
+  select_section(sections::SettingsSection::AgentModels);
   return orvo_ui::completion::Succeeded{};
 }
 
@@ -175,7 +175,7 @@ orvo_ui::InvokeAnswer SettingsApp::invoke_provider_operation(orvo_ui::OperationC
   if (!applied) return orvo_ui::InvokeError{applied.error()};
   if (auto saved = config->save(); !saved) return orvo_ui::InvokeError{"provider settings were not saved: " + saved.error()};
 
-  select_section(SettingsSection::AgentModels);
+  select_section(sections::SettingsSection::AgentModels);
   return orvo_ui::Handled{true};
 }
 

@@ -18,35 +18,35 @@ namespace settings::settings_app {
 
 struct ResourcePrefix {
   std::string_view prefix;
-  SettingsSection owner;
+  sections::SettingsSection owner;
 };
 
 // Tried in this order; the first prefix the id begins with names the owner. No prefix is a prefix
 // of another, so the order decides nothing today; it is kept fixed all the same.
 inline constexpr std::array<ResourcePrefix, 18> kResourcePrefixes{{
-    {"settings.default-app:", SettingsSection::DefaultApps},
-    {"settings.account:", SettingsSection::ExternalAccounts},
-    {"settings.notification-app:", SettingsSection::Notifications},
-    {"settings.audio-output:", SettingsSection::Sound},
-    {"settings.audio-input:", SettingsSection::Sound},
-    {"settings.audio-device:", SettingsSection::Sound},
-    {"settings.audio-playback:", SettingsSection::Sound},
-    {"settings.audio-recording:", SettingsSection::Sound},
-    {"settings.display-output:", SettingsSection::Displays},
-    {"settings.input-source:", SettingsSection::MouseKeyboard},
-    {"settings.bluetooth-device:", SettingsSection::Bluetooth},
-    {"settings.printer:", SettingsSection::Printers},
-    {"settings.print-job:", SettingsSection::Printers},
-    {"settings.user:", SettingsSection::Users},
-    {"settings.device-mesh-workspace:", SettingsSection::DevicesSync},
-    {"settings.agent-model-recommendation:", SettingsSection::AgentModels},
-    {"settings.agent-model:", SettingsSection::AgentModels},
-    {"settings.agent-provider:", SettingsSection::AgentModels},
+    {"settings.default-app:", sections::SettingsSection::DefaultApps},
+    {"settings.account:", sections::SettingsSection::ExternalAccounts},
+    {"settings.notification-app:", sections::SettingsSection::Notifications},
+    {"settings.audio-output:", sections::SettingsSection::Sound},
+    {"settings.audio-input:", sections::SettingsSection::Sound},
+    {"settings.audio-device:", sections::SettingsSection::Sound},
+    {"settings.audio-playback:", sections::SettingsSection::Sound},
+    {"settings.audio-recording:", sections::SettingsSection::Sound},
+    {"settings.display-output:", sections::SettingsSection::Displays},
+    {"settings.input-source:", sections::SettingsSection::MouseKeyboard},
+    {"settings.bluetooth-device:", sections::SettingsSection::Bluetooth},
+    {"settings.printer:", sections::SettingsSection::Printers},
+    {"settings.print-job:", sections::SettingsSection::Printers},
+    {"settings.user:", sections::SettingsSection::Users},
+    {"settings.device-mesh-workspace:", sections::SettingsSection::DevicesSync},
+    {"settings.agent-model-recommendation:", sections::SettingsSection::AgentModels},
+    {"settings.agent-model:", sections::SettingsSection::AgentModels},
+    {"settings.agent-provider:", sections::SettingsSection::AgentModels},
 }};
 
 // The section whose tree holds the id: the section whose resource id it is, else the owner of its
 // prefix; none for "settings.root" and every id the root does not route.
-std::optional<SettingsSection> resource_owner(std::string_view id);
+std::optional<sections::SettingsSection> resource_owner(std::string_view id);
 
 // The root with the 22 light sections (id, kind, title and "open" only), in the sidebar's order.
 // No section catalogue is built for it.

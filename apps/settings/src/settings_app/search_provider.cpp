@@ -18,7 +18,7 @@ using orvo_ui::SearchEntry;
 namespace {
 
 // The section's title, description and keywords, joined by single spaces.
-std::string search_text(SettingsSection section) {
+std::string search_text(sections::SettingsSection section) {
   std::string text(section.title());
   text += ' ';
   text += section.description();
@@ -33,7 +33,7 @@ std::string search_text(SettingsSection section) {
 
 SearchCatalog build_search_catalog() {
   SearchCatalog catalog(kPersonalSettingsCatalog);
-  for (SettingsSection section : SIDEBAR_ORDER) {
+  for (sections::SettingsSection section : sections::SIDEBAR_ORDER) {
     SearchEntry entry = SearchEntry::link(kPersonalSettingsCatalog, section.title(),
                                           actions::open_section_address(section))
                             .with_detail(section.description())
@@ -83,7 +83,7 @@ void collect_search_state(const orvo_ui::Widget& widget, std::optional<nlohmann:
   }
   if (widget.name() == "SidebarRow") {
     const std::optional<std::string> id = widget.widget_id();
-    for (SettingsSection section : SIDEBAR_ORDER) {
+    for (sections::SettingsSection section : sections::SIDEBAR_ORDER) {
       if (id == section.title()) section_ids.emplace_back(section.id());
     }
   }

@@ -70,7 +70,7 @@ class SettingsApp final : public orvo_ui::Widget {
   // --- the pane factory and shell rebuild ---
   // Switches to `section`: a new sidebar and page, the structure marked dirty, and the shell told
   // (in a narrow window it turns to the content). The selected section does nothing.
-  void select_section(SettingsSection section);
+  void select_section(sections::SettingsSection section);
   // Installs a freshly built sidebar and page in the shell; without a shell both are dropped. A
   // page rebuilt for the section it already shows keeps its scroll position.
   enum class PageChange : std::uint8_t { SamePage, NewPage };
@@ -93,7 +93,7 @@ class SettingsApp final : public orvo_ui::Widget {
   void set_keyboard_layouts(device_local::KeyboardLayoutCatalogue catalogue);
 
   // --- state ---
-  SettingsSection section() const { return section_; }
+  sections::SettingsSection section() const { return section_; }
   const std::string& search_query() const { return search_query_; }
   const SelectionCell& selection() const { return selection_; }
   const SearchTextCell& search_text() const { return search_text_; }
@@ -228,7 +228,7 @@ class SettingsApp final : public orvo_ui::Widget {
   // Set by a hand-over through the PaneOperation cell until the page's first pass has run.
   bool handed_awaiting_page_sync_ = false;
   std::optional<orvo_ui::AppShell> shell_;
-  SettingsSection section_ = SettingsSection::Network;
+  sections::SettingsSection section_ = sections::SettingsSection::Network;
   bool structure_dirty_ = false;
   // A new sidebar is to show the selected row once it is laid out.
   bool reveal_selected_row_ = false;

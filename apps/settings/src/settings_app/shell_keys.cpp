@@ -41,7 +41,7 @@ bool SettingsApp::handle_shell_key(const event::Key& key, EventContext& context)
     switch (key.key) {
       case NamedKey::Enter:
         // Opens the first match; with no query there is nothing to open.
-        if (trim_unicode_whitespace(search_query_).empty() || rows.empty()) return false;
+        if (sections::trim_unicode_whitespace(search_query_).empty() || rows.empty()) return false;
         (void)selection_.publish(rows.front()->section());
         context.request_redraw();
         return true;

@@ -19,7 +19,7 @@ std::optional<orvo_ui::Theme> theme_in(const orvo_ui::Widget& widget) {
 }  // namespace
 
 std::optional<orvo_ui::Theme> SettingsApp::theme_override() const {
-  if (section_ == SettingsSection::Appearance && shell_ && shell_->content()) {
+  if (section_ == sections::SettingsSection::Appearance && shell_ && shell_->content()) {
     if (auto shown = theme_in(*shell_->content())) return shown;
   }
   const std::uint64_t writes = preferences::preferences_writes();

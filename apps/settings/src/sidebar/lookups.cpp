@@ -4,7 +4,7 @@
 
 namespace settings::sidebar {
 
-using settings_app::SettingsSection;
+using sections::SettingsSection;
 
 std::optional<SettingsSection> section_for_id(std::span<const SettingsSection> sections, std::string_view id) {
   for (SettingsSection section : sections) {

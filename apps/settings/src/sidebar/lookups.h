@@ -16,11 +16,11 @@
 namespace settings::sidebar {
 
 // The first section of the list whose id is the text.
-std::optional<settings_app::SettingsSection> section_for_id(std::span<const settings_app::SettingsSection> sections,
+std::optional<sections::SettingsSection> section_for_id(std::span<const sections::SettingsSection> sections,
                                                             std::string_view id);
 // The first section of the list whose resource id ("settings.section:" and the id) is the text.
-std::optional<settings_app::SettingsSection> section_for_resource_id(
-    std::span<const settings_app::SettingsSection> sections, std::string_view resource_id);
+std::optional<sections::SettingsSection> section_for_resource_id(
+    std::span<const sections::SettingsSection> sections, std::string_view resource_id);
 
 // Consumes the list and gives back its first element whose key equals `key` byte for byte; the
 // other elements are dropped.

@@ -2,7 +2,7 @@
 
 namespace settings::sidebar {
 
-using settings_app::SettingsSection;
+using sections::SettingsSection;
 
 namespace {
 
@@ -18,7 +18,7 @@ WidgetList rows_where(std::span<const SettingsSection> sections, std::optional<S
 
 }  // namespace
 
-WidgetList group_rows(std::span<const SettingsSection> sections, settings_app::SidebarGroup group,
+WidgetList group_rows(std::span<const SettingsSection> sections, sections::SidebarGroup group,
                       std::optional<SettingsSection> current, const SidebarSelectionCell& selection) {
   return rows_where(sections, current, selection, [&](SettingsSection s) { return s.group() == group; });
 }

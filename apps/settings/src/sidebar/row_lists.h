@@ -13,10 +13,10 @@ namespace settings::sidebar {
 
 using WidgetList = std::vector<std::unique_ptr<orvo_ui::Widget>>;
 
-WidgetList group_rows(std::span<const settings_app::SettingsSection> sections, settings_app::SidebarGroup group,
-                      std::optional<settings_app::SettingsSection> current, const SidebarSelectionCell& selection);
+WidgetList group_rows(std::span<const sections::SettingsSection> sections, sections::SidebarGroup group,
+                      std::optional<sections::SettingsSection> current, const SidebarSelectionCell& selection);
 
-WidgetList search_rows(std::span<const settings_app::SettingsSection> sections, std::string_view query,
-                       std::optional<settings_app::SettingsSection> current, const SidebarSelectionCell& selection);
+WidgetList search_rows(std::span<const sections::SettingsSection> sections, std::string_view query,
+                       std::optional<sections::SettingsSection> current, const SidebarSelectionCell& selection);
 
 }  // namespace settings::sidebar

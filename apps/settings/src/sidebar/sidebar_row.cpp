@@ -13,7 +13,7 @@ using orvo_ui::Affine;
 using orvo_ui::Rect;
 using orvo_ui::RoundedRect;
 using orvo_ui::StrokeStyle;
-using settings_app::SettingsSection;
+using sections::SettingsSection;
 
 SidebarRow::SidebarRow(SettingsSection section, std::optional<SettingsSection> current,
                        SidebarSelectionCell selection)

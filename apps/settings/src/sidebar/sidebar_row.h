@@ -17,7 +17,7 @@ namespace settings::sidebar {
 
 // Where a sidebar row asks for its section to be opened; the root owns it and every row holds a
 // handle to it.
-using SidebarSelectionCell = orvo_ui::PublishedCell<std::optional<settings_app::SettingsSection>>;
+using SidebarSelectionCell = orvo_ui::PublishedCell<std::optional<sections::SettingsSection>>;
 
 class SidebarRow;
 
@@ -45,20 +45,20 @@ class SidebarRow final : public orvo_ui::Widget {
   static constexpr float kUnknownWidthTitle = 184;
   static constexpr float kDefaultTextSize = 14;
 
-  SidebarRow(settings_app::SettingsSection section, std::optional<settings_app::SettingsSection> current,
+  SidebarRow(sections::SettingsSection section, std::optional<sections::SettingsSection> current,
              SidebarSelectionCell selection);
 
   // A boxed row for `section`, selected when it is the current selection.
-  static std::unique_ptr<SidebarRow> make(std::optional<settings_app::SettingsSection> current,
+  static std::unique_ptr<SidebarRow> make(std::optional<sections::SettingsSection> current,
                                           const SidebarSelectionCell& selection,
-                                          settings_app::SettingsSection section);
+                                          sections::SettingsSection section);
 
   // Publishes the row's section into the selection cell; a refused publication is dropped.
   void select();
   // Makes the row one of the rows that share one Tab stop.
   void share_stop(std::shared_ptr<SidebarRowStop> stop) { stop_ = std::move(stop); }
 
-  settings_app::SettingsSection section() const { return section_; }
+  sections::SettingsSection section() const { return section_; }
   bool selected() const { return selected_; }
   bool hovered() const { return hovered_; }
   bool pressed() const { return pressed_; }
@@ -110,7 +110,7 @@ class SidebarRow final : public orvo_ui::Widget {
   SidebarSelectionCell selection_;
   std::shared_ptr<SidebarRowStop> stop_;
   float text_size_ = kDefaultTextSize;
-  settings_app::SettingsSection section_;
+  sections::SettingsSection section_;
   bool selected_ = false;
   bool hovered_ = false;
   bool pressed_ = false;

@@ -12,8 +12,8 @@
 namespace settings::sidebar {
 
 using orvo_ui::Column;
-using settings_app::SettingsSection;
-using settings_app::SIDEBAR_ORDER;
+using sections::SettingsSection;
+using sections::SIDEBAR_ORDER;
 
 namespace {
 
@@ -58,10 +58,10 @@ std::unique_ptr<orvo_ui::Widget> sidebar_view(SettingsSection selected, std::str
                                               const SidebarSelectionCell& selection) {
   Column outer = Column().with_gap(kSidebarGroupGap).with_padding(kSidebarPadding, kSidebarPadding).with_cross_gap(
       kSidebarCrossGap);
-  const std::string_view trimmed = settings_app::trim_unicode_whitespace(query);
+  const std::string_view trimmed = sections::trim_unicode_whitespace(query);
   if (trimmed.empty()) {
-    for (settings_app::SidebarGroup group : settings_app::kSidebarGroups) {
-      outer.push(group_section(settings_app::title(group), group_rows(SIDEBAR_ORDER, group, selected, selection)));
+    for (sections::SidebarGroup group : sections::kSidebarGroups) {
+      outer.push(group_section(sections::title(group), group_rows(SIDEBAR_ORDER, group, selected, selection)));
     }
   } else {
     WidgetList rows = search_rows(SIDEBAR_ORDER, trimmed, selected, selection);

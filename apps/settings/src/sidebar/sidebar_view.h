@@ -20,7 +20,7 @@ inline constexpr float kHeadingIndent = 20;
 inline constexpr std::string_view kResultsTitle = "Results";
 
 // The whole sidebar column, scrollable. Surrounding white space of the query is ignored.
-std::unique_ptr<orvo_ui::Widget> sidebar_view(settings_app::SettingsSection selected, std::string_view query,
+std::unique_ptr<orvo_ui::Widget> sidebar_view(sections::SettingsSection selected, std::string_view query,
                                               const SidebarSelectionCell& selection);
 
 // One titled group: the title upper-cased above the rows, in list order.

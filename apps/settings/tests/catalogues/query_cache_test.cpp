@@ -17,7 +17,7 @@
 namespace settings::actions {
 namespace {
 
-using settings_app::SettingsSection;
+using sections::SettingsSection;
 
 // A source that counts its reads; the Bluetooth read can be held until the test lets it go.
 struct CountingSource {

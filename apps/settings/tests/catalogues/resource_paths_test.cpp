@@ -60,7 +60,7 @@ TEST(ResourcePrefixes, RouteNothingElse) {
                          "org.example.other:thing", ""}) {
     EXPECT_FALSE(resource_owner(id)) << id;
   }
-  EXPECT_EQ(resource_owner("settings.section:time_date"), SettingsSection::TimeDate);
+  EXPECT_EQ(resource_owner("settings.section:time_date"), sections::SettingsSection::TimeDate);
 }
 
 TEST(ResolveResource, AnswersTheLightRootForSettingsRoot) {
@@ -70,8 +70,8 @@ TEST(ResolveResource, AnswersTheLightRootForSettingsRoot) {
   EXPECT_EQ(root->kind, "settings.root");
   EXPECT_EQ(root->title, "Settings");
   ASSERT_EQ(root->children.size(), 22u);
-  for (std::size_t i = 0; i < SIDEBAR_ORDER.size(); ++i) {
-    EXPECT_EQ(root->children[i].id, "settings.section:" + std::string(SIDEBAR_ORDER[i].id()));
+  for (std::size_t i = 0; i < sections::SIDEBAR_ORDER.size(); ++i) {
+    EXPECT_EQ(root->children[i].id, "settings.section:" + std::string(sections::SIDEBAR_ORDER[i].id()));
     EXPECT_EQ(action_names(root->children[i]), Names{"open"});
   }
 }
@@ -108,17 +108,17 @@ TEST(ResolveResource, EveryChildOfTheTreeRoutesToItsOwnSection) {
   const auto tree = actions::settings_root_resource(document, {&account, 1}, inputs.queries());
   ASSERT_EQ(tree.size(), 1u);
   std::size_t checked = 0;
-  std::function<void(const orvo_actions::Resource&, SettingsSection)> walk = [&](const orvo_actions::Resource& r,
-                                                                                 SettingsSection owner) {
+  std::function<void(const orvo_actions::Resource&, sections::SettingsSection)> walk = [&](const orvo_actions::Resource& r,
+                                                                                 sections::SettingsSection owner) {
     for (const auto& child : r.children) {
       EXPECT_EQ(resource_owner(child.id), owner) << child.id;
       ++checked;
       walk(child, owner);
     }
   };
-  for (std::size_t i = 0; i < SIDEBAR_ORDER.size(); ++i) {
-    EXPECT_EQ(resource_owner(tree.front().children[i].id), SIDEBAR_ORDER[i]);
-    walk(tree.front().children[i], SIDEBAR_ORDER[i]);
+  for (std::size_t i = 0; i < sections::SIDEBAR_ORDER.size(); ++i) {
+    EXPECT_EQ(resource_owner(tree.front().children[i].id), sections::SIDEBAR_ORDER[i]);
+    walk(tree.front().children[i], sections::SIDEBAR_ORDER[i]);
   }
   EXPECT_GE(checked, 1u);
 }
@@ -175,11 +175,11 @@ TEST_F(RootResources, OpenSwitchesThePageThroughTheActionHost) {
   orvo_ui::ActionHost host;
   const auto answer = host.request(*app_, {"settings.section:bluetooth", "open"}, "{}");
   EXPECT_TRUE(std::holds_alternative<orvo_ui::start::Completed>(answer));
-  EXPECT_EQ(app_->section(), SettingsSection::Bluetooth);
+  EXPECT_EQ(app_->section(), sections::SettingsSection::Bluetooth);
 
   EXPECT_TRUE(std::holds_alternative<orvo_ui::start::Completed>(
       host.request(*app_, {"settings.section:default-apps", "open"}, "{}")));
-  EXPECT_EQ(app_->section(), SettingsSection::DefaultApps);
+  EXPECT_EQ(app_->section(), sections::SettingsSection::DefaultApps);
 }
 
 }  // namespace

@@ -14,7 +14,7 @@ namespace {
 using orvo_actions::OperationClass;
 using orvo_actions::PrebuiltInput;
 using orvo_actions::Resource;
-using settings_app::SettingsSection;
+using sections::SettingsSection;
 using testing::Inputs;
 
 TEST(SettingsRoot, ListsTheTwentyTwoSectionsInTheSidebarOrderEachOpeningFirst) {

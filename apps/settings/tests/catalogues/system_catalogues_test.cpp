@@ -11,7 +11,7 @@ namespace {
 
 using orvo_actions::OperationClass;
 using orvo_actions::Resource;
-using settings_app::SettingsSection;
+using sections::SettingsSection;
 using testing::action;
 using testing::action_names;
 using testing::allowed;

@@ -38,7 +38,7 @@ FakeInputs two_outputs() {
 
 TEST(DisplaysCatalogue, WithoutOutputsOpenFiveSectionActionsAndTheTransaction) {
   FakeInputs fake;
-  const auto section = build_settings_actions(settings_app::SettingsSection::Displays, fake.inputs());
+  const auto section = build_settings_actions(sections::SettingsSection::Displays, fake.inputs());
   EXPECT_EQ(section.id, "settings.section:displays");
   EXPECT_EQ(section.kind, "settings.section");
   EXPECT_EQ(section.title, "Displays");

@@ -52,7 +52,7 @@ FakeInputs small_machine() {
 
 TEST(SoundCatalogue, WithoutAGraphTheSectionHoldsOnlyItsOwnActions) {
   FakeInputs fake;
-  const auto section = build_settings_actions(settings_app::SettingsSection::Sound, fake.inputs());
+  const auto section = build_settings_actions(sections::SettingsSection::Sound, fake.inputs());
   EXPECT_EQ(section.id, "settings.section:sound");
   EXPECT_EQ(section.kind, "settings.section");
   EXPECT_EQ(section.title, "Sound");

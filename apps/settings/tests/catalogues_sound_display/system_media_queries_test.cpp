@@ -61,7 +61,7 @@ TEST_F(StandIns, ReadsTheSoundServersGraph) {
 
   const orvo_doc::Document document;
   const preferences::Preferences preferences;
-  const auto sound = build_settings_actions(settings_app::SettingsSection::Sound,
+  const auto sound = build_settings_actions(sections::SettingsSection::Sound,
                                             {document, preferences, {}, system_queries()});
   EXPECT_THAT(testing::child_ids(sound), ElementsAre("settings.audio-output:52"));
 }

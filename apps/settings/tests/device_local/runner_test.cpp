@@ -55,7 +55,7 @@ TEST_F(Runner, HandOverPublishesTheOperationThenRunningWithItsKey) {
   EXPECT_EQ(app_.pending_operation_key(), *key);
   EXPECT_EQ(app_.pane_operation().snapshot(),
             std::optional<PaneOperation>(actions::BluetoothOperation::SetPowered{true}));
-  EXPECT_EQ(app_.section(), SettingsSection::Bluetooth);
+  EXPECT_EQ(app_.section(), sections::SettingsSection::Bluetooth);
   EXPECT_TRUE(app_.operation_running());
   EXPECT_EQ(app_.running_operation_id(), request(1));
 }
@@ -68,7 +68,7 @@ TEST_F(Runner, OneOperationAtATime) {
             StartAnswer(start::Rejected{std::string(kStillRunning)}));
   EXPECT_EQ(status(), before);
   EXPECT_EQ(app_.operation_status().version(), version);
-  EXPECT_EQ(app_.section(), SettingsSection::Bluetooth);
+  EXPECT_EQ(app_.section(), sections::SettingsSection::Bluetooth);
   EXPECT_EQ(app_.running_operation_id(), request(1));
   // The class is checked first, even while another operation runs.
   EXPECT_EQ(app_.run_device_local_operation(OperationClass::Navigation, kBluetooth, kPowerOn),
@@ -80,17 +80,17 @@ TEST_F(Runner, RefusalsBeforeTheHandOverPublishNothing) {
     std::string_view kind;
     std::string_view payload;
     std::string message;
-    SettingsSection section;
+    sections::SettingsSection section;
   };
   const std::vector<Row> rows{
       {"settings.display-operation", R"({"SetHdr":{"connector":"HDMI-A-1","enabled":true}})",
-       "display output is no longer available.", SettingsSection::Displays},
+       "display output is no longer available.", sections::SettingsSection::Displays},
       {"settings.audio-operation", R"({"SetStreamMuted":{"stream_id":61,"muted":true}})",
-       "audio stream is no longer available", SettingsSection::Sound},
+       "audio stream is no longer available", sections::SettingsSection::Sound},
       {"settings.power-operation", R"({"SetChargeLimit":{"percent":50}})",
-       "battery charge-cap control is unavailable on this device", SettingsSection::Power},
+       "battery charge-cap control is unavailable on this device", sections::SettingsSection::Power},
       {"settings.printer-operation", R"({"Remove":{"name":"basement"}})", "printer queue is no longer available",
-       SettingsSection::Printers},
+       sections::SettingsSection::Printers},
   };
   for (const Row& row : rows) {
     const auto status_version = app_.operation_status().version();
@@ -169,30 +169,30 @@ TEST_F(Runner, LocalOperationsAreRecordedUnderTheirKey) {
   const std::string key = *actions::parse_device_local_operation(kInput, kTapOff);
   EXPECT_EQ(status(), OperationStatus(OperationStatus::Succeeded{key, "tap to click updated"}));
   EXPECT_EQ(app_.pending_operation_key(), key);
-  EXPECT_EQ(app_.section(), SettingsSection::MouseKeyboard);
+  EXPECT_EQ(app_.section(), sections::SettingsSection::MouseKeyboard);
   EXPECT_EQ(nlohmann::json::parse(home_.read_preferences().value())["input"]["tap_to_click"], false);
   EXPECT_EQ(app_.poll_operation_results(request(1), false),
             std::optional<OperationCompletion>(completion::Succeeded{"tap to click updated"}));
 
   // A failure is recorded too, and the section is switched all the same.
-  app_.select_section(SettingsSection::Network);
+  app_.select_section(sections::SettingsSection::Network);
   ASSERT_EQ(start(request(2), kInput, R"({"SetTouchpadPointerSpeed":{"value":1.5}})"), StartAnswer(start::InFlight{}));
-  EXPECT_EQ(app_.section(), SettingsSection::MouseKeyboard);
+  EXPECT_EQ(app_.section(), sections::SettingsSection::MouseKeyboard);
   EXPECT_EQ(app_.poll_operation_results(request(2), false),
             std::optional<OperationCompletion>(
                 completion::Failed{"device_local_operation_failed", "input value must be between 0.0 and 1.0"}));
 
   ASSERT_EQ(start(request(3), "settings.time-date-operation", R"({"SetHourCycle":{"h24":false}})"),
             StartAnswer(start::InFlight{}));
-  EXPECT_EQ(app_.section(), SettingsSection::TimeDate);
+  EXPECT_EQ(app_.section(), sections::SettingsSection::TimeDate);
   EXPECT_EQ(app_.poll_operation_results(request(3), false),
             std::optional<OperationCompletion>(completion::Succeeded{"clock format updated"}));
 
   // A change of the time service goes to the Time & date page, which asks the service on a worker.
-  app_.select_section(SettingsSection::Network);
+  app_.select_section(sections::SettingsSection::Network);
   ASSERT_EQ(start(request(4), "settings.time-date-operation", R"({"SetTimezone":{"timezone":"Europe/Oslo"}})"),
             StartAnswer(start::InFlight{}));
-  EXPECT_EQ(app_.section(), SettingsSection::TimeDate);
+  EXPECT_EQ(app_.section(), sections::SettingsSection::TimeDate);
   EXPECT_EQ(app_.pane_operation().snapshot(),
             std::optional<PaneOperation>(actions::TimeDateOperation::SetTimezone{"Europe/Oslo"}));
   EXPECT_TRUE(std::holds_alternative<OperationStatus::Running>(status()));
@@ -201,7 +201,7 @@ TEST_F(Runner, LocalOperationsAreRecordedUnderTheirKey) {
 TEST_F(Runner, DeviceMeshOperationsGoToTheirOwnCell) {
   ASSERT_EQ(start(request(1), "settings.device-mesh-operation", R"({"SetRole":{"role":"home"}})"),
             StartAnswer(start::InFlight{}));
-  EXPECT_EQ(app_.section(), SettingsSection::DevicesSync);
+  EXPECT_EQ(app_.section(), sections::SettingsSection::DevicesSync);
   EXPECT_TRUE(app_.device_mesh_operation().snapshot().has_value());
   EXPECT_EQ(app_.pane_operation().snapshot(), std::nullopt);
   EXPECT_TRUE(std::holds_alternative<OperationStatus::Running>(status()));

@@ -20,7 +20,7 @@ inline std::optional<std::string> focused_id(RootInALoop& ui) {
 inline bool in_sidebar(const std::optional<std::string>& id) {
   if (!id) return false;
   if (*id == kSearchFieldId) return true;
-  return std::any_of(SIDEBAR_ORDER.begin(), SIDEBAR_ORDER.end(), [&](SettingsSection s) { return *id == s.title(); });
+  return std::any_of(sections::SIDEBAR_ORDER.begin(), sections::SIDEBAR_ORDER.end(), [&](sections::SettingsSection s) { return *id == s.title(); });
 }
 
 }  // namespace settings::settings_app::testing

@@ -30,8 +30,8 @@ void run_steps(RootInALoop& ui, const std::vector<std::string>& steps) {
     if (step == "@search") {
       ui.run(ui.click_search_field());
     } else if (step.starts_with("@row ")) {
-      std::optional<SettingsSection> section;
-      for (SettingsSection s : SIDEBAR_ORDER) {
+      std::optional<sections::SettingsSection> section;
+      for (sections::SettingsSection s : sections::SIDEBAR_ORDER) {
         if (s.id() == step.substr(5)) section = s;
       }
       ASSERT_TRUE(section) << step;
@@ -159,15 +159,15 @@ INSTANTIATE_TEST_SUITE_P(Cases, NarrowKeys,
 TEST(SidebarHover, FollowsThePointerWhenTheSidebarScrollsUnderIt) {
   RootInALoop ui;
   ui.frame();
-  const auto* network = ui.row(SettingsSection::Network);
+  const auto* network = ui.row(sections::SettingsSection::Network);
   ASSERT_NE(network, nullptr);
   const auto at = network->get_rect().center();
   ui.run("move " + std::to_string(int(at.x)) + " " + std::to_string(int(at.y)));
-  EXPECT_TRUE(ui.row(SettingsSection::Network)->hovered());
+  EXPECT_TRUE(ui.row(sections::SettingsSection::Network)->hovered());
   ui.run("scroll " + std::to_string(int(at.x)) + " " + std::to_string(int(at.y)) + " 200");
-  EXPECT_FALSE(ui.row(SettingsSection::Network)->hovered());
+  EXPECT_FALSE(ui.row(sections::SettingsSection::Network)->hovered());
   int hovered = 0;
-  for (SettingsSection s : SIDEBAR_ORDER) {
+  for (sections::SettingsSection s : sections::SIDEBAR_ORDER) {
     const auto* row = ui.row(s);
     if (row && row->hovered()) {
       ++hovered;
@@ -180,9 +180,9 @@ TEST(SidebarHover, FollowsThePointerWhenTheSidebarScrollsUnderIt) {
 TEST(SidebarHover, ARebuiltSidebarShowsTheRowUnderThePointerHovered) {
   RootInALoop ui;
   ui.frame();
-  ui.run(ui.click_row(SettingsSection::Sound));
-  ASSERT_EQ(ui.root().section(), SettingsSection::Sound);
-  EXPECT_TRUE(ui.row(SettingsSection::Sound)->hovered()) << "the new row under the pointer";
+  ui.run(ui.click_row(sections::SettingsSection::Sound));
+  ASSERT_EQ(ui.root().section(), sections::SettingsSection::Sound);
+  EXPECT_TRUE(ui.row(sections::SettingsSection::Sound)->hovered()) << "the new row under the pointer";
 }
 
 }  // namespace

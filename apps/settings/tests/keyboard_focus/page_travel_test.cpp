@@ -30,7 +30,7 @@ const orvo_ui::Scrollable* page_scroll(const SettingsApp& root) {
 TEST(SidebarTabStop, OneTabGoesFromTheRowsIntoThePage) {
   RootInALoop ui;
   ui.frame();
-  ui.run(ui.click_row(SettingsSection::Appearance));
+  ui.run(ui.click_row(sections::SettingsSection::Appearance));
   ASSERT_EQ(focused_id(ui), "Appearance");
   const orvo_ui::Rect page = ui.root().shell()->content_rect();
   auto in_page = [&] {
@@ -77,7 +77,7 @@ TEST(PageScroll, ARebuiltPageKeepsItsPlaceAndAnotherPageStartsAtTheTop) {
   ASSERT_NE(after, nullptr);
   ASSERT_NE(after, before);
   EXPECT_EQ(after->offset(), offset);
-  ui.run(ui.click_row(SettingsSection::Bluetooth));
+  ui.run(ui.click_row(sections::SettingsSection::Bluetooth));
   ASSERT_EQ(ui.root().section().id(), "bluetooth");
   EXPECT_EQ(page_scroll(ui.root())->offset(), 0);
 }

@@ -48,11 +48,11 @@ void PrintTo(const CheckCase& c, std::ostream* out) { *out << c.name; }
 class AccountCheckOutcomes : public AccountIntake, public ::testing::WithParamInterface<CheckCase> {};
 
 TEST_P(AccountCheckOutcomes, CompleteTheRequestOnce) {
-  EXPECT_EQ(app(check_of(GetParam().check)).section(), SettingsSection::Network);
+  EXPECT_EQ(app(check_of(GetParam().check)).section(), sections::SettingsSection::Network);
   ASSERT_EQ(test_account("m1", 7), orvo_ui::StartAnswer{orvo_ui::start::InFlight{}});
   EXPECT_TRUE(app().account_check_running());
   EXPECT_FALSE(app().operation_running()) << "a check is no device-local operation";
-  EXPECT_EQ(app().section(), SettingsSection::ExternalAccounts);
+  EXPECT_EQ(app().section(), sections::SettingsSection::ExternalAccounts);
 
   EXPECT_EQ(wait_for(7), GetParam().completion);
   EXPECT_FALSE(app().account_check_running());

@@ -13,7 +13,7 @@ struct RouteCase {
   std::string_view kind;
   std::string_view payload;
   orvo_ui::StartAnswer answer;
-  SettingsSection section;  // selected afterwards
+  sections::SettingsSection section;  // selected afterwards
 };
 
 // Test names show the kind and payload rather than the bytes of the case.
@@ -36,31 +36,31 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         // A local kind that is not an effect is no device-local operation, and nothing else takes it.
         RouteCase{kNavigation, "settings.input-operation", R"({"SetTapToClick":{"enabled":true}})",
-                  orvo_ui::start::NotHandled{}, SettingsSection::Network},
+                  orvo_ui::start::NotHandled{}, sections::SettingsSection::Network},
         RouteCase{kNavigation, "settings.update-operation", R"("ReviewRollback")", completed(),
-                  SettingsSection::Updates},
+                  sections::SettingsSection::Updates},
         RouteCase{kNavigation, "settings.update-operation", R"("Check")",
-                  rejected("operation kind does not match update operation"), SettingsSection::Network},
-        RouteCase{kNavigation, "settings.open-pane", R"("bluetooth")", completed(), SettingsSection::Bluetooth},
+                  rejected("operation kind does not match update operation"), sections::SettingsSection::Network},
+        RouteCase{kNavigation, "settings.open-pane", R"("bluetooth")", completed(), sections::SettingsSection::Bluetooth},
         RouteCase{kNavigation, "settings.open-pane", R"("no-such-pane")",
-                  rejected("Settings pane is no longer available"), SettingsSection::Network},
+                  rejected("Settings pane is no longer available"), sections::SettingsSection::Network},
         RouteCase{kEffect, "settings.open-pane", R"("bluetooth")", orvo_ui::start::NotHandled{},
-                  SettingsSection::Network},
+                  sections::SettingsSection::Network},
         RouteCase{kNavigation, "settings.agent-provider-operation", R"({"Add":{"protocol":"anthropic"}})",
-                  rejected("provider configuration requires an effect operation"), SettingsSection::Network},
+                  rejected("provider configuration requires an effect operation"), sections::SettingsSection::Network},
         RouteCase{kEffect, "settings.no-such-operation", "{}", orvo_ui::start::NotHandled{},
-                  SettingsSection::Network},
+                  sections::SettingsSection::Network},
         // Every account operation that decodes selects External Accounts, also when it is refused.
         RouteCase{kNavigation, kAccountKind, R"({"Test":{"id":"m1"}})", rejected(kAccountMismatch),
-                  SettingsSection::ExternalAccounts},
+                  sections::SettingsSection::ExternalAccounts},
         RouteCase{kEffect, kAccountKind, R"({"Add":{"kind":"mail"}})", rejected(kAccountMismatch),
-                  SettingsSection::ExternalAccounts},
+                  sections::SettingsSection::ExternalAccounts},
         RouteCase{kNavigation, kAccountKind, R"("SubmitForm")", rejected(kAccountMismatch),
-                  SettingsSection::ExternalAccounts},
+                  sections::SettingsSection::ExternalAccounts},
         RouteCase{kNoClass, kAccountKind, R"({"Remove":{"id":"m1"}})", rejected(kAccountMismatch),
-                  SettingsSection::ExternalAccounts},
+                  sections::SettingsSection::ExternalAccounts},
         RouteCase{kNavigation, kAccountKind, R"({"Add":{"kind":"fax"}})", rejected("unknown account kind"),
-                  SettingsSection::ExternalAccounts}));
+                  sections::SettingsSection::ExternalAccounts}));
 
 TEST_F(RootIntake, UndecodableOperationsAreRefusedWithTheDecodersText) {
   for (std::string_view kind : {"settings.account-operation", "settings.update-operation", "settings.open-pane"}) {
@@ -70,7 +70,7 @@ TEST_F(RootIntake, UndecodableOperationsAreRefusedWithTheDecodersText) {
     EXPECT_FALSE(refusal->message.empty()) << kind;
     EXPECT_NE(refusal->message, kAccountMismatch) << kind;
   }
-  EXPECT_EQ(app().section(), SettingsSection::Network) << "an account operation that does not decode selects nothing";
+  EXPECT_EQ(app().section(), sections::SettingsSection::Network) << "an account operation that does not decode selects nothing";
 }
 
 // Effect operations of the fourteen local kinds go to the device-local runner, which refuses a
@@ -111,7 +111,7 @@ TEST_P(AccountForms, PublishTheirRequestForTheAccountsPane) {
   const FormCase& c = GetParam();
   EXPECT_EQ(account(c.cls, c.payload), completed());
   EXPECT_EQ(app().accounts_request().snapshot(), std::optional<AccountsRequest>(c.request));
-  EXPECT_EQ(app().section(), SettingsSection::ExternalAccounts);
+  EXPECT_EQ(app().section(), sections::SettingsSection::ExternalAccounts);
 }
 
 INSTANTIATE_TEST_SUITE_P(

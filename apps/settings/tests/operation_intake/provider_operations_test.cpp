@@ -63,7 +63,7 @@ class ProviderRefusals : public ProviderOperations, public ::testing::WithParamI
 TEST_P(ProviderRefusals, SaveNothingAndSelectNothing) {
   EXPECT_EQ(provider(GetParam().payload), rejected(GetParam().message));
   EXPECT_EQ(file_bytes(), seeded_bytes_);
-  EXPECT_EQ(app().section(), SettingsSection::Network);
+  EXPECT_EQ(app().section(), sections::SettingsSection::Network);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -95,7 +95,7 @@ TEST_F(ProviderOperations, AddAppendsAHostedProfileAndSelectsAgentModels) {
   ASSERT_EQ(config.profiles.size(), 5U);
   EXPECT_EQ(config.profiles[3].protocol, ProviderProtocol::Anthropic);
   EXPECT_NE(config.profiles[3].id, config.profiles[4].id) << "a second Add keeps the first";
-  EXPECT_EQ(app().section(), SettingsSection::AgentModels);
+  EXPECT_EQ(app().section(), sections::SettingsSection::AgentModels);
 }
 
 TEST_F(ProviderOperations, SetProtocolEnabledAndDefaultChangeOnlyTheirField) {

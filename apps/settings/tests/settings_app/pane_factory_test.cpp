@@ -43,24 +43,24 @@ class TemporaryHome {
 };
 
 // Panes whose descriptor is their own rather than their section's, one per line.
-std::optional<orvo_ui::PaneDescriptor> own_descriptor(SettingsSection section) {
-  if (section == SettingsSection::TimeDate) {
+std::optional<orvo_ui::PaneDescriptor> own_descriptor(sections::SettingsSection section) {
+  if (section == sections::SettingsSection::TimeDate) {
     return orvo_ui::PaneDescriptor{"time-date", "Time & date", "Change time and date preferences"};
   }
-  if (section == SettingsSection::MouseKeyboard) {
+  if (section == sections::SettingsSection::MouseKeyboard) {
     return orvo_ui::PaneDescriptor{"input", "Mouse & keyboard", "Change input preferences"};
   }
-  if (section == SettingsSection::KeyboardShortcuts) {
+  if (section == sections::SettingsSection::KeyboardShortcuts) {
     return orvo_ui::PaneDescriptor{"keyboard-shortcuts", "Keyboard shortcuts", "Change keyboard shortcuts"};
   }
-  if (section == SettingsSection::Power) return orvo_ui::PaneDescriptor{"power", "Power", "Change power preferences"};
-  if (section == SettingsSection::DevicesSync) {
+  if (section == sections::SettingsSection::Power) return orvo_ui::PaneDescriptor{"power", "Power", "Change power preferences"};
+  if (section == sections::SettingsSection::DevicesSync) {
     return orvo_ui::PaneDescriptor{"devices-sync", "Devices & Sync", "Change device mesh settings"};
   }
-  if (section == SettingsSection::DefaultApps) {
+  if (section == sections::SettingsSection::DefaultApps) {
     return orvo_ui::PaneDescriptor{"personal-apps", "Personal app defaults", "Change default apps"};
   }
-  if (section == SettingsSection::RegionFormats) {
+  if (section == sections::SettingsSection::RegionFormats) {
     return orvo_ui::PaneDescriptor{"region", "Region & formats", "Change region preferences"};
   }
   return std::nullopt;
@@ -97,7 +97,7 @@ std::vector<std::string> texts_of(const Widget& widget) {
 
 TEST(PaneFactory, EverySectionGetsAPageUnderItsHeader) {
   TemporaryHome home;
-  for (SettingsSection section : SIDEBAR_ORDER) {
+  for (sections::SettingsSection section : sections::SIDEBAR_ORDER) {
     SettingsApp root(std::nullopt);
     root.selection().publish(section);
     SyncContext sync;
@@ -117,7 +117,7 @@ TEST(PaneFactory, EverySectionGetsAPageUnderItsHeader) {
     EXPECT_EQ(texts[2], section.description());
     auto descriptor = const_cast<Widget*>(parts.column->child(1))->pane_descriptor();
     // The notifications and agent models panes describe themselves through the page header only.
-    if (section == SettingsSection::Notifications || section == SettingsSection::AgentModels) {
+    if (section == sections::SettingsSection::Notifications || section == sections::SettingsSection::AgentModels) {
       EXPECT_FALSE(descriptor);
       continue;
     }
@@ -127,7 +127,7 @@ TEST(PaneFactory, EverySectionGetsAPageUnderItsHeader) {
       EXPECT_EQ(*descriptor, *own);
       continue;
     }
-    if (section == SettingsSection::Network) {
+    if (section == sections::SettingsSection::Network) {
       EXPECT_EQ(pane_type, "settings::panes::network::NetworkPane");
     }
     EXPECT_EQ(*descriptor, section_descriptor(section));
@@ -137,16 +137,16 @@ TEST(PaneFactory, EverySectionGetsAPageUnderItsHeader) {
 
 TEST(PaneFactory, OnlyAccountsAndRegionPagesAreWidthLimited) {
   TemporaryHome home;
-  for (SettingsSection section : SIDEBAR_ORDER) {
+  for (sections::SettingsSection section : sections::SIDEBAR_ORDER) {
     SettingsApp root(std::nullopt);
     root.selection().publish(section);
     SyncContext sync;
     root.sync(sync);
     auto page = root.build_section_pane();
     PageParts parts = parts_of(*page);
-    if (section == SettingsSection::ExternalAccounts || section == SettingsSection::RegionFormats) {
+    if (section == sections::SettingsSection::ExternalAccounts || section == sections::SettingsSection::RegionFormats) {
       ASSERT_NE(parts.limit, nullptr) << section.id();
-      EXPECT_EQ(parts.limit->max_width(), section == SettingsSection::ExternalAccounts ? 1040.0f : 720.0f);
+      EXPECT_EQ(parts.limit->max_width(), section == sections::SettingsSection::ExternalAccounts ? 1040.0f : 720.0f);
       EXPECT_TRUE(parts.limit->centered());
     } else {
       EXPECT_EQ(parts.limit, nullptr) << section.id();
@@ -167,7 +167,7 @@ TEST(PaneFactory, RegionWidthFollowsTheLaidOutContentArea) {
   // A content area of 72 points or less gives 0.
   testing::RootInALoop tiny(60, 1600);
   tiny.frame();
-  tiny.run(tiny.click_row(SettingsSection::RegionFormats));
+  tiny.run(tiny.click_row(sections::SettingsSection::RegionFormats));
   ASSERT_GT(tiny.root().shell()->content_width(), 0);
   EXPECT_EQ(region_content_width(tiny.root()), 0.0f);
 }

@@ -45,7 +45,7 @@ class RootInALoop {
   nlohmann::json state() { return nlohmann::json::parse(root_->state_json(loop_.document(), orvo_doc::kRoot).value()); }
 
   // The sidebar row of a section, when the sidebar shows it.
-  const sidebar::SidebarRow* row(SettingsSection section) const {
+  const sidebar::SidebarRow* row(sections::SettingsSection section) const {
     const sidebar::SidebarRow* found = nullptr;
     std::function<void(const orvo_ui::Widget&)> walk = [&](const orvo_ui::Widget& w) {
       if (auto* r = dynamic_cast<const sidebar::SidebarRow*>(&w); r && r->section() == section) found = r;
@@ -56,7 +56,7 @@ class RootInALoop {
   }
 
   // Script line clicking the middle of a section's sidebar row.
-  std::string click_row(SettingsSection section) const {
+  std::string click_row(sections::SettingsSection section) const {
     const sidebar::SidebarRow* r = row(section);
     EXPECT_NE(r, nullptr) << section.id();
     if (!r) return "frames 1";
@@ -87,7 +87,7 @@ class RootInALoop {
 
 inline std::vector<std::string> all_ids() {
   std::vector<std::string> ids;
-  for (SettingsSection s : SIDEBAR_ORDER) ids.emplace_back(s.id());
+  for (sections::SettingsSection s : sections::SIDEBAR_ORDER) ids.emplace_back(s.id());
   return ids;
 }
 

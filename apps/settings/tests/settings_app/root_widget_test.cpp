@@ -17,16 +17,16 @@ namespace {
 using testing::all_ids;
 using testing::RootInALoop;
 
-using testing::matching_ids;
+using sections::testing::matching_ids;
 
-std::optional<SettingsSection> sidebar_section(std::string_view id) {
-  for (SettingsSection s : SIDEBAR_ORDER) {
+std::optional<sections::SettingsSection> sidebar_section(std::string_view id) {
+  for (sections::SettingsSection s : sections::SIDEBAR_ORDER) {
     if (s.id() == id) return s;
   }
   return std::nullopt;
 }
 
-SettingsSection second_match(const std::vector<std::string>& ids) { return *sidebar_section(ids.at(1)); }
+sections::SettingsSection second_match(const std::vector<std::string>& ids) { return *sidebar_section(ids.at(1)); }
 
 std::optional<orvo_ui::PaneDescriptor> shown_pane(SettingsApp& root) {
   if (!root.shell_mut()) return std::nullopt;
@@ -40,7 +40,7 @@ TEST(SettingsAppState, AFreshRootHasNoShellAndIdleCells) {
   SettingsApp root(std::nullopt);
   EXPECT_EQ(root.shell(), nullptr);
   EXPECT_TRUE(root.children().empty());
-  EXPECT_EQ(root.section(), SettingsSection::Network);
+  EXPECT_EQ(root.section(), sections::SettingsSection::Network);
   EXPECT_EQ(root.search_query(), "");
   EXPECT_EQ(root.search_text().snapshot(), "");
   EXPECT_EQ(root.selection().snapshot(), std::nullopt);
@@ -104,7 +104,7 @@ TEST(SettingsAppState, TwoRootsShareNoCells) {
   EXPECT_FALSE(a.operation_status().shares_with(b.operation_status()));
   EXPECT_FALSE(a.pane_operation().shares_with(b.pane_operation()));
   EXPECT_FALSE(a.search_catalog().shares_with(b.search_catalog()));
-  a.selection().publish(SettingsSection::About);
+  a.selection().publish(sections::SettingsSection::About);
   a.search_text().publish("wifi");
   EXPECT_EQ(b.selection().snapshot(), std::nullopt);
   EXPECT_EQ(b.search_text().snapshot(), "");
@@ -122,11 +122,11 @@ TEST(SettingsAppState, DeclaresTheSeventeenOperationKindsInOrder) {
 
 TEST(SettingsAppState, SelectionAndQueryBeforeTheFirstLayoutShapeTheFirstShell) {
   SettingsApp root(std::nullopt);
-  root.selection().publish(SettingsSection::Power);
+  root.selection().publish(sections::SettingsSection::Power);
   root.search_text().publish("bat");
   orvo_ui::SyncContext sync;
   root.sync(sync);
-  EXPECT_EQ(root.section(), SettingsSection::Power);
+  EXPECT_EQ(root.section(), sections::SettingsSection::Power);
   EXPECT_EQ(root.search_query(), "bat");
   EXPECT_EQ(root.selection().snapshot(), std::nullopt);
   EXPECT_TRUE(root.take_structure_dirty());
@@ -143,7 +143,7 @@ TEST(SettingsAppState, SelectionAndQueryBeforeTheFirstLayoutShapeTheFirstShell) 
   EXPECT_EQ(state["rendered_result_count"], 0);
 
   RootInALoop run;
-  run.root().selection().publish(SettingsSection::Power);
+  run.root().selection().publish(sections::SettingsSection::Power);
   run.frame();
   EXPECT_EQ(shown_pane(run.root())->id, "power");
 }
@@ -173,29 +173,29 @@ TEST(RootInTheLoop, TheFirstFrameShowsAllSectionsAndTheNetworkPage) {
 TEST(RootInTheLoop, ClickingARowSwitchesThePageAndReselectingChangesNothing) {
   RootInALoop run;
   run.frame();
-  run.run(run.click_row(SettingsSection::Bluetooth));
+  run.run(run.click_row(sections::SettingsSection::Bluetooth));
   EXPECT_EQ(run.state()["selected_category"], "bluetooth");
   EXPECT_EQ(shown_pane(run.root())->title, "Bluetooth");
-  EXPECT_TRUE(run.row(SettingsSection::Bluetooth)->selected());
+  EXPECT_TRUE(run.row(sections::SettingsSection::Bluetooth)->selected());
   EXPECT_EQ(run.root().selection().snapshot(), std::nullopt);
 
   const orvo_ui::Widget* page = run.root().shell()->content();
   const orvo_ui::Widget* nav = run.root().shell()->nav();
-  run.run(run.click_row(SettingsSection::Bluetooth));
+  run.run(run.click_row(sections::SettingsSection::Bluetooth));
   EXPECT_EQ(run.root().shell()->content(), page);
   EXPECT_EQ(run.root().shell()->nav(), nav);
   EXPECT_EQ(run.root().selection().snapshot(), std::nullopt);
   EXPECT_FALSE(run.root().take_structure_dirty());
 
-  run.run(run.click_row(SettingsSection::Displays));
+  run.run(run.click_row(sections::SettingsSection::Displays));
   EXPECT_EQ(run.state()["selected_category"], "displays");
-  EXPECT_EQ(shown_pane(run.root())->subtitle, SettingsSection(SettingsSection::Displays).description());
+  EXPECT_EQ(shown_pane(run.root())->subtitle, sections::SettingsSection(sections::SettingsSection::Displays).description());
 }
 
 TEST(RootInTheLoop, AQueryShowsOnlyMatchesAndClearingItShowsAllAgain) {
   RootInALoop run;
   run.frame();
-  const double grouped_row_width = run.row(SettingsSection::Bluetooth)->get_rect().width();
+  const double grouped_row_width = run.row(sections::SettingsSection::Bluetooth)->get_rect().width();
   EXPECT_GT(grouped_row_width, 200);
   const orvo_ui::Widget* page = run.root().shell()->content();
   run.run(run.click_search_field() + "\ntext dev");
@@ -218,7 +218,7 @@ TEST(RootInTheLoop, AQueryShowsOnlyMatchesAndClearingItShowsAllAgain) {
   EXPECT_EQ(run.root().shell()->nav(), nav);
 
   // A result row opens its section.
-  const SettingsSection second = *sidebar_section(matches[1]);
+  const sections::SettingsSection second = *sidebar_section(matches[1]);
   run.run(run.click_row(second));
   EXPECT_EQ(run.state()["selected_category"], matches[1]);
   EXPECT_EQ(run.state()["rendered_category_ids"], matches);
@@ -232,7 +232,7 @@ TEST(RootInTheLoop, AScaleChangeRebuildsTheShellAndKeepsQueryAndSection) {
   RootInALoop run;
   run.frame();
   run.run(run.click_search_field() + "\ntext sound");
-  run.run(run.click_row(SettingsSection::Sound));
+  run.run(run.click_row(sections::SettingsSection::Sound));
   const orvo_ui::AppShell* shell = run.root().shell();
   const orvo_ui::Widget* page = shell->content();
   run.backend().set_scale(2.0);
@@ -256,7 +256,7 @@ TEST(RootInTheLoop, ANarrowWindowHidesTheNavigationAfterASelection) {
   auto state = run.state();
   EXPECT_EQ(state["narrow"], true);
   EXPECT_EQ(state["sidebar_open"], true);
-  run.run(run.click_row(SettingsSection::Printers));
+  run.run(run.click_row(sections::SettingsSection::Printers));
   state = run.state();
   EXPECT_EQ(state["selected_category"], "printers");
   EXPECT_EQ(state["narrow"], true);
@@ -316,9 +316,9 @@ TEST(RootOperations, AnOperationThePageShownCannotCarryOutEndsAtOnce) {
                                                        R"({"SetPowered":{"enabled":true}})", nullptr),
             orvo_ui::StartAnswer(orvo_ui::start::InFlight{}));
   const std::string key = app.pending_operation_key().value_or("");
-  (void)app.selection().publish(SettingsSection::Network);
+  (void)app.selection().publish(sections::SettingsSection::Network);
   root.frame();
-  EXPECT_EQ(app.section(), SettingsSection::Network);
+  EXPECT_EQ(app.section(), sections::SettingsSection::Network);
   EXPECT_EQ(app.operation_status().snapshot(),
             OperationStatus(OperationStatus::Failed{key, "This page cannot carry out this operation."}));
   EXPECT_FALSE(app.pane_operation().snapshot().has_value());

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-namespace settings::settings_app {
+namespace settings::sections {
 namespace {
 
 using testing::matching_ids;
@@ -56,4 +56,4 @@ INSTANTIATE_TEST_SUITE_P(
         MatchCase{"\u00c9", {}}));
 
 }  // namespace
-}  // namespace settings::settings_app
+}  // namespace settings::sections

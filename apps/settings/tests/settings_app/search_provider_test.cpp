@@ -33,10 +33,10 @@ TEST(SearchProvider, AnswersWithSectionLinks) {
   const SearchEntry& first = hits[0].entry;
   EXPECT_EQ(first.title, "Bluetooth");
   EXPECT_EQ(first.provider, "Personal Settings");
-  EXPECT_EQ(first.detail, std::string(SettingsSection(SettingsSection::Bluetooth).description()));
-  EXPECT_EQ(first.icon, SettingsSection(SettingsSection::Bluetooth).icon());
+  EXPECT_EQ(first.detail, std::string(sections::SettingsSection(sections::SettingsSection::Bluetooth).description()));
+  EXPECT_EQ(first.icon, sections::SettingsSection(sections::SettingsSection::Bluetooth).icon());
   EXPECT_EQ(first.target.substr(0, 8), std::string("\x01" "action" "\x1f"));
-  EXPECT_EQ(first.target.substr(8), actions::open_section_address(SettingsSection::Bluetooth).encode());
+  EXPECT_EQ(first.target.substr(8), actions::open_section_address(sections::SettingsSection::Bluetooth).encode());
 
   // Keywords and descriptions find sections too, in sidebar order; a blank query finds nothing.
   EXPECT_EQ(titles(provider.query("WIFI")).front(), "Network");
@@ -166,14 +166,14 @@ TEST(SearchState, ListsTheSidebarsRowsInTreeOrder) {
     std::vector<std::string> ids;
   };
   std::vector<std::string> all;
-  for (SettingsSection s : SIDEBAR_ORDER) all.emplace_back(s.id());
+  for (sections::SettingsSection s : sections::SIDEBAR_ORDER) all.emplace_back(s.id());
   std::vector<std::string> dev;
-  for (SettingsSection s : SIDEBAR_ORDER) {
+  for (sections::SettingsSection s : sections::SIDEBAR_ORDER) {
     if (s.matches("dev")) dev.emplace_back(s.id());
   }
   ASSERT_GE(dev.size(), 3u);
   for (const Case& c : {Case{"", all}, Case{"dev", dev}, Case{"qqqq", {}}}) {
-    auto view = sidebar::sidebar_view(SettingsSection::Network, c.query, cell);
+    auto view = sidebar::sidebar_view(sections::SettingsSection::Network, c.query, cell);
     std::optional<nlohmann::ordered_json> field;
     std::vector<std::string> ids;
     collect_search_state(*view, field, ids);

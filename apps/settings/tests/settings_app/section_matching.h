@@ -6,7 +6,7 @@
 
 #include "sections/sections.h"
 
-namespace settings::settings_app::testing {
+namespace settings::sections::testing {
 
 inline std::vector<std::string> matching_ids(std::string_view query) {
   std::vector<std::string> ids;
@@ -16,4 +16,4 @@ inline std::vector<std::string> matching_ids(std::string_view query) {
   return ids;
 }
 
-}  // namespace settings::settings_app::testing
+}  // namespace settings::sections::testing

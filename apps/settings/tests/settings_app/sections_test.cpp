@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-namespace settings::settings_app {
+namespace settings::sections {
 namespace {
 
 using Ids = std::vector<std::string>;
@@ -77,4 +77,4 @@ TEST(Trim, DropsUnicodeWhiteSpaceAndKeepsInvalidBytes) {
 }
 
 }  // namespace
-}  // namespace settings::settings_app
+}  // namespace settings::sections

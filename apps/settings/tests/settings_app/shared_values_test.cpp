@@ -39,10 +39,10 @@ TEST(AccountsRequest, MadeFromEachAccountOperation) {
 TEST(PaneOperation, TagNamesTheAreaAndItsPane) {
   PaneOperation network{actions::NetworkOperation{actions::NetworkOperation::Refresh{}}};
   EXPECT_EQ(network.tag(), 2);
-  EXPECT_EQ(network.section(), SettingsSection::Network);
+  EXPECT_EQ(network.section(), sections::SettingsSection::Network);
   PaneOperation storage{actions::StorageOperation{actions::storage_operation::CleanupCaches{}}};
   EXPECT_EQ(storage.tag(), 6);
-  EXPECT_EQ(storage.section(), SettingsSection::Storage);
+  EXPECT_EQ(storage.section(), sections::SettingsSection::Storage);
 }
 
 TEST(SharedCells, APaneLeavesAnotherPanesOperationInTheCell) {
@@ -51,7 +51,7 @@ TEST(SharedCells, APaneLeavesAnotherPanesOperationInTheCell) {
   // The storage pane looks, finds a network operation, and leaves it.
   auto seen = cell.snapshot();
   ASSERT_TRUE(seen);
-  if (seen->section() == SettingsSection::Storage) cell.publish(std::nullopt);
+  if (seen->section() == sections::SettingsSection::Storage) cell.publish(std::nullopt);
   EXPECT_TRUE(cell.snapshot());
   EXPECT_EQ(cell.version(), 1u);
 }

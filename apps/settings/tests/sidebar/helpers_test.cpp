@@ -10,9 +10,9 @@
 namespace settings::sidebar {
 namespace {
 
-using settings_app::SettingsSection;
-using settings_app::SIDEBAR_ORDER;
-using settings_app::SidebarGroup;
+using sections::SettingsSection;
+using sections::SIDEBAR_ORDER;
+using sections::SidebarGroup;
 
 std::vector<std::string_view> row_ids(const WidgetList& rows) {
   std::vector<std::string_view> ids;

@@ -10,7 +10,7 @@ namespace settings::sidebar {
 namespace {
 
 using namespace orvo_ui;
-using settings_app::SettingsSection;
+using sections::SettingsSection;
 
 // Two rows in a column, laid out and driven by the toolkit's frame loop in an offscreen window.
 class RowsInALoop : public ::testing::Test {

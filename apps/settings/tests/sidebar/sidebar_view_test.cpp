@@ -19,8 +19,8 @@ namespace settings::sidebar {
 namespace {
 
 using namespace orvo_ui;
-using settings_app::SettingsSection;
-using settings_app::SIDEBAR_ORDER;
+using sections::SettingsSection;
+using sections::SIDEBAR_ORDER;
 
 struct Group {
   const Text* heading = nullptr;

@@ -101,8 +101,8 @@ QueryCache::~QueryCache() = default;
 
 const CatalogueQueries& QueryCache::queries() const { return cached_->queries; }
 
-void QueryCache::refresh(std::optional<settings_app::SettingsSection> section) {
-  using settings_app::SettingsSection;
+void QueryCache::refresh(std::optional<sections::SettingsSection> section) {
+  using sections::SettingsSection;
   const CatalogueQueries& source = cached_->source;
   Kept& kept = cached_->kept;
   auto wanted = [&](SettingsSection owner) { return !section || *section == owner; };

@@ -28,7 +28,7 @@ class QueryCache {
   // Reads from the source the slow queries `section` uses (every one when none) and keeps them.
   // Waits for the source: never call it on the interface thread. Safe from several threads at once;
   // the value read last replaces the one before.
-  void refresh(std::optional<settings_app::SettingsSection> section);
+  void refresh(std::optional<sections::SettingsSection> section);
 
  private:
   struct Cached;

@@ -80,7 +80,7 @@ constexpr ChoiceEntry kSpeechVoice{"speech-voice", "Set screen-reader voice", "a
 
 Resource accessibility_resource(const SectionInputs& inputs) {
   const InputQueries& programs = inputs.queries.input;
-  Resource section = section_shell(settings_app::SettingsSection::Accessibility);
+  Resource section = section_shell(sections::SettingsSection::Accessibility);
 
   for (const auto& entry : kToggles) add_toggle(section, entry);
   if (programs.on_screen_keyboard_installed()) add_toggle(section, kOnScreenKeyboard);

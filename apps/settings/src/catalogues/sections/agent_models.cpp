@@ -18,7 +18,7 @@ namespace settings::actions {
 
 namespace {
 
-using settings_app::SettingsSection;
+using sections::SettingsSection;
 using Op = AgentProviderOperation;
 using ModelOp = AgentModelOperation;
 

@@ -17,7 +17,7 @@ using preferences::setting_choice_labels;
 orvo_actions::Resource appearance_resource(const SectionInputs& inputs) {
   const auto& document = inputs.document;
   const auto& prefs = inputs.preferences;
-  auto resource = section_shell(settings_app::SettingsSection::Appearance);
+  auto resource = section_shell(sections::SettingsSection::Appearance);
 
   // The description names six of the themes; it is what clients have always been shown.
   resource.actions.push_back(setting_choice_spec(

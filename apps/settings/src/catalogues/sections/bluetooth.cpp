@@ -41,7 +41,7 @@ orvo_actions::Resource device_resource(const BluetoothDeviceEntry& device) {
 }  // namespace
 
 orvo_actions::Resource bluetooth_resource(const SectionInputs& inputs) {
-  orvo_actions::Resource resource = section_shell(settings_app::SettingsSection::Bluetooth);
+  orvo_actions::Resource resource = section_shell(sections::SettingsSection::Bluetooth);
   append_action(resource, with_operation_contract(switch_spec("bluetooth", "Set Bluetooth power", Op::kKind,
                                                               bluetooth_powered_handler()),
                                                   {"device-local", "bluetooth", "hardware"}));

@@ -17,7 +17,7 @@ namespace settings::actions {
 
 namespace {
 
-using settings_app::SettingsSection;
+using sections::SettingsSection;
 
 struct ServiceEntry {
   std::string_view id;

@@ -68,7 +68,7 @@ std::optional<ActionSpec> transaction_action(std::string name, std::string title
 }  // namespace
 
 Resource displays_resource(const SectionInputs& inputs) {
-  Resource section = section_shell(settings_app::SettingsSection::Displays);
+  Resource section = section_shell(sections::SettingsSection::Displays);
   append_section_actions(section);
 
   const settings_store::DisplayHardwareSnapshot snapshot = inputs.queries.media.display_snapshot();

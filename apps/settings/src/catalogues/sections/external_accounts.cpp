@@ -39,7 +39,7 @@ orvo_actions::Resource account_resource(const accounts::Account& account) {
 }  // namespace
 
 orvo_actions::Resource external_accounts_resource(const SectionInputs& inputs) {
-  auto resource = section_shell(settings_app::SettingsSection::ExternalAccounts, kAccountsKind);
+  auto resource = section_shell(sections::SettingsSection::ExternalAccounts, kAccountsKind);
   struct AddForm {
     std::string_view kind;
     std::string_view title;

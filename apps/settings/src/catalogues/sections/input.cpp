@@ -209,7 +209,7 @@ std::optional<ActionSpec> input_choice_action(std::string id, std::string title,
 
 Resource input_resource(const SectionInputs& inputs) {
   const preferences::InputPrefs& input = inputs.preferences.input;
-  Resource section = section_shell(settings_app::SettingsSection::MouseKeyboard);
+  Resource section = section_shell(sections::SettingsSection::MouseKeyboard);
   for (const auto& entry : kSwitches) add(section, switch_action(entry));
   for (const auto& entry : kLevels) add(section, level_action(entry));
 

@@ -47,7 +47,7 @@ bool vim_mode(const orvo_doc::Document& document) {
 }  // namespace
 
 orvo_actions::Resource keyboard_shortcuts_resource(const SectionInputs& inputs) {
-  auto resource = section_shell(settings_app::SettingsSection::KeyboardShortcuts);
+  auto resource = section_shell(sections::SettingsSection::KeyboardShortcuts);
   resource.actions.push_back(setting_flip_action("vim-mode", kVimModeKey, vim_mode(inputs.document),
                                                  "Vim-style desktop navigation"));
   for (const auto& [setting_id, title] : panes::keyboard_shortcuts::shortcut_titles()) {

@@ -31,7 +31,7 @@ orvo_actions::Resource network_resource(const SectionInputs& /*inputs*/) {
       {"disable-mobile-broadband", "Disable mobile broadband", Op::SetMobileBroadband{false}},
   };
 
-  orvo_actions::Resource resource = section_shell(settings_app::SettingsSection::Network);
+  orvo_actions::Resource resource = section_shell(sections::SettingsSection::Network);
   append_action(resource, with_operation_contract(switch_spec("wifi", "Set Wi-Fi power", Op::kKind,
                                                               wifi_enabled_handler()),
                                                   {"device-local", "network", "hardware"}));

@@ -123,7 +123,7 @@ orvo_actions::Resource app_resource(const panes::notifications::NotificationApp&
 }  // namespace
 
 orvo_actions::Resource notifications_resource(const SectionInputs& inputs) {
-  auto resource = section_shell(settings_app::SettingsSection::Notifications);
+  auto resource = section_shell(sections::SettingsSection::Notifications);
   add_global_flips(resource, inputs);
   add_focus_choices(resource, inputs);
   const auto apps = panes::notifications::notification_apps(inputs.preferences.notifications.per_app,

@@ -61,7 +61,7 @@ std::optional<orvo_actions::ActionSpec> charge_cap_action(std::span<const std::u
 }
 
 orvo_actions::Resource power_resource(const SectionInputs& inputs) {
-  orvo_actions::Resource resource = section_shell(settings_app::SettingsSection::Power);
+  orvo_actions::Resource resource = section_shell(sections::SettingsSection::Power);
   append_action(resource, with_operation_contract(switch_spec("auto_suspend", "Set automatic suspend", kPowerKind,
                                                               power_auto_suspend_handler()),
                                                   power_tags()));

@@ -51,7 +51,7 @@ orvo_actions::Resource job_resource(const PrintJob& job) {
 }  // namespace
 
 orvo_actions::Resource printers_resource(const SectionInputs& inputs) {
-  auto resource = section_shell(settings_app::SettingsSection::Printers);
+  auto resource = section_shell(sections::SettingsSection::Printers);
   add(resource, operation_spec("refresh", "Refresh printers", PrinterOperation::Refresh{}, {"device-local", "printers"}));
   add(resource,
       operation_spec("discover", "Find network printers", PrinterOperation::Discover{}, {"device-local", "printers"}));

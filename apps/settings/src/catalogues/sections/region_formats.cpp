@@ -30,7 +30,7 @@ constexpr std::array<RegionChoice, 6> kRegionChoices{{
 }  // namespace
 
 orvo_actions::Resource region_formats_resource(const SectionInputs& inputs) {
-  auto resource = section_shell(settings_app::SettingsSection::RegionFormats);
+  auto resource = section_shell(sections::SettingsSection::RegionFormats);
   // The formats are kept in the "locale" section, read on its own; its label of each format is the
   // current value when the document holds none, as a write-through stored it.
   const preferences::Locale saved = preferences::load_locale_preferences();

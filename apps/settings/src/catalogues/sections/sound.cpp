@@ -90,7 +90,7 @@ void append_stream_children(Resource& section, const AudioGraph& graph) {
 }  // namespace
 
 Resource sound_resource(const SectionInputs& inputs) {
-  Resource section = section_shell(settings_app::SettingsSection::Sound);
+  Resource section = section_shell(sections::SettingsSection::Sound);
   append_built(section, sound_switch_spec(AudioSwitch::OutputMuted));
   append_built(section, sound_level_spec(AudioLevel::OutputVolume));
   append_built(section, sound_level_spec(AudioLevel::Balance));

@@ -24,7 +24,7 @@ orvo_actions::Resource storage_resource(const SectionInputs& /*inputs*/) {
       {"open-backups", "Open Backups", Op::OpenBackups{}, false},
   };
 
-  orvo_actions::Resource resource = section_shell(settings_app::SettingsSection::Storage);
+  orvo_actions::Resource resource = section_shell(sections::SettingsSection::Storage);
   for (const auto& command : commands) {
     auto spec = fixed_operation_spec(std::string(command.name), std::string(command.title), command.operation);
     if (!spec) continue;

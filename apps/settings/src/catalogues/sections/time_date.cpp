@@ -15,7 +15,7 @@ Tags time_tags() { return {"device-local", "time-date"}; }
 }  // namespace
 
 orvo_actions::Resource time_date_resource(const SectionInputs& /*inputs*/) {
-  orvo_actions::Resource resource = section_shell(settings_app::SettingsSection::TimeDate);
+  orvo_actions::Resource resource = section_shell(sections::SettingsSection::TimeDate);
   append_action(resource, with_operation_contract(switch_spec("automatic-time", "Set automatic time", kTimeKind,
                                                               time_switch_handler(TimeSwitch::AutomaticTime),
                                                               std::string(kTimeSwitchValue)),

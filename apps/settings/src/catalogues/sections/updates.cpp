@@ -30,7 +30,7 @@ orvo_actions::Resource updates_resource(const SectionInputs& /*inputs*/) {
       {"install-firmware", "Install firmware updates", Op::InstallFirmware{}, false},
   };
 
-  orvo_actions::Resource resource = section_shell(settings_app::SettingsSection::Updates);
+  orvo_actions::Resource resource = section_shell(sections::SettingsSection::Updates);
   append_action(resource, with_operation_contract(switch_spec("automatic", "Set automatic updates", kUpdateKind,
                                                               update_switch_handler(UpdateSwitch::Automatic)),
                                                   update_tags()));

@@ -53,7 +53,7 @@ orvo_actions::Resource user_resource(const panes::users::LocalUser& user) {
 }  // namespace
 
 orvo_actions::Resource users_resource(const SectionInputs& inputs) {
-  auto resource = section_shell(settings_app::SettingsSection::Users);
+  auto resource = section_shell(sections::SettingsSection::Users);
   const auto users = inputs.queries.lists.local_users();
   std::size_t seen = 0;
   for (const auto& user : users) {

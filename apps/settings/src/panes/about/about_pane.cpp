@@ -62,7 +62,7 @@ std::unique_ptr<orvo_ui::Widget> about_view(const SystemFacts* given, std::share
 std::unique_ptr<AboutPage> make_about_page(std::function<SystemFacts()> gather, StartWorker start_worker) {
   return std::make_unique<AboutPage>(AboutPage::Parts{
       "settings::panes::about::AboutPage", "AboutPage", kAboutThread,
-      settings_app::section_descriptor(settings_app::SettingsSection::About), std::move(gather),
+      settings_app::section_descriptor(sections::SettingsSection::About), std::move(gather),
       // One launch for the page's life: a view rebuilt when the facts arrive keeps its sentence.
       [launch = ToolLaunch::of(os_actions::tool_intent::identity_backup())](const SystemFacts* facts) {
         return about_view(facts, launch);

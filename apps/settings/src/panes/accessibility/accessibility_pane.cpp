@@ -131,7 +131,7 @@ std::unique_ptr<AccessibilityPane> AccessibilityPane::load(StartWorker start_wor
 }
 
 std::optional<orvo_ui::PaneDescriptor> AccessibilityPane::pane_descriptor() {
-  return settings_app::section_descriptor(settings_app::SettingsSection::Accessibility);
+  return settings_app::section_descriptor(sections::SettingsSection::Accessibility);
 }
 
 std::optional<orvo_actions::ActionContext> AccessibilityPane::commit_context() {

@@ -87,7 +87,7 @@ void AccountsPane::reload() {
 }
 
 std::optional<orvo_ui::PaneDescriptor> AccountsPane::pane_descriptor() {
-  return settings_app::section_descriptor(settings_app::SettingsSection::ExternalAccounts);
+  return settings_app::section_descriptor(sections::SettingsSection::ExternalAccounts);
 }
 
 bool AccountsPane::needs_idle_sync() const {

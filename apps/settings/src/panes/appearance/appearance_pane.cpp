@@ -66,7 +66,7 @@ std::unique_ptr<AppearancePane> AppearancePane::load() {
 }
 
 std::optional<orvo_ui::PaneDescriptor> AppearancePane::pane_descriptor() {
-  return settings_app::section_descriptor(settings_app::SettingsSection::Appearance);
+  return settings_app::section_descriptor(sections::SettingsSection::Appearance);
 }
 
 std::optional<orvo_actions::ActionContext> AppearancePane::commit_context() {

@@ -111,7 +111,7 @@ BluetoothPane BluetoothPane::with_operation_status(settings_app::OperationStatus
 }
 
 std::optional<orvo_ui::PaneDescriptor> BluetoothPane::pane_descriptor() {
-  return settings_app::section_descriptor(settings_app::SettingsSection::Bluetooth);
+  return settings_app::section_descriptor(sections::SettingsSection::Bluetooth);
 }
 
 void BluetoothPane::set_notice(std::string text) {

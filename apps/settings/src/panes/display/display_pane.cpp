@@ -141,7 +141,7 @@ DisplayPane DisplayPane::with_operation_status(settings_app::OperationStatusCell
 }
 
 std::optional<orvo_ui::PaneDescriptor> DisplayPane::pane_descriptor() {
-  return settings_app::section_descriptor(settings_app::SettingsSection::Displays);
+  return settings_app::section_descriptor(sections::SettingsSection::Displays);
 }
 
 std::vector<const DisplayOutput*> DisplayPane::output_refs() const {

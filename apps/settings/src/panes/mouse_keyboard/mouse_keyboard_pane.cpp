@@ -86,7 +86,7 @@ std::unique_ptr<orvo_ui::Dropdown> action_dropdown(const actions::InputQueries& 
 std::unique_ptr<orvo_ui::Toggle> text_assistance_toggle(std::string_view id, bool on,
                                                         orvo_actions::ActionSpec flip) {
   const std::string action = flip.name;
-  const auto section = actions::section_shell(settings_app::SettingsSection::MouseKeyboard).with_action(std::move(flip));
+  const auto section = actions::section_shell(sections::SettingsSection::MouseKeyboard).with_action(std::move(flip));
   return std::make_unique<orvo_ui::Toggle>(bind_or_warn(
       orvo_ui::Toggle::from_state(PublishedCell<bool>(on)).with_id(id), actions::toggle_binding(section, action),
       kMissingBinding));

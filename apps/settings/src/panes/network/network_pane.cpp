@@ -75,7 +75,7 @@ NetworkPane NetworkPane::with_operation_status(settings_app::OperationStatusCell
 }
 
 std::optional<orvo_ui::PaneDescriptor> NetworkPane::pane_descriptor() {
-  return settings_app::section_descriptor(settings_app::SettingsSection::Network);
+  return settings_app::section_descriptor(sections::SettingsSection::Network);
 }
 
 void NetworkPane::use_profiles(std::vector<net::SavedNetworkProfile> profiles,

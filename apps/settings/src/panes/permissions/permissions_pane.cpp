@@ -197,7 +197,7 @@ std::unique_ptr<PermissionsPage> make_permissions_page(
     std::function<PermissionsReading()> read, StartWorker start_worker,
     std::function<std::optional<PermissionsReading>(const PermissionsReading&)> refresh) {
   PermissionsPage::Parts parts{"settings::panes::permissions::PermissionsPage", "PermissionsPage", kPrivacyThread,
-                               settings_app::section_descriptor(settings_app::SettingsSection::Permissions),
+                               settings_app::section_descriptor(sections::SettingsSection::Permissions),
                                std::move(read),
                                // One launch for the page's life: a rebuilt view keeps its sentence.
                                [launch = ToolLaunch::of(os_actions::tool_intent::workspace_page(kWorkspaceAccessPage))](

@@ -68,7 +68,7 @@ PrintersPane PrintersPane::with_operation_status(StatusCell cell) && {
 }
 
 std::optional<orvo_ui::PaneDescriptor> PrintersPane::pane_descriptor() {
-  return settings_app::section_descriptor(settings_app::SettingsSection::Printers);
+  return settings_app::section_descriptor(sections::SettingsSection::Printers);
 }
 
 std::optional<orvo_ui::Deadline> PrintersPane::next_wake_deadline() const {

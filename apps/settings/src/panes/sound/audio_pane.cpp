@@ -164,7 +164,7 @@ AudioPane AudioPane::with_operation_status(settings_app::OperationStatusCell cel
 }
 
 std::optional<orvo_ui::PaneDescriptor> AudioPane::pane_descriptor() {
-  return settings_app::section_descriptor(settings_app::SettingsSection::Sound);
+  return settings_app::section_descriptor(sections::SettingsSection::Sound);
 }
 
 void AudioPane::rebuild_device_lists() {

@@ -123,7 +123,7 @@ StoragePane StoragePane::with_operation_status(StatusCell cell) && {
 }
 
 std::optional<orvo_ui::PaneDescriptor> StoragePane::pane_descriptor() {
-  return settings_app::section_descriptor(settings_app::SettingsSection::Storage);
+  return settings_app::section_descriptor(sections::SettingsSection::Storage);
 }
 
 void StoragePane::sync(orvo_ui::SyncContext& context) {

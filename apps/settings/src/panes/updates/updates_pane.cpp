@@ -139,7 +139,7 @@ std::optional<orvo_ui::Deadline> UpdatesPane::next_wake_deadline() const {
 }
 
 std::optional<orvo_ui::PaneDescriptor> UpdatesPane::pane_descriptor() {
-  return settings_app::section_descriptor(settings_app::SettingsSection::Updates);
+  return settings_app::section_descriptor(sections::SettingsSection::Updates);
 }
 
 // --- the pass ---

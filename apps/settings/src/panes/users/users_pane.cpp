@@ -169,7 +169,7 @@ UsersPane UsersPane::with_operation_status(StatusCell cell) && {
 }
 
 std::optional<orvo_ui::PaneDescriptor> UsersPane::pane_descriptor() {
-  return settings_app::section_descriptor(settings_app::SettingsSection::Users);
+  return settings_app::section_descriptor(sections::SettingsSection::Users);
 }
 
 bool UsersPane::needs_idle_sync() const {

@@ -299,7 +299,7 @@ TEST_F(AccountsPaneTest, TheRootsSnapshotNeverHoldsATypedPassword) {
   orvo_ui::App app;
   orvo_ui::FrameLoop loop(backend, root, app, orvo_ui::TextRenderer::Metrics::Fixed);
   loop.frame(backend.take_events());
-  (void)root.selection().publish(settings::settings_app::SettingsSection::ExternalAccounts);
+  (void)root.selection().publish(settings::sections::SettingsSection::ExternalAccounts);
   loop.frame(backend.take_events());
   using Request = settings::settings_app::AccountsRequest;
   (void)root.accounts_request().publish(Request{Request::Add{AccountKind::WebDav}});

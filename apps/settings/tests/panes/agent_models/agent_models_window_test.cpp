@@ -21,7 +21,7 @@ namespace {
 using agent_provider_config::ProviderConfig;
 using agent_provider_config::ProviderProfile;
 using agent_provider_config::ProviderProtocol;
-using settings_app::SettingsSection;
+using sections::SettingsSection;
 
 ProviderProfile hosted(std::string id) {
   ProviderProfile p;

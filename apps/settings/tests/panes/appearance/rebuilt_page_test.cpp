@@ -29,7 +29,7 @@ TEST(PageMadeAgain, ItsControlsShowTheirValuesInTheFrameThatDrawsThem) {
              R"("text_scale":1.15,"ui_scale":1.0}})");
   settings_app::testing::RootInALoop run;
   run.frame();
-  run.run(run.click_row(settings_app::SettingsSection::Appearance));
+  run.run(run.click_row(sections::SettingsSection::Appearance));
   const auto* page = run.root().shell()->content();
 
   // From outside, as a client sets it: the window grows by a tenth and its shell is made again.

@@ -23,7 +23,7 @@ namespace {
 
 using panes::testing::find_widget;
 using settings_app::OperationStatus;
-using settings_app::SettingsSection;
+using sections::SettingsSection;
 using testing::ScopedEnv;
 
 constexpr std::string_view kClipboardToggle = "device_mesh.continuity.clipboard";
