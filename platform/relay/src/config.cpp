@@ -5,7 +5,9 @@
 
 #include <algorithm>
 #include <limits>
+#include <optional>
 #include <sstream>
+#include <utility>
 
 #include "orvo_runtime/capped_read.h"
 #include "orvo_runtime/system_paths.h"
@@ -19,6 +21,76 @@ constexpr std::size_t kMaxConfigBytes = 1 << 20;
 struct SchemaError {
   std::string text;
 };
+
+// Where the text holds a character other than ASCII outside its strings and comments: never valid
+// in a configuration file (keys and every other token are ASCII), and the TOML library's own test
+// for such a character as white space has no answer for most of them (it reaches a point it marks
+// unreachable), so the text is refused before the library sees it. Answers the 1-based line and
+// column of the first one.
+std::optional<std::pair<std::size_t, std::size_t>> stray_non_ascii(std::string_view text) {
+  enum class In { Tokens, Comment, Basic, Literal, MultiBasic, MultiLiteral } in = In::Tokens;
+  std::size_t line = 1;
+  std::size_t column = 0;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const char c = text[i];
+    const bool continuation = (static_cast<unsigned char>(c) & 0xC0) == 0x80;
+    if (!continuation) ++column;
+    if (c == '\n') {
+      ++line;
+      column = 0;
+      if (in == In::Comment || in == In::Basic || in == In::Literal) in = In::Tokens;
+      continue;
+    }
+    const auto opens = [&](std::string_view quote) { return text.substr(i, quote.size()) == quote; };
+    switch (in) {
+      case In::Tokens:
+        if (static_cast<unsigned char>(c) >= 0x80) return std::pair{line, column};
+        if (c == '#') {
+          in = In::Comment;
+        } else if (opens(R"(""")")) {
+          in = In::MultiBasic;
+          i += 2;
+          column += 2;
+        } else if (opens("'''")) {
+          in = In::MultiLiteral;
+          i += 2;
+          column += 2;
+        } else if (c == '"') {
+          in = In::Basic;
+        } else if (c == '\'') {
+          in = In::Literal;
+        }
+        break;
+      case In::Comment: break;
+      case In::Basic:
+      case In::MultiBasic:
+        if (c == '\\') {
+          // The escaped character is part of the string (a line break after the backslash too).
+          if (i + 1 < text.size() && text[i + 1] == '\n') continue;
+          ++i;
+          ++column;
+        } else if (in == In::Basic ? c == '"' : opens(R"(""")")) {
+          if (in == In::MultiBasic) {
+            i += 2;
+            column += 2;
+          }
+          in = In::Tokens;
+        }
+        break;
+      case In::Literal:
+        if (c == '\'') in = In::Tokens;
+        break;
+      case In::MultiLiteral:
+        if (opens("'''")) {
+          i += 2;
+          column += 2;
+          in = In::Tokens;
+        }
+        break;
+    }
+  }
+  return std::nullopt;
+}
 
 struct Roles {
   std::string_view name;
@@ -156,6 +228,12 @@ RelayConfig RelayConfig::default_config() {
 }
 
 std::expected<RelayConfig, ConfigError> RelayConfig::parse(std::string_view text, std::string_view origin) {
+  if (const auto at = stray_non_ascii(text)) {
+    std::ostringstream out;
+    out << origin << ":" << at->first << ":" << at->second
+        << ": a character other than ASCII stands outside a string or comment";
+    return std::unexpected(ConfigError{std::nullopt, out.str()});
+  }
   try {
     const toml::table root = toml::parse(text, origin);
     return read_config(root);
