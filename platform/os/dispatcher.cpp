@@ -13,12 +13,6 @@ DispatchResult unavailable(std::string_view what) {
   return std::unexpected(std::string(what) + " is not available on this system.");
 }
 
-// The calls that already say their failure's kind answer here in their words.
-DispatchResult as_text(std::expected<void, orvo_runtime::Failure> result) {
-  if (result) return {};
-  return std::unexpected(std::move(result.error().text));
-}
-
 }  // namespace
 
 DispatchResult Dispatcher::set_brightness(float) const { return unavailable("Brightness control"); }
@@ -43,9 +37,9 @@ DispatchResult Dispatcher::set_mute(bool) const { return unavailable("Mute contr
 
 DispatchResult RealDispatcher::set_brightness(float percent) const { return display::set_brightness(percent); }
 DispatchResult RealDispatcher::set_wifi(bool enabled) const { return network::set_wifi(enabled); }
-DispatchResult RealDispatcher::set_bluetooth(bool enabled) const { return as_text(bluez::set_powered(enabled)); }
-DispatchResult RealDispatcher::connect_bluetooth(std::string_view device) const { return as_text(bluez::connect(device)); }
-DispatchResult RealDispatcher::disconnect_bluetooth(std::string_view device) const { return as_text(bluez::disconnect(device)); }
+DispatchResult RealDispatcher::set_bluetooth(bool enabled) const { return bluez::set_powered(enabled); }
+DispatchResult RealDispatcher::connect_bluetooth(std::string_view device) const { return bluez::connect(device); }
+DispatchResult RealDispatcher::disconnect_bluetooth(std::string_view device) const { return bluez::disconnect(device); }
 DispatchResult RealDispatcher::set_wired(bool enabled) const { return network::set_wired(enabled); }
 DispatchResult RealDispatcher::set_airplane_mode(bool enabled) const { return network::set_airplane_mode(enabled); }
 DispatchResult RealDispatcher::set_hotspot(bool enabled) const { return network::set_hotspot(enabled); }
@@ -57,11 +51,11 @@ DispatchResult RealDispatcher::connect_wifi(std::string_view ssid,
                                             const std::optional<orvo_secret::SecretString>& passphrase) const {
   return network::connect_wifi(ssid, passphrase);
 }
-DispatchResult RealDispatcher::set_volume(float percent) const { return as_text(audio::set_volume(percent)); }
-DispatchResult RealDispatcher::toggle_mute() const { return as_text(audio::toggle_mute()); }
-DispatchResult RealDispatcher::set_mute(bool muted) const { return as_text(audio::set_mute(muted)); }
+DispatchResult RealDispatcher::set_volume(float percent) const { return audio::set_volume(percent); }
+DispatchResult RealDispatcher::toggle_mute() const { return audio::toggle_mute(); }
+DispatchResult RealDispatcher::set_mute(bool muted) const { return audio::set_mute(muted); }
 DispatchResult RealDispatcher::set_power_profile(std::string_view profile) const {
-  return as_text(power::set_power_profile(profile));
+  return power::set_power_profile(profile);
 }
 
 }  // namespace os_actions

@@ -24,15 +24,17 @@ constexpr const char* kIp4Interface = "org.freedesktop.NetworkManager.IP4Config"
 constexpr std::uint32_t kDeviceTypeEthernet = 1;
 constexpr std::uint32_t kStateActivated = 100;
 
-std::string failure(const orvo_dbus::Error& error) {
-  return "Could not read the wired connection: " + describe_service_error(error, "the network service");
+orvo_runtime::Failure failure(const orvo_dbus::Error& error) {
+  auto failure = error.failure("the network service");
+  failure.text = "Could not read the wired connection: " + failure.text;
+  return failure;
 }
 
 bool is_object(const std::optional<sdbus::ObjectPath>& path) { return path && !path->empty() && *path != "/"; }
 
 }  // namespace
 
-std::expected<WiredState, std::string> get_wired() {
+std::expected<WiredState, orvo_runtime::Failure> get_wired() {
   auto bus = orvo_dbus::Connection::open(orvo_dbus::Bus::System);
   if (!bus) return std::unexpected(failure(bus.error()));
   auto devices = bus->property(Target{kService, kManagerPath}, kManagerInterface, "Devices");
@@ -127,7 +129,7 @@ std::uint8_t signal_bars(std::uint8_t strength) {
   return 0;
 }
 
-std::expected<std::vector<WifiNetwork>, std::string> list_wifi_networks() {
+std::expected<std::vector<WifiNetwork>, orvo_runtime::Failure> list_wifi_networks() {
   auto bus = nm::open();
   if (!bus) return std::unexpected(bus.error());
   auto all = nm::devices(*bus);
@@ -193,7 +195,7 @@ Result request_wifi_scan() {
   return {};
 }
 
-std::expected<bool, std::string> get_wifi() {
+std::expected<bool, orvo_runtime::Failure> get_wifi() {
   auto bus = nm::open();
   if (!bus) return std::unexpected(bus.error());
   auto value = bus->property(nm::kManager, nm::kManagerInterface, "WirelessEnabled");
@@ -203,7 +205,7 @@ std::expected<bool, std::string> get_wifi() {
   return *enabled;
 }
 
-std::expected<RadioState, std::string> get_radio_state() {
+std::expected<RadioState, orvo_runtime::Failure> get_radio_state() {
   auto bus = nm::open();
   if (!bus) return std::unexpected(bus.error());
   auto manager = bus->all_properties(nm::kManager, nm::kManagerInterface);
@@ -218,7 +220,7 @@ std::expected<RadioState, std::string> get_radio_state() {
   return state;
 }
 
-std::expected<Connectivity, std::string> get_connectivity() {
+std::expected<Connectivity, orvo_runtime::Failure> get_connectivity() {
   auto bus = nm::open();
   if (!bus) return std::unexpected(bus.error());
   auto value = bus->property(nm::kManager, nm::kManagerInterface, "Connectivity");
@@ -227,7 +229,7 @@ std::expected<Connectivity, std::string> get_connectivity() {
   return raw <= 4 ? static_cast<Connectivity>(raw) : Connectivity::NotTested;
 }
 
-std::expected<std::string, std::string> captive_portal_uri() {
+std::expected<std::string, orvo_runtime::Failure> captive_portal_uri() {
   auto bus = nm::open();
   if (!bus) return std::unexpected(bus.error());
   auto value = bus->property(nm::kManager, nm::kManagerInterface, "ConnectivityCheckUri");
@@ -240,7 +242,7 @@ std::expected<std::string, std::string> captive_portal_uri() {
   return uri;
 }
 
-std::expected<std::vector<SavedNetworkProfile>, std::string> list_saved_network_profiles() {
+std::expected<std::vector<SavedNetworkProfile>, orvo_runtime::Failure> list_saved_network_profiles() {
   auto bus = nm::open();
   if (!bus) return std::unexpected(bus.error());
   auto all = nm::profiles(*bus);
@@ -283,7 +285,7 @@ std::optional<MacPolicy> mac_policy_of(const nm::Settings& settings, const std::
 
 }  // namespace
 
-std::expected<ConnectionProfileSettings, std::string> connection_profile_settings(std::string_view uuid) {
+std::expected<ConnectionProfileSettings, orvo_runtime::Failure> connection_profile_settings(std::string_view uuid) {
   auto bus = nm::open();
   if (!bus) return std::unexpected(bus.error());
   auto profile = nm::profile_by_uuid(*bus, uuid);
@@ -323,7 +325,7 @@ std::expected<ConnectionProfileSettings, std::string> connection_profile_setting
   return out;
 }
 
-std::expected<std::vector<VpnConnection>, std::string> list_vpn_connections() {
+std::expected<std::vector<VpnConnection>, orvo_runtime::Failure> list_vpn_connections() {
   auto bus = nm::open();
   if (!bus) return std::unexpected(bus.error());
   auto all = nm::profiles(*bus);
@@ -363,7 +365,7 @@ std::string state_words(std::uint32_t state) {
 
 }  // namespace
 
-std::expected<ConnectionDiagnostics, std::string> connection_diagnostics() {
+std::expected<ConnectionDiagnostics, orvo_runtime::Failure> connection_diagnostics() {
   auto bus = nm::open();
   if (!bus) return std::unexpected(bus.error());
   auto manager = bus->all_properties(nm::kManager, nm::kManagerInterface);

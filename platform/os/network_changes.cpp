@@ -211,7 +211,7 @@ struct AccessPoint {
 };
 
 // The strongest access point of that name on any Wi-Fi device.
-std::expected<AccessPoint, std::string> find_access_point(orvo_dbus::Connection& bus, std::string_view ssid) {
+std::expected<AccessPoint, orvo_runtime::Failure> find_access_point(orvo_dbus::Connection& bus, std::string_view ssid) {
   auto all = nm::devices(bus);
   if (!all) return std::unexpected(all.error());
   if (!nm::first_of_type(*all, nm::kDeviceWifi)) return std::unexpected("this computer has no Wi-Fi device");
@@ -241,7 +241,7 @@ std::expected<AccessPoint, std::string> find_access_point(orvo_dbus::Connection&
 }
 
 // Adds the profile and brings it up; the active connection's path.
-std::expected<std::string, std::string> add_and_activate_connection(orvo_dbus::Connection& bus, const Settings& settings,
+std::expected<std::string, orvo_runtime::Failure> add_and_activate_connection(orvo_dbus::Connection& bus, const Settings& settings,
                                                                     const std::string& device,
                                                                     const std::string& specific_object) {
   auto reply = bus.call<sdbus::ObjectPath, sdbus::ObjectPath>(

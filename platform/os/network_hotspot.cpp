@@ -130,7 +130,7 @@ Result set_hotspot(bool enabled) {
   return nm::activate(*bus, saved->path, wifi->path);
 }
 
-std::expected<std::vector<HotspotClient>, std::string> list_hotspot_clients() {
+std::expected<std::vector<HotspotClient>, orvo_runtime::Failure> list_hotspot_clients() {
   auto bus = nm::open();
   if (!bus) return std::unexpected(bus.error());
   auto active = nm::active_connections(*bus);

@@ -9,9 +9,9 @@
 
 namespace os_actions::network::nm {
 
-std::string describe(const orvo_dbus::Error& error) { return describe_service_error(error, "the network service"); }
+orvo_runtime::Failure describe(const orvo_dbus::Error& error) { return error.failure("the network service"); }
 
-std::expected<orvo_dbus::Connection, std::string> open() {
+std::expected<orvo_dbus::Connection, orvo_runtime::Failure> open() {
   auto bus = orvo_dbus::Connection::open(orvo_dbus::Bus::System);
   if (!bus) return std::unexpected(describe(bus.error()));
   return std::move(*bus);
@@ -19,7 +19,7 @@ std::expected<orvo_dbus::Connection, std::string> open() {
 
 bool is_object(const std::string& path) { return !path.empty() && path != "/"; }
 
-std::expected<std::vector<Device>, std::string> devices(orvo_dbus::Connection& bus) {
+std::expected<std::vector<Device>, orvo_runtime::Failure> devices(orvo_dbus::Connection& bus) {
   auto listed = bus.property(kManager, kManagerInterface, "Devices");
   if (!listed) return std::unexpected(describe(listed.error()));
   std::vector<Device> out;
@@ -87,7 +87,7 @@ std::expected<Settings, orvo_dbus::Error> get_settings(orvo_dbus::Connection& bu
 
 }  // namespace
 
-std::expected<std::vector<Profile>, std::string> profiles(orvo_dbus::Connection& bus) {
+std::expected<std::vector<Profile>, orvo_runtime::Failure> profiles(orvo_dbus::Connection& bus) {
   auto listed = bus.call<std::vector<sdbus::ObjectPath>>(kSettings, kSettingsInterface, "ListConnections",
                                                          orvo_dbus::kDefaultTimeout);
   if (!listed) return std::unexpected(describe(listed.error()));
@@ -100,7 +100,7 @@ std::expected<std::vector<Profile>, std::string> profiles(orvo_dbus::Connection&
   return out;
 }
 
-std::expected<Profile, std::string> profile_by_uuid(orvo_dbus::Connection& bus, std::string_view uuid) {
+std::expected<Profile, orvo_runtime::Failure> profile_by_uuid(orvo_dbus::Connection& bus, std::string_view uuid) {
   // Listing rather than GetConnectionByUuid gives one clear answer for an unknown uuid.
   auto all = profiles(bus);
   if (!all) return std::unexpected(all.error());
@@ -110,7 +110,7 @@ std::expected<Profile, std::string> profile_by_uuid(orvo_dbus::Connection& bus, 
   return std::unexpected("the connection profile no longer exists");
 }
 
-std::expected<Settings, std::string> read_settings_with_secrets(orvo_dbus::Connection& bus,
+std::expected<Settings, orvo_runtime::Failure> read_settings_with_secrets(orvo_dbus::Connection& bus,
                                                                 const std::string& profile_path) {
   auto settings = get_settings(bus, profile_path);
   if (!settings) return std::unexpected(describe(settings.error()));
@@ -127,7 +127,7 @@ std::expected<Settings, std::string> read_settings_with_secrets(orvo_dbus::Conne
   return std::move(*settings);
 }
 
-std::expected<void, std::string> write_settings(orvo_dbus::Connection& bus, const std::string& profile_path,
+std::expected<void, orvo_runtime::Failure> write_settings(orvo_dbus::Connection& bus, const std::string& profile_path,
                                                 const Settings& settings) {
   auto reply = bus.call<>(Target{kService, profile_path}, kProfileInterface, "Update", orvo_dbus::kDefaultTimeout,
                           settings);
@@ -135,7 +135,7 @@ std::expected<void, std::string> write_settings(orvo_dbus::Connection& bus, cons
   return {};
 }
 
-std::expected<std::vector<Active>, std::string> active_connections(orvo_dbus::Connection& bus) {
+std::expected<std::vector<Active>, orvo_runtime::Failure> active_connections(orvo_dbus::Connection& bus) {
   auto listed = bus.property(kManager, kManagerInterface, "ActiveConnections");
   if (!listed) return std::unexpected(describe(listed.error()));
   std::vector<Active> out;
@@ -219,7 +219,7 @@ sdbus::Variant secret_variant(const orvo_secret::SecretString& secret) {
   return variant;
 }
 
-std::expected<std::string, std::string> activate_connection(orvo_dbus::Connection& bus, const std::string& profile,
+std::expected<std::string, orvo_runtime::Failure> activate_connection(orvo_dbus::Connection& bus, const std::string& profile,
                                                             const std::string& device,
                                                             const std::string& specific_object) {
   auto reply = bus.call<sdbus::ObjectPath>(kManager, kManagerInterface, "ActivateConnection", kActivationTimeout,
@@ -229,7 +229,7 @@ std::expected<std::string, std::string> activate_connection(orvo_dbus::Connectio
   return std::string(std::get<0>(*reply));
 }
 
-std::expected<void, std::string> activate(orvo_dbus::Connection& bus, const std::string& profile,
+std::expected<void, orvo_runtime::Failure> activate(orvo_dbus::Connection& bus, const std::string& profile,
                                           const std::string& device, const std::string& specific_object) {
   auto active = activate_connection(bus, profile, device, specific_object);
   if (!active) return std::unexpected(std::move(active.error()));
@@ -247,12 +247,12 @@ std::string device_failure_reason(std::uint32_t reason) {
   }
 }
 
-std::expected<void, std::string> wait_until_active(orvo_dbus::Connection& bus, const std::string& active,
+std::expected<void, orvo_runtime::Failure> wait_until_active(orvo_dbus::Connection& bus, const std::string& active,
                                                    const std::string& device, std::chrono::milliseconds wait) {
   constexpr std::uint32_t kActivated = 2;
   constexpr std::uint32_t kDeactivated = 4;
   const auto until = std::chrono::steady_clock::now() + wait;
-  const auto went_down = [&]() -> std::expected<void, std::string> {
+  const auto went_down = [&]() -> std::expected<void, orvo_runtime::Failure> {
     std::uint32_t reason = 0;
     if (is_object(device)) {
       if (auto value = bus.property(Target{kService, device}, kDeviceInterface, "StateReason")) {
@@ -273,7 +273,7 @@ std::expected<void, std::string> wait_until_active(orvo_dbus::Connection& bus, c
   }
 }
 
-std::expected<void, std::string> deactivate(orvo_dbus::Connection& bus, const std::string& active) {
+std::expected<void, orvo_runtime::Failure> deactivate(orvo_dbus::Connection& bus, const std::string& active) {
   auto reply = bus.call<>(kManager, kManagerInterface, "DeactivateConnection", kActivationTimeout,
                           sdbus::ObjectPath(active));
   if (!reply) return std::unexpected(describe(reply.error()));

@@ -43,10 +43,10 @@ inline const Target kSettings{kService, kSettingsPath};
 using Settings = std::map<std::string, orvo_dbus::Properties>;
 
 // The reason in words, for "Could not …: " sentences.
-std::string describe(const orvo_dbus::Error& error);
+orvo_runtime::Failure describe(const orvo_dbus::Error& error);
 
 // The system bus, or the reason it is missing.
-std::expected<orvo_dbus::Connection, std::string> open();
+std::expected<orvo_dbus::Connection, orvo_runtime::Failure> open();
 
 bool is_object(const std::string& path);
 
@@ -59,7 +59,7 @@ struct Device {
   std::vector<std::string> available_connections;
 };
 
-std::expected<std::vector<Device>, std::string> devices(orvo_dbus::Connection& bus);
+std::expected<std::vector<Device>, orvo_runtime::Failure> devices(orvo_dbus::Connection& bus);
 // How far a device has come in bringing its link up, from the device's state and, when it has an
 // active connection that could be read, that connection's state. A device reports "activated"
 // only once the link is up; an active connection still "activating" (or one going down) is not up
@@ -80,8 +80,8 @@ struct Profile {
 
 // Every saved profile the service lists, in its order; a profile that vanished while being read is
 // left out.
-std::expected<std::vector<Profile>, std::string> profiles(orvo_dbus::Connection& bus);
-std::expected<Profile, std::string> profile_by_uuid(orvo_dbus::Connection& bus, std::string_view uuid);
+std::expected<std::vector<Profile>, orvo_runtime::Failure> profiles(orvo_dbus::Connection& bus);
+std::expected<Profile, orvo_runtime::Failure> profile_by_uuid(orvo_dbus::Connection& bus, std::string_view uuid);
 
 // Reads a typed value of a section; nullopt when absent or of another type.
 template <typename T>
@@ -94,7 +94,7 @@ std::optional<T> setting(const Settings& settings, const std::string& section, c
 // Updates a profile: its settings are read (with the secrets the service keeps for it, so that
 // writing them back loses none), changed by `change`, and written back whole.
 template <typename Change>
-std::expected<void, std::string> update_profile(orvo_dbus::Connection& bus, std::string_view uuid, Change&& change);
+std::expected<void, orvo_runtime::Failure> update_profile(orvo_dbus::Connection& bus, std::string_view uuid, Change&& change);
 
 struct Active {
   std::string path;
@@ -106,7 +106,7 @@ struct Active {
   std::vector<std::string> devices;
 };
 
-std::expected<std::vector<Active>, std::string> active_connections(orvo_dbus::Connection& bus);
+std::expected<std::vector<Active>, orvo_runtime::Failure> active_connections(orvo_dbus::Connection& bus);
 
 // The active Wi-Fi connections in access-point mode.
 std::vector<Active> active_hotspots(orvo_dbus::Connection& bus, const std::vector<Active>& active);
@@ -121,28 +121,28 @@ std::vector<std::uint8_t> bytes_of(std::string_view text);
 sdbus::Variant secret_variant(const orvo_secret::SecretString& secret);
 
 // Brings up `profile` on `device` (paths; "/" lets the service choose).
-std::expected<void, std::string> activate(orvo_dbus::Connection& bus, const std::string& profile,
+std::expected<void, orvo_runtime::Failure> activate(orvo_dbus::Connection& bus, const std::string& profile,
                                           const std::string& device, const std::string& specific_object = "/");
-std::expected<void, std::string> deactivate(orvo_dbus::Connection& bus, const std::string& active);
+std::expected<void, orvo_runtime::Failure> deactivate(orvo_dbus::Connection& bus, const std::string& active);
 // The same, answering the active connection's path.
-std::expected<std::string, std::string> activate_connection(orvo_dbus::Connection& bus, const std::string& profile,
+std::expected<std::string, orvo_runtime::Failure> activate_connection(orvo_dbus::Connection& bus, const std::string& profile,
                                                             const std::string& device,
                                                             const std::string& specific_object = "/");
 // Waits until the active connection at `active` is up: success once it is activated; the
 // service's reason (read from `device`) once it has gone down; a failure when it is still coming up
 // after `wait`.
-std::expected<void, std::string> wait_until_active(orvo_dbus::Connection& bus, const std::string& active,
+std::expected<void, orvo_runtime::Failure> wait_until_active(orvo_dbus::Connection& bus, const std::string& active,
                                                    const std::string& device, std::chrono::milliseconds wait);
 // A device's state reason in words ("the password was not accepted", …).
 std::string device_failure_reason(std::uint32_t reason);
 
-std::expected<void, std::string> write_settings(orvo_dbus::Connection& bus, const std::string& profile_path,
+std::expected<void, orvo_runtime::Failure> write_settings(orvo_dbus::Connection& bus, const std::string& profile_path,
                                                 const Settings& settings);
-std::expected<Settings, std::string> read_settings_with_secrets(orvo_dbus::Connection& bus,
+std::expected<Settings, orvo_runtime::Failure> read_settings_with_secrets(orvo_dbus::Connection& bus,
                                                                 const std::string& profile_path);
 
 template <typename Change>
-std::expected<void, std::string> update_profile(orvo_dbus::Connection& bus, std::string_view uuid, Change&& change) {
+std::expected<void, orvo_runtime::Failure> update_profile(orvo_dbus::Connection& bus, std::string_view uuid, Change&& change) {
   auto profile = profile_by_uuid(bus, uuid);
   if (!profile) return std::unexpected(profile.error());
   auto settings = read_settings_with_secrets(bus, profile->path);

@@ -20,11 +20,13 @@ constexpr const char* kRequest = "org.freedesktop.portal.Request";
 const Target kPortal{kService, kPath};
 
 PortalError describe(const orvo_dbus::Error& error) {
-  if (error.service_missing()) return PortalError{"the desktop portal is not running"};
-  if (error.name == "org.freedesktop.DBus.Error.Timeout" || error.name == "org.freedesktop.DBus.Error.NoReply") {
-    return PortalError{"the desktop portal did not answer in time"};
+  using orvo_runtime::FailureKind;
+  const auto failure = error.failure("the desktop portal");
+  if (failure.kind == FailureKind::NotRunning) return PortalError{failure.text, failure.kind, failure.subject};
+  if (failure.kind == FailureKind::TimedOut) {
+    return PortalError{"the desktop portal did not answer in time", failure.kind, "the desktop portal"};
   }
-  return PortalError{error.text()};
+  return PortalError{error.text(), failure.kind, failure.subject};
 }
 
 // A token unique to this request, so that its answer is told apart from others'.
@@ -82,7 +84,7 @@ std::optional<std::string> local_path(std::string_view uri) {
 std::expected<std::vector<ChosenFile>, PortalError> FileChooser::open(std::string_view title,
                                                                      std::chrono::milliseconds timeout) {
   auto bus = orvo_dbus::Connection::open(orvo_dbus::Bus::Session);
-  if (!bus) return std::unexpected(PortalError{bus.error().text()});
+  if (!bus) return std::unexpected(describe(bus.error()));
   auto name = bus->unique_name();
   if (!name) return std::unexpected(describe(name.error()));
   const std::string token = new_token();
@@ -124,7 +126,7 @@ std::expected<std::vector<ChosenFile>, PortalError> FileChooser::open(std::strin
 
 std::expected<void, PortalError> OpenUri::open(std::string_view uri) {
   auto bus = orvo_dbus::Connection::open(orvo_dbus::Bus::Session);
-  if (!bus) return std::unexpected(PortalError{bus.error().text()});
+  if (!bus) return std::unexpected(describe(bus.error()));
   const orvo_dbus::Properties options{{"handle_token", sdbus::Variant(new_token())}};
   auto reply = bus->call<sdbus::ObjectPath>(kPortal, kOpenUri, "OpenURI", orvo_dbus::kDefaultTimeout, std::string(),
                                             std::string(uri), options);

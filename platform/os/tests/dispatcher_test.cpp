@@ -39,7 +39,7 @@ TEST(Dispatcher, SlotsNotYetFilledAnswerTheirSentence) {
   for (const Slot& slot : slots) {
     const DispatchResult answer = slot.call(provided);
     ASSERT_FALSE(answer.has_value()) << slot.sentence;
-    EXPECT_EQ(answer.error(), slot.sentence);
+    EXPECT_EQ(answer.error().text, slot.sentence);
   }
 }
 
@@ -52,8 +52,8 @@ TEST(Dispatcher, ABackendOverridesOnlyItsOwnSlots) {
   };
   const Brightness brightness;
   EXPECT_TRUE(brightness.set_brightness(50).has_value());
-  EXPECT_EQ(brightness.set_brightness(150).error(), "out of range");
-  EXPECT_EQ(brightness.set_volume(10).error(), "Volume control is not available on this system.");
+  EXPECT_EQ(brightness.set_brightness(150).error().text, "out of range");
+  EXPECT_EQ(brightness.set_volume(10).error().text, "Volume control is not available on this system.");
 }
 
 }  // namespace

@@ -36,8 +36,15 @@ class ScopedBus {
 template <typename T>
 std::string error_of(const T& result) {
   if (result.has_value()) return {};
-  if constexpr (std::is_same_v<typename T::error_type, runtime_portal_xdg::PortalError>) return result.error().text;
-  else return result.error();
+  if constexpr (std::is_same_v<typename T::error_type, runtime_portal_xdg::PortalError>) {
+    return result.error().text;
+  } else if constexpr (std::is_same_v<typename T::error_type, orvo_runtime::Failure>) {
+    // The kind is said where the bus failed, not read back from the words.
+    if (result.error().kind != orvo_runtime::FailureKind::NoBus) return "of another kind: " + result.error().text;
+    return result.error().text;
+  } else {
+    return result.error();
+  }
 }
 
 TEST(NetworkBareMachine, EveryCallFailsQuicklyWithItsReason) {

@@ -86,7 +86,8 @@ TEST(NetworkWired, StoppedServiceGivesASentence) {
   ORVO_STAND_IN_BUS(bus);
   auto wired = os_actions::network::get_wired();
   ASSERT_FALSE(wired.has_value());
-  EXPECT_EQ(wired.error(), "Could not read the wired connection: the network service is not running");
+  EXPECT_EQ(wired.error().kind, orvo_runtime::FailureKind::NotRunning);
+  EXPECT_EQ(wired.error().text, "Could not read the wired connection: the network service is not running");
 }
 
 }  // namespace

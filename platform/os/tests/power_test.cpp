@@ -63,8 +63,9 @@ TEST(PowerProfiles, AMissingServiceIsAnErrorNotACrash) {
   ORVO_STAND_IN_BUS(bus);
   EXPECT_EQ(os_actions::power::get_power_profile().error().text, "the power-profile service is not running");
   EXPECT_EQ(os_actions::power::available_power_profiles().error().kind, orvo_runtime::FailureKind::NotRunning);
-  EXPECT_EQ(os_actions::RealDispatcher().set_power_profile("balanced").error(),
-            "the power-profile service is not running");
+  const auto set = os_actions::RealDispatcher().set_power_profile("balanced");
+  EXPECT_EQ(set.error().kind, orvo_runtime::FailureKind::NotRunning);
+  EXPECT_EQ(set.error().text, "the power-profile service is not running");
   // Without the power service there is no battery, no device and no history either.
   EXPECT_FALSE(os_actions::battery::BatteryInfo::from_system().present);
   EXPECT_TRUE(os_actions::battery::power_devices().empty());

@@ -73,7 +73,9 @@ TEST_F(Portal, FileChooserAnswers) {
 
 TEST_F(Portal, OpenUriSuccessAndFailure) {
   ORVO_STAND_IN_BUS(bus);
-  EXPECT_EQ(OpenUri::open("http://check.example.org/").error().text, "the desktop portal is not running");
+  const auto missing = OpenUri::open("http://check.example.org/");
+  EXPECT_EQ(missing.error().text, "the desktop portal is not running");
+  EXPECT_EQ(missing.error().kind, orvo_runtime::FailureKind::NotRunning);
   ORVO_STAND_IN_MOCK(bus, kPortal, "--session", kPortal, kPath, "org.freedesktop.portal.OpenURI");
   add_method("org.freedesktop.portal.OpenURI", "OpenURI",
              "ret = '/org/freedesktop/portal/desktop/request/x/y' if args[1].startswith('http') else "

@@ -8,7 +8,9 @@ SystemDeviceProbe::charge_capability() {
 }
 
 std::expected<os_actions::network::WiredState, std::string> SystemDeviceProbe::wired() {
-  return os_actions::network::get_wired();
+  auto wired = os_actions::network::get_wired();
+  if (!wired) return std::unexpected(std::move(wired.error().text));
+  return std::move(*wired);
 }
 
 std::expected<std::vector<os_actions::bluez::BluetoothDevice>, std::string> SystemDeviceProbe::bluetooth_devices() {

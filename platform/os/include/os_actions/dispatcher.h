@@ -1,6 +1,6 @@
 #pragma once
 // The device operations the panes reach through one shared handle. Every slot answers success or
-// a sentence saying why not; the provided bodies answer that the operation is not available on
+// a failure saying why not, with its kind where the family backend knows it; the provided bodies answer that the operation is not available on
 // this system, and a family backend overrides the slots it carries out. `RealDispatcher` is the
 // handle the panes get on a running system; tests give a pane a Dispatcher of their own.
 //
@@ -10,11 +10,12 @@
 #include <string>
 #include <string_view>
 
+#include "orvo_runtime/failure.h"
 #include "orvo_secret/secret_string.h"
 
 namespace os_actions {
 
-using DispatchResult = std::expected<void, std::string>;
+using DispatchResult = std::expected<void, orvo_runtime::Failure>;
 
 class Dispatcher {
  public:

@@ -2,9 +2,11 @@
 // Networking through the system's network service (NetworkManager on the system bus).
 //
 // Every call opens its own bus connection, has a time limit, and answers at once when the bus or the
-// service is missing. `get_wired` answers a whole sentence ("Could not read the wired connection:
-// …"); every other call answers the reason only, in lower case ("the network service is not
-// running"), because its callers put it after words of their own ("Could not change Wi-Fi power: ").
+// service is missing. A failure says its kind (no bus, the service not running, refused, timed out)
+// as the bus told it; its text is, for `get_wired`, a whole sentence ("Could not read the wired
+// connection: …") and for every other call the reason only, in lower case ("the network service is
+// not running"), because its callers put it after words of their own ("Could not change Wi-Fi
+// power: ").
 // Per-profile calls take the profile's uuid: the service allows two profiles with one name.
 // Passphrases travel in wiping memory and only inside the D-Bus settings dictionary, never on a
 // command line and never in a log.
@@ -16,11 +18,12 @@
 #include <string_view>
 #include <vector>
 
+#include "orvo_runtime/failure.h"
 #include "orvo_secret/secret_string.h"
 
 namespace os_actions::network {
 
-using Result = std::expected<void, std::string>;
+using Result = std::expected<void, orvo_runtime::Failure>;
 
 // The wired link as the network pane shows it.
 struct WiredState {
@@ -32,7 +35,7 @@ struct WiredState {
 };
 
 // The wired device (an activated one first, else the first one the service lists).
-std::expected<WiredState, std::string> get_wired();
+std::expected<WiredState, orvo_runtime::Failure> get_wired();
 
 // How a network can be joined with a passphrase.
 enum class WifiSecurity : std::uint8_t {
@@ -57,12 +60,12 @@ struct WifiNetwork {
 std::uint8_t signal_bars(std::uint8_t strength);
 
 // Networks in view: the connected one first, then by signal; hidden names are left out.
-std::expected<std::vector<WifiNetwork>, std::string> list_wifi_networks();
+std::expected<std::vector<WifiNetwork>, orvo_runtime::Failure> list_wifi_networks();
 // Asks the Wi-Fi devices for a fresh scan; a scan refused as too soon after the last one counts
 // as done.
 Result request_wifi_scan();
 
-std::expected<bool, std::string> get_wifi();
+std::expected<bool, orvo_runtime::Failure> get_wifi();
 Result set_wifi(bool enabled);
 // Brings the wired device of `get_wired` up (with its best profile) or disconnects it.
 Result set_wired(bool enabled);
@@ -77,7 +80,7 @@ struct RadioState {
   std::optional<bool> wifi_hardware;  // false: a hardware switch keeps Wi-Fi off
 };
 
-std::expected<RadioState, std::string> get_radio_state();
+std::expected<RadioState, orvo_runtime::Failure> get_radio_state();
 Result set_airplane_mode(bool enabled);
 Result set_mobile_broadband(bool enabled);
 
@@ -89,9 +92,9 @@ enum class Connectivity : std::uint8_t {
   Full = 4,
 };
 
-std::expected<Connectivity, std::string> get_connectivity();
+std::expected<Connectivity, orvo_runtime::Failure> get_connectivity();
 // The address to open for a network's sign-in page.
-std::expected<std::string, std::string> captive_portal_uri();
+std::expected<std::string, orvo_runtime::Failure> captive_portal_uri();
 
 // Saved connection profiles.
 struct SavedNetworkProfile {
@@ -119,8 +122,8 @@ struct ConnectionProfileSettings {
   std::optional<MacPolicy> mac_policy;
 };
 
-std::expected<std::vector<SavedNetworkProfile>, std::string> list_saved_network_profiles();
-std::expected<ConnectionProfileSettings, std::string> connection_profile_settings(std::string_view uuid);
+std::expected<std::vector<SavedNetworkProfile>, orvo_runtime::Failure> list_saved_network_profiles();
+std::expected<ConnectionProfileSettings, orvo_runtime::Failure> connection_profile_settings(std::string_view uuid);
 Result set_network_autoconnect(std::string_view uuid, bool enabled);
 Result forget_network_profile(std::string_view uuid);
 
@@ -151,7 +154,7 @@ struct VpnConnection {
 
   bool operator==(const VpnConnection&) const = default;
 };
-std::expected<std::vector<VpnConnection>, std::string> list_vpn_connections();
+std::expected<std::vector<VpnConnection>, orvo_runtime::Failure> list_vpn_connections();
 // The first VPN profile of that name is brought up or down; nothing to do is success.
 Result set_vpn_connection(std::string_view name, bool enabled);
 
@@ -165,7 +168,7 @@ struct ConnectionDiagnostics {
   std::optional<std::string> gateway;
   Connectivity connectivity = Connectivity::NotTested;
 };
-std::expected<ConnectionDiagnostics, std::string> connection_diagnostics();
+std::expected<ConnectionDiagnostics, orvo_runtime::Failure> connection_diagnostics();
 
 // Joins a network in view through its saved profile (given a passphrase, the profile's is replaced),
 // else through a new profile; WPA3-only networks get SAE.
@@ -222,6 +225,6 @@ struct HotspotClient {
   bool operator==(const HotspotClient&) const = default;
 };
 // Clients of the running hotspot from its address leases; empty when no hotspot runs.
-std::expected<std::vector<HotspotClient>, std::string> list_hotspot_clients();
+std::expected<std::vector<HotspotClient>, orvo_runtime::Failure> list_hotspot_clients();
 
 }  // namespace os_actions::network

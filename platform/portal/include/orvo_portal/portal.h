@@ -9,11 +9,17 @@
 #include <string_view>
 #include <vector>
 
+#include "orvo_runtime/failure.h"
+
 namespace runtime_portal_xdg {
 
+// The reason in words, with the kind the bus told (no session bus, no portal, no answer in time).
 struct PortalError {
   std::string text;
+  orvo_runtime::FailureKind kind = orvo_runtime::FailureKind::Other;
+  std::string subject;
   const std::string& display() const { return text; }
+  orvo_runtime::Failure failure() const { return {kind, text, subject}; }
 };
 
 struct ChosenFile {

@@ -79,7 +79,8 @@ DisplayPane::DisplayPane(DisplayServices services) : DisplayPane(Fixed{}, std::m
   auto [request_sender, request_receiver] = orvo_runtime::make_channel<float>(kRequestCapacity);
   auto [reply_sender, reply_receiver] = orvo_runtime::make_channel<workers::BrightnessReply>(kRequestCapacity);
   workers::SetBrightness set_brightness = [dispatcher = services_.dispatcher](float percent) {
-    return dispatcher->set_brightness(percent);
+    auto set = dispatcher->set_brightness(percent);
+    return set ? std::expected<void, std::string>() : std::unexpected(std::move(set.error().text));
   };
   // Shared, so the job fits a copyable callable; the worker takes the ends out when it runs.
   struct WorkerEnds {

@@ -365,8 +365,8 @@ void DisplayPane::apply_brightness_change(orvo_doc::Document& document) {
   }
   if (auto set = services_.dispatcher->set_brightness(percent); !set) {
     put_level(document, shown_brightness_);
-    orvo_log::warn("display pane dispatch failed", {{"op", "set_brightness"}, {"error", set.error()}});
-    finish_operation(PaneOutcome::failure(fmt::format("Brightness could not be changed: {}", set.error())));
+    orvo_log::warn("display pane dispatch failed", {{"op", "set_brightness"}, {"error", set.error().text}});
+    finish_operation(PaneOutcome::failure(fmt::format("Brightness could not be changed: {}", set.error().text)));
     return;
   }
   shown_brightness_ = level;

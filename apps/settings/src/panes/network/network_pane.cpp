@@ -101,7 +101,7 @@ void NetworkPane::start_reading(ReadingScope scope) {
           pane.use_reading(document, std::move(*reading));
           return;
         }
-        orvo_log::warn("network state could not be read", {{"error", reading.error()}});
+        orvo_log::warn("network state could not be read", {{"error", reading.error().text}});
         if (!pane.loaded_) {
           pane.loaded_ = true;
           pane.set_status(pane.failure_text("Could not read the network state", reading.error()));
@@ -172,7 +172,7 @@ void NetworkPane::set_status(std::string message, StatusCard card) {
   mark_structure_dirty();
 }
 
-std::string NetworkPane::failure_text(std::string_view what, std::string_view error) {
+std::string NetworkPane::failure_text(std::string_view what, const orvo_runtime::Failure& error) {
   const bool was_missing = presence_.missing();
   std::string text = presence_.failed_call(what, error);
   if (presence_.missing() != was_missing) mark_structure_dirty();
@@ -284,7 +284,7 @@ std::expected<net::HotspotConfiguration, std::string> NetworkPane::hotspot_confi
   configuration.ssid = std::string(name);
   configuration.password = hotspot_password_->copy();
   configuration.band = band == "2.4 GHz" ? 1 : band == "5 GHz" ? 2 : 0;
-  if (auto valid = configuration.validate(); !valid) return std::unexpected(std::move(valid.error()));
+  if (auto valid = configuration.validate(); !valid) return std::unexpected(std::move(valid.error().text));
   return configuration;
 }
 

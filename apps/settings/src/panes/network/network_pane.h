@@ -242,7 +242,7 @@ class NetworkPane final : public PaneGlue {
   void refresh_failed(std::string sentence);
   // The sentence of a failed call: the caption's while the failure says the service is missing,
   // else "{what}: {plain reason}.".
-  std::string failure_text(std::string_view what, std::string_view error);
+  std::string failure_text(std::string_view what, const orvo_runtime::Failure& error);
 
   std::shared_ptr<const NetworkServices> services_;
   PaneOperations<settings_app::PaneOperation> operations_;

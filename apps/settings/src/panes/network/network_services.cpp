@@ -34,7 +34,9 @@ NetworkServices real_network_services() {
   services.captive_portal_uri = net::captive_portal_uri;
   services.open_uri = [](std::string_view uri) -> Done {
     if (auto opened = runtime_portal_xdg::OpenUri::open(uri); !opened) {
-      return std::unexpected("could not open browser through the desktop portal: " + opened.error().display());
+      auto failure = opened.error().failure();
+      failure.text = "could not open browser through the desktop portal: " + failure.text;
+      return std::unexpected(std::move(failure));
     }
     return {};
   };
@@ -43,7 +45,7 @@ NetworkServices real_network_services() {
   services.connect_enterprise_wifi = net::connect_enterprise_wifi;
   services.choose_ca_certificate = []() -> CaChoice {
     auto chosen = runtime_portal_xdg::FileChooser::open(kCaChooserTitle);
-    if (!chosen) return std::unexpected(chosen.error().display());
+    if (!chosen) return std::unexpected(chosen.error().failure());
     if (chosen->empty() || !chosen->front().path) return std::optional<std::string>();
     return std::optional<std::string>(std::move(*chosen->front().path));
   };

@@ -24,13 +24,14 @@ namespace settings::panes::network {
 
 namespace net = os_actions::network;
 
+// A failure says its kind where the platform knows it (the service not running, no bus, refused).
 template <typename T>
-using Reading = std::expected<T, std::string>;
-using Done = std::expected<void, std::string>;
+using Reading = std::expected<T, orvo_runtime::Failure>;
+using Done = std::expected<void, orvo_runtime::Failure>;
 
 // A CA certificate choice: the chosen local path, none when nothing usable was chosen, or the
 // error of the chooser.
-using CaChoice = std::expected<std::optional<std::string>, std::string>;
+using CaChoice = std::expected<std::optional<std::string>, orvo_runtime::Failure>;
 
 struct NetworkServices {
   std::shared_ptr<const os_actions::Dispatcher> dispatcher;

@@ -187,7 +187,7 @@ void NetworkPane::handle_reply(orvo_doc::Document& document, NetworkJobReply rep
       Overloaded{
           [&](outcome::Failed& failed) {
             orvo_log::warn("network pane operation failed",
-                           {{"op", "network_job"}, {"network_job", label}, {"error", failed.error}});
+                           {{"op", "network_job"}, {"network_job", label}, {"error", failed.error.text}});
             // Joins speak to the network service; the other jobs to services of their own.
             const std::string what = fmt::format("Could not configure {}", label);
             const bool network_service = card == StatusCard::Wifi || card == StatusCard::Enterprise;
@@ -332,7 +332,7 @@ void NetworkPane::sync_wired_and_wifi(orvo_doc::Document& document) {
               pane.publish_outcome(operation, PaneOutcome::success(wifi_sentence(on)));
               return;
             }
-            orvo_log::warn("network pane dispatch failed", {{"op", "set_wifi"}, {"error", done.error()}});
+            orvo_log::warn("network pane dispatch failed", {{"op", "set_wifi"}, {"error", done.error().text}});
             write_back(document, pane.object_, kWifiEnabledKey, pane.wifi_enabled_);
             pane.publish_outcome(operation, PaneOutcome::failure(pane.failure_text("Could not change Wi-Fi power", done.error())));
           });
@@ -354,7 +354,7 @@ void NetworkPane::sync_wired_and_wifi(orvo_doc::Document& document) {
           pane.publish_outcome(operation, PaneOutcome::success(wired_sentence(on)));
           return;
         }
-        orvo_log::warn("network pane dispatch failed", {{"op", "set_wired"}, {"error", done.error()}});
+        orvo_log::warn("network pane dispatch failed", {{"op", "set_wired"}, {"error", done.error().text}});
         write_back(document, pane.object_, kWiredEnabledKey, pane.wired_.enabled);
         pane.publish_outcome(operation,
                              PaneOutcome::failure(pane.failure_text("Could not change wired networking", done.error())));
@@ -379,7 +379,7 @@ void NetworkPane::sync_radio_actions(orvo_doc::Document& document) {
             pane.publish_outcome(operation, PaneOutcome::success(radio_sentence(radio, on)));
             return;
           }
-          orvo_log::warn("radio action failed", {{"op", std::string(radio.word)}, {"error", done.error()}});
+          orvo_log::warn("radio action failed", {{"op", std::string(radio.word)}, {"error", done.error().text}});
           if (state) write_back(document, pane.object_, radio.key, *state);
           pane.publish_outcome(operation, PaneOutcome::failure(pane.failure_text(radio_failure(radio), done.error())));
         });
@@ -407,12 +407,12 @@ void NetworkPane::sync_refresh(orvo_doc::Document& document) {
         Reading<std::vector<net::WifiNetwork>> networks = reading->networks;
         pane.use_reading(document, std::move(*reading));
         if (!scan) {
-          orvo_log::warn("rescan failed", {{"op", "request_wifi_scan"}, {"error", scan.error()}});
+          orvo_log::warn("rescan failed", {{"op", "request_wifi_scan"}, {"error", scan.error().text}});
           pane.refresh_failed(pane.failure_text("Could not refresh network list", scan.error()));
         } else if (networks) {
           pane.publish_outcome(operation, PaneOutcome::success("Network list refreshed."));
         } else {
-          orvo_log::warn("rescan failed", {{"op", "list_wifi_networks"}, {"error", networks.error()}});
+          orvo_log::warn("rescan failed", {{"op", "list_wifi_networks"}, {"error", networks.error().text}});
           pane.refresh_failed(pane.failure_text("Could not refresh network list", networks.error()));
         }
       });
@@ -524,7 +524,7 @@ void NetworkPane::sync_vpn_switches(orvo_doc::Document& document) {
             if (row != pane.vpn_connections_.end()) row->active = on;
             return;
           }
-          orvo_log::warn("VPN action failed", {{"action", "set_vpn_connection"}, {"error", done.error()}});
+          orvo_log::warn("VPN action failed", {{"action", "set_vpn_connection"}, {"error", done.error().text}});
           if (row != pane.vpn_connections_.end()) write_back(document, pane.object_, vpn_key(name), row->active);
         });
   }

@@ -10,6 +10,7 @@
 #include <variant>
 
 #include "orvo_runtime/channel.h"
+#include "orvo_runtime/failure.h"
 #include "orvo_secret/secret_string.h"
 #include "orvo_ui/wake.h"
 #include "panes/network/network_services.h"
@@ -45,7 +46,7 @@ std::string job_label(const NetworkJob& job);
 
 namespace outcome {
 struct Failed {
-  std::string error;
+  orvo_runtime::Failure error;
   bool operator==(const Failed&) const = default;
 };
 struct Connected {

@@ -497,7 +497,7 @@ void PowerPane::end_profile_call(orvo_doc::Document& document, const os_actions:
   const std::string failure = facts_.profile_presence.failed_call("Could not change the power profile", set.error());
   facts_.profile_notice = failure;
   if (facts_.profile_presence.missing()) facts_.profile_notice.reset();
-  orvo_log::warn("power pane dispatch failed", {{"op", "set_power_profile"}, {"error", set.error()}});
+  orvo_log::warn("power pane dispatch failed", {{"op", "set_power_profile"}, {"error", set.error().text}});
   report(operation, PaneOutcome::failure(failure));
 }
 

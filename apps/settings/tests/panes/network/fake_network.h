@@ -42,7 +42,7 @@ struct FakeMachine {
   std::optional<net::EnterpriseWifiConfiguration> enterprise;
   // Call names ("set_wifi", "list_wifi_networks", …) that fail with `refusal`.
   std::set<std::string> refused;
-  std::string refusal = "refused";
+  orvo_runtime::Failure refusal{"refused"};
   // Whether the Wi-Fi continuity service answers.
   bool sharing = true;
   // While held, the jobs a pass does not wait for (a share with the continuity service, a SIM
@@ -154,7 +154,9 @@ class FakeContinuity final : public os_actions::continuity::WifiContinuityBacken
 
 // A machine whose network service does not answer: no system bus.
 inline void without_network_service(FakeMachine& m) {
-  m.refusal = "the system bus is not available (No such file or directory)";
+  m.refusal = orvo_runtime::Failure(orvo_runtime::FailureKind::NoBus,
+                                    "the system bus is not available (No such file or directory)",
+                                    "the system message bus");
   for (const char* name : {"list_wifi_networks", "request_wifi_scan", "get_wifi", "get_wired", "get_radio_state",
                            "get_connectivity", "list_saved_network_profiles", "list_vpn_connections",
                            "list_mobile_sims", "list_hotspot_clients", "connection_diagnostics", "set_wifi",

@@ -213,7 +213,8 @@ TEST(NetworkCaptivePortal, BothFailureWordings) {
   const Done portal = real_network_services().open_uri("http://portal.example/");
   if (saved) setenv("DBUS_SESSION_BUS_ADDRESS", previous.c_str(), 1); else unsetenv("DBUS_SESSION_BUS_ADDRESS");
   ASSERT_FALSE(portal);
-  EXPECT_TRUE(portal.error().starts_with("could not open browser through the desktop portal: ")) << portal.error();
+  EXPECT_EQ(portal.error().kind, orvo_runtime::FailureKind::NoBus) << portal.error();
+  EXPECT_TRUE(portal.error().text.starts_with("could not open browser through the desktop portal: ")) << portal.error();
 
   Mounted refused([&](FakeMachine&) {});
   NetworkServices services = fake_services(refused.machine);

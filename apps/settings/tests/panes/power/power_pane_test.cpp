@@ -32,7 +32,7 @@ constexpr std::string_view kEndThreshold = "sys/class/power_supply/BAT0/charge_c
 // Records the profiles asked for; fails when told to.
 struct RecordingDispatcher final : os_actions::Dispatcher {
   mutable std::vector<std::string> profiles;
-  std::optional<std::string> failure;
+  std::optional<orvo_runtime::Failure> failure;
   os_actions::DispatchResult set_power_profile(std::string_view profile) const override {
     profiles.emplace_back(profile);
     if (failure) return std::unexpected(*failure);
@@ -319,7 +319,8 @@ TEST_F(PowerPaneTest, AProfileTheDeviceDoesNotOfferIsPutBack) {
 }
 
 TEST_F(PowerPaneTest, FailuresEndFailedWithTheirSentenceAndAWarning) {
-  dispatcher->failure = "the power-profile service is not running";
+  dispatcher->failure = orvo_runtime::Failure(orvo_runtime::FailureKind::NotRunning,
+                                              "the power-profile service is not running", "the power-profile service");
   auto power = pane();
   PaneHarness::pass(power);
   orvo_log::CaptureScope log;
