@@ -22,16 +22,6 @@ using panes::testing::find_widget;
 using panes::testing::PaneInALoop;
 using panes::testing::texts_of;
 
-// Frames, as the window draws them when woken, until `done` holds or `limit` passes.
-bool frames_until(PaneInALoop& loop, const std::function<bool()>& done, std::chrono::milliseconds limit) {
-  const auto deadline = std::chrono::steady_clock::now() + limit;
-  while (true) {
-    loop.frame();
-    if (done()) return true;
-    if (std::chrono::steady_clock::now() > deadline) return false;
-    std::this_thread::sleep_for(10ms);
-  }
-}
 
 bool shows(orvo_ui::Widget& pane, std::string_view needle) {
   const auto texts = texts_of(pane);
@@ -42,7 +32,7 @@ TEST(BluetoothPageFollowsItsService, AServiceThatStartsIsReadAndOneThatStopsBrin
   ORVO_STAND_IN_BUS(bus);
   BluetoothPane pane = BluetoothPane::create();
   PaneInALoop loop(pane, 1280, 800);
-  ASSERT_TRUE(frames_until(loop, [&] { return pane.presence().missing(); }, 5s)) << "opens with the caption";
+  ASSERT_TRUE(loop.frames_until([&] { return pane.presence().missing(); }, 5s)) << "opens with the caption";
   ASSERT_NE(find_widget(pane, kServiceMissingId), nullptr);
 
   ORVO_STAND_IN_MOCK(bus, "org.bluez", "--template", "bluez5");
@@ -57,7 +47,7 @@ TEST(BluetoothPageFollowsItsService, AServiceThatStartsIsReadAndOneThatStopsBrin
   ASSERT_TRUE(client->set_property({"org.bluez", "/org/bluez/hci0"}, "org.bluez.Adapter1", "Powered",
                                    sdbus::Variant(true)));
 
-  EXPECT_TRUE(frames_until(loop, [&] { return !pane.presence().missing() && !pane.devices().empty(); }, 2s))
+  EXPECT_TRUE(loop.frames_until([&] { return !pane.presence().missing() && !pane.devices().empty(); }, 2s))
       << "read within two seconds of the service starting, with no input";
   EXPECT_EQ(find_widget(pane, kServiceMissingId), nullptr);
   auto* power = find_widget(pane, "bluetooth.toggle");
@@ -67,7 +57,7 @@ TEST(BluetoothPageFollowsItsService, AServiceThatStartsIsReadAndOneThatStopsBrin
   EXPECT_TRUE(shows(pane, "Headset"));
 
   bus.stop_mock("org.bluez");
-  EXPECT_TRUE(frames_until(loop, [&] { return pane.presence().missing(); }, 2s))
+  EXPECT_TRUE(loop.frames_until([&] { return pane.presence().missing(); }, 2s))
       << "the caption is back within two seconds of the service stopping";
   loop.frame();
   EXPECT_NE(find_widget(pane, kServiceMissingId), nullptr);

@@ -1,6 +1,8 @@
 #include "harness/pane_harness.h"
 
+#include <chrono>
 #include <functional>
+#include <thread>
 #include <type_traits>
 #include <variant>
 
@@ -116,5 +118,15 @@ void PaneInALoop::press(orvo_ui::NamedKey key) {
 }
 
 void PaneInALoop::point_at(orvo_ui::Point at) { send(orvo_ui::event::PointerMoved{at}); }
+
+bool PaneInALoop::frames_until(const std::function<bool()>& done, std::chrono::milliseconds limit) {
+  const auto deadline = std::chrono::steady_clock::now() + limit;
+  while (true) {
+    frame();
+    if (done()) return true;
+    if (std::chrono::steady_clock::now() > deadline) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+}
 
 }  // namespace settings::panes::testing

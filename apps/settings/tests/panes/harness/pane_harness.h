@@ -6,6 +6,7 @@
 //
 // Each test starts from a fresh wake (see fresh_wake.cpp in this folder), since a frame loop that
 // ends shuts the process's wake down and cells then refuse publications.
+#include <chrono>
 #include <functional>
 #include <ostream>
 #include <memory>
@@ -70,6 +71,8 @@ class PaneInALoop {
   explicit PaneInALoop(orvo_ui::Widget& pane, std::uint32_t width = 480, std::uint32_t height = 600);
 
   void frame() { loop_.frame(backend_.take_events()); }
+  // Frames, as the window draws them when woken, until `done` holds (true) or `limit` passes.
+  bool frames_until(const std::function<bool()>& done, std::chrono::milliseconds limit);
   void click(const orvo_ui::Widget& widget);
   void type(const std::string& text);
   // A key pressed and released, with no modifier.

@@ -27,32 +27,23 @@ constexpr const char* kProfilesBusName = "net.hadess.PowerProfiles";
 constexpr std::string_view kCaption =
     "The power-profile service is not running, so power profiles cannot be changed here.";
 
-bool frames_until(PaneInALoop& loop, const std::function<bool()>& done, std::chrono::milliseconds limit) {
-  const auto deadline = std::chrono::steady_clock::now() + limit;
-  while (true) {
-    loop.frame();
-    if (done()) return true;
-    if (std::chrono::steady_clock::now() > deadline) return false;
-    std::this_thread::sleep_for(10ms);
-  }
-}
 
 TEST(PowerPageFollowsItsService, AServiceThatStartsIsReadAndOneThatStopsBringsTheCaptionBack) {
   PaneHarness harness;
   ORVO_STAND_IN_BUS(bus);
   PowerPane pane = PowerPane::load().with_pane_operation(harness.operation_cell()).with_operation_status(harness.status_cell());
   PaneInALoop loop(pane, 1280, 800);
-  ASSERT_TRUE(frames_until(loop, [&] { return pane.facts_ready() && pane.facts().profile_presence.missing(); }, 5s))
+  ASSERT_TRUE(loop.frames_until([&] { return pane.facts_ready() && pane.facts().profile_presence.missing(); }, 5s))
       << "opens with the caption";
   EXPECT_EQ(find_widget(pane, kProfileKey), nullptr) << "no profile choice without the service";
 
   // Balanced is what the page's document holds: without the service that claims nothing.
   const std::string key = harness.hand_over(settings_app::PaneOperation(PowerOperation::SetProfile{"Balanced"}));
-  ASSERT_TRUE(frames_until(loop, [&] { return !harness.status().is_running(key); }, 5s));
+  ASSERT_TRUE(loop.frames_until([&] { return !harness.status().is_running(key); }, 5s));
   EXPECT_EQ(harness.status(), OperationStatus(OperationStatus::Failed{key, std::string(kCaption)}));
 
   ORVO_STAND_IN_MOCK(bus, kProfilesBusName, "--template", "power_profiles_daemon");
-  EXPECT_TRUE(frames_until(loop, [&] { return pane.facts_ready() && pane.facts().available_profiles.size() == 3; }, 2s))
+  EXPECT_TRUE(loop.frames_until([&] { return pane.facts_ready() && pane.facts().available_profiles.size() == 3; }, 2s))
       << "read within two seconds of the service starting, with no input";
   loop.frame();
   EXPECT_FALSE(pane.facts().profile_presence.missing());
@@ -62,9 +53,9 @@ TEST(PowerPageFollowsItsService, AServiceThatStartsIsReadAndOneThatStopsBringsTh
   EXPECT_TRUE(profile->is_enabled()) << "the profile choice is live";
 
   bus.stop_mock(kProfilesBusName);
-  EXPECT_TRUE(frames_until(loop, [&] { return pane.facts().profile_presence.missing(); }, 2s))
+  EXPECT_TRUE(loop.frames_until([&] { return pane.facts().profile_presence.missing(); }, 2s))
       << "the caption is back within two seconds of the service stopping";
-  ASSERT_TRUE(frames_until(loop, [&] { return pane.facts_ready(); }, 2s));
+  ASSERT_TRUE(loop.frames_until([&] { return pane.facts_ready(); }, 2s));
   loop.frame();
   EXPECT_NE(find_widget(pane, kServiceMissingId), nullptr);
   EXPECT_TRUE(pane.facts().available_profiles.empty()) << "no profiles the page can no longer know";

@@ -24,15 +24,6 @@ using panes::testing::PaneHarness;
 using panes::testing::PaneInALoop;
 using panes::testing::texts_of;
 
-bool frames_until(PaneInALoop& loop, const std::function<bool()>& done, std::chrono::milliseconds limit) {
-  const auto deadline = std::chrono::steady_clock::now() + limit;
-  while (true) {
-    loop.frame();
-    if (done()) return true;
-    if (std::chrono::steady_clock::now() > deadline) return false;
-    std::this_thread::sleep_for(10ms);
-  }
-}
 
 // The tools as they behave with the server running (the flag exists) and without it.
 void install_server_tools(panes::testing::StubPrograms& stubs, const std::filesystem::path& flag) {
@@ -51,11 +42,11 @@ TEST(SoundPageFollowsItsServer, AServerThatStartsIsReadAndOneThatStopsBringsTheC
 
   AudioPane pane;
   PaneInALoop loop(pane, 1280, 800);
-  ASSERT_TRUE(frames_until(loop, [&] { return !pane.probing() && pane.presence().missing(); }, 8s))
+  ASSERT_TRUE(loop.frames_until([&] { return !pane.probing() && pane.presence().missing(); }, 8s))
       << "opens with the caption";
 
   std::ofstream(flag) << "up";
-  EXPECT_TRUE(frames_until(loop, [&] { return !pane.probing() && !pane.presence().missing() && !pane.output_devices().empty(); },
+  EXPECT_TRUE(loop.frames_until([&] { return !pane.probing() && !pane.presence().missing() && !pane.output_devices().empty(); },
                            2s))
       << "read within two seconds of the server starting, with no input";
   loop.frame();
@@ -66,7 +57,7 @@ TEST(SoundPageFollowsItsServer, AServerThatStartsIsReadAndOneThatStopsBringsTheC
   EXPECT_FLOAT_EQ(pane.applied_output_volume(), 0.40F);
 
   std::filesystem::remove(flag);
-  EXPECT_TRUE(frames_until(loop, [&] { return pane.presence().missing(); }, 2s))
+  EXPECT_TRUE(loop.frames_until([&] { return pane.presence().missing(); }, 2s))
       << "the caption is back within two seconds of the server stopping";
   loop.frame();
   EXPECT_NE(find_widget(pane, kServiceMissingId), nullptr);

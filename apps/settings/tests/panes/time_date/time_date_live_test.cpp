@@ -19,15 +19,6 @@ using panes::testing::find_widget;
 using panes::testing::PaneHarness;
 using panes::testing::PaneInALoop;
 
-bool frames_until(PaneInALoop& loop, const std::function<bool()>& done, std::chrono::milliseconds limit) {
-  const auto deadline = std::chrono::steady_clock::now() + limit;
-  while (true) {
-    loop.frame();
-    if (done()) return true;
-    if (std::chrono::steady_clock::now() > deadline) return false;
-    std::this_thread::sleep_for(10ms);
-  }
-}
 
 constexpr const char* kTimeBusName = "org.freedesktop.timedate1";
 
@@ -40,18 +31,18 @@ TEST(TimeDatePageFollowsItsService, AServiceThatStartsIsReadAndOneThatStopsBring
   access.watch_service = [] { return ServiceWatch::on_bus(ServiceBus::System, kTimeBusName); };
   auto pane = TimeDatePane::reading(local, std::move(access));
   PaneInALoop loop(*pane, 1280, 800);
-  ASSERT_TRUE(frames_until(loop, [&] { return pane->facts() && pane->presence().missing(); }, 5s))
+  ASSERT_TRUE(loop.frames_until([&] { return pane->facts() && pane->presence().missing(); }, 5s))
       << "opens with the caption";
 
   ORVO_STAND_IN_MOCK(bus, kTimeBusName, "--template", "timedated");
-  EXPECT_TRUE(frames_until(loop, [&] { return !pane->presence().missing() && !pane->facts()->status.unanswered; }, 2s))
+  EXPECT_TRUE(loop.frames_until([&] { return !pane->presence().missing() && !pane->facts()->status.unanswered; }, 2s))
       << "read within two seconds of the service starting, with no input";
   loop.frame();
   EXPECT_EQ(find_widget(*pane, kServiceMissingId), nullptr);
   EXPECT_TRUE(pane->facts()->automatic) << "the stand-in synchronises the clock";
 
   bus.stop_mock(kTimeBusName);
-  EXPECT_TRUE(frames_until(loop, [&] { return pane->presence().missing(); }, 2s))
+  EXPECT_TRUE(loop.frames_until([&] { return pane->presence().missing(); }, 2s))
       << "the caption is back within two seconds of the service stopping";
   loop.frame();
   EXPECT_NE(find_widget(*pane, kServiceMissingId), nullptr);
