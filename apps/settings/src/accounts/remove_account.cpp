@@ -4,9 +4,7 @@
 
 #include "accounts/mutation_journal.h"
 
-namespace settings::panes::accounts {
-
-using namespace settings::accounts;
+namespace settings::accounts {
 
 std::expected<void, std::string> remove_account(const RootOverride& root_override, AccountKind kind,
                                                 std::string_view id) {
@@ -68,4 +66,4 @@ std::expected<void, std::string> remove_account(const RootOverride& root_overrid
   return finish_account_mutation(root_override, "account removal");
 }
 
-}  // namespace settings::panes::accounts
+}  // namespace settings::accounts

@@ -128,7 +128,7 @@ orvo_ui::StartAnswer SettingsApp::start_account_removal(const orvo_ui::RequestId
   auto started = panes::workers::start_worker(
       "account-remove", [sender = std::move(sender), root = accounts_root_, kind = *kind, account_id]() mutable {
         try {
-          (void)sender.send(settings::panes::accounts::remove_account(root, kind, account_id));
+          (void)sender.send(settings::accounts::remove_account(root, kind, account_id));
         } catch (...) {
           orvo_log::warn("account removal stopped", {{"account", account_id}});
         }

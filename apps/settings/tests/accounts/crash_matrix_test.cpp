@@ -182,7 +182,7 @@ TEST_F(CrashMatrix, EditingAnAccountAndItsPassword) {
 }
 
 TEST_F(CrashMatrix, RemovingAnAccount) {
-  check_matrix([&] { return settings::panes::accounts::remove_account(over_, AccountKind::WebDav, "w1"); });
+  check_matrix([&] { return settings::accounts::remove_account(over_, AccountKind::WebDav, "w1"); });
 }
 
 }  // namespace

@@ -16,7 +16,7 @@ using namespace settings::accounts;
 using accounts_test::AccountsRoot;
 using accounts_test::credential;
 using accounts_test::file_bytes;
-using settings::panes::accounts::remove_account;
+using settings::accounts::remove_account;
 
 std::function<void(std::string_view)> on_step;
 void call_on_step(std::string_view step) {

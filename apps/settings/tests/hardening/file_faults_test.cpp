@@ -200,7 +200,7 @@ TEST(FileFaults, RemovingAnAccountWhoseVaultCannotBeReadChangesNothing) {
   std::vector<std::optional<std::string>> before;
   for (const auto& file : files) before.push_back(bytes_of(file));
 
-  auto removed = settings::panes::accounts::remove_account(std::nullopt, settings::accounts::AccountKind::WebDav, "w1");
+  auto removed = settings::accounts::remove_account(std::nullopt, settings::accounts::AccountKind::WebDav, "w1");
   ASSERT_FALSE(removed.has_value());
   EXPECT_EQ(removed.error(),
             "could not remove saved credential: the credential vault could not be read: the credential vault could "

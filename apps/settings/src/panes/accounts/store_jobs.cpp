@@ -80,7 +80,7 @@ StoreJob save_replacement(store::RootOverride root_override, std::string id, ::a
 
 StoreJob remove(store::RootOverride root_override, store::AccountKind kind, std::string id) {
   return [root_override = std::move(root_override), kind, id = std::move(id)]() -> StoreAnswer {
-    return store_answer::AccountRemoved{id, remove_account(root_override, kind, id)};
+    return store_answer::AccountRemoved{id, store::remove_account(root_override, kind, id)};
   };
 }
 
