@@ -20,7 +20,7 @@
 namespace {
 
 void BM_NotificationsIdleSync300Apps(benchmark::State& state) {
-  std::vector<settings::panes::notifications::NotificationApp> apps;
+  std::vector<settings::services::NotificationApp> apps;
   for (int i = 0; i < 300; ++i) apps.push_back({fmt::format("org.example.app{:03}", i), fmt::format("App {:03}", i)});
   settings::panes::notifications::NotificationsPane pane({}, std::move(apps));
   orvo_doc::Document document;
@@ -37,7 +37,7 @@ BENCHMARK(BM_NotificationsIdleSync300Apps)->Unit(benchmark::kMicrosecond);
 
 // The same pass with the page built, so its 2,100 bound controls are read and written too.
 void BM_NotificationsIdleSync300AppsWithPage(benchmark::State& state) {
-  std::vector<settings::panes::notifications::NotificationApp> apps;
+  std::vector<settings::services::NotificationApp> apps;
   for (int i = 0; i < 300; ++i) apps.push_back({fmt::format("org.example.app{:03}", i), fmt::format("App {:03}", i)});
   settings::panes::notifications::NotificationsPane pane({}, std::move(apps));
   orvo_doc::Document document;

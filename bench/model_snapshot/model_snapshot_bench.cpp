@@ -32,7 +32,7 @@ std::string snapshot_of(int count) {
 void DecodeSnapshot64(benchmark::State& state) {
   const std::string text = snapshot_of(64);
   for (auto _ : state) {
-    auto snapshot = settings::panes::agent_models::decode_snapshot(text);
+    auto snapshot = settings::services::decode_snapshot(text);
     if (!snapshot || snapshot->models.size() != 64) state.SkipWithError("snapshot did not decode");
     benchmark::DoNotOptimize(snapshot);
   }

@@ -9,9 +9,9 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const std::string_view text(reinterpret_cast<const char*>(data), size);
-  auto candidate = settings::panes::device_mesh::decode_pair_candidate(text);
+  auto candidate = settings::services::decode_pair_candidate(text);
   if (!candidate) return 0;
-  auto again = settings::panes::device_mesh::decode_pair_candidate(orvo_json::encode(*candidate));
+  auto again = settings::services::decode_pair_candidate(orvo_json::encode(*candidate));
   if (!again || *again != *candidate) std::abort();
   return 0;
 }

@@ -452,13 +452,12 @@ std::expected<void, std::string> write_locale_choice(const SettingField& field, 
 // The value of a default application's setting, put into the personal-defaults store as the
 // Apps & Files pane would: resolved to an installed application that opens the kind.
 std::expected<void, std::string> write_default_app_choice(std::string_view key, std::string_view value) {
-  namespace apps = panes::personal_apps;
-  const auto candidates = apps::installed_gui_apps(launcher::registry::list_installed(), desktop_entry::cached_scan());
-  const auto kind = apps::default_app_kind_of_key(candidates, key);
+  const auto candidates = services::installed_gui_apps(launcher::registry::list_installed(), desktop_entry::cached_scan());
+  const auto kind = services::default_app_kind_of_key(candidates, key);
   if (!kind) return {};
-  const auto choices = apps::candidates_for_kind(candidates, *kind);
+  const auto choices = services::candidates_for_kind(candidates, *kind);
   // A value naming no installed application is kept in the document only.
-  const auto* chosen = apps::chosen_candidate(choices, value);
+  const auto* chosen = services::chosen_candidate(choices, value);
   if (!chosen) return {};
   auto personal = desktop_policy::defaults::PersonalDefaults::load();
   if (personal.get(*kind) == chosen->id) return {};
@@ -478,7 +477,7 @@ std::expected<void, std::string> write_app_rule(const SettingField& field, std::
   using Rule = AppNotificationRule;
   const std::string_view rest = key.substr(field.key.size());
   const auto dot = rest.rfind('.');
-  if (dot == std::string_view::npos || !panes::notifications::is_valid_notification_app_id(rest.substr(0, dot))) return {};
+  if (dot == std::string_view::npos || !services::is_valid_notification_app_id(rest.substr(0, dot))) return {};
   const std::string app_id(rest.substr(0, dot));
   const std::string_view name = rest.substr(dot + 1);
   static constexpr std::array<std::pair<std::string_view, std::optional<bool> Rule::*>, 4> kChoices{{

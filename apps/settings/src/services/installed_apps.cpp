@@ -4,7 +4,7 @@
 #include <map>
 #include <tuple>
 
-namespace settings::panes::personal_apps {
+namespace settings::services {
 
 using desktop_policy::defaults::AppCandidate;
 using desktop_policy::defaults::ResourceKind;
@@ -120,9 +120,9 @@ const AppCandidate* chosen_candidate(std::span<const AppCandidate> choices, std:
   return nullptr;
 }
 
-}  // namespace settings::panes::personal_apps
+}  // namespace settings::services
 
-namespace settings::panes::notifications {
+namespace settings::services {
 
 namespace {
 constexpr std::size_t kMaxAppIdBytes = 160;
@@ -166,4 +166,4 @@ std::vector<NotificationApp> notification_apps(
   return apps;
 }
 
-}  // namespace settings::panes::notifications
+}  // namespace settings::services

@@ -13,7 +13,7 @@
 #include "launcher/registry.h"
 #include "settings_store/notification_policy.h"
 
-namespace settings::panes::personal_apps {
+namespace settings::services {
 
 // The installed applications: first the launcher packages with a graphical entry point, by their
 // application id and manifest name (else the name made from the id), with the extensions, MIME
@@ -55,9 +55,9 @@ std::optional<std::string> default_app_kind_of_key(std::span<const desktop_polic
 const desktop_policy::defaults::AppCandidate* chosen_candidate(
     std::span<const desktop_policy::defaults::AppCandidate> choices, std::string_view value);
 
-}  // namespace settings::panes::personal_apps
+}  // namespace settings::services
 
-namespace settings::panes::notifications {
+namespace settings::services {
 
 struct NotificationApp {
   std::string id;
@@ -79,4 +79,4 @@ std::vector<NotificationApp> notification_apps(
     std::span<const launcher::registry::InstalledPackage> packages,
     std::span<const desktop_entry::DesktopEntry> entries);
 
-}  // namespace settings::panes::notifications
+}  // namespace settings::services

@@ -3,7 +3,7 @@
 #include <fmt/format.h>
 #include <orvo_runtime/overloaded.h>
 
-namespace settings::panes::agent_models {
+namespace settings::services {
 namespace {
 
 using orvo_runtime::Overloaded;
@@ -88,4 +88,4 @@ std::string format_gib(std::uint64_t bytes) {
   return fmt::format("{:.1f} GiB", static_cast<double>(bytes) / 1073741824.0);
 }
 
-}  // namespace settings::panes::agent_models
+}  // namespace settings::services

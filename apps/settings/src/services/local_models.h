@@ -13,7 +13,7 @@
 
 #include "orvo_json/json.h"
 
-namespace settings::panes::agent_models {
+namespace settings::services {
 
 enum class HardwareFit : std::uint8_t { Excellent, Good, Tight, Unsupported };
 
@@ -221,4 +221,4 @@ std::string local_model_control_id(std::string_view model_id, LocalModelAction a
 // Bytes as GiB with one decimal: "1.5 GiB".
 std::string format_gib(std::uint64_t bytes);
 
-}  // namespace settings::panes::agent_models
+}  // namespace settings::services

@@ -14,7 +14,7 @@
 #include "orvo_runtime/system_paths.h"
 #include "settings_store/json_document.h"
 
-namespace settings::panes::device_mesh {
+namespace settings::services {
 
 namespace {
 
@@ -218,4 +218,4 @@ std::expected<PairCandidate, std::string> decode_pair_candidate(std::string_view
   return std::move(*candidate);
 }
 
-}  // namespace settings::panes::device_mesh
+}  // namespace settings::services

@@ -17,7 +17,7 @@
 #include "orvo_relay/protocol.h"
 #include "settings_store/roaming_provenance.h"
 
-namespace settings::panes::device_mesh {
+namespace settings::services {
 
 using orvo_relay_protocol::config::RelayConfig;
 using orvo_relay_protocol::home_peer::HomePeerRegistration;
@@ -94,4 +94,4 @@ constexpr auto describe_json(orvo_json::Tag<PairCandidate>) {
 
 std::expected<PairCandidate, std::string> decode_pair_candidate(std::string_view text);
 
-}  // namespace settings::panes::device_mesh
+}  // namespace settings::services

@@ -6,7 +6,7 @@
 
 #include "orvo_runtime/text.h"
 
-namespace settings::panes::agent_models {
+namespace settings::services {
 namespace {
 
 constexpr std::size_t kOutputLimit = 1'048'576;
@@ -71,4 +71,4 @@ std::expected<void, std::string> SystemModelManager::stage_accelerator() const {
 
 std::expected<LocalModelSnapshot, std::string> model_snapshot() { return SystemModelManager().snapshot(); }
 
-}  // namespace settings::panes::agent_models
+}  // namespace settings::services

@@ -12,7 +12,7 @@
 #include "orvo_runtime/bounded_command.h"
 #include "services/local_models.h"
 
-namespace settings::panes::agent_models {
+namespace settings::services {
 
 inline constexpr std::string_view kModelManagerProgram = "orvo-model-manager";
 
@@ -50,4 +50,4 @@ std::expected<void, std::string> run_model_command(std::string_view verb, std::s
 // The system manager's snapshot, for the action resources that list installed models.
 std::expected<LocalModelSnapshot, std::string> model_snapshot();
 
-}  // namespace settings::panes::agent_models
+}  // namespace settings::services

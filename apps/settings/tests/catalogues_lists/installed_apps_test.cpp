@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-namespace settings::panes {
+namespace settings::services {
 namespace {
 
 using desktop_entry::DesktopEntry;
@@ -18,7 +18,7 @@ TEST(InstalledGuiApps, MenuApplicationsWithTheirKindsSortedByNameThenId) {
       entry("helper", "Helper", {"text/plain"}, true),
       entry("b.Editor", "Editor", {"text/plain"}),
   };
-  const auto apps = personal_apps::installed_gui_apps({}, entries);
+  const auto apps = installed_gui_apps({}, entries);
   ASSERT_EQ(apps.size(), 3u);
   EXPECT_EQ(apps[0].id, "b.Editor");
   EXPECT_EQ(apps[1].id, "a.Viewer");
@@ -33,18 +33,18 @@ TEST(NotificationApps, InstalledThenRuleOnlyApplicationsWithValidIds) {
   per_app["bad/id"] = {};
   const std::vector<DesktopEntry> entries{entry("org.example.Chat", "Chat"), entry("has space", "Invalid"),
                                           entry("helper", "Helper", {}, true), entry("com.b.Zed", "Chat")};
-  const auto apps = notifications::notification_apps(per_app, {}, entries);
-  EXPECT_EQ(apps, (std::vector<notifications::NotificationApp>{
+  const auto apps = notification_apps(per_app, {}, entries);
+  EXPECT_EQ(apps, (std::vector<NotificationApp>{
                       {"com.b.Zed", "Chat"}, {"org.example.Chat", "Chat"}, {"org.example.mail_client", "Mail client"}}));
 }
 
 TEST(NotificationApps, IdValidity) {
-  EXPECT_TRUE(notifications::is_valid_notification_app_id("org.example-app_2"));
-  EXPECT_TRUE(notifications::is_valid_notification_app_id(std::string(160, 'a')));
-  EXPECT_FALSE(notifications::is_valid_notification_app_id(std::string(161, 'a')));
-  EXPECT_FALSE(notifications::is_valid_notification_app_id(""));
-  EXPECT_FALSE(notifications::is_valid_notification_app_id("a:b"));
+  EXPECT_TRUE(is_valid_notification_app_id("org.example-app_2"));
+  EXPECT_TRUE(is_valid_notification_app_id(std::string(160, 'a')));
+  EXPECT_FALSE(is_valid_notification_app_id(std::string(161, 'a')));
+  EXPECT_FALSE(is_valid_notification_app_id(""));
+  EXPECT_FALSE(is_valid_notification_app_id("a:b"));
 }
 
 }  // namespace
-}  // namespace settings::panes
+}  // namespace settings::services

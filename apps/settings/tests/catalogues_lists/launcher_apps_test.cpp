@@ -52,8 +52,8 @@ TEST(NotificationAppsWithPackages, PackagesThenEntriesThenRulesEachIdOnce) {
   per_app["org.example.Notes"] = {};     // uninstalled: still listed
   per_app["com.example.Notes"] = {};     // installed under its X-Flatpak id
   per_app["org/example"] = {};
-  EXPECT_EQ(notifications::notification_apps(per_app, packages, entries),
-            (std::vector<notifications::NotificationApp>{
+  EXPECT_EQ(services::notification_apps(per_app, packages, entries),
+            (std::vector<services::NotificationApp>{
                 {"org.example.Chat", "Chat"},
                 {"org.example.Daemon", "Daemon settings"},
                 {"com.example.Notes", "Notes"},
@@ -72,7 +72,7 @@ TEST(InstalledGuiAppsWithPackages, DeclaredKindsJoinTheDesktopEntrysUnderThePack
   desktop.mime_types = {"text/plain", "text/markdown"};
   const std::vector<DesktopEntry> entries{desktop, launcher_entry("org.example.Viewer", "Viewer")};
 
-  const auto apps = personal_apps::installed_gui_apps(packages, entries);
+  const auto apps = services::installed_gui_apps(packages, entries);
   ASSERT_EQ(apps.size(), 2u);
   EXPECT_EQ(apps[0].id, "org.example.Editor");
   EXPECT_EQ(apps[0].name, "Editor");

@@ -85,7 +85,7 @@ const Store kStores[] = {
        return std::optional<std::string>();
      },
      R"({"width": "wide", "height": 700})"},
-    {"home-peer health", [](const Homes&) { return mesh::home_peer_health_path(); },
+    {"home-peer health", [](const Homes&) { return settings::services::home_peer_health_path(); },
      [](const Homes&) { return error_of(mesh::write_home_peer_health({{"p1", 1700000000000}})); }, R"(true)"},
 };
 
@@ -173,7 +173,7 @@ TEST(StoreFaults, MembersAStoreDoesNotKnowAreKeptThroughASave) {
     const fs::path path = store.path(homes);
     homes.home.write(fs::relative(path, homes.home.root()).string(), row.before);
     if (std::string_view(row.store) == "home-peer health") {
-      EXPECT_EQ(mesh::load_home_peer_health(), (std::unordered_map<std::string, std::uint64_t>{{"p2", 5}}));
+      EXPECT_EQ(settings::services::load_home_peer_health(), (std::unordered_map<std::string, std::uint64_t>{{"p2", 5}}));
     }
     EXPECT_EQ(store.save(homes).value_or(""), "");
     const auto after = stored_bytes(path).value_or("");

@@ -21,33 +21,31 @@ ProviderPlacement placement_of(ProviderKind kind) {
   return ProviderPlacement::Hosted;
 }
 
-namespace agent_models = panes::agent_models;
-
-ModelPackage package_of(const agent_models::LocalModelPackage& package) {
+ModelPackage package_of(const services::LocalModelPackage& package) {
   return {package.id, package.name, package.revision};
 }
 
-ModelFit fit_of(agent_models::HardwareFit fit) {
+ModelFit fit_of(services::HardwareFit fit) {
   switch (fit) {
-    case agent_models::HardwareFit::Excellent: return ModelFit::Excellent;
-    case agent_models::HardwareFit::Good: return ModelFit::Good;
-    case agent_models::HardwareFit::Tight: return ModelFit::Tight;
-    case agent_models::HardwareFit::Unsupported: break;
+    case services::HardwareFit::Excellent: return ModelFit::Excellent;
+    case services::HardwareFit::Good: return ModelFit::Good;
+    case services::HardwareFit::Tight: return ModelFit::Tight;
+    case services::HardwareFit::Unsupported: break;
   }
   return ModelFit::Unsupported;
 }
 
-InstalledModel installed_of(const agent_models::InstalledLocalModel& model) {
+InstalledModel installed_of(const services::InstalledLocalModel& model) {
   InstalledModel out{package_of(model.package), ModelPhase::Ready, false};
-  if (std::holds_alternative<agent_models::phase::Downloading>(model.phase)) out.phase = ModelPhase::Downloading;
-  if (std::holds_alternative<agent_models::phase::Installing>(model.phase)) out.phase = ModelPhase::Installing;
-  if (std::holds_alternative<agent_models::phase::Error>(model.phase)) out.phase = ModelPhase::Error;
-  if (const auto* ready = std::get_if<agent_models::phase::Ready>(&model.phase)) out.running = ready->running;
+  if (std::holds_alternative<services::phase::Downloading>(model.phase)) out.phase = ModelPhase::Downloading;
+  if (std::holds_alternative<services::phase::Installing>(model.phase)) out.phase = ModelPhase::Installing;
+  if (std::holds_alternative<services::phase::Error>(model.phase)) out.phase = ModelPhase::Error;
+  if (const auto* ready = std::get_if<services::phase::Ready>(&model.phase)) out.running = ready->running;
   return out;
 }
 
-AcceleratorState accelerator_of(const agent_models::AcceleratorSetupState& state) {
-  namespace a = agent_models::accelerator;
+AcceleratorState accelerator_of(const services::AcceleratorSetupState& state) {
+  namespace a = services::accelerator;
   if (std::holds_alternative<a::Available>(state)) return AcceleratorState::Available;
   if (std::holds_alternative<a::Queued>(state)) return AcceleratorState::Queued;
   if (std::holds_alternative<a::Staging>(state)) return AcceleratorState::Staging;
@@ -62,9 +60,9 @@ AcceleratorState accelerator_of(const agent_models::AcceleratorSetupState& state
 class SystemMeshModelQueries final : public MeshModelQueries {
  public:
   std::vector<MeshWorkspace> workspaces() const override {
-    const auto relay = panes::device_mesh::load_relay_status();
+    const auto relay = services::load_relay_status();
     std::vector<MeshWorkspace> out;
-    for (auto& workspace : panes::device_mesh::workspace_labels(relay.config)) {
+    for (auto& workspace : services::workspace_labels(relay.config)) {
       out.push_back({workspace.id, std::move(workspace.label)});
     }
     return out;
@@ -80,7 +78,7 @@ class SystemMeshModelQueries final : public MeshModelQueries {
   }
 
   std::optional<ModelSnapshot> model_snapshot() const override {
-    const auto snapshot = agent_models::model_snapshot();
+    const auto snapshot = services::model_snapshot();
     if (!snapshot) return std::nullopt;
     ModelSnapshot out;
     if (snapshot->recommendation) {

@@ -87,7 +87,7 @@ void add_focus_choices(orvo_actions::Resource& resource, const SectionInputs& in
       current_setting_label(inputs.document, inputs.preferences, "notifications.focus.days")));
 }
 
-orvo_actions::Resource app_resource(const panes::notifications::NotificationApp& app, const SectionInputs& inputs) {
+orvo_actions::Resource app_resource(const services::NotificationApp& app, const SectionInputs& inputs) {
   const NotificationPrefs& prefs = inputs.preferences.notifications;
   using Rule = AppNotificationRule;
   const std::array<AppFlip, 6> flips{{
@@ -126,7 +126,7 @@ orvo_actions::Resource notifications_resource(const SectionInputs& inputs) {
   auto resource = section_shell(sections::SettingsSection::Notifications);
   add_global_flips(resource, inputs);
   add_focus_choices(resource, inputs);
-  const auto apps = panes::notifications::notification_apps(inputs.preferences.notifications.per_app,
+  const auto apps = services::notification_apps(inputs.preferences.notifications.per_app,
                                                             inputs.queries.lists.launcher_packages(),
                                                             inputs.queries.lists.desktop_apps());
   const std::size_t count = std::min(apps.size(), kMaxLiveChildren);

@@ -57,14 +57,14 @@ std::optional<std::uint64_t> mem_total_kib(std::string_view meminfo) {
   return std::nullopt;
 }
 
-std::optional<LocalModelAction> action_of(const AgentModelOperation& operation) {
+std::optional<services::LocalModelAction> action_of(const AgentModelOperation& operation) {
   return std::visit(Overloaded{
-                        [](const op::StageAccelerator&) -> std::optional<LocalModelAction> { return std::nullopt; },
-                        [](const op::Install&) -> std::optional<LocalModelAction> { return std::nullopt; },
-                        [](const op::Start&) -> std::optional<LocalModelAction> { return LocalModelAction::Start; },
-                        [](const op::Stop&) -> std::optional<LocalModelAction> { return LocalModelAction::Stop; },
-                        [](const op::Retry&) -> std::optional<LocalModelAction> { return LocalModelAction::Retry; },
-                        [](const op::Remove&) -> std::optional<LocalModelAction> { return LocalModelAction::Remove; },
+                        [](const op::StageAccelerator&) -> std::optional<services::LocalModelAction> { return std::nullopt; },
+                        [](const op::Install&) -> std::optional<services::LocalModelAction> { return std::nullopt; },
+                        [](const op::Start&) -> std::optional<services::LocalModelAction> { return services::LocalModelAction::Start; },
+                        [](const op::Stop&) -> std::optional<services::LocalModelAction> { return services::LocalModelAction::Stop; },
+                        [](const op::Retry&) -> std::optional<services::LocalModelAction> { return services::LocalModelAction::Retry; },
+                        [](const op::Remove&) -> std::optional<services::LocalModelAction> { return services::LocalModelAction::Remove; },
                     },
                     operation);
 }
@@ -83,33 +83,33 @@ void put_flag(orvo_doc::Document& document, orvo_doc::ObjId object, std::string_
 
 }  // namespace
 
-HardwareRecommendation fallback_recommendation(std::optional<std::string_view> meminfo) {
+services::HardwareRecommendation fallback_recommendation(std::optional<std::string_view> meminfo) {
   std::uint16_t gib = kAssumedGib;
   if (meminfo) {
     if (const auto kib = mem_total_kib(*meminfo); kib && *kib < kImplausibleKib) {
       gib = static_cast<std::uint16_t>(*kib / kKibPerGib);
     }
   }
-  HardwareRecommendation recommendation;
+  services::HardwareRecommendation recommendation;
   recommendation.memory_gib = gib;
   recommendation.accelerator = "Checked by the model service at install";
   if (gib >= 32) {
-    recommendation.fit = HardwareFit::Excellent;
+    recommendation.fit = services::HardwareFit::Excellent;
     recommendation.reason = "Your memory can keep a larger local model responsive while other apps are open.";
   } else if (gib >= 16) {
-    recommendation.fit = HardwareFit::Good;
+    recommendation.fit = services::HardwareFit::Good;
     recommendation.reason = "Balanced for everyday tool use and this device's available system memory.";
   } else if (gib >= 8) {
-    recommendation.fit = HardwareFit::Tight;
+    recommendation.fit = services::HardwareFit::Tight;
     recommendation.reason = "A compact model leaves room for the desktop and workspace apps.";
   } else {
-    recommendation.fit = HardwareFit::Unsupported;
+    recommendation.fit = services::HardwareFit::Unsupported;
     recommendation.reason = "This device does not report enough memory for reliable local inference.";
   }
   return recommendation;
 }
 
-HardwareRecommendation read_fallback_recommendation() {
+services::HardwareRecommendation read_fallback_recommendation() {
   // A few KiB of lines; files under /proc report no size, so the cap is what bounds the read.
   constexpr std::size_t kMaxMeminfoBytes = 64 * 1024;
   auto text = orvo_runtime::read_foreign(system_paths::proc() / "meminfo", kMaxMeminfoBytes, "memory facts");
@@ -165,20 +165,20 @@ std::string failure_sentence(const AgentModelOperation& operation, std::string_v
   return fmt::format("{} failed: {}", label(*action_of(operation)), error);
 }
 
-AgentModelsPane::AgentModelsPane(std::shared_ptr<const ModelManagerBackend> backend, MonotonicClock clock)
+AgentModelsPane::AgentModelsPane(std::shared_ptr<const services::ModelManagerBackend> backend, MonotonicClock clock)
     : PaneGlue("AgentModelsPane", DirtyRule::OwnFlagFirst), backend_(std::move(backend)), clock_(std::move(clock)) {
-  if (!backend_) backend_ = std::make_shared<SystemModelManager>();
+  if (!backend_) backend_ = std::make_shared<services::SystemModelManager>();
   if (!clock_) clock_ = std::chrono::steady_clock::now;
   last_refresh_ = last_key_watch_ = clock_();
   refresh();
 }
 
-AgentModelsPane AgentModelsPane::with_backend(std::shared_ptr<const ModelManagerBackend> backend, MonotonicClock clock) {
+AgentModelsPane AgentModelsPane::with_backend(std::shared_ptr<const services::ModelManagerBackend> backend, MonotonicClock clock) {
   return AgentModelsPane(std::move(backend), std::move(clock));
 }
 
 AgentModelsPane AgentModelsPane::make() {
-  AgentModelsPane pane = with_backend(std::make_shared<SystemModelManager>());
+  AgentModelsPane pane = with_backend(std::make_shared<services::SystemModelManager>());
   // The first snapshot, when it arrives, brings the provider list in step.
   pane.manage_local_provider_ = true;
   // Read already, when no worker could be started for it.
@@ -302,7 +302,7 @@ void AgentModelsPane::take_snapshot() {
   }
 }
 
-void AgentModelsPane::use_snapshot(SnapshotRead read, std::optional<HardwareRecommendation> fallback) {
+void AgentModelsPane::use_snapshot(SnapshotRead read, std::optional<services::HardwareRecommendation> fallback) {
   const bool first = !std::exchange(loaded_, true);
   if (read) {
     if (manage_local_provider_) sync_local_model_provider(read->models);
@@ -329,12 +329,12 @@ void AgentModelsPane::use_snapshot(SnapshotRead read, std::optional<HardwareReco
 
 bool AgentModelsPane::needs_polling() const {
   const bool model_in_flight = std::any_of(snapshot_.models.begin(), snapshot_.models.end(), [](const auto& model) {
-    return std::holds_alternative<phase::Downloading>(model.phase) || std::holds_alternative<phase::Installing>(model.phase);
+    return std::holds_alternative<services::phase::Downloading>(model.phase) || std::holds_alternative<services::phase::Installing>(model.phase);
   });
   if (model_in_flight) return true;
   if (!snapshot_.accelerator_setup) return false;
   const auto& status = snapshot_.accelerator_setup->status;
-  return std::holds_alternative<accelerator::Queued>(status) || std::holds_alternative<accelerator::Staging>(status);
+  return std::holds_alternative<services::accelerator::Queued>(status) || std::holds_alternative<services::accelerator::Staging>(status);
 }
 
 bool AgentModelsPane::working(std::string_view model_id) const {
@@ -470,7 +470,7 @@ void AgentModelsPane::take_operation(orvo_doc::Document& document) {
 void AgentModelsPane::accelerator_step(orvo_doc::Document& document) {
   if (!take_document_flag(document, object_, kAcceleratorSetupKey)) return;
   run_call(std::string(kAcceleratorJob), op::StageAccelerator{},
-           [](const ModelManagerBackend& backend) { return backend.stage_accelerator(); });
+           [](const services::ModelManagerBackend& backend) { return backend.stage_accelerator(); });
 }
 
 void AgentModelsPane::install_steps(orvo_doc::Document& document) {
@@ -483,19 +483,19 @@ void AgentModelsPane::install_steps(orvo_doc::Document& document) {
     mark_structure_dirty();
   }
   if (!take_document_flag(document, object_, kConfirmKey) || !snapshot_.recommendation) return;
-  const LocalModelPackage package = *snapshot_.recommendation;
+  const services::LocalModelPackage package = *snapshot_.recommendation;
   const AgentModelOperation operation = op::Install{package.id, package.revision};
   if (pending_install_ != package.id && !operation_running(operation)) return;
   pending_install_.reset();
   mark_structure_dirty();
-  run_call(package.id, operation, [package](const ModelManagerBackend& backend) { return backend.install(package); });
+  run_call(package.id, operation, [package](const services::ModelManagerBackend& backend) { return backend.install(package); });
 }
 
 void AgentModelsPane::model_steps(orvo_doc::Document& document) {
   // Replies taken in a later pass refresh the snapshot; this pass works on the list as it began.
-  const std::vector<InstalledLocalModel> models = snapshot_.models;
+  const std::vector<services::InstalledLocalModel> models = snapshot_.models;
   for (const auto& model : models) {
-    const LocalModelPackage& package = model.package;
+    const services::LocalModelPackage& package = model.package;
     if (take_document_flag(document, object_, cancel_removal_key(package.id)) && pending_removal_ == package.id) {
       pending_removal_.reset();
       status_message_.reset();
@@ -504,31 +504,31 @@ void AgentModelsPane::model_steps(orvo_doc::Document& document) {
     for (const auto action : phase_actions(model.phase)) {
       if (!take_document_flag(document, object_, local_model_control_id(package.id, action))) continue;
       switch (action) {
-        case LocalModelAction::Start:
+        case services::LocalModelAction::Start:
           run_call(package.id, op::Start{package.id},
-                   [id = package.id](const ModelManagerBackend& backend) { return backend.start(id); });
+                   [id = package.id](const services::ModelManagerBackend& backend) { return backend.start(id); });
           break;
-        case LocalModelAction::Stop:
+        case services::LocalModelAction::Stop:
           run_call(package.id, op::Stop{package.id},
-                   [id = package.id](const ModelManagerBackend& backend) { return backend.stop(id); });
+                   [id = package.id](const services::ModelManagerBackend& backend) { return backend.stop(id); });
           break;
-        case LocalModelAction::Retry:
+        case services::LocalModelAction::Retry:
           run_call(package.id, op::Retry{package.id, package.revision},
-                   [package](const ModelManagerBackend& backend) { return backend.install(package); });
+                   [package](const services::ModelManagerBackend& backend) { return backend.install(package); });
           break;
-        case LocalModelAction::Remove: {
+        case services::LocalModelAction::Remove: {
           const AgentModelOperation operation = op::Remove{package.id};
           if (pending_removal_ != package.id && !operation_running(operation)) {
             pending_removal_ = package.id;
             status_message_ = fmt::format(
                 "Remove {}? This deletes its {} local snapshot. Tasks and workspace data are unchanged.", package.name,
-                format_gib(package.installed_bytes));
+                services::format_gib(package.installed_bytes));
             mark_structure_dirty();
             break;
           }
           pending_removal_.reset();
           run_call(package.id, operation,
-                   [id = package.id](const ModelManagerBackend& backend) { return backend.remove(id); });
+                   [id = package.id](const services::ModelManagerBackend& backend) { return backend.remove(id); });
           break;
         }
       }

@@ -75,9 +75,9 @@ using MonotonicClock = std::function<std::chrono::steady_clock::time_point()>;
 
 // The verdict the pane works out itself when the manager cannot be reached, from the text of
 // "/proc/meminfo" (none when it could not be read).
-HardwareRecommendation fallback_recommendation(std::optional<std::string_view> meminfo);
+services::HardwareRecommendation fallback_recommendation(std::optional<std::string_view> meminfo);
 // The same from the system's "/proc/meminfo" (a read: the snapshot's worker makes it).
-HardwareRecommendation read_fallback_recommendation();
+services::HardwareRecommendation read_fallback_recommendation();
 
 // When the key holds the boolean true: writes false there and answers true. Anything else (no key,
 // false, another kind, a refused read) answers false and writes nothing.
@@ -97,7 +97,7 @@ class AgentModelsPane final : public PaneGlue {
 
   // Starts reading the first snapshot on a worker; the fallback verdict when the manager does not
   // answer.
-  static AgentModelsPane with_backend(std::shared_ptr<const ModelManagerBackend> backend,
+  static AgentModelsPane with_backend(std::shared_ptr<const services::ModelManagerBackend> backend,
                                       MonotonicClock clock = std::chrono::steady_clock::now);
   // The pane of the running system: the system's manager, keeping the local model provider in step.
   static AgentModelsPane make();
@@ -130,7 +130,7 @@ class AgentModelsPane final : public PaneGlue {
   void finish_operation(const AgentModelOperation& operation, PaneOutcome outcome);
 
   // What the view and the tests read.
-  const LocalModelSnapshot& snapshot() const { return snapshot_; }
+  const services::LocalModelSnapshot& snapshot() const { return snapshot_; }
   const std::optional<std::string>& pending_install() const { return pending_install_; }
   const std::optional<std::string>& pending_removal() const { return pending_removal_; }
   const std::optional<std::string>& status_message() const { return status_message_; }
@@ -186,16 +186,16 @@ class AgentModelsPane final : public PaneGlue {
     AgentModelOperation operation;
     orvo_runtime::Receiver<JobReply> reply;
   };
-  using Call = std::function<std::expected<void, std::string>(const ModelManagerBackend&)>;
-  using SnapshotRead = std::expected<LocalModelSnapshot, std::string>;
+  using Call = std::function<std::expected<void, std::string>(const services::ModelManagerBackend&)>;
+  using SnapshotRead = std::expected<services::LocalModelSnapshot, std::string>;
   // A snapshot as the worker read it; when the manager did not answer, also the verdict worked out
   // from the system's memory facts, read on the worker as well.
   struct SnapshotAnswer {
     SnapshotRead read;
-    std::optional<HardwareRecommendation> fallback;
+    std::optional<services::HardwareRecommendation> fallback;
   };
 
-  AgentModelsPane(std::shared_ptr<const ModelManagerBackend> backend, MonotonicClock clock);
+  AgentModelsPane(std::shared_ptr<const services::ModelManagerBackend> backend, MonotonicClock clock);
 
   // The steps of a pass.
   void take_snapshot();
@@ -217,12 +217,12 @@ class AgentModelsPane final : public PaneGlue {
   void run_call(std::string model_id, AgentModelOperation operation, Call call);
   void conclude(const AgentModelOperation& operation, const std::expected<void, std::string>& result);
   // `fallback`: the verdict without the manager; none assumes the usual memory (nothing is read here).
-  void use_snapshot(SnapshotRead read, std::optional<HardwareRecommendation> fallback = std::nullopt);
+  void use_snapshot(SnapshotRead read, std::optional<services::HardwareRecommendation> fallback = std::nullopt);
   void fail(const AgentModelOperation& operation, std::string sentence);
 
-  std::shared_ptr<const ModelManagerBackend> backend_;
+  std::shared_ptr<const services::ModelManagerBackend> backend_;
   MonotonicClock clock_;
-  LocalModelSnapshot snapshot_;
+  services::LocalModelSnapshot snapshot_;
   std::optional<std::string> pending_install_;
   std::optional<std::string> pending_removal_;
   std::optional<std::string> status_message_;

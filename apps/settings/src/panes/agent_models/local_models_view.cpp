@@ -68,7 +68,7 @@ class PageBuilder {
       cards.push_back(providers_view(pane_));
       return page_stack(std::move(cards));
     }
-    const LocalModelSnapshot& snapshot = pane_.snapshot();
+    const services::LocalModelSnapshot& snapshot = pane_.snapshot();
     if (pane_.status_message()) cards.push_back(titled_card("Local model service", caption_text(*pane_.status_message())));
     if (snapshot.accelerator_setup) cards.push_back(accelerator_card(*snapshot.accelerator_setup));
     cards.push_back(recommendation_card(snapshot));
@@ -96,7 +96,7 @@ class PageBuilder {
     return titled_card("Private by design", section_stack(std::move(rows)));
   }
 
-  WidgetBox accelerator_card(const AcceleratorSetup& setup) {
+  WidgetBox accelerator_card(const services::AcceleratorSetup& setup) {
     std::vector<WidgetBox> rows;
     rows.push_back(value_row("Signed hardware match", setup.boot_pack_id));
     const bool busy = pane_.accelerator_working();
@@ -107,37 +107,37 @@ class PageBuilder {
     };
     const std::string_view state = std::visit(
         Overloaded{
-            [&](const accelerator::Available&) {
+            [&](const services::accelerator::Available&) {
               rows.push_back(caption_text("Orvo found a signed accelerator stack matched to this device. Setup stages "
                                           "a new immutable system image; it does not install a driver into the "
                                           "running system."));
               rows.push_back(setup_button("agent-models-accelerator-setup", "Set up accelerator"));
               return std::string_view("Ready to set up");
             },
-            [&](const accelerator::Queued&) {
+            [&](const services::accelerator::Queued&) {
               rows.push_back(bar(orvo_ui::ProgressBar::indeterminate(), "Preparing accelerator support"));
               rows.push_back(caption_text("The request is queued. You can leave Settings while Orvo verifies and "
                                           "stages the signed system image."));
               return std::string_view("Queued");
             },
-            [&](const accelerator::Staging&) {
+            [&](const services::accelerator::Staging&) {
               rows.push_back(bar(orvo_ui::ProgressBar::indeterminate(), "Staging accelerator support"));
               rows.push_back(caption_text("Orvo is building the next boot deployment. The current desktop keeps "
                                           "running normally."));
               return std::string_view("Staging");
             },
-            [&](const accelerator::RestartRequired&) {
+            [&](const services::accelerator::RestartRequired&) {
               rows.push_back(caption_text("Accelerator support is ready for the next boot. Restart from the system "
                                           "power menu when convenient; Orvo will verify the booted deployment before "
                                           "calling it active."));
               return std::string_view("Restart required");
             },
-            [&](const accelerator::Active&) {
+            [&](const services::accelerator::Active&) {
               rows.push_back(
                   caption_text("The signed accelerator stack is active and local model setup can use it."));
               return std::string_view("Active");
             },
-            [&](const accelerator::Error& error) {
+            [&](const services::accelerator::Error& error) {
               rows.push_back(caption_text(error.message));
               rows.push_back(caption_text("Nothing was installed into the running system. Retry rechecks this device "
                                           "against the signed hardware policy."));
@@ -149,8 +149,8 @@ class PageBuilder {
     return titled_card_with_accessory("Accelerator support", accessory(state), section_stack(std::move(rows)));
   }
 
-  WidgetBox recommendation_card(const LocalModelSnapshot& snapshot) {
-    const HardwareRecommendation& hardware = snapshot.hardware;
+  WidgetBox recommendation_card(const services::LocalModelSnapshot& snapshot) {
+    const services::HardwareRecommendation& hardware = snapshot.hardware;
     std::vector<WidgetBox> rows;
     rows.push_back(value_row("Hardware fit", fit_label(hardware.fit)));
     rows.push_back(value_row("System memory", gib(hardware.memory_gib)));
@@ -170,13 +170,13 @@ class PageBuilder {
                                         section_stack(std::move(rows)));
     }
 
-    const LocalModelPackage& recommended = *snapshot.recommendation;
+    const services::LocalModelPackage& recommended = *snapshot.recommendation;
     rows.push_back(value_row("Recommended model", recommended.name));
     rows.push_back(caption_text(recommended.description));
     std::vector<Button> buttons;
     if (pane_.pending_install() == recommended.id) {
-      rows.push_back(value_row("Download", format_gib(recommended.download_bytes)));
-      rows.push_back(value_row("Storage after install", format_gib(recommended.installed_bytes)));
+      rows.push_back(value_row("Download", services::format_gib(recommended.download_bytes)));
+      rows.push_back(value_row("Storage after install", services::format_gib(recommended.installed_bytes)));
       rows.push_back(value_row("Source", recommended.source));
       rows.push_back(value_row("Pinned revision", recommended.revision));
       rows.push_back(value_row("License", recommended.license));
@@ -188,9 +188,9 @@ class PageBuilder {
       buttons.push_back(press("agent-models-cancel-install", "Cancel", kCancelKey));
     } else {
       const auto& setup = snapshot.accelerator_setup;
-      const bool accelerator_ready = !setup || std::holds_alternative<accelerator::Active>(setup->status);
+      const bool accelerator_ready = !setup || std::holds_alternative<services::accelerator::Active>(setup->status);
       const bool enabled =
-          hardware.fit != HardwareFit::Unsupported && accelerator_ready && !pane_.shows_working(recommended.id);
+          hardware.fit != services::HardwareFit::Unsupported && accelerator_ready && !pane_.shows_working(recommended.id);
       buttons.push_back(press("agent-models-setup-local", "Set up on this device", kSetupKey).enabled(enabled));
     }
     rows.push_back(button_row(std::move(buttons)));
@@ -198,35 +198,35 @@ class PageBuilder {
                                       section_stack(std::move(rows)));
   }
 
-  WidgetBox model_card(const InstalledLocalModel& model) {
-    const LocalModelPackage& package = model.package;
+  WidgetBox model_card(const services::InstalledLocalModel& model) {
+    const services::LocalModelPackage& package = model.package;
     const std::string_view status = phase_status_label(model.phase);
     std::vector<WidgetBox> rows;
     rows.push_back(value_row("Status", status));
-    rows.push_back(value_row("Storage", format_gib(package.installed_bytes)));
+    rows.push_back(value_row("Storage", services::format_gib(package.installed_bytes)));
     rows.push_back(value_row("License", package.license));
     std::visit(Overloaded{
-                   [&](const phase::Downloading& downloading) {
+                   [&](const services::phase::Downloading& downloading) {
                      rows.push_back(bar(orvo_ui::ProgressBar(phase_progress(model.phase).value_or(0.0F)),
                                         fmt::format("Downloading {}", package.name)));
                      rows.push_back(caption_text(fmt::format("{} of {} downloaded · safe to leave this page",
-                                                             format_gib(downloading.downloaded_bytes),
-                                                             format_gib(downloading.total_bytes))));
+                                                             services::format_gib(downloading.downloaded_bytes),
+                                                             services::format_gib(downloading.total_bytes))));
                    },
-                   [&](const phase::Installing& installing) {
+                   [&](const services::phase::Installing& installing) {
                      const auto progress = phase_progress(model.phase);
                      rows.push_back(bar(progress ? orvo_ui::ProgressBar(*progress) : orvo_ui::ProgressBar::indeterminate(),
                                         fmt::format("Installing {}", package.name)));
                      rows.push_back(caption_text(installing.message));
                    },
-                   [&](const phase::Ready& ready) {
+                   [&](const services::phase::Ready& ready) {
                      rows.push_back(caption_text(
                          ready.running ? "Available to agents through the local Orvo gateway. Workspace permissions "
                                          "still apply to every task."
                                        : "Installed and verified. Start it when you want agents to use it; stopped "
                                          "models consume no accelerator memory."));
                    },
-                   [&](const phase::Error& error) {
+                   [&](const services::phase::Error& error) {
                      rows.push_back(caption_text(error.message));
                      rows.push_back(caption_text("Retry resumes verified files where possible. Remove clears this "
                                                  "model's local snapshot."));
@@ -239,9 +239,9 @@ class PageBuilder {
       // While a request for this model runs, a second one would only be refused.
       const bool busy = pane_.shows_working(package.id);
       std::vector<Button> buttons;
-      for (const LocalModelAction action : actions) {
+      for (const services::LocalModelAction action : actions) {
         const std::string key = local_model_control_id(package.id, action);
-        const bool confirming = action == LocalModelAction::Remove && pane_.pending_removal() == package.id;
+        const bool confirming = action == services::LocalModelAction::Remove && pane_.pending_removal() == package.id;
         Button button = press(fmt::format("agent-models-{}-{}", id(action), key),
                               std::string(confirming ? "Confirm remove" : label(action)), key)
                             .enabled(!busy);
@@ -264,12 +264,12 @@ class PageBuilder {
 
 }  // namespace
 
-std::string_view fit_label(HardwareFit fit) {
+std::string_view fit_label(services::HardwareFit fit) {
   switch (fit) {
-    case HardwareFit::Excellent: return "Excellent fit";
-    case HardwareFit::Good: return "Good fit";
-    case HardwareFit::Tight: return "Will run, with limits";
-    case HardwareFit::Unsupported: return "Not enough memory";
+    case services::HardwareFit::Excellent: return "Excellent fit";
+    case services::HardwareFit::Good: return "Good fit";
+    case services::HardwareFit::Tight: return "Will run, with limits";
+    case services::HardwareFit::Unsupported: return "Not enough memory";
   }
   return "Not enough memory";
 }

@@ -15,7 +15,7 @@ namespace settings::panes::agent_models {
 class AgentModelsPane;
 
 // "Excellent fit", "Good fit", "Will run, with limits", "Not enough memory".
-std::string_view fit_label(HardwareFit fit);
+std::string_view fit_label(services::HardwareFit fit);
 
 std::unique_ptr<orvo_ui::Widget> local_models_view(AgentModelsPane& pane, DocumentControls& controls);
 

@@ -27,9 +27,9 @@ bool is_loopback_url(std::string_view url) {
 }
 
 // The first ready model that runs and is served on a loopback address under its own id.
-const InstalledLocalModel* served_model(std::span<const InstalledLocalModel> models) {
+const services::InstalledLocalModel* served_model(std::span<const services::InstalledLocalModel> models) {
   for (const auto& model : models) {
-    const auto* ready = std::get_if<phase::Ready>(&model.phase);
+    const auto* ready = std::get_if<services::phase::Ready>(&model.phase);
     if (ready == nullptr || !ready->running || !ready->endpoint) continue;
     if (ready->endpoint->model_id != model.package.id || !is_loopback_url(ready->endpoint->url)) continue;
     return &model;
@@ -37,7 +37,7 @@ const InstalledLocalModel* served_model(std::span<const InstalledLocalModel> mod
   return nullptr;
 }
 
-ModelDescriptor descriptor_of(const LocalModelPackage& package) {
+ModelDescriptor descriptor_of(const services::LocalModelPackage& package) {
   ModelDescriptor descriptor;
   descriptor.id = package.id;
   descriptor.display_name = package.name;
@@ -196,7 +196,7 @@ void remove_provider_key(std::string_view provider_id, const NoticeCell& notice)
                                         : fmt::format("API key was not removed: {}", removed.error())});
 }
 
-void sync_local_model_provider(std::span<const InstalledLocalModel> models) {
+void sync_local_model_provider(std::span<const services::InstalledLocalModel> models) {
   auto config = ProviderConfig::try_load();
   if (!config) {
     orvo_log::warn("local model provider not updated", {{"error", config.error()}});
@@ -209,7 +209,7 @@ void sync_local_model_provider(std::span<const InstalledLocalModel> models) {
       break;
     }
   }
-  const InstalledLocalModel* served = served_model(models);
+  const services::InstalledLocalModel* served = served_model(models);
   std::optional<ProviderProfile> profile = candidate;
   if (!profile) {
     if (served == nullptr) return;
@@ -219,14 +219,14 @@ void sync_local_model_provider(std::span<const InstalledLocalModel> models) {
 
   std::vector<ModelDescriptor> ready;
   for (const auto& model : models) {
-    if (std::holds_alternative<phase::Ready>(model.phase)) ready.push_back(descriptor_of(model.package));
+    if (std::holds_alternative<services::phase::Ready>(model.phase)) ready.push_back(descriptor_of(model.package));
   }
   profile->models = std::move(ready);
   if (!profile->model || !profile->has_model(*profile->model)) {
     profile->model = profile->models.empty() ? std::nullopt : std::optional(profile->models.front().id);
   }
   if (served != nullptr) {
-    const auto& endpoint = *std::get<phase::Ready>(served->phase).endpoint;
+    const auto& endpoint = *std::get<services::phase::Ready>(served->phase).endpoint;
     profile->endpoint = endpoint.url;
     profile->model = endpoint.model_id;
     profile->enabled = true;

@@ -103,6 +103,6 @@ class VaultJobs {
 
 // Points the local model server's profile at the model this device serves (or disables it), and
 // lists the ready models. Writes only on a change; a configuration that cannot be read is left alone.
-void sync_local_model_provider(std::span<const InstalledLocalModel> models);
+void sync_local_model_provider(std::span<const services::InstalledLocalModel> models);
 
 }  // namespace settings::panes::agent_models

@@ -54,13 +54,13 @@ std::string command_detail(std::string_view output, std::string_view fallback) {
 DeviceMeshPane::DeviceMeshPane()
     : PaneGlue("DeviceMeshPane", DirtyRule::OwnFlagFirst),
       relay_config_path_(orvo_relay_protocol::config::default_path()) {
-  RelayStatus relay = load_relay_status(relay_config_path_);
+  services::RelayStatus relay = services::load_relay_status(relay_config_path_);
   config_ = std::move(relay.config);
   status_message_ = std::move(relay.text);
 
-  sync_status_ = device_mesh::sync_status(config_, std::chrono::system_clock::now());
-  workspace_labels_ = device_mesh::workspace_labels(config_);
-  home_peers_ = load_home_peers();
+  sync_status_ = services::sync_status(config_, std::chrono::system_clock::now());
+  workspace_labels_ = services::workspace_labels(config_);
+  home_peers_ = services::load_home_peers();
   paired_home_server_count_ = home_peers_.size();
 
   load_trusted_devices();
@@ -68,12 +68,12 @@ DeviceMeshPane::DeviceMeshPane()
   continuity_ = load_continuity();
 
   roaming_provenance_path_ = settings_store::roaming_provenance::path();
-  RoamingProvenanceLoad provenance = load_roaming_provenance(roaming_provenance_path_);
+  services::RoamingProvenanceLoad provenance = services::load_roaming_provenance(roaming_provenance_path_);
   roaming_provenance_ = std::move(provenance.provenance);
   roaming_provenance_error_ = std::move(provenance.error);
   roaming_provenance_modified_ = provenance.modified;
 
-  home_peer_last_seen_ = load_home_peer_health();
+  home_peer_last_seen_ = services::load_home_peer_health();
   refresh_deadline_ = orvo_ui::Deadline::after_millis(std::chrono::milliseconds(kRefreshInterval).count());
 }
 
@@ -206,7 +206,7 @@ std::optional<std::string> DeviceMeshPane::set_role(std::string_view text) {
 
   if (*role == DeviceRole::AlwaysOnServer) {
     if (config_.workspaces.empty()) {
-      for (const WorkspaceLabel& label : workspace_labels_) {
+      for (const services::WorkspaceLabel& label : workspace_labels_) {
         config_.workspaces.push_back(WorkspaceBinding{label.id, ReplicationPolicy{ReplicationKind::Full, {}}, {}, true});
       }
     }
@@ -253,7 +253,7 @@ std::optional<std::string> DeviceMeshPane::set_service(std::string_view service,
 }
 
 std::optional<std::string> DeviceMeshPane::set_workspace(std::uint64_t id, bool enabled) {
-  const bool labelled = std::ranges::any_of(workspace_labels_, [id](const WorkspaceLabel& l) { return l.id == id; });
+  const bool labelled = std::ranges::any_of(workspace_labels_, [id](const services::WorkspaceLabel& l) { return l.id == id; });
   if (!labelled) return "workspace is no longer available on this device";
   if (!enabled) {
     config_.remove_workspace(id);
@@ -283,7 +283,7 @@ void DeviceMeshPane::save_continuity() {
 
 void DeviceMeshPane::apply_device_policy() {
   bounded_command::PreparedCommand command{std::string(kPolicyLauncher), {std::string(kControlProgram), "apply"}};
-  auto started = bounded_command::spawn_prepared(command, device_policy_document(identity_root(), config_),
+  auto started = bounded_command::spawn_prepared(command, device_policy_document(services::identity_root(), config_),
                                                  kCommandOutputLimit, kPolicyTimeLimit);
   if (!started) {
     status_message_ = "Not saved: could not start system setup: " + started.error().display();
@@ -303,7 +303,7 @@ void DeviceMeshPane::write_reset_keys(orvo_doc::Document& document) {
 }
 
 void DeviceMeshPane::seed_new_rows(orvo_doc::Document& document) {
-  for (const HomePeerRegistration& peer : home_peers_) {
+  for (const services::HomePeerRegistration& peer : home_peers_) {
     if (!seeded_home_peers_.insert(peer.device_node_id).second) continue;
     put_text(document, home_peer_key("name", peer.device_node_id), peer.label);
     for (std::string_view field : {"rename", "remove", "cancel_remove"})
@@ -329,7 +329,7 @@ void DeviceMeshPane::refresh_when_due() {
 }
 
 void DeviceMeshPane::refresh_status() {
-  const SyncStatus status = device_mesh::sync_status(config_, clock_.wall());
+  const services::SyncStatus status = services::sync_status(config_, clock_.wall());
   if (status != sync_status_) {
     sync_status_ = status;
     mark_structure_dirty();
@@ -339,7 +339,7 @@ void DeviceMeshPane::refresh_status() {
     std::optional<std::filesystem::file_time_type> modified;
     if (auto time = std::filesystem::last_write_time(*roaming_provenance_path_, ec); !ec) modified = time;
     if (modified != roaming_provenance_modified_) {
-      RoamingProvenanceLoad load = load_roaming_provenance(roaming_provenance_path_);
+      services::RoamingProvenanceLoad load = services::load_roaming_provenance(roaming_provenance_path_);
       roaming_provenance_ = std::move(load.provenance);
       roaming_provenance_error_ = std::move(load.error);
       roaming_provenance_modified_ = modified;

@@ -62,7 +62,7 @@ std::string device_key_hex(const PublicKey& device_public_key);
 std::string command_detail(std::string_view output, std::string_view fallback);
 
 // The policy document handed to the control program: compact JSON, members in a fixed order.
-std::string device_policy_document(const std::filesystem::path& identity_root, const RelayConfig& config);
+std::string device_policy_document(const std::filesystem::path& identity_root, const services::RelayConfig& config);
 
 // The clocks the pane reads: the loop's monotonic clock for its refresh, the wall clock for
 // last-seen times and revocations. Tests give their own.
@@ -96,16 +96,16 @@ class DeviceMeshPane final : public PaneGlue {
   void refresh_status();
 
   // What the view and the tests read.
-  const RelayConfig& relay_config() const { return config_; }
+  const services::RelayConfig& relay_config() const { return config_; }
   const std::string& status_message() const { return status_message_; }
   const std::string& pairing_message() const { return pairing_message_; }
-  const std::vector<WorkspaceLabel>& workspace_labels() const { return workspace_labels_; }
+  const std::vector<services::WorkspaceLabel>& workspace_labels() const { return workspace_labels_; }
   const ContinuityPrivacy& continuity() const { return continuity_; }
   const std::optional<std::string>& continuity_error() const { return continuity_error_; }
-  const std::vector<HomePeerRegistration>& home_peers() const { return home_peers_; }
+  const std::vector<services::HomePeerRegistration>& home_peers() const { return home_peers_; }
   const std::vector<FleetDeviceRow>& trusted_devices() const { return trusted_devices_; }
   const std::optional<std::string>& trusted_devices_error() const { return trusted_devices_error_; }
-  SyncStatus sync_status() const { return sync_status_; }
+  services::SyncStatus sync_status() const { return sync_status_; }
   const std::optional<settings_store::roaming_provenance::RoamingProvenance>& roaming_provenance() const {
     return roaming_provenance_;
   }
@@ -120,7 +120,7 @@ class DeviceMeshPane final : public PaneGlue {
   // pairing command is a discovery, and the device found and awaiting approval.
   std::uint8_t pairing_kind() const { return pairing_kind_; }
   bool discovering() const { return discovering_; }
-  const std::optional<PairCandidate>& pair_candidate() const { return pair_candidate_; }
+  const std::optional<services::PairCandidate>& pair_candidate() const { return pair_candidate_; }
   std::size_t paired_home_server_count() const { return paired_home_server_count_; }
   // Availability text per home peer device node id; a peer without one has not been checked yet.
   const std::map<std::string, std::string>& home_peer_status() const { return home_peer_status_; }
@@ -167,7 +167,7 @@ class DeviceMeshPane final : public PaneGlue {
   void show_pairing(std::string message);
 
   // Home peer administration: starts `subcommand` about the peer when the admin slot is free.
-  void run_relay_admin(const HomePeerRegistration& peer, std::string_view subcommand,
+  void run_relay_admin(const services::HomePeerRegistration& peer, std::string_view subcommand,
                        std::optional<std::string> label);
   // A rename or removal the user asked for: runs now, or waits for the slot (a later one replaces it).
   void request_relay_admin(const std::string& device_node_id, std::string_view subcommand,
@@ -187,12 +187,12 @@ class DeviceMeshPane final : public PaneGlue {
   std::optional<bounded_command::AsyncCommand> policy_command_;
   std::optional<bounded_command::AsyncCommand> pairing_command_;
   std::filesystem::path relay_config_path_;
-  RelayConfig config_;
+  services::RelayConfig config_;
   std::string status_message_;
   // The last sentence of pairing, which stays in its card when another outcome takes the status.
   std::string pairing_message_;
-  std::vector<WorkspaceLabel> workspace_labels_;
-  std::vector<HomePeerRegistration> home_peers_;
+  std::vector<services::WorkspaceLabel> workspace_labels_;
+  std::vector<services::HomePeerRegistration> home_peers_;
   std::vector<FleetDeviceRow> trusted_devices_;
   ContinuityPrivacy continuity_;
   std::optional<std::string> trusted_devices_error_;
@@ -202,7 +202,7 @@ class DeviceMeshPane final : public PaneGlue {
   std::optional<std::string> roaming_provenance_error_;
   std::optional<std::filesystem::file_time_type> roaming_provenance_modified_;
   std::optional<std::string> admin_command_peer_;
-  std::optional<PairCandidate> pair_candidate_;
+  std::optional<services::PairCandidate> pair_candidate_;
   orvo_ui::Deadline refresh_deadline_;
   std::map<std::string, std::string> home_peer_status_;
   std::unordered_map<std::string, std::uint64_t> home_peer_last_seen_;
@@ -219,7 +219,7 @@ class DeviceMeshPane final : public PaneGlue {
   bool reapply_pending_ = false;
   bool discovering_ = false;
   std::uint8_t pairing_kind_ = 0;
-  SyncStatus sync_status_ = SyncStatus::Offline;
+  services::SyncStatus sync_status_ = services::SyncStatus::Offline;
 
   struct WaitingAdmin {
     std::string device_node_id;

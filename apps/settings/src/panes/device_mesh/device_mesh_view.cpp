@@ -86,7 +86,7 @@ std::string_view replication_caption(ReplicationKind kind) {
 }
 
 // The policy the bindings share; the first binding's stands for all (they are set together).
-ReplicationKind current_replication(const RelayConfig& config) {
+ReplicationKind current_replication(const services::RelayConfig& config) {
   return config.workspaces.empty() ? ReplicationKind::OnDemand : config.workspaces.front().replication.kind;
 }
 
@@ -113,16 +113,16 @@ AvailabilityBadge availability_badge(std::string_view status) {
 // The workspaces the pane lists, so that binding a toggle reads no file.
 class PaneWorkspaces final : public actions::MeshModelQueries {
  public:
-  explicit PaneWorkspaces(const std::vector<WorkspaceLabel>& labels) : labels_(labels) {}
+  explicit PaneWorkspaces(const std::vector<services::WorkspaceLabel>& labels) : labels_(labels) {}
   std::vector<actions::MeshWorkspace> workspaces() const override {
     std::vector<actions::MeshWorkspace> out;
     out.reserve(labels_.size());
-    for (const WorkspaceLabel& label : labels_) out.push_back({label.id, label.label});
+    for (const services::WorkspaceLabel& label : labels_) out.push_back({label.id, label.label});
     return out;
   }
 
  private:
-  const std::vector<WorkspaceLabel>& labels_;
+  const std::vector<services::WorkspaceLabel>& labels_;
 };
 
 class MeshPageBuilder {
@@ -147,7 +147,7 @@ class MeshPageBuilder {
     cards.push_back(availability_card());
     cards.push_back(workspaces_card());
     cards.push_back(home_server_card());
-    for (const HomePeerRegistration& peer : state_.home_peers) cards.push_back(home_peer_card(peer));
+    for (const services::HomePeerRegistration& peer : state_.home_peers) cards.push_back(home_peer_card(peer));
     if (serving()) cards.push_back(services_card());
     return ws::page_stack(std::move(cards));
   }
@@ -431,7 +431,7 @@ class MeshPageBuilder {
 
   WidgetBox workspaces_card() {
     std::vector<WidgetBox> rows;
-    for (const WorkspaceLabel& workspace : state_.workspace_labels) {
+    for (const services::WorkspaceLabel& workspace : state_.workspace_labels) {
       const bool bound = std::any_of(state_.config.workspaces.begin(), state_.config.workspaces.end(),
                                      [&](const auto& binding) { return binding.workspace_id == workspace.id; });
       rows.push_back(ws::described_setting_row(
@@ -458,7 +458,7 @@ class MeshPageBuilder {
         ws::section_stack(std::move(rows)));
   }
 
-  WidgetBox home_peer_card(const HomePeerRegistration& peer) {
+  WidgetBox home_peer_card(const services::HomePeerRegistration& peer) {
     const std::string& node = peer.device_node_id;
     const bool removing = state_.pending_removals.contains(node);
     const auto status_entry = state_.home_peer_status.find(node);

@@ -33,12 +33,12 @@ using settings_store::roaming_provenance::ProvenanceSource;
 
 // What the page shows of the pane.
 struct MeshPageState {
-  RelayConfig config;
+  services::RelayConfig config;
   std::string status_message;
   // The last pairing sentence, shown in the card of `pairing_kind`.
   std::string pairing_message;
-  std::vector<WorkspaceLabel> workspace_labels;
-  std::vector<HomePeerRegistration> home_peers;
+  std::vector<services::WorkspaceLabel> workspace_labels;
+  std::vector<services::HomePeerRegistration> home_peers;
   std::vector<FleetDeviceRow> trusted_devices;
   std::optional<std::string> trusted_devices_error;
   ContinuityPrivacy continuity;
@@ -52,11 +52,11 @@ struct MeshPageState {
   // "device_node_id"s.
   std::set<std::string> pending_removals;
   std::size_t paired_home_server_count = 0;
-  SyncStatus sync_status = SyncStatus::Offline;
+  services::SyncStatus sync_status = services::SyncStatus::Offline;
   bool pairing_running = false;
   // 0 home server, 1 personal device: the kind of the last pairing started.
   std::uint8_t pairing_kind = 0;
-  std::optional<PairCandidate> pair_candidate;
+  std::optional<services::PairCandidate> pair_candidate;
 };
 
 // "Workspace state", "On demand" or "Full workspace copy"; a per-resource policy reads "On demand".

@@ -30,7 +30,7 @@ std::string_view replication_text(ReplicationKind kind) {
 
 }  // namespace
 
-std::string device_policy_document(const std::filesystem::path& identity_root, const RelayConfig& config) {
+std::string device_policy_document(const std::filesystem::path& identity_root, const services::RelayConfig& config) {
   nlohmann::ordered_json ids = nlohmann::ordered_json::array();
   for (const auto& binding : config.workspaces) ids.push_back(binding.workspace_id);
   const ReplicationKind replication =

@@ -64,7 +64,7 @@ std::expected<ActiveIdentity, IoError> active_identity() {
 }
 
 std::expected<PublicKey, IoError> device_public_key() {
-  const auto path = identity_file_paths(identity_root()).device_key_pair;
+  const auto path = identity_file_paths(services::identity_root()).device_key_pair;
   auto key = orvo_user_identity::persist::read_device_key(path);
   if (!key) return std::unexpected(IoError::other(key.error().text));
   return key->public_key();

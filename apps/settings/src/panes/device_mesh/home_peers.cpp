@@ -29,9 +29,9 @@ bool member_true(const nlohmann::ordered_json& object, const char* name) {
   return member != object.end() && member->is_boolean() && member->get<bool>();
 }
 
-const HomePeerRegistration* find_peer(const std::vector<HomePeerRegistration>& peers, std::string_view id) {
+const services::HomePeerRegistration* find_peer(const std::vector<services::HomePeerRegistration>& peers, std::string_view id) {
   const auto found =
-      std::ranges::find_if(peers, [id](const HomePeerRegistration& peer) { return peer.device_node_id == id; });
+      std::ranges::find_if(peers, [id](const services::HomePeerRegistration& peer) { return peer.device_node_id == id; });
   return found == peers.end() ? nullptr : &*found;
 }
 
@@ -39,7 +39,7 @@ const HomePeerRegistration* find_peer(const std::vector<HomePeerRegistration>& p
 
 bounded_command::PreparedCommand relay_admin_command(std::string_view subcommand,
                                                      const std::filesystem::path& identity_root,
-                                                     const HomePeerRegistration& peer,
+                                                     const services::HomePeerRegistration& peer,
                                                      const std::optional<std::string>& label) {
   bounded_command::PreparedCommand command{system_paths::system_path(kRelayAdminProgram).string(),
                                            {std::string(subcommand), "--identity-root", identity_root.string(),
@@ -84,7 +84,7 @@ std::string last_seen_text(std::uint64_t last_seen_ms, std::chrono::system_clock
 
 std::expected<void, std::string> write_home_peer_health(
     const std::unordered_map<std::string, std::uint64_t>& last_seen) {
-  const auto path = home_peer_health_path();
+  const auto path = services::home_peer_health_path();
   const auto target = atomic_file::write_target(path);
   auto existing = atomic_file::read_existing(target, kHomePeerHealthCap);
   if (!existing) return std::unexpected(std::move(existing.error()));
@@ -101,11 +101,11 @@ std::expected<void, std::string> write_home_peer_health(
   return atomic_file::write(path, settings_store::json_document::pretty(map), 0600);
 }
 
-void DeviceMeshPane::run_relay_admin(const HomePeerRegistration& peer, std::string_view subcommand,
+void DeviceMeshPane::run_relay_admin(const services::HomePeerRegistration& peer, std::string_view subcommand,
                                      std::optional<std::string> label) {
   if (admin_command_) return;
   mark_structure_dirty();
-  auto started = bounded_command::spawn_prepared(relay_admin_command(subcommand, identity_root(), peer, label),
+  auto started = bounded_command::spawn_prepared(relay_admin_command(subcommand, services::identity_root(), peer, label),
                                                  std::nullopt, kCommandOutputLimit, kRelayAdminTimeLimit);
   if (!started) {
     home_peer_status_[peer.device_node_id] = "Offline · " + started.error().display();
@@ -129,7 +129,7 @@ void DeviceMeshPane::start_waiting_admin() {
   WaitingAdmin waiting = std::move(*waiting_admin_);
   waiting_admin_.reset();
   // A peer that left the list meanwhile has nothing left to rename or remove.
-  if (const HomePeerRegistration* peer = find_peer(home_peers_, waiting.device_node_id)) {
+  if (const services::HomePeerRegistration* peer = find_peer(home_peers_, waiting.device_node_id)) {
     run_relay_admin(*peer, waiting.subcommand, std::move(waiting.label));
   }
 }
@@ -168,7 +168,7 @@ void DeviceMeshPane::end_admin_command(
       // The times stay in memory when the file cannot be written.
       (void)write_home_peer_health(home_peer_last_seen_);
     }
-    home_peers_ = load_home_peers();
+    home_peers_ = services::load_home_peers();
     paired_home_server_count_ = home_peers_.size();
     return;
   }
@@ -186,8 +186,8 @@ void DeviceMeshPane::run_periodic_admin_work() {
     start_waiting_admin();
     return;
   }
-  if (has_pending_decommissions()) {
-    auto started = bounded_command::spawn_prepared(retry_removals_command(identity_root()), std::nullopt,
+  if (services::has_pending_decommissions()) {
+    auto started = bounded_command::spawn_prepared(retry_removals_command(services::identity_root()), std::nullopt,
                                                    kCommandOutputLimit, kRelayAdminTimeLimit);
     // One that cannot start is tried again at the next refresh.
     if (started) {
@@ -197,7 +197,7 @@ void DeviceMeshPane::run_periodic_admin_work() {
     return;
   }
   if (home_peers_.empty()) return;
-  const HomePeerRegistration peer = home_peers_[health_check_cursor_ % home_peers_.size()];
+  const services::HomePeerRegistration peer = home_peers_[health_check_cursor_ % home_peers_.size()];
   ++health_check_cursor_;
   run_relay_admin(peer, kHomePeerStatus, std::nullopt);
 }
@@ -209,7 +209,7 @@ const std::vector<DeviceMeshPane::HomePeerKeys>& DeviceMeshPane::home_peer_keys(
                        });
   if (current) return home_peer_keys_;
   home_peer_keys_.clear();
-  for (const HomePeerRegistration& peer : home_peers_) {
+  for (const services::HomePeerRegistration& peer : home_peers_) {
     const std::string& id = peer.device_node_id;
     home_peer_keys_.push_back({id, home_peer_key("name", id), home_peer_key("rename", id),
                                home_peer_key("remove", id), home_peer_key("cancel_remove", id)});

@@ -34,7 +34,7 @@ inline constexpr std::string_view kUnreadableAnswer =
 // `subcommand` --identity-root … --device … --service … [--label …]
 bounded_command::PreparedCommand relay_admin_command(std::string_view subcommand,
                                                      const std::filesystem::path& identity_root,
-                                                     const HomePeerRegistration& peer,
+                                                     const services::HomePeerRegistration& peer,
                                                      const std::optional<std::string>& label);
 bounded_command::PreparedCommand retry_removals_command(const std::filesystem::path& identity_root);
 

@@ -44,8 +44,8 @@ bounded_command::PreparedCommand discovery_command(std::uint8_t kind) {
           {kind == kPairPersonalDevice ? "discover-device" : "discover", "--timeout", "15"}};
 }
 
-std::vector<std::uint64_t> approval_workspace_ids(const RelayConfig& config,
-                                                  const std::vector<WorkspaceLabel>& labels) {
+std::vector<std::uint64_t> approval_workspace_ids(const services::RelayConfig& config,
+                                                  const std::vector<services::WorkspaceLabel>& labels) {
   std::vector<std::uint64_t> ids;
   if (!config.workspaces.empty()) {
     for (const auto& binding : config.workspaces) ids.push_back(binding.workspace_id);
@@ -56,7 +56,7 @@ std::vector<std::uint64_t> approval_workspace_ids(const RelayConfig& config,
 }
 
 bounded_command::PreparedCommand home_server_approval_command(const std::filesystem::path& identity_root,
-                                                              const PairCandidate& candidate,
+                                                              const services::PairCandidate& candidate,
                                                               const std::vector<std::uint64_t>& workspace_ids) {
   bounded_command::PreparedCommand command{std::string(kPolicyLauncher),
                                            {std::string(kControlProgram), "approve-enrollment", "--identity-root",
@@ -71,7 +71,7 @@ bounded_command::PreparedCommand home_server_approval_command(const std::filesys
 
 bounded_command::PreparedCommand personal_device_approval_command(const std::filesystem::path& identity_root,
                                                                   const std::filesystem::path& identity_dir,
-                                                                  const PairCandidate& candidate) {
+                                                                  const services::PairCandidate& candidate) {
   return {std::string(kPolicyLauncher),
           {std::string(kControlProgram), "approve-device", "--identity-root", identity_root.string(), "--identity-dir",
            identity_dir.string(), "--expected-device", candidate.device_node_id, "--expected-service",
@@ -87,8 +87,8 @@ bool acceptable_node_id(std::string_view id) {
   return true;
 }
 
-std::expected<PairCandidate, std::string> read_discovery_answer(std::string_view standard_output) {
-  auto candidate = decode_pair_candidate(standard_output);
+std::expected<services::PairCandidate, std::string> read_discovery_answer(std::string_view standard_output) {
+  auto candidate = services::decode_pair_candidate(standard_output);
   if (!candidate || !acceptable_node_id(candidate->device_node_id) ||
       !acceptable_node_id(candidate->relay_service_node_id)) {
     return std::unexpected(std::string(kInvalidIdentity));
@@ -125,9 +125,9 @@ void DeviceMeshPane::start_pairing(std::uint8_t kind) {
       show_pairing("Could not find your identity: " + identity_dir.error().text);
       return;
     }
-    command = personal_device_approval_command(identity_root(), *identity_dir, *pair_candidate_);
+    command = personal_device_approval_command(services::identity_root(), *identity_dir, *pair_candidate_);
   } else {
-    command = home_server_approval_command(identity_root(), *pair_candidate_,
+    command = home_server_approval_command(services::identity_root(), *pair_candidate_,
                                            approval_workspace_ids(config_, workspace_labels_));
   }
   auto started = bounded_command::spawn_prepared(command, std::nullopt, kCommandOutputLimit, kApprovalTimeLimit);
@@ -175,7 +175,7 @@ void DeviceMeshPane::poll_pairing_command() {
     return;
   }
 
-  home_peers_ = load_home_peers();
+  home_peers_ = services::load_home_peers();
   paired_home_server_count_ = home_peers_.size();
   refresh_status();
   if (pairing_kind_ == kPairPersonalDevice) {

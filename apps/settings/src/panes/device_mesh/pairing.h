@@ -31,18 +31,18 @@ bounded_command::PreparedCommand discovery_command(std::uint8_t kind);
 
 // The workspaces a new home server receives: those of the bindings in order, or without a binding
 // those of the label list in order.
-std::vector<std::uint64_t> approval_workspace_ids(const RelayConfig& config,
-                                                  const std::vector<WorkspaceLabel>& labels);
+std::vector<std::uint64_t> approval_workspace_ids(const services::RelayConfig& config,
+                                                  const std::vector<services::WorkspaceLabel>& labels);
 
 // pkexec … "approve-enrollment" with one "--workspace-id" pair per workspace.
 bounded_command::PreparedCommand home_server_approval_command(const std::filesystem::path& identity_root,
-                                                              const PairCandidate& candidate,
+                                                              const services::PairCandidate& candidate,
                                                               const std::vector<std::uint64_t>& workspace_ids);
 
 // pkexec … "approve-device" for the user identity kept in `identity_dir`.
 bounded_command::PreparedCommand personal_device_approval_command(const std::filesystem::path& identity_root,
                                                                   const std::filesystem::path& identity_dir,
-                                                                  const PairCandidate& candidate);
+                                                                  const services::PairCandidate& candidate);
 
 // Whether a node id that came from a device on the network may go onto a privileged command line:
 // not empty, not starting with "-" (it would read as an option), valid UTF-8 without white space
@@ -51,6 +51,6 @@ bool acceptable_node_id(std::string_view id);
 
 // The discovery program's answer as a candidate; `kInvalidIdentity` when it is not one or its ids
 // are not acceptable.
-std::expected<PairCandidate, std::string> read_discovery_answer(std::string_view standard_output);
+std::expected<services::PairCandidate, std::string> read_discovery_answer(std::string_view standard_output);
 
 }  // namespace settings::panes::device_mesh

@@ -103,19 +103,19 @@ std::string_view delivery_state(const preferences::NotificationPrefs& prefs) {
   return "Banners off";
 }
 
-NotificationsPane::NotificationsPane(preferences::NotificationPrefs prefs, std::vector<NotificationApp> apps)
+NotificationsPane::NotificationsPane(preferences::NotificationPrefs prefs, std::vector<services::NotificationApp> apps)
     : PaneGlue("NotificationsPane", DirtyRule::OwnFlagFirst) {
   prefs_.notifications = std::move(prefs);
   list_apps(std::move(apps));
   use_frame_document();
 }
 
-void NotificationsPane::list_apps(std::vector<NotificationApp> apps) {
+void NotificationsPane::list_apps(std::vector<services::NotificationApp> apps) {
   apps_ = std::move(apps);
   const std::int64_t now = now_unix_secs();
   app_states_.clear();
   app_states_.reserve(apps_.size());
-  for (const NotificationApp& app : apps_) {
+  for (const services::NotificationApp& app : apps_) {
     app_states_.push_back({{app_setting_key(app.id, "banners"), app_setting_key(app.id, "previews"),
                             app_setting_key(app.id, "sounds"), app_setting_key(app.id, "badges")},
                            app_setting_key(app.id, "priority"),
@@ -134,7 +134,7 @@ std::unique_ptr<NotificationsPane> NotificationsPane::load(StartWorker start_wor
 
 void NotificationsPane::read_apps(const StartWorker& start_worker) {
   apps_unread_ = !apps_read_.start(start_worker, kAppsThread, [per_app = prefs_.notifications.per_app] {
-    return notification_apps(per_app, launcher::registry::list_installed(), desktop_entry::cached_scan());
+    return services::notification_apps(per_app, launcher::registry::list_installed(), desktop_entry::cached_scan());
   });
 }
 
@@ -197,7 +197,7 @@ bool NotificationsPane::sync_app_rules(orvo_doc::Document& document) {
   bool changed = false;
   std::int64_t now = -1;
   for (std::size_t index = 0; index < apps_.size(); ++index) {
-    const NotificationApp& app = apps_[index];
+    const services::NotificationApp& app = apps_[index];
     AppRuleState& state = app_states_[index];
     // The rule flags that changed in the document since last seen; untouched ones keep following
     // the global choices.
@@ -397,7 +397,7 @@ void NotificationsPane::add_app_cards(std::vector<std::unique_ptr<orvo_ui::Widge
        "Allow this verified communications app to identify senders; only Contacts favourites can pierce focus"},
   }};
   const std::int64_t now = now_unix_secs();
-  for (const NotificationApp& app : apps_) {
+  for (const services::NotificationApp& app : apps_) {
     std::vector<ws::WidgetBox> rows;
     rows.push_back(ws::value_row("Verified application", app.id));
     for (const RuleRow& row : kRows) {

@@ -59,7 +59,7 @@ inline constexpr std::string_view kAppsUnread = "The installed applications coul
 class NotificationsPane final : public PaneGlue {
  public:
   // The applications listed are `apps` (see `notification_apps`).
-  explicit NotificationsPane(preferences::NotificationPrefs prefs, std::vector<NotificationApp> apps = {});
+  explicit NotificationsPane(preferences::NotificationPrefs prefs, std::vector<services::NotificationApp> apps = {});
   // The pane of the saved preferences; the installed applications are read by a worker it starts.
   static std::unique_ptr<NotificationsPane> load(StartWorker start_worker = default_start_worker());
   NotificationsPane(NotificationsPane&&) = default;
@@ -69,7 +69,7 @@ class NotificationsPane final : public PaneGlue {
   std::optional<std::string> descendant_query() override;
 
   const preferences::NotificationPrefs& prefs() const { return prefs_.notifications; }
-  const std::vector<NotificationApp>& apps() const { return apps_; }
+  const std::vector<services::NotificationApp>& apps() const { return apps_; }
   // Whether the installed applications are still being read.
   bool reading_apps() const { return apps_read_.running(); }
   // How many times a pass saved the section.
@@ -96,7 +96,7 @@ class NotificationsPane final : public PaneGlue {
   bool sync_app_rules(orvo_doc::Document& document);
   void add_app_cards(std::vector<std::unique_ptr<orvo_ui::Widget>>& cards);
   // Lists `apps` and makes their rules' keys.
-  void list_apps(std::vector<NotificationApp> apps);
+  void list_apps(std::vector<services::NotificationApp> apps);
   void read_apps(const StartWorker& start_worker);
   // Takes the applications once read, and publishes their rules when the first pass already ran.
   void take_apps(const EmitSetting& emit);
@@ -110,8 +110,8 @@ class NotificationsPane final : public PaneGlue {
   SeenTexts seen_;
   std::size_t saves_ = 0;
   // The applications offered rules, in list order; fixed for the pane's life once read.
-  std::vector<NotificationApp> apps_;
-  WorkerRead<std::vector<NotificationApp>> apps_read_;
+  std::vector<services::NotificationApp> apps_;
+  WorkerRead<std::vector<services::NotificationApp>> apps_read_;
   // The worker reading them could not start or gave no answer.
   bool apps_unread_ = false;
   // Per application, in list order: the setting keys of its rule, made once (the pass runs every

@@ -56,10 +56,10 @@ PersonalAppsPane::PersonalAppsPane(std::vector<AppCandidate> candidates, Persona
 
 void PersonalAppsPane::offer(std::vector<AppCandidate> candidates) {
   candidates_ = std::move(candidates);
-  kinds_ = default_app_kinds(candidates_);
+  kinds_ = services::default_app_kinds(candidates_);
   by_kind_.clear();
   for (const auto& kind : kinds_) {
-    by_kind_.push_back(Kind{kind, default_app_setting_key(kind), candidates_for_kind(candidates_, kind)});
+    by_kind_.push_back(Kind{kind, services::default_app_setting_key(kind), services::candidates_for_kind(candidates_, kind)});
   }
 }
 
@@ -71,7 +71,7 @@ std::unique_ptr<PersonalAppsPane> PersonalAppsPane::load(StartWorker start_worke
 
 void PersonalAppsPane::read_candidates(const StartWorker& start_worker) {
   candidates_unread_ = !candidates_read_.start(start_worker, kCandidatesThread, [] {
-    return installed_gui_apps(launcher::registry::list_installed(), desktop_entry::cached_scan());
+    return services::installed_gui_apps(launcher::registry::list_installed(), desktop_entry::cached_scan());
   });
 }
 
@@ -107,7 +107,7 @@ void PersonalAppsPane::publish(const EmitSetting& emit) {
     const auto resolved = DefaultAppResolver::resolve(kind.kind, candidates_, personal_defaults_);
     if (!resolved) continue;
     if (const AppCandidate* candidate = with_id(candidates_, *resolved)) {
-      pairs.emplace_back(kind.setting_key, app_choice_label(*candidate));
+      pairs.emplace_back(kind.setting_key, services::app_choice_label(*candidate));
     }
   }
   for (auto& [key, label] : pairs) {
@@ -124,21 +124,21 @@ bool PersonalAppsPane::sync_kind(orvo_doc::Document& document, const Kind& kind,
   if (!value) {
     // Nothing published yet (no stored choice): only the user writes the dropdown's key then, and
     // the choice is emitted rather than dropped.
-    if (edited && chosen_candidate(kind.choices, *edited)) write_text_setting(emit, key, *edited);
+    if (edited && services::chosen_candidate(kind.choices, *edited)) write_text_setting(emit, key, *edited);
     return false;
   }
   // Values are compared by the application they name, so a label and a bare id of the same
   // application are the same choice.
-  const AppCandidate* named = chosen_candidate(kind.choices, *value);
+  const AppCandidate* named = services::chosen_candidate(kind.choices, *value);
   const AppCandidate* personal = personal_choice(kind);
-  const AppCandidate* picked = edited ? chosen_candidate(kind.choices, *edited) : nullptr;
+  const AppCandidate* picked = edited ? services::chosen_candidate(kind.choices, *edited) : nullptr;
   const bool picked_differs = edited && (picked && named ? picked != named : *edited != *value);
 
   if (named && named == personal && picked_differs) {
     write_text_setting(emit, key, *edited);
     return false;
   }
-  const std::string shown = named ? app_choice_label(*named) : *value;
+  const std::string shown = named ? services::app_choice_label(*named) : *value;
   if (edited != shown) {
     if (!document.put(object_, edit, orvo_doc::ScalarValue::str(shown))) {
       orvo_log::warn("could not write a setting's control", {{"key", edit}});
@@ -182,9 +182,9 @@ std::unique_ptr<orvo_ui::Widget> PersonalAppsPane::build_view() {
   for (const Kind& kind : by_kind_) {
     if (kind.choices.empty()) continue;
     std::vector<std::string> labels;
-    for (const auto& choice : kind.choices) labels.push_back(app_choice_label(choice));
+    for (const auto& choice : kind.choices) labels.push_back(services::app_choice_label(choice));
     const AppCandidate* personal = personal_choice(kind);
-    const std::string placeholder = personal ? app_choice_label(*personal) : labels.front();
+    const std::string placeholder = personal ? services::app_choice_label(*personal) : labels.front();
     auto dropdown = std::make_unique<orvo_ui::Dropdown>(controls_.dropdown(edit_key(kind.setting_key), std::move(labels))
                                                             .with_id("personal-default." + kind.kind)
                                                             .with_placeholder(placeholder));

@@ -27,8 +27,8 @@ using testing::PaneHarness;
 using Clock = std::chrono::steady_clock;
 namespace op = actions::agent_model_operation;
 
-LocalModelPackage package(std::string id, std::string revision = "r1") {
-  LocalModelPackage p;
+services::LocalModelPackage package(std::string id, std::string revision = "r1") {
+  services::LocalModelPackage p;
   p.id = std::move(id);
   p.name = "Compact " + p.id;
   p.revision = std::move(revision);
@@ -36,24 +36,24 @@ LocalModelPackage package(std::string id, std::string revision = "r1") {
   return p;
 }
 
-InstalledLocalModel installed(std::string id, LocalModelPhase phase) { return {package(std::move(id)), std::move(phase)}; }
+services::InstalledLocalModel installed(std::string id, services::LocalModelPhase phase) { return {package(std::move(id)), std::move(phase)}; }
 
-LocalModelSnapshot sample_snapshot() {
-  LocalModelSnapshot snapshot;
-  snapshot.hardware.fit = HardwareFit::Good;
+services::LocalModelSnapshot sample_snapshot() {
+  services::LocalModelSnapshot snapshot;
+  snapshot.hardware.fit = services::HardwareFit::Good;
   snapshot.hardware.memory_gib = 16;
   snapshot.recommendation = package("rec", "r7");
-  snapshot.models = {installed("idle", phase::Ready{false, std::nullopt}), installed("busy", phase::Ready{true, std::nullopt})};
-  snapshot.accelerator_setup = AcceleratorSetup{"pack", accelerator::Available{}};
+  snapshot.models = {installed("idle", services::phase::Ready{false, std::nullopt}), installed("busy", services::phase::Ready{true, std::nullopt})};
+  snapshot.accelerator_setup = services::AcceleratorSetup{"pack", services::accelerator::Available{}};
   return snapshot;
 }
 
 // Records every call ("install rec@r7", "start idle", ...). Answers with `failure` when set; while
 // `gate` is set, a long call waits for it first, and while `snapshot_gate` is set, a snapshot does
 // (counted when it begins).
-class FakeManager final : public ModelManagerBackend {
+class FakeManager final : public services::ModelManagerBackend {
  public:
-  std::expected<LocalModelSnapshot, std::string> snapshot() const override {
+  std::expected<services::LocalModelSnapshot, std::string> snapshot() const override {
     std::optional<std::shared_future<void>> wait;
     {
       std::lock_guard guard(lock_);
@@ -65,7 +65,7 @@ class FakeManager final : public ModelManagerBackend {
     if (snapshot_failure) return std::unexpected(*snapshot_failure);
     return current;
   }
-  std::expected<void, std::string> install(const LocalModelPackage& p) const override {
+  std::expected<void, std::string> install(const services::LocalModelPackage& p) const override {
     return call("install " + p.id + "@" + p.revision);
   }
   std::expected<void, std::string> start(std::string_view id) const override { return call("start " + std::string(id)); }
@@ -83,7 +83,7 @@ class FakeManager final : public ModelManagerBackend {
   }
 
   mutable std::mutex lock_;
-  LocalModelSnapshot current = sample_snapshot();
+  services::LocalModelSnapshot current = sample_snapshot();
   std::optional<std::string> snapshot_failure;
   std::optional<std::string> failure;
   std::optional<std::shared_future<void>> gate;
@@ -168,20 +168,20 @@ OperationStatus failed(std::string key, std::string message) { return OperationS
 struct MeminfoCase {
   std::optional<std::string> meminfo;
   std::uint16_t gib;
-  HardwareFit fit;
+  services::HardwareFit fit;
 };
 
 TEST(AgentModelsFallback, MemoryGivesTheVerdict) {
   const MeminfoCase cases[] = {
-      {"MemTotal:       33554432 kB\n", 32, HardwareFit::Excellent},
-      {"MemTotal:       33554431 kB\n", 31, HardwareFit::Good},
-      {"MemTotal: 8388608 kB\n", 8, HardwareFit::Tight},
-      {"MemTotal: 8388607 kB\n", 7, HardwareFit::Unsupported},
-      {"MemFree: 1 kB\nMemTotal: lots kB\nMemTotal:\nMemTotal: 16777216 kB\n", 16, HardwareFit::Good},
-      {std::nullopt, 8, HardwareFit::Tight},
-      {"MemAvailable: 33554432 kB\n", 8, HardwareFit::Tight},
-      {"MemTotal: 68719476736 kB\n", 8, HardwareFit::Tight},
-      {"MemTotal: 68719476735 kB\n", 65535, HardwareFit::Excellent},
+      {"MemTotal:       33554432 kB\n", 32, services::HardwareFit::Excellent},
+      {"MemTotal:       33554431 kB\n", 31, services::HardwareFit::Good},
+      {"MemTotal: 8388608 kB\n", 8, services::HardwareFit::Tight},
+      {"MemTotal: 8388607 kB\n", 7, services::HardwareFit::Unsupported},
+      {"MemFree: 1 kB\nMemTotal: lots kB\nMemTotal:\nMemTotal: 16777216 kB\n", 16, services::HardwareFit::Good},
+      {std::nullopt, 8, services::HardwareFit::Tight},
+      {"MemAvailable: 33554432 kB\n", 8, services::HardwareFit::Tight},
+      {"MemTotal: 68719476736 kB\n", 8, services::HardwareFit::Tight},
+      {"MemTotal: 68719476735 kB\n", 65535, services::HardwareFit::Excellent},
   };
   for (const auto& c : cases) {
     const auto verdict = fallback_recommendation(c.meminfo);
@@ -199,7 +199,7 @@ TEST(AgentModelsPane, OpensWithoutTheManager) {
   harness.home().write("proc/meminfo", "MemTotal:       25165824 kB\nMemFree: 1 kB\n");
   {
     testing::StubPrograms no_programs(harness.home().root() / "stubs");
-    auto pane = AgentModelsPane::with_backend(std::make_shared<SystemModelManager>());
+    auto pane = AgentModelsPane::with_backend(std::make_shared<services::SystemModelManager>());
     settle(pane);
     EXPECT_TRUE(pane.loaded());
     EXPECT_FALSE(pane.service_available());
@@ -221,7 +221,7 @@ TEST(AgentModelsPane, OpensWithoutTheManager) {
   auto pane = AgentModelsPane::with_backend(manager);
   settle(pane);
   EXPECT_EQ(pane.snapshot().hardware.memory_gib, 8);
-  EXPECT_EQ(pane.snapshot().hardware.fit, HardwareFit::Tight);
+  EXPECT_EQ(pane.snapshot().hardware.fit, services::HardwareFit::Tight);
   EXPECT_EQ(*pane.status_message(),
             "The local model service is unavailable (model service is unavailable: gone). Install or start "
             "orvo-model-manager to inspect hardware, install models, or manage local model lifecycle.");
@@ -232,7 +232,7 @@ TEST(AgentModelsPane, OpensWithoutTheManager) {
 TEST(AgentModelsPane, PollsOnlyWhileWorkIsInFlight) {
   PaneHarness harness;
   auto manager = std::make_shared<FakeManager>();
-  manager->current.models.push_back(installed("dl", phase::Downloading{1, 10}));
+  manager->current.models.push_back(installed("dl", services::phase::Downloading{1, 10}));
   Clock::time_point now = Clock::now();
   auto pane = AgentModelsPane::with_backend(manager, [&] { return now; });
   settle(pane);
@@ -259,7 +259,7 @@ TEST(AgentModelsPane, PollsOnlyWhileWorkIsInFlight) {
   // Nothing in flight: never asked again.
   manager->snapshot_failure.reset();
   manager->current = sample_snapshot();
-  manager->current.accelerator_setup->status = accelerator::Active{};
+  manager->current.accelerator_setup->status = services::accelerator::Active{};
   pane.refresh();
   settle(pane);
   EXPECT_TRUE(pane.service_available());
@@ -273,7 +273,7 @@ TEST(AgentModelsPane, PollsOnlyWhileWorkIsInFlight) {
   EXPECT_EQ(manager->snapshot_count(), asked);
 
   // A staging accelerator is work in flight too.
-  manager->current.accelerator_setup->status = accelerator::Staging{};
+  manager->current.accelerator_setup->status = services::accelerator::Staging{};
   pane.refresh();
   settle(pane);
   EXPECT_TRUE(pane.needs_polling());
@@ -282,7 +282,7 @@ TEST(AgentModelsPane, PollsOnlyWhileWorkIsInFlight) {
 TEST(AgentModelsPane, OneSnapshotReadAtATime) {
   PaneHarness harness;
   auto manager = std::make_shared<FakeManager>();
-  manager->current.models.push_back(installed("dl", phase::Downloading{1, 10}));
+  manager->current.models.push_back(installed("dl", services::phase::Downloading{1, 10}));
   Clock::time_point now = Clock::now();
   auto pane = AgentModelsPane::with_backend(manager, [&] { return now; });
   settle(pane);
@@ -306,7 +306,7 @@ TEST(AgentModelsPane, OneSnapshotReadAtATime) {
 
   // A refresh asked for meanwhile (after a request was carried out) follows the running read.
   pane.refresh();
-  manager->current.models.back().phase = phase::Ready{false, std::nullopt};
+  manager->current.models.back().phase = services::phase::Ready{false, std::nullopt};
   {
     std::lock_guard guard(manager->lock_);
     manager->snapshot_gate.reset();
@@ -352,19 +352,19 @@ TEST(AgentModelsPane, CarriesOutRequests) {
       {"confirm alone does nothing", [](Scene& s) { s.press(kConfirmKey); }, {}, std::nullopt, nullptr},
       {"two remove presses",
        [](Scene& s) {
-         s.press(local_model_control_id("idle", LocalModelAction::Remove));
+         s.press(local_model_control_id("idle", services::LocalModelAction::Remove));
          s.pass();
          EXPECT_TRUE(s.manager->taken_calls().empty());
          EXPECT_EQ(s.pane->status_message(),
                    "Remove Compact idle? This deletes its 4.2 GiB local snapshot. Tasks and workspace data are unchanged.");
-         s.press(local_model_control_id("idle", LocalModelAction::Remove));
+         s.press(local_model_control_id("idle", services::LocalModelAction::Remove));
        },
        {"remove idle"}, std::nullopt, nullptr},
       {"a remove press on another model asks again",
        [](Scene& s) {
-         s.press(local_model_control_id("idle", LocalModelAction::Remove));
+         s.press(local_model_control_id("idle", services::LocalModelAction::Remove));
          s.pass();
-         s.press(local_model_control_id("busy", LocalModelAction::Remove));
+         s.press(local_model_control_id("busy", services::LocalModelAction::Remove));
          s.pass();
          EXPECT_EQ(s.pane->pending_removal(), "busy");
        },
@@ -373,7 +373,7 @@ TEST(AgentModelsPane, CarriesOutRequests) {
       {"start failing",
        [](Scene& s) {
          s.manager->failure = "model service refused start";
-         s.press(local_model_control_id("idle", LocalModelAction::Start));
+         s.press(local_model_control_id("idle", services::LocalModelAction::Start));
        },
        {"start idle"}, "Start failed: model service refused start", nullptr},
       {"typed stop of a running model",
@@ -383,7 +383,7 @@ TEST(AgentModelsPane, CarriesOutRequests) {
       {"stop pressed while another operation runs leaves it alone",
        [](Scene& s) {
          s.harness.mark_running("settings.agent-model-operation:\"StageAccelerator\"");
-         s.press(local_model_control_id("busy", LocalModelAction::Stop));
+         s.press(local_model_control_id("busy", services::LocalModelAction::Stop));
        },
        {"stop busy"}, std::nullopt,
        [](const std::string&) {
@@ -478,7 +478,7 @@ TEST(AgentModelsPane, AnOperationHandedOverWhileLoadingWaitsForTheFirstSnapshot)
   EXPECT_TRUE(scene.pane->loaded());
   EXPECT_EQ(scene.manager->taken_calls(), std::vector<std::string>{"start idle"});
   EXPECT_EQ(scene.harness.status(), succeeded(start, "Start request accepted by the local model manager"));
-  EXPECT_EQ(scene.flag(local_model_control_id("idle", LocalModelAction::Start)), false);
+  EXPECT_EQ(scene.flag(local_model_control_id("idle", services::LocalModelAction::Start)), false);
 }
 
 TEST(AgentModelsPane, ClosingWhileLoadingEndsTheHeldOperation) {
@@ -498,9 +498,9 @@ TEST(AgentModelsPane, TypedOperationOfAnAbsentModelIsResetAndEnded) {
   const std::string key = scene.hand(op::Start{"later"});
   scene.settle();
   EXPECT_EQ(scene.harness.status(), failed(key, "Start failed: the model is not installed or cannot do this now"));
-  EXPECT_EQ(scene.flag(local_model_control_id("later", LocalModelAction::Start)), false);
+  EXPECT_EQ(scene.flag(local_model_control_id("later", services::LocalModelAction::Start)), false);
   // When the model appears, nothing starts by surprise.
-  scene.manager->current.models.push_back(installed("later", phase::Ready{false, std::nullopt}));
+  scene.manager->current.models.push_back(installed("later", services::phase::Ready{false, std::nullopt}));
   scene.pane->refresh();
   scene.settle();
   EXPECT_TRUE(scene.manager->taken_calls().empty());
@@ -546,8 +546,8 @@ TEST(AgentModelsPane, LongCallsRunOnAWorker) {
   EXPECT_TRUE(scene.harness.status().is_running(key));
 
   // A second request for the same model is refused; another model's goes ahead.
-  scene.press(local_model_control_id("idle", LocalModelAction::Start));
-  scene.press(local_model_control_id("busy", LocalModelAction::Stop));
+  scene.press(local_model_control_id("idle", services::LocalModelAction::Start));
+  scene.press(local_model_control_id("busy", services::LocalModelAction::Stop));
   scene.pass();
   EXPECT_EQ(scene.pane->status_message(), "Start failed: another request for this model is still running");
   EXPECT_TRUE(scene.pane->working("busy"));
@@ -570,7 +570,7 @@ TEST(AgentModelsPane, FramesGoOnDuringASlowInstall) {
   testing::ModelManagerStub stub(harness.home().root() / "stubs");
   stub.answer(kRecommending);
   stub.sleep_on("install", 5);
-  auto manager = std::make_shared<SystemModelManager>();
+  auto manager = std::make_shared<services::SystemModelManager>();
   auto pane = AgentModelsPane::with_backend(manager)
                   .with_pane_operation(harness.operation_cell())
                   .with_operation_status(harness.status_cell());

@@ -35,19 +35,19 @@ TEST(AgentModelsPageReads, TheMemoryFactsAreReadByTheSnapshotWorkerOnly) {
   {
     // Without a worker the page assumes the usual memory rather than reading the facts itself.
     workers::testing::RefuseStarts refused;
-    auto pane = AgentModelsPane::with_backend(std::make_shared<SystemModelManager>());
+    auto pane = AgentModelsPane::with_backend(std::make_shared<services::SystemModelManager>());
     EXPECT_TRUE(pane.loaded());
     EXPECT_EQ(pane.snapshot().hardware.memory_gib, 8);
   }
   {
-    auto pane = AgentModelsPane::with_backend(std::make_shared<SystemModelManager>());
+    auto pane = AgentModelsPane::with_backend(std::make_shared<services::SystemModelManager>());
     settle_reads(pane);
     EXPECT_EQ(pane.snapshot().hardware.memory_gib, 24);
   }
   const auto meminfo = harness.home().system("/proc/meminfo");
   std::filesystem::remove(meminfo);
   ASSERT_EQ(::mkfifo(meminfo.c_str(), 0600), 0);
-  auto pane = AgentModelsPane::with_backend(std::make_shared<SystemModelManager>());
+  auto pane = AgentModelsPane::with_backend(std::make_shared<services::SystemModelManager>());
   settle_reads(pane);
   EXPECT_TRUE(pane.loaded());
   EXPECT_EQ(pane.snapshot().hardware.memory_gib, 8);

@@ -35,28 +35,28 @@ constexpr std::uint64_t kGiB = 1024ULL * 1024 * 1024;
 
 // Answers one snapshot (or its failure) every time, once the gate (when given) opens; every other
 // call succeeds.
-class FixedManager final : public ModelManagerBackend {
+class FixedManager final : public services::ModelManagerBackend {
  public:
-  explicit FixedManager(std::expected<LocalModelSnapshot, std::string> answer,
+  explicit FixedManager(std::expected<services::LocalModelSnapshot, std::string> answer,
                         std::optional<std::shared_future<void>> gate = std::nullopt)
       : answer_(std::move(answer)), gate_(std::move(gate)) {}
-  std::expected<LocalModelSnapshot, std::string> snapshot() const override {
+  std::expected<services::LocalModelSnapshot, std::string> snapshot() const override {
     if (gate_) gate_->wait();
     return answer_;
   }
-  std::expected<void, std::string> install(const LocalModelPackage&) const override { return {}; }
+  std::expected<void, std::string> install(const services::LocalModelPackage&) const override { return {}; }
   std::expected<void, std::string> start(std::string_view) const override { return {}; }
   std::expected<void, std::string> stop(std::string_view) const override { return {}; }
   std::expected<void, std::string> remove(std::string_view) const override { return {}; }
   std::expected<void, std::string> stage_accelerator() const override { return {}; }
 
  private:
-  std::expected<LocalModelSnapshot, std::string> answer_;
+  std::expected<services::LocalModelSnapshot, std::string> answer_;
   std::optional<std::shared_future<void>> gate_;
 };
 
-LocalModelPackage view_package(std::string id) {
-  LocalModelPackage p;
+services::LocalModelPackage view_package(std::string id) {
+  services::LocalModelPackage p;
   p.id = id;
   p.name = "Model " + id;
   p.description = "A compact model.";
@@ -69,9 +69,9 @@ LocalModelPackage view_package(std::string id) {
   return p;
 }
 
-LocalModelSnapshot good_device() {
-  LocalModelSnapshot snapshot;
-  snapshot.hardware = {HardwareFit::Good, 16, "Integrated GPU", 8, 120, "Balanced for everyday tool use."};
+services::LocalModelSnapshot good_device() {
+  services::LocalModelSnapshot snapshot;
+  snapshot.hardware = {services::HardwareFit::Good, 16, "Integrated GPU", 8, 120, "Balanced for everyday tool use."};
   snapshot.recommendation = view_package("rec");
   return snapshot;
 }
@@ -90,7 +90,7 @@ struct Page {
   std::optional<testing::PaneInALoop> loop;
 
   // Shown once the first snapshot and the vault's answers are in (at once, without a gate).
-  explicit Page(std::expected<LocalModelSnapshot, std::string> snapshot, std::function<void(const PaneHarness&)> before = {},
+  explicit Page(std::expected<services::LocalModelSnapshot, std::string> snapshot, std::function<void(const PaneHarness&)> before = {},
                 std::optional<std::shared_future<void>> gate = std::nullopt) {
     if (before) before(harness);
     const bool gated = gate.has_value();
@@ -180,7 +180,7 @@ TEST(AgentModelsView, ReadingUntilTheFirstSnapshotArrives) {
 
 struct StateCase {
   const char* name;
-  std::function<LocalModelSnapshot()> snapshot;
+  std::function<services::LocalModelSnapshot()> snapshot;
   std::vector<std::string> shown;
   std::vector<std::string> hidden;
   std::vector<std::string> enabled;   // button ids
@@ -194,7 +194,7 @@ TEST(AgentModelsView, WhatEachPaneStateShows) {
       {"unsupported device",
        [] {
          auto s = good_device();
-         s.hardware.fit = HardwareFit::Unsupported;
+         s.hardware.fit = services::HardwareFit::Unsupported;
          return s;
        },
        {"Not enough memory", "Recommended model", "Model rec", "No local models are installed. Setup shows the download, "
@@ -207,7 +207,7 @@ TEST(AgentModelsView, WhatEachPaneStateShows) {
       {"good device, accelerator queued",
        [] {
          auto s = good_device();
-         s.accelerator_setup = AcceleratorSetup{"pack-7", accelerator::Queued{}};
+         s.accelerator_setup = services::AcceleratorSetup{"pack-7", services::accelerator::Queued{}};
          return s;
        },
        {"Queued", "Preparing accelerator support", "Signed hardware match", "pack-7",
@@ -219,7 +219,7 @@ TEST(AgentModelsView, WhatEachPaneStateShows) {
       {"good device, accelerator active",
        [] {
          auto s = good_device();
-         s.accelerator_setup = AcceleratorSetup{"pack-7", accelerator::Active{}};
+         s.accelerator_setup = services::AcceleratorSetup{"pack-7", services::accelerator::Active{}};
          return s;
        },
        {"Active", "The signed accelerator stack is active and local model setup can use it."},
@@ -230,7 +230,7 @@ TEST(AgentModelsView, WhatEachPaneStateShows) {
       {"accelerator available",
        [] {
          auto s = good_device();
-         s.accelerator_setup = AcceleratorSetup{"pack-7", accelerator::Available{}};
+         s.accelerator_setup = services::AcceleratorSetup{"pack-7", services::accelerator::Available{}};
          return s;
        },
        {"Ready to set up", "Set up accelerator"},
@@ -241,7 +241,7 @@ TEST(AgentModelsView, WhatEachPaneStateShows) {
       {"accelerator staging",
        [] {
          auto s = good_device();
-         s.accelerator_setup = AcceleratorSetup{"pack-7", accelerator::Staging{}};
+         s.accelerator_setup = services::AcceleratorSetup{"pack-7", services::accelerator::Staging{}};
          return s;
        },
        {"Staging", "Staging accelerator support",
@@ -253,7 +253,7 @@ TEST(AgentModelsView, WhatEachPaneStateShows) {
       {"accelerator needs a restart",
        [] {
          auto s = good_device();
-         s.accelerator_setup = AcceleratorSetup{"pack-7", accelerator::RestartRequired{}};
+         s.accelerator_setup = services::AcceleratorSetup{"pack-7", services::accelerator::RestartRequired{}};
          return s;
        },
        {"Restart required"},
@@ -264,7 +264,7 @@ TEST(AgentModelsView, WhatEachPaneStateShows) {
       {"accelerator failed",
        [] {
          auto s = good_device();
-         s.accelerator_setup = AcceleratorSetup{"pack-7", accelerator::Error{"signature mismatch"}};
+         s.accelerator_setup = services::AcceleratorSetup{"pack-7", services::accelerator::Error{"signature mismatch"}};
          return s;
        },
        {"Needs attention", "signature mismatch", "Retry accelerator setup"},
@@ -299,8 +299,8 @@ TEST(AgentModelsView, WhatEachPaneStateShows) {
       {"a download and an install without a percentage",
        [] {
          auto s = good_device();
-         s.models = {{view_package("dl"), phase::Downloading{3 * kGiB / 2, 3 * kGiB}},
-                     {view_package("in"), phase::Installing{std::nullopt, "Verifying files"}}};
+         s.models = {{view_package("dl"), services::phase::Downloading{3 * kGiB / 2, 3 * kGiB}},
+                     {view_package("in"), services::phase::Installing{std::nullopt, "Verifying files"}}};
          return s;
        },
        {"Downloading Model dl", "1.5 GiB of 3.0 GiB downloaded · safe to leave this page", "Installing Model in",
@@ -312,8 +312,8 @@ TEST(AgentModelsView, WhatEachPaneStateShows) {
       {"a ready and a failed model",
        [] {
          auto s = good_device();
-         s.models = {{view_package("tiny-2.5"), phase::Ready{true, std::nullopt}},
-                     {view_package("bad"), phase::Error{"checksum mismatch"}}};
+         s.models = {{view_package("tiny-2.5"), services::phase::Ready{true, std::nullopt}},
+                     {view_package("bad"), services::phase::Error{"checksum mismatch"}}};
          return s;
        },
        {"Running", "Needs attention", "checksum mismatch",
@@ -365,10 +365,10 @@ TEST(AgentModelsView, ServiceUnavailableShowsThreeCards) {
 
 TEST(AgentModelsView, ProgressBars) {
   auto snapshot = good_device();
-  snapshot.models = {{view_package("dl"), phase::Downloading{3 * kGiB / 2, 3 * kGiB}},
-                     {view_package("in"), phase::Installing{std::nullopt, "Unpacking"}},
-                     {view_package("pc"), phase::Installing{40, "Unpacking"}},
-                     {view_package("over"), phase::Downloading{4 * kGiB, 3 * kGiB}}};
+  snapshot.models = {{view_package("dl"), services::phase::Downloading{3 * kGiB / 2, 3 * kGiB}},
+                     {view_package("in"), services::phase::Installing{std::nullopt, "Unpacking"}},
+                     {view_package("pc"), services::phase::Installing{40, "Unpacking"}},
+                     {view_package("over"), services::phase::Downloading{4 * kGiB, 3 * kGiB}}};
   Page page(snapshot);
   std::vector<const orvo_ui::ProgressBar*> bars;
   std::function<void(orvo_ui::Widget&)> walk = [&](orvo_ui::Widget& w) {
@@ -390,7 +390,7 @@ TEST(AgentModelsView, ProgressBars) {
 
 TEST(AgentModelsView, SetUpShowsTheConfirmationAndRemoveAsksTwice) {
   auto snapshot = good_device();
-  snapshot.models = {{view_package("tiny-2.5"), phase::Ready{false, std::nullopt}}};
+  snapshot.models = {{view_package("tiny-2.5"), services::phase::Ready{false, std::nullopt}}};
   Page page(snapshot);
   page.click("agent-models-setup-local");
   EXPECT_EQ(page.pane->pending_install(), "rec");

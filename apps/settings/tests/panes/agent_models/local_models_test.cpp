@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-namespace settings::panes::agent_models {
+namespace settings::services {
 namespace {
 
 constexpr std::string_view kHardware =
@@ -146,4 +146,4 @@ TEST(LocalModelRecords, ControlIdsLabelsAndSizes) {
 }
 
 }  // namespace
-}  // namespace settings::panes::agent_models
+}  // namespace settings::services

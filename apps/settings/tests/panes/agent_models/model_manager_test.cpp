@@ -7,11 +7,11 @@
 #include "agent_models/model_stub.h"
 #include "harness/pane_home.h"
 
-namespace settings::panes::agent_models {
+namespace settings::services {
 namespace {
 
-using testing::ModelManagerStub;
-using testing::PaneHome;
+using panes::testing::ModelManagerStub;
+using panes::testing::PaneHome;
 using Args = std::vector<std::string>;
 
 constexpr std::string_view kOneReadyModel = R"({"hardware":{"fit":"good","memory_gib":32,"accelerator":"none",
@@ -96,4 +96,4 @@ TEST_F(ModelManagerTest, MissingProgramIsUnavailable) {
 }
 
 }  // namespace
-}  // namespace settings::panes::agent_models
+}  // namespace settings::services

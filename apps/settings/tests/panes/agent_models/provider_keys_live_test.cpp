@@ -21,10 +21,10 @@ using agent_provider_config::ProviderProtocol;
 using testing::PaneHarness;
 
 // A manager that has nothing installed; every call succeeds.
-class EmptyManager final : public ModelManagerBackend {
+class EmptyManager final : public services::ModelManagerBackend {
  public:
-  std::expected<LocalModelSnapshot, std::string> snapshot() const override { return LocalModelSnapshot{}; }
-  std::expected<void, std::string> install(const LocalModelPackage&) const override { return {}; }
+  std::expected<services::LocalModelSnapshot, std::string> snapshot() const override { return services::LocalModelSnapshot{}; }
+  std::expected<void, std::string> install(const services::LocalModelPackage&) const override { return {}; }
   std::expected<void, std::string> start(std::string_view) const override { return {}; }
   std::expected<void, std::string> stop(std::string_view) const override { return {}; }
   std::expected<void, std::string> remove(std::string_view) const override { return {}; }

@@ -113,8 +113,8 @@ TEST_F(ProviderHandlers, KeysGoToTheVaultAndTheInputIsWiped) {
   EXPECT_FALSE(orvo_model_gateway::secret_configured("work"));
 }
 
-InstalledLocalModel model(std::string id, LocalModelPhase phase) {
-  InstalledLocalModel out;
+services::InstalledLocalModel model(std::string id, services::LocalModelPhase phase) {
+  services::InstalledLocalModel out;
   out.package.id = id;
   out.package.name = id + " name";
   out.package.revision = "r1";
@@ -123,12 +123,12 @@ InstalledLocalModel model(std::string id, LocalModelPhase phase) {
   return out;
 }
 
-LocalModelPhase serving(std::string url, std::string model_id) {
-  return phase::Ready{true, LocalModelEndpoint{std::move(url), std::move(model_id)}};
+services::LocalModelPhase serving(std::string url, std::string model_id) {
+  return services::phase::Ready{true, services::LocalModelEndpoint{std::move(url), std::move(model_id)}};
 }
 
 TEST_F(ProviderHandlers, LocalModelProviderFollowsTheServedModel) {
-  const std::vector<InstalledLocalModel> served = {model("tiny", phase::Ready{false, std::nullopt}),
+  const std::vector<services::InstalledLocalModel> served = {model("tiny", services::phase::Ready{false, std::nullopt}),
                                                    model("big", serving("http://127.0.0.1:8000/v1", "big"))};
   sync_local_model_provider(served);
   auto local = this->local();
@@ -159,7 +159,7 @@ TEST_F(ProviderHandlers, LocalModelProviderFollowsTheServedModel) {
   }
 
   // No ready model: no models, no model, disabled.
-  sync_local_model_provider(std::vector{model("big", phase::Downloading{1, 2})});
+  sync_local_model_provider(std::vector{model("big", services::phase::Downloading{1, 2})});
   local = this->local();
   ASSERT_TRUE(local.has_value());
   EXPECT_TRUE(local->models.empty());
@@ -169,7 +169,7 @@ TEST_F(ProviderHandlers, LocalModelProviderFollowsTheServedModel) {
 
 TEST_F(ProviderHandlers, LocalModelProviderLeavesAFileItCannotRead) {
   const std::string before = bytes();
-  sync_local_model_provider(std::vector{model("tiny", phase::Ready{false, std::nullopt})});
+  sync_local_model_provider(std::vector{model("tiny", services::phase::Ready{false, std::nullopt})});
   EXPECT_EQ(bytes(), before);  // nothing to follow and no local profile: no write
 
   const std::string damaged = R"({"profiles":[{"id":"work","label":"Work"},{"id":1}]})";

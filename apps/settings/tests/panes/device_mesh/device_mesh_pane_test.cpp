@@ -182,7 +182,7 @@ TEST(DeviceMeshPane, RoleChangesFollowThroughTheBindingsAndTheFullCopyFlag) {
   auto pane = fixture.attached_pane();
   fixture.hand_over(SetRole{"Always-on server"});
   MeshPaneFixture::settle(pane);
-  const RelayConfig& config = pane.relay_config();
+  const services::RelayConfig& config = pane.relay_config();
   ASSERT_EQ(config.workspaces.size(), 2u);
   for (const auto& binding : config.workspaces) {
     EXPECT_EQ(binding.replication.kind, ReplicationKind::Full);
@@ -281,14 +281,14 @@ TEST(DeviceMeshPane, RefreshMarksAChangedSyncStatusOrProvenanceFileAndNothingEls
   MeshPaneFixture fixture;
   fixture.home().write("etc/orvo/relay.toml", "state_dir = \"" + (fixture.home().root() / "relay").string() + "\"\n");
   DeviceMeshPane pane;
-  EXPECT_EQ(pane.sync_status(), SyncStatus::Offline);
+  EXPECT_EQ(pane.sync_status(), services::SyncStatus::Offline);
   (void)pane.take_structure_dirty();
   pane.refresh_status();
   EXPECT_FALSE(pane.take_structure_dirty());
 
   fixture.home().write("relay/metrics.json", R"({"peers":1})");
   pane.refresh_status();
-  EXPECT_EQ(pane.sync_status(), SyncStatus::Online);
+  EXPECT_EQ(pane.sync_status(), services::SyncStatus::Online);
   EXPECT_TRUE(pane.take_structure_dirty());
   pane.refresh_status();
   EXPECT_FALSE(pane.take_structure_dirty());

@@ -60,8 +60,8 @@ FleetDeviceRow device(std::string label, std::uint8_t key, bool this_device = fa
   return {std::move(label), fingerprint, key_of(key), this_device, revoked, host};
 }
 
-HomePeerRegistration peer(std::string node, std::string label) {
-  HomePeerRegistration registration;
+services::HomePeerRegistration peer(std::string node, std::string label) {
+  services::HomePeerRegistration registration;
   registration.device_node_id = std::move(node);
   registration.label = std::move(label);
   return registration;
@@ -295,7 +295,7 @@ TEST(DeviceMeshView, PageByState) {
        }},
       {"a home-server candidate waits for approval",
        [](MeshPageState& s) {
-         s.pair_candidate = PairCandidate{"node-7", "svc-7", "Basement NAS", "428913"};
+         s.pair_candidate = services::PairCandidate{"node-7", "svc-7", "Basement NAS", "428913"};
          s.status_message = s.pairing_message = "Found Basement NAS. Confirm code 428913 on both devices, then approve.";
        },
        [](Page& page) {
@@ -309,7 +309,7 @@ TEST(DeviceMeshView, PageByState) {
       {"a personal-device candidate waits for approval",
        [](MeshPageState& s) {
          s.pairing_kind = 1;
-         s.pair_candidate = PairCandidate{"node-8", "svc-8", "Pixel", "100200"};
+         s.pair_candidate = services::PairCandidate{"node-8", "svc-8", "Pixel", "100200"};
          s.status_message = s.pairing_message = "Found Pixel. Confirm code 100200 on both devices, then approve.";
        },
        [](Page& page) {
@@ -387,7 +387,7 @@ TEST(DeviceMeshView, PageByState) {
        [](MeshPageState& s) {
          s.config.role = DeviceRole::AlwaysOnServer;
          s.config.services.inbound_relay = true;
-         s.sync_status = SyncStatus::Syncing;
+         s.sync_status = services::SyncStatus::Syncing;
        },
        [](Page& page) {
          EXPECT_EQ(page.card_titles().back(), "Device services");
@@ -517,7 +517,7 @@ MeshPageState server_with_pending_changes() {
   state.config.workspaces = {binding(4, ReplicationKind::Full), binding(12, ReplicationKind::Full)};
   state.workspace_labels = {{"Family", 4}, {"Studio", 12}};
   state.status_message = "Review the file-copy warning, then choose Revoke & remove to stop Office permanently";
-  state.sync_status = SyncStatus::Ready;
+  state.sync_status = services::SyncStatus::Ready;
   state.home_peers = {peer("n1", "Basement NAS"), peer("n2", "Office")};
   state.paired_home_server_count = 2;
   state.home_peer_status = {{"n1", "Online · Files ready"}, {"n2", "Offline · Last seen 4 min ago"}};

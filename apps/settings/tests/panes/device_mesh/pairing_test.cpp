@@ -58,7 +58,7 @@ TEST(MeshPairing, ADoublePressDiscoversOnceThenApprovalAdmitsTheHomeServer) {
   PeersFixture::pass_until(pane, [&] { return !pane.pairing_running(); });
   EXPECT_EQ(fixture.calls("orvo-enroll"), std::vector<std::string>{"discover --timeout 15"});
   ASSERT_TRUE(pane.pair_candidate().has_value());
-  EXPECT_EQ(*pane.pair_candidate(), (PairCandidate{"node-a", "svc-a", "Kitchen NAS", "482913"}));
+  EXPECT_EQ(*pane.pair_candidate(), (services::PairCandidate{"node-a", "svc-a", "Kitchen NAS", "482913"}));
   EXPECT_EQ(pane.status_message(), "Found Kitchen NAS. Confirm code 482913 on both devices, then approve.");
 
   fixture.press(pane, kApproveEnrollmentKey);

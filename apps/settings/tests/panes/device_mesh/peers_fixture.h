@@ -80,9 +80,9 @@ class PeersFixture : public MeshPaneFixture {
   std::filesystem::path device_file(std::string_view name) const { return home().root() / "device-root" / name; }
 
   static std::string home_peers_json(const std::vector<PeerSpec>& peers) {
-    std::vector<HomePeerRegistration> registrations;
+    std::vector<services::HomePeerRegistration> registrations;
     for (const auto& peer : peers) {
-      HomePeerRegistration registration;
+      services::HomePeerRegistration registration;
       registration.device_node_id = peer.device_node_id;
       registration.relay_service_node_id = peer.relay_service_node_id;
       registration.relay_endpoint.node_id = peer.relay_service_node_id;

@@ -55,8 +55,8 @@ struct RulesFixture : testing::FramePane<NotificationsPane> {
   explicit RulesFixture(std::string_view file) {
     harness.home().write(kSettingsFile, file);
     auto prefs = preferences::load_preferences().notifications;
-    std::vector<NotificationApp> apps{{"org.example.chat", "Chat"}};
-    for (auto& app : notification_apps(prefs.per_app, {}, {})) apps.push_back(std::move(app));
+    std::vector<services::NotificationApp> apps{{"org.example.chat", "Chat"}};
+    for (auto& app : services::notification_apps(prefs.per_app, {}, {})) apps.push_back(std::move(app));
     pane = std::make_unique<NotificationsPane>(std::move(prefs), std::move(apps));
   }
   nlohmann::json rule(std::string_view id) {

@@ -75,19 +75,19 @@ TEST(PersonalAppsCandidates, KindsKeysAndIdsAndTheCatalogueAgrees) {
       entry("org.example.Editor", "Editor", {"text/plain"}),
       entry("org.example.Another", "Editor", {"text/plain"}),
   };
-  const auto candidates = installed_gui_apps({}, entries);
+  const auto candidates = services::installed_gui_apps({}, entries);
   EXPECT_EQ(candidates.at(2).handles, (std::vector<std::string>{"mime:text/plain", "scheme:https"}));
-  EXPECT_EQ(default_app_kinds(candidates), (std::vector<std::string>{"mime:text/plain", "scheme:https"}));
+  EXPECT_EQ(services::default_app_kinds(candidates), (std::vector<std::string>{"mime:text/plain", "scheme:https"}));
   std::vector<std::string> labels;
-  for (const auto& candidate : candidates_for_kind(candidates, "mime:text/plain")) {
-    labels.push_back(app_choice_label(candidate));
+  for (const auto& candidate : services::candidates_for_kind(candidates, "mime:text/plain")) {
+    labels.push_back(services::app_choice_label(candidate));
   }
   // Same names order by id.
   EXPECT_EQ(labels, (std::vector<std::string>{"Editor \u2014 org.example.Another", "Editor \u2014 org.example.Editor",
                                               "Pad \u2014 org.example.Pad"}));
-  EXPECT_EQ(default_app_setting_key("mime:application/vnd.ms-excel"), "default_apps.mime.application/vnd.ms-excel");
-  EXPECT_EQ(default_app_kind_of_key(candidates, "default_apps.scheme.https"), "scheme:https");
-  EXPECT_EQ(default_app_kind_of_key(candidates, "default_apps.scheme.ftp"), std::nullopt);
+  EXPECT_EQ(services::default_app_setting_key("mime:application/vnd.ms-excel"), "default_apps.mime.application/vnd.ms-excel");
+  EXPECT_EQ(services::default_app_kind_of_key(candidates, "default_apps.scheme.https"), "scheme:https");
+  EXPECT_EQ(services::default_app_kind_of_key(candidates, "default_apps.scheme.ftp"), std::nullopt);
 
   PaneHarness harness;
   PersonalAppsPane pane(candidates, PersonalDefaults{});
@@ -96,7 +96,7 @@ TEST(PersonalAppsCandidates, KindsKeysAndIdsAndTheCatalogueAgrees) {
   for (const auto& kind : pane.kinds()) {
     auto* dropdown = dynamic_cast<orvo_ui::Dropdown*>(testing::find_widget(pane, "personal-default." + kind));
     ASSERT_NE(dropdown, nullptr) << kind;
-    in_pane.emplace_back(default_app_setting_key(kind), dropdown->choices());
+    in_pane.emplace_back(services::default_app_setting_key(kind), dropdown->choices());
   }
   actions::testing::Catalogue catalogue;
   catalogue.lists.apps = entries;
