@@ -63,13 +63,13 @@ BENCHMARK(BM_SyncNothingPressed)->Arg(200)->Unit(benchmark::kMicrosecond);
 
 void BM_PageRebuild(benchmark::State& state) {
   AccountsRoot root(static_cast<int>(state.range(0)));
-  settings::settings_app::AccountsRequestCell requests{std::nullopt};
+  settings::panes::AccountsRequestCell requests{std::nullopt};
   AccountsPane pane = AccountsPane::load(root.path()).with_accounts_request(requests);
   orvo_ui::OffscreenBackend backend(1280, 800);
   orvo_ui::App app;
   orvo_ui::FrameLoop loop(backend, pane, app, orvo_ui::TextRenderer::Metrics::Fonts);
   loop.frame(backend.take_events());
-  using Request = settings::settings_app::AccountsRequest;
+  using Request = settings::panes::AccountsRequest;
   for (auto _ : state) {
     // Closing the (closed) replacement form marks the page for a rebuild.
     (void)requests.publish(Request{Request::CancelReauthentication{}});

@@ -53,8 +53,8 @@ DisplayServices three_outputs() {
 }
 
 void BM_IdleDisplayPass(benchmark::State& state) {
-  settings::settings_app::OperationStatusCell status;
-  settings::settings_app::PaneOperationCell operations;
+  settings::panes::OperationStatusCell status;
+  settings::panes::PaneOperationCell operations;
   DisplayPane pane = DisplayPane(three_outputs()).with_pane_operation(operations).with_operation_status(status);
   orvo_ui::SyncContext context;
   while (pane.probing()) {
@@ -72,8 +72,8 @@ BENCHMARK(BM_IdleDisplayPass)->Unit(benchmark::kMicrosecond);
 
 void BM_DisplayPageRebuild(benchmark::State& state) {
   using settings::actions::DisplayOperation;
-  settings::settings_app::OperationStatusCell status;
-  settings::settings_app::PaneOperationCell operations;
+  settings::panes::OperationStatusCell status;
+  settings::panes::PaneOperationCell operations;
   DisplayPane pane = DisplayPane(three_outputs()).with_pane_operation(operations).with_operation_status(status);
   orvo_ui::OffscreenBackend backend(1280, 800);
   orvo_ui::App app;
@@ -83,10 +83,10 @@ void BM_DisplayPageRebuild(benchmark::State& state) {
   for (auto _ : state) {
     // Each staged change marks the page for rebuilding; the frame builds, lays out and draws it.
     wide = !wide;
-    const settings::settings_app::PaneOperation staged{
+    const settings::panes::PaneOperation staged{
         DisplayOperation{DisplayOperation::SetOutputScale{"DP-1", wide ? "150%" : "125%"}}};
     (void)operations.publish(staged);
-    (void)status.publish(settings::settings_app::OperationStatus::Running{settings::panes::handed_operation_key(staged)});
+    (void)status.publish(settings::panes::OperationStatus::Running{settings::panes::handed_operation_key(staged)});
     loop.frame(backend.take_events());
   }
   benchmark::DoNotOptimize(backend.frame());

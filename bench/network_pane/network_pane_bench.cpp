@@ -96,7 +96,7 @@ void BM_QuietNetworkPass(benchmark::State& state) {
 BENCHMARK(BM_QuietNetworkPass)->Unit(benchmark::kMicrosecond);
 
 void BM_PageRebuild(benchmark::State& state) {
-  settings::settings_app::PaneOperationCell operations{std::nullopt};
+  settings::panes::PaneOperationCell operations{std::nullopt};
   NetworkPane pane = NetworkPane(busy_machine()).with_pane_operation(operations);
   orvo_ui::OffscreenBackend backend(1280, 800);
   orvo_ui::App app;

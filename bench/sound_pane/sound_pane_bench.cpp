@@ -84,8 +84,8 @@ AudioServices busy_machine() {
 
 void BM_QuietSoundPass(benchmark::State& state) {
   // Mounted as the pane table mounts it, with no operation running.
-  settings::settings_app::PaneOperationCell operations{std::nullopt};
-  settings::settings_app::OperationStatusCell status{settings::settings_app::OperationStatus::Idle{}};
+  settings::panes::PaneOperationCell operations{std::nullopt};
+  settings::panes::OperationStatusCell status{settings::panes::OperationStatus::Idle{}};
   AudioPane pane = AudioPane(busy_machine()).with_pane_operation(operations).with_operation_status(status);
   pane.set_refresh_interval(std::chrono::steady_clock::duration::zero());
   orvo_ui::SyncContext context;

@@ -51,19 +51,19 @@ UpdatesServices canned_services() {
 }
 
 void BM_UpdatesPageRebuild(benchmark::State& state) {
-  settings::panes::PaneOperations<settings::settings_app::PaneOperation>::Cell cell;
+  settings::panes::PaneOperations<settings::panes::PaneOperation>::Cell cell;
   settings::panes::StatusCell status;
   UpdatesPane pane = UpdatesPane(canned_services()).with_pane_operation(cell).with_operation_status(status);
   OffscreenBackend backend(1280, 800);
   App app;
   FrameLoop loop(backend, pane, app, TextRenderer::Metrics::Fonts);
   loop.frame(backend.take_events());
-  const settings::settings_app::PaneOperation review{Op{Op::ReviewRollback{}}};
+  const settings::panes::PaneOperation review{Op{Op::ReviewRollback{}}};
   const std::string key = settings::panes::handed_operation_key(review);
   for (auto _ : state) {
     // A handled operation marks the page for rebuilding; the frame builds, lays out and draws it.
     (void)cell.publish(review);
-    (void)status.publish(settings::settings_app::OperationStatus::Running{key});
+    (void)status.publish(settings::panes::OperationStatus::Running{key});
     loop.frame(backend.take_events());
   }
   benchmark::DoNotOptimize(backend.frame());

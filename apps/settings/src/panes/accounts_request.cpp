@@ -4,7 +4,7 @@
 #include <utility>
 #include <orvo_runtime/overloaded.h>
 
-namespace settings::settings_app {
+namespace settings::panes {
 namespace {
 constexpr std::array<std::pair<AccountKind, std::string_view>, 4> kKinds{{{AccountKind::Email, "mail"},
                                                                            {AccountKind::CalDav, "caldav"},
@@ -53,4 +53,4 @@ std::expected<std::optional<AccountsRequest>, std::string> accounts_request_for(
       static_cast<const actions::AccountOperation::variant&>(operation));
 }
 
-}  // namespace settings::settings_app
+}  // namespace settings::panes

@@ -11,7 +11,7 @@
 #include "accounts/account_kind.h"
 #include "actions/account_operations.h"
 
-namespace settings::settings_app {
+namespace settings::panes {
 
 using settings::accounts::AccountKind;
 
@@ -69,4 +69,4 @@ struct AccountsRequest
 std::expected<std::optional<AccountsRequest>, std::string> accounts_request_for(
     const actions::AccountOperation& operation);
 
-}  // namespace settings::settings_app
+}  // namespace settings::panes

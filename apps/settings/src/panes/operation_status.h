@@ -7,7 +7,7 @@
 #include <string>
 #include <variant>
 
-namespace settings::settings_app {
+namespace settings::panes {
 
 namespace operation_status {
 struct Idle {
@@ -49,4 +49,4 @@ struct OperationStatus
   friend bool operator==(const OperationStatus&, const OperationStatus&) = default;
 };
 
-}  // namespace settings::settings_app
+}  // namespace settings::panes

@@ -2,10 +2,10 @@
 
 #include <string>
 
-namespace settings::settings_app {
+namespace settings::panes {
 
 orvo_ui::PaneDescriptor section_descriptor(sections::SettingsSection section) {
   return {std::string(section.id()), std::string(section.title()), std::string(section.description())};
 }
 
-}  // namespace settings::settings_app
+}  // namespace settings::panes

@@ -15,7 +15,7 @@
 #include "panes/pane_operation.h"
 #include "sections/sections.h"
 
-namespace settings::settings_app {
+namespace settings::panes {
 
 using DeviceMeshOperationCell = orvo_ui::PublishedCell<std::optional<actions::DeviceMeshOperation>>;
 using AccountsRequestCell = orvo_ui::PublishedCell<std::optional<AccountsRequest>>;
@@ -40,4 +40,4 @@ struct PaneInputs {
 // The descriptor of a section's pane: its id, title and subtitle.
 orvo_ui::PaneDescriptor section_descriptor(sections::SettingsSection section);
 
-}  // namespace settings::settings_app
+}  // namespace settings::panes

@@ -3,7 +3,7 @@
 #include <array>
 #include <type_traits>
 
-namespace settings::settings_app {
+namespace settings::panes {
 
 static_assert(std::is_nothrow_move_constructible_v<PaneOperation::variant> &&
               std::is_nothrow_move_assignable_v<PaneOperation::variant>);
@@ -22,4 +22,4 @@ sections::SettingsSection PaneOperation::section() const {
   return kSections[index()];
 }
 
-}  // namespace settings::settings_app
+}  // namespace settings::panes

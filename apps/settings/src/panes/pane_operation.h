@@ -9,7 +9,7 @@
 #include "actions/system_operations.h"
 #include "sections/sections.h"
 
-namespace settings::settings_app {
+namespace settings::panes {
 
 struct PaneOperation
     : std::variant<actions::UpdateOperation, actions::PowerOperation, actions::NetworkOperation,
@@ -35,4 +35,4 @@ struct PaneOperation
   friend bool operator==(const PaneOperation&, const PaneOperation&);
 };
 
-}  // namespace settings::settings_app
+}  // namespace settings::panes

@@ -7,10 +7,10 @@
 
 namespace settings::panes {
 
-std::string handed_operation_key(const settings_app::PaneOperation& operation) {
+std::string handed_operation_key(const panes::PaneOperation& operation) {
   return std::visit(
       [](const auto& typed) { return actions::operation_key(std::decay_t<decltype(typed)>::kKind, typed); },
-      static_cast<const settings_app::PaneOperation::variant&>(operation));
+      static_cast<const panes::PaneOperation::variant&>(operation));
 }
 
 std::string handed_operation_key(const actions::DeviceMeshOperation& operation) {

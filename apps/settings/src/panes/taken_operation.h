@@ -25,12 +25,12 @@
 
 namespace settings::panes {
 
-using StatusCell = orvo_ui::PublishedCell<settings_app::OperationStatus>;
+using StatusCell = orvo_ui::PublishedCell<panes::OperationStatus>;
 
 inline constexpr std::string_view kInterruptedSentence = "The page was closed before this finished; its result is not known.";
 
 // The operation key, as the runner forms it: the operation's kind, ":", its compact JSON.
-std::string handed_operation_key(const settings_app::PaneOperation& operation);
+std::string handed_operation_key(const panes::PaneOperation& operation);
 std::string handed_operation_key(const actions::DeviceMeshOperation& operation);
 
 // How an operation ended: a whole sentence either way.
@@ -67,9 +67,9 @@ class TakenOperation {
   // did. An operation finishes once.
   bool finish(const StatusCell& status, PaneOutcome outcome) {
     if (finished_ || !status.snapshot().is_running(key_)) return false;
-    settings_app::OperationStatus ended =
-        outcome.succeeded ? settings_app::OperationStatus(settings_app::OperationStatus::Succeeded{key_, std::move(outcome.message)})
-                          : settings_app::OperationStatus(settings_app::OperationStatus::Failed{key_, std::move(outcome.message)});
+    panes::OperationStatus ended =
+        outcome.succeeded ? panes::OperationStatus(panes::OperationStatus::Succeeded{key_, std::move(outcome.message)})
+                          : panes::OperationStatus(panes::OperationStatus::Failed{key_, std::move(outcome.message)});
     finished_ = status.publish(std::move(ended)).has_value();
     return finished_;
   }

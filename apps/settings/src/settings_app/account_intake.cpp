@@ -73,7 +73,7 @@ orvo_ui::InvokeAnswer SettingsApp::invoke_account_operation(OperationClass cls, 
                               !std::holds_alternative<actions::AccountOperation::Remove>(*operation);
   if (!form_operation || cls != required_class(*operation)) return orvo_ui::InvokeError{std::string(kClassMismatch)};
 
-  auto request = accounts_request_for(*operation);
+  auto request = panes::accounts_request_for(*operation);
   if (!request) return orvo_ui::InvokeError{request.error()};
   accounts_request_.publish(std::move(*request));
   return orvo_ui::Handled{true};

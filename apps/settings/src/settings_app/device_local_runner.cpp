@@ -94,11 +94,11 @@ orvo_ui::StartAnswer SettingsApp::run_device_local(orvo_ui::OperationClass cls, 
 std::optional<orvo_ui::OperationCompletion> SettingsApp::poll_device_local(const orvo_ui::RequestId& id, bool cancel) {
   using namespace orvo_ui::completion;
   if (!operation_running_ || id != running_operation_id_) return std::nullopt;
-  const OperationStatus status = operation_status_.snapshot();
+  const panes::OperationStatus status = operation_status_.snapshot();
   std::optional<orvo_ui::OperationCompletion> finished;
-  if (const auto* ok = std::get_if<OperationStatus::Succeeded>(&status); ok && ok->key == pending_operation_key_) {
+  if (const auto* ok = std::get_if<panes::OperationStatus::Succeeded>(&status); ok && ok->key == pending_operation_key_) {
     finished = Succeeded{ok->message};
-  } else if (const auto* bad = std::get_if<OperationStatus::Failed>(&status); bad && bad->key == pending_operation_key_) {
+  } else if (const auto* bad = std::get_if<panes::OperationStatus::Failed>(&status); bad && bad->key == pending_operation_key_) {
     finished = Failed{std::string(kFailedCode), bad->message};
   } else if (cancel) {
     // A pane that never reports must not hold the runner for the rest of the session: the operation
@@ -110,7 +110,7 @@ std::optional<orvo_ui::OperationCompletion> SettingsApp::poll_device_local(const
   }
   operation_running_ = false;
   pending_operation_key_.reset();
-  (void)operation_status_.publish(OperationStatus::Idle{});
+  (void)operation_status_.publish(panes::OperationStatus::Idle{});
   return finished;
 }
 
@@ -168,12 +168,12 @@ DeviceLocalOutcome SettingsApp::run_kind(std::string_view kind, std::string_view
     }
     // The time service may wait for the user to authorise the change: the page asks it on a worker
     // and shows the change as pending meanwhile.
-    return hand_over(kind, payload, PaneOperation(operation));
+    return hand_over(kind, payload, panes::PaneOperation(operation));
   } else if constexpr (std::is_same_v<Op, DeviceMeshOperation>) {
     select_section(sections::SettingsSection::DevicesSync);
     return hand_over(kind, payload, operation);
   } else {
-    const PaneOperation handed(operation);
+    const panes::PaneOperation handed(operation);
     device_local::CheckResult checked;
     if constexpr (std::is_same_v<Op, AudioOperation>) {
       // The graph is read before the switch; one that cannot be read has nothing in it.
@@ -202,7 +202,7 @@ DeviceLocalOutcome SettingsApp::hand_over(std::string_view kind, std::string_vie
   if (!key) return rejected(std::move(key.error()));
   const bool published = std::visit(
       [this](auto& handed) -> bool {
-        if constexpr (std::is_same_v<std::decay_t<decltype(handed)>, PaneOperation>) {
+        if constexpr (std::is_same_v<std::decay_t<decltype(handed)>, panes::PaneOperation>) {
           return pane_operation_.publish(std::move(handed)).has_value();
         } else {
           return device_mesh_operation_.publish(std::move(handed)).has_value();
@@ -210,12 +210,12 @@ DeviceLocalOutcome SettingsApp::hand_over(std::string_view kind, std::string_vie
       },
       operation);
   if (!published) return rejected(std::string(kNotAnnounced));
-  if (!operation_status_.publish(OperationStatus::Running{*key})) {
+  if (!operation_status_.publish(panes::OperationStatus::Running{*key})) {
     retract_handed_operation();
     return rejected(std::string(kNotAnnounced));
   }
   pending_operation_key_ = std::move(*key);
-  handed_awaiting_page_sync_ = std::holds_alternative<PaneOperation>(operation);
+  handed_awaiting_page_sync_ = std::holds_alternative<panes::PaneOperation>(operation);
   return DeviceLocalOutcome::InFlight{};
 }
 
@@ -225,7 +225,7 @@ void SettingsApp::fail_operation_left_in_cell() {
   if (!pane_operation_.snapshot()) return;
   (void)pane_operation_.publish(std::nullopt);
   if (pending_operation_key_ && operation_status_.snapshot().is_running(*pending_operation_key_)) {
-    (void)operation_status_.publish(OperationStatus::Failed{*pending_operation_key_, std::string(kPageCannot)});
+    (void)operation_status_.publish(panes::OperationStatus::Failed{*pending_operation_key_, std::string(kPageCannot)});
   }
 }
 
@@ -238,9 +238,9 @@ DeviceLocalOutcome SettingsApp::record_local_outcome(std::string_view kind, std:
                                                      std::string message) {
   auto key = parse_device_local_operation(kind, payload);
   if (!key) return rejected(std::move(key.error()));
-  const bool running = operation_status_.publish(OperationStatus::Running{*key}).has_value();
-  OperationStatus finished = succeeded ? OperationStatus(OperationStatus::Succeeded{*key, message})
-                                       : OperationStatus(OperationStatus::Failed{*key, message});
+  const bool running = operation_status_.publish(panes::OperationStatus::Running{*key}).has_value();
+  panes::OperationStatus finished = succeeded ? panes::OperationStatus(panes::OperationStatus::Succeeded{*key, message})
+                                       : panes::OperationStatus(panes::OperationStatus::Failed{*key, message});
   // Without the finished status in the cell nothing would ever report the outcome.
   if (!running || !operation_status_.publish(std::move(finished))) {
     return rejected(std::string(kNotRecorded) + message);

@@ -41,9 +41,9 @@ using orvo_ui::Widget;
 
 namespace {
 
-using PaneBuilder = std::unique_ptr<Widget> (*)(const PaneInputs&);
+using PaneBuilder = std::unique_ptr<Widget> (*)(const panes::PaneInputs&);
 
-std::unique_ptr<Widget> accounts_pane(const PaneInputs& inputs) {
+std::unique_ptr<Widget> accounts_pane(const panes::PaneInputs& inputs) {
   using settings::panes::accounts::AccountsPane;
   return std::make_unique<AccountsPane>(AccountsPane::load(inputs.accounts_root)
                                             .with_accounts_request(inputs.accounts_request)
@@ -92,8 +92,8 @@ static_assert(table_in_index_order(), "the pane table lists every section once, 
 
 }  // namespace
 
-PaneInputs pane_inputs(const SettingsApp& app, sections::SettingsSection section) {
-  return PaneInputs{
+panes::PaneInputs pane_inputs(const SettingsApp& app, sections::SettingsSection section) {
+  return panes::PaneInputs{
       .section = section,
       .pane_operation = app.pane_operation(),
       .operation_status = app.operation_status(),

@@ -23,7 +23,7 @@ inline constexpr float kRegionPageMaxWidth = 720;
 inline constexpr double kRegionWidthReserve = 72;
 
 // What the root hands the builder of `section`'s pane.
-PaneInputs pane_inputs(const SettingsApp& app, sections::SettingsSection section);
+panes::PaneInputs pane_inputs(const SettingsApp& app, sections::SettingsSection section);
 
 // The widget the section's line of the table builds (the page's second child).
 std::unique_ptr<orvo_ui::Widget> build_pane_widget(const SettingsApp& app, sections::SettingsSection section);

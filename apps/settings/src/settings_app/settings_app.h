@@ -100,10 +100,10 @@ class SettingsApp final : public orvo_ui::Widget {
   const orvo_ui::SearchCatalog& search_catalog() const { return search_catalog_; }
   const std::optional<std::filesystem::path>& accounts_root() const { return accounts_root_; }
   const std::vector<::accounts::Account>& accounts() const { return accounts_; }
-  const AccountsRequestCell& accounts_request() const { return accounts_request_; }
-  const DeviceMeshOperationCell& device_mesh_operation() const { return device_mesh_operation_; }
-  const OperationStatusCell& operation_status() const { return operation_status_; }
-  const PaneOperationCell& pane_operation() const { return pane_operation_; }
+  const panes::AccountsRequestCell& accounts_request() const { return accounts_request_; }
+  const panes::DeviceMeshOperationCell& device_mesh_operation() const { return device_mesh_operation_; }
+  const panes::OperationStatusCell& operation_status() const { return operation_status_; }
+  const panes::PaneOperationCell& pane_operation() const { return pane_operation_; }
   const account_probe::AccountCheck& account_check() const { return account_check_; }
   bool account_check_running() const { return running_account_check_.has_value(); }
   const std::optional<std::string>& pending_operation_key() const { return pending_operation_key_; }
@@ -200,7 +200,7 @@ class SettingsApp final : public orvo_ui::Widget {
   template <class Op>
   DeviceLocalOutcome run_kind(std::string_view kind, std::string_view payload);
   // Publishes a checked operation for its pane, then Running with its key.
-  using HandedOperation = std::variant<PaneOperation, actions::DeviceMeshOperation>;
+  using HandedOperation = std::variant<panes::PaneOperation, actions::DeviceMeshOperation>;
   DeviceLocalOutcome hand_over(std::string_view kind, std::string_view payload, HandedOperation operation);
   // Takes a handed-over operation back out of its cell when no pane has taken it yet.
   void retract_handed_operation();
@@ -216,15 +216,15 @@ class SettingsApp final : public orvo_ui::Widget {
   orvo_ui::SearchCatalog search_catalog_;
   std::optional<std::filesystem::path> accounts_root_;
   std::vector<::accounts::Account> accounts_;
-  AccountsRequestCell accounts_request_;
-  DeviceMeshOperationCell device_mesh_operation_;
+  panes::AccountsRequestCell accounts_request_;
+  panes::DeviceMeshOperationCell device_mesh_operation_;
   account_probe::AccountCheck account_check_;
   std::optional<RunningAccountCheck> running_account_check_;
   std::optional<RunningAccountRemoval> running_account_removal_;
   std::optional<RunningProviderRemoval> running_provider_removal_;
-  OperationStatusCell operation_status_{OperationStatus::Idle{}};
+  panes::OperationStatusCell operation_status_{panes::OperationStatus::Idle{}};
   std::optional<std::string> pending_operation_key_;
-  PaneOperationCell pane_operation_;
+  panes::PaneOperationCell pane_operation_;
   // Set by a hand-over through the PaneOperation cell until the page's first pass has run.
   bool handed_awaiting_page_sync_ = false;
   std::optional<orvo_ui::AppShell> shell_;

@@ -39,7 +39,7 @@ class Runner : public ::testing::Test {
                     OperationClass cls = OperationClass::Effect) {
     return app_.start_resource_operation_with_document(id, cls, kind, payload, nullptr);
   }
-  OperationStatus status() const { return app_.operation_status().snapshot(); }
+  panes::OperationStatus status() const { return app_.operation_status().snapshot(); }
 
   TempHome home_;
   std::shared_ptr<FakeProbe> probe_ = std::make_shared<FakeProbe>();
@@ -51,10 +51,10 @@ TEST_F(Runner, HandOverPublishesTheOperationThenRunningWithItsKey) {
   const auto key = actions::parse_device_local_operation(kBluetooth, kPowerOn);
   ASSERT_TRUE(key.has_value());
   EXPECT_TRUE(key->starts_with(std::string(kBluetooth) + ":")) << *key;
-  EXPECT_EQ(status(), OperationStatus(OperationStatus::Running{*key}));
+  EXPECT_EQ(status(), panes::OperationStatus(panes::OperationStatus::Running{*key}));
   EXPECT_EQ(app_.pending_operation_key(), *key);
   EXPECT_EQ(app_.pane_operation().snapshot(),
-            std::optional<PaneOperation>(actions::BluetoothOperation::SetPowered{true}));
+            std::optional<panes::PaneOperation>(actions::BluetoothOperation::SetPowered{true}));
   EXPECT_EQ(app_.section(), sections::SettingsSection::Bluetooth);
   EXPECT_TRUE(app_.operation_running());
   EXPECT_EQ(app_.running_operation_id(), request(1));
@@ -98,7 +98,7 @@ TEST_F(Runner, RefusalsBeforeTheHandOverPublishNothing) {
     EXPECT_EQ(start(request(3), row.kind, row.payload), StartAnswer(start::Rejected{row.message})) << row.kind;
     // The pane is on screen; nothing was published.
     EXPECT_EQ(app_.section(), row.section) << row.kind;
-    EXPECT_EQ(status(), OperationStatus(OperationStatus::Idle{}));
+    EXPECT_EQ(status(), panes::OperationStatus(panes::OperationStatus::Idle{}));
     EXPECT_EQ(app_.operation_status().version(), status_version);
     EXPECT_EQ(app_.pane_operation().version(), cell_version);
     EXPECT_EQ(app_.pane_operation().snapshot(), std::nullopt);
@@ -119,12 +119,12 @@ TEST_F(Runner, PaneOutcomeIsReportedOnceAndFreesTheRunner) {
   ASSERT_EQ(start(request(1), kBluetooth, kPowerOn), StartAnswer(start::InFlight{}));
   const std::string key = *app_.pending_operation_key();
   EXPECT_EQ(app_.poll_operation_results(request(1), false), std::nullopt);  // still Running
-  (void)app_.operation_status().publish(OperationStatus::Failed{"settings.bluetooth-operation:other", "no"});
+  (void)app_.operation_status().publish(panes::OperationStatus::Failed{"settings.bluetooth-operation:other", "no"});
   EXPECT_EQ(app_.poll_operation_results(request(1), false), std::nullopt) << "a finish of another key is not ours";
-  (void)app_.operation_status().publish(OperationStatus::Succeeded{key, "Bluetooth enabled."});
+  (void)app_.operation_status().publish(panes::OperationStatus::Succeeded{key, "Bluetooth enabled."});
   EXPECT_EQ(app_.poll_operation_results(request(1), false),
             std::optional<OperationCompletion>(completion::Succeeded{"Bluetooth enabled."}));
-  EXPECT_EQ(status(), OperationStatus(OperationStatus::Idle{}));
+  EXPECT_EQ(status(), panes::OperationStatus(panes::OperationStatus::Idle{}));
   EXPECT_FALSE(app_.operation_running());
   EXPECT_EQ(app_.pending_operation_key(), std::nullopt);
   EXPECT_EQ(app_.poll_operation_results(request(1), false), std::nullopt);
@@ -136,7 +136,7 @@ TEST_F(Runner, CancelFreesTheRunnerWhenThePaneNeverReports) {
   const std::string key = *app_.pending_operation_key();
   EXPECT_EQ(app_.poll_operation_results(request(1), true),
             std::optional<OperationCompletion>(completion::Cancelled{"operation cancelled"}));
-  EXPECT_EQ(status(), OperationStatus(OperationStatus::Idle{}));
+  EXPECT_EQ(status(), panes::OperationStatus(panes::OperationStatus::Idle{}));
   EXPECT_FALSE(app_.operation_running());
   // The operation no pane took is withdrawn, and a late finish would find no Running to close.
   EXPECT_EQ(app_.pane_operation().snapshot(), std::nullopt);
@@ -146,7 +146,7 @@ TEST_F(Runner, CancelFreesTheRunnerWhenThePaneNeverReports) {
             StartAnswer(start::InFlight{}));
   EXPECT_EQ(app_.running_operation_id(), request(2));
   // A finished status wins over a cancel that arrives with it.
-  (void)app_.operation_status().publish(OperationStatus::Failed{*app_.pending_operation_key(), "no compositor"});
+  (void)app_.operation_status().publish(panes::OperationStatus::Failed{*app_.pending_operation_key(), "no compositor"});
   EXPECT_EQ(app_.poll_operation_results(request(2), true),
             std::optional<OperationCompletion>(completion::Failed{"device_local_operation_failed", "no compositor"}));
 }
@@ -167,7 +167,7 @@ TEST_F(Runner, LocalOperationsAreRecordedUnderTheirKey) {
   constexpr std::string_view kTapOff = R"({"SetTapToClick":{"enabled":false}})";
   ASSERT_EQ(start(request(1), kInput, kTapOff), StartAnswer(start::InFlight{}));
   const std::string key = *actions::parse_device_local_operation(kInput, kTapOff);
-  EXPECT_EQ(status(), OperationStatus(OperationStatus::Succeeded{key, "tap to click updated"}));
+  EXPECT_EQ(status(), panes::OperationStatus(panes::OperationStatus::Succeeded{key, "tap to click updated"}));
   EXPECT_EQ(app_.pending_operation_key(), key);
   EXPECT_EQ(app_.section(), sections::SettingsSection::MouseKeyboard);
   EXPECT_EQ(nlohmann::json::parse(home_.read_preferences().value())["input"]["tap_to_click"], false);
@@ -194,8 +194,8 @@ TEST_F(Runner, LocalOperationsAreRecordedUnderTheirKey) {
             StartAnswer(start::InFlight{}));
   EXPECT_EQ(app_.section(), sections::SettingsSection::TimeDate);
   EXPECT_EQ(app_.pane_operation().snapshot(),
-            std::optional<PaneOperation>(actions::TimeDateOperation::SetTimezone{"Europe/Oslo"}));
-  EXPECT_TRUE(std::holds_alternative<OperationStatus::Running>(status()));
+            std::optional<panes::PaneOperation>(actions::TimeDateOperation::SetTimezone{"Europe/Oslo"}));
+  EXPECT_TRUE(std::holds_alternative<panes::OperationStatus::Running>(status()));
 }
 
 TEST_F(Runner, DeviceMeshOperationsGoToTheirOwnCell) {
@@ -204,7 +204,7 @@ TEST_F(Runner, DeviceMeshOperationsGoToTheirOwnCell) {
   EXPECT_EQ(app_.section(), sections::SettingsSection::DevicesSync);
   EXPECT_TRUE(app_.device_mesh_operation().snapshot().has_value());
   EXPECT_EQ(app_.pane_operation().snapshot(), std::nullopt);
-  EXPECT_TRUE(std::holds_alternative<OperationStatus::Running>(status()));
+  EXPECT_TRUE(std::holds_alternative<panes::OperationStatus::Running>(status()));
 }
 
 }  // namespace

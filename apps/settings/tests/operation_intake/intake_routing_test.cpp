@@ -100,7 +100,7 @@ TEST_F(RootIntake, DeclaresTheSeventeenKindsInOrder) {
 struct FormCase {
   orvo_ui::OperationClass cls;
   std::string_view payload;
-  AccountsRequest request;
+  panes::AccountsRequest request;
 };
 
 void PrintTo(const FormCase& c, std::ostream* out) { *out << c.payload; }
@@ -110,23 +110,23 @@ class AccountForms : public RootIntake, public ::testing::WithParamInterface<For
 TEST_P(AccountForms, PublishTheirRequestForTheAccountsPane) {
   const FormCase& c = GetParam();
   EXPECT_EQ(account(c.cls, c.payload), completed());
-  EXPECT_EQ(app().accounts_request().snapshot(), std::optional<AccountsRequest>(c.request));
+  EXPECT_EQ(app().accounts_request().snapshot(), std::optional<panes::AccountsRequest>(c.request));
   EXPECT_EQ(app().section(), sections::SettingsSection::ExternalAccounts);
 }
 
 INSTANTIATE_TEST_SUITE_P(
     EveryFormOperation, AccountForms,
-    ::testing::Values(FormCase{kNavigation, R"({"Add":{"kind":"mail"}})", AccountsRequest::Add{AccountKind::Email}},
+    ::testing::Values(FormCase{kNavigation, R"({"Add":{"kind":"mail"}})", panes::AccountsRequest::Add{accounts::AccountKind::Email}},
                       FormCase{kNavigation, R"({"Add":{"kind":"nextcloud"}})",
-                               AccountsRequest::Add{AccountKind::Nextcloud}},
-                      FormCase{kNavigation, R"({"Open":{"id":"a1"}})", AccountsRequest::Open{"a1"}},
-                      FormCase{kNavigation, R"({"Edit":{"id":"a1"}})", AccountsRequest::Open{"a1"}},
+                               panes::AccountsRequest::Add{accounts::AccountKind::Nextcloud}},
+                      FormCase{kNavigation, R"({"Open":{"id":"a1"}})", panes::AccountsRequest::Open{"a1"}},
+                      FormCase{kNavigation, R"({"Edit":{"id":"a1"}})", panes::AccountsRequest::Open{"a1"}},
                       FormCase{kNavigation, R"({"Reauthenticate":{"id":"a1"}})",
-                               AccountsRequest::Reauthenticate{"a1"}},
-                      FormCase{kNavigation, R"("CancelForm")", AccountsRequest::CancelForm{}},
-                      FormCase{kNavigation, R"("CancelReauthentication")", AccountsRequest::CancelReauthentication{}},
-                      FormCase{kEffect, R"("SubmitForm")", AccountsRequest::SubmitForm{}},
-                      FormCase{kEffect, R"("SubmitReauthentication")", AccountsRequest::SubmitReauthentication{}}));
+                               panes::AccountsRequest::Reauthenticate{"a1"}},
+                      FormCase{kNavigation, R"("CancelForm")", panes::AccountsRequest::CancelForm{}},
+                      FormCase{kNavigation, R"("CancelReauthentication")", panes::AccountsRequest::CancelReauthentication{}},
+                      FormCase{kEffect, R"("SubmitForm")", panes::AccountsRequest::SubmitForm{}},
+                      FormCase{kEffect, R"("SubmitReauthentication")", panes::AccountsRequest::SubmitReauthentication{}}));
 
 }  // namespace
 }  // namespace settings::settings_app

@@ -130,7 +130,7 @@ TEST(PaneFactory, EverySectionGetsAPageUnderItsHeader) {
     if (section == sections::SettingsSection::Network) {
       EXPECT_EQ(pane_type, "settings::panes::network::NetworkPane");
     }
-    EXPECT_EQ(*descriptor, section_descriptor(section));
+    EXPECT_EQ(*descriptor, panes::section_descriptor(section));
     EXPECT_EQ(descriptor->id, section.id());
   }
 }

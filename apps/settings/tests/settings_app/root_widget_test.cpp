@@ -47,7 +47,7 @@ TEST(SettingsAppState, AFreshRootHasNoShellAndIdleCells) {
   EXPECT_EQ(root.device_mesh_operation().snapshot(), std::nullopt);
   EXPECT_EQ(root.accounts_request().snapshot(), std::nullopt);
   EXPECT_EQ(root.pane_operation().snapshot(), std::nullopt);
-  EXPECT_TRUE(std::holds_alternative<OperationStatus::Idle>(root.operation_status().snapshot()));
+  EXPECT_TRUE(std::holds_alternative<panes::OperationStatus::Idle>(root.operation_status().snapshot()));
   EXPECT_EQ(root.pending_operation_key(), std::nullopt);
   EXPECT_FALSE(root.operation_running());
   EXPECT_FALSE(root.structure_dirty());
@@ -320,7 +320,7 @@ TEST(RootOperations, AnOperationThePageShownCannotCarryOutEndsAtOnce) {
   root.frame();
   EXPECT_EQ(app.section(), sections::SettingsSection::Network);
   EXPECT_EQ(app.operation_status().snapshot(),
-            OperationStatus(OperationStatus::Failed{key, "This page cannot carry out this operation."}));
+            panes::OperationStatus(panes::OperationStatus::Failed{key, "This page cannot carry out this operation."}));
   EXPECT_FALSE(app.pane_operation().snapshot().has_value());
   const auto ended = app.poll_operation_results(id, false);
   ASSERT_TRUE(ended.has_value());

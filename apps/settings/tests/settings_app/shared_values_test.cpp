@@ -5,7 +5,7 @@
 #include "panes/operation_status.h"
 #include "panes/pane_operation.h"
 
-namespace settings::settings_app {
+namespace settings::panes {
 namespace {
 
 namespace op = actions::account_operation;
@@ -65,4 +65,4 @@ TEST(OperationStatus, StartsIdleAndMatchesOnlyItsRunningKey) {
 }
 
 }  // namespace
-}  // namespace settings::settings_app
+}  // namespace settings::panes

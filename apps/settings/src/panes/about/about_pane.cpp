@@ -62,7 +62,7 @@ std::unique_ptr<orvo_ui::Widget> about_view(const SystemFacts* given, std::share
 std::unique_ptr<AboutPage> make_about_page(std::function<SystemFacts()> gather, StartWorker start_worker) {
   return std::make_unique<AboutPage>(AboutPage::Parts{
       "settings::panes::about::AboutPage", "AboutPage", kAboutThread,
-      settings_app::section_descriptor(sections::SettingsSection::About), std::move(gather),
+      panes::section_descriptor(sections::SettingsSection::About), std::move(gather),
       // One launch for the page's life: a view rebuilt when the facts arrive keeps its sentence.
       [launch = ToolLaunch::of(os_actions::tool_intent::identity_backup())](const SystemFacts* facts) {
         return about_view(facts, launch);
@@ -70,7 +70,7 @@ std::unique_ptr<AboutPage> make_about_page(std::function<SystemFacts()> gather, 
       std::move(start_worker)});
 }
 
-std::unique_ptr<orvo_ui::Widget> build_pane(const settings_app::PaneInputs&) {
+std::unique_ptr<orvo_ui::Widget> build_pane(const panes::PaneInputs&) {
   return make_about_page(
       [] {
         SystemFacts facts = gather_system_facts(FactSources::system());

@@ -9,7 +9,7 @@
 #include "panes/gathered_page.h"
 #include "panes/tool_launch.h"
 
-namespace settings::settings_app {
+namespace settings::panes {
 struct PaneInputs;
 }
 
@@ -28,6 +28,6 @@ std::unique_ptr<orvo_ui::Widget> about_view(const SystemFacts* facts, std::share
 std::unique_ptr<AboutPage> make_about_page(std::function<SystemFacts()> gather, StartWorker start_worker);
 
 // The pane factory's builder.
-std::unique_ptr<orvo_ui::Widget> build_pane(const settings_app::PaneInputs& inputs);
+std::unique_ptr<orvo_ui::Widget> build_pane(const panes::PaneInputs& inputs);
 
 }  // namespace settings::panes::about

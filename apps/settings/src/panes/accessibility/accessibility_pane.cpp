@@ -131,7 +131,7 @@ std::unique_ptr<AccessibilityPane> AccessibilityPane::load(StartWorker start_wor
 }
 
 std::optional<orvo_ui::PaneDescriptor> AccessibilityPane::pane_descriptor() {
-  return settings_app::section_descriptor(sections::SettingsSection::Accessibility);
+  return panes::section_descriptor(sections::SettingsSection::Accessibility);
 }
 
 std::optional<orvo_actions::ActionContext> AccessibilityPane::commit_context() {
@@ -339,6 +339,6 @@ std::unique_ptr<orvo_ui::Widget> AccessibilityPane::build_view() {
   return ws::page_stack(std::move(cards));
 }
 
-std::unique_ptr<orvo_ui::Widget> boxed_pane(const settings_app::PaneInputs&) { return AccessibilityPane::load(); }
+std::unique_ptr<orvo_ui::Widget> boxed_pane(const panes::PaneInputs&) { return AccessibilityPane::load(); }
 
 }  // namespace settings::panes::accessibility

@@ -30,7 +30,7 @@
 #include "preferences/records.h"
 #include "preferences/setting_fields.h"
 
-namespace settings::settings_app {
+namespace settings::panes {
 struct PaneInputs;
 }
 
@@ -106,6 +106,6 @@ class AccessibilityPane final : public PaneGlue {
   bool look_failed_ = false;
 };
 
-std::unique_ptr<orvo_ui::Widget> boxed_pane(const settings_app::PaneInputs& inputs);
+std::unique_ptr<orvo_ui::Widget> boxed_pane(const panes::PaneInputs& inputs);
 
 }  // namespace settings::panes::accessibility

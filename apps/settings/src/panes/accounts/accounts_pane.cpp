@@ -14,7 +14,7 @@ namespace settings::panes::accounts {
 
 namespace store = settings::accounts;
 using account_probe::AccountCheckOutcome;
-using settings_app::AccountsRequest;
+using panes::AccountsRequest;
 
 namespace key {
 std::string add(AccountKind kind) {
@@ -59,7 +59,7 @@ AccountsPane AccountsPane::from_app_state(store::RootOverride root_override, sto
   return AccountsPane(std::move(root_override), std::move(lists), {}, sample_mode);
 }
 
-AccountsPane AccountsPane::with_accounts_request(settings_app::AccountsRequestCell cell) && {
+AccountsPane AccountsPane::with_accounts_request(panes::AccountsRequestCell cell) && {
   accounts_request_ = std::move(cell);
   return std::move(*this);
 }
@@ -87,7 +87,7 @@ void AccountsPane::reload() {
 }
 
 std::optional<orvo_ui::PaneDescriptor> AccountsPane::pane_descriptor() {
-  return settings_app::section_descriptor(sections::SettingsSection::ExternalAccounts);
+  return panes::section_descriptor(sections::SettingsSection::ExternalAccounts);
 }
 
 bool AccountsPane::needs_idle_sync() const {

@@ -102,7 +102,7 @@ class AccountsPane final : public PaneGlue {
   // Given lists (examples when `sample_mode`); only the vault is opened.
   static AccountsPane from_app_state(settings::accounts::RootOverride root_override,
                                      settings::accounts::AccountLists lists, bool sample_mode);
-  AccountsPane with_accounts_request(settings_app::AccountsRequestCell cell) &&;
+  AccountsPane with_accounts_request(panes::AccountsRequestCell cell) &&;
   AccountsPane with_account_check(account_probe::AccountCheck check) &&;
   // The monotonic clock of check deadlines (tests replace it).
   AccountsPane with_clock(CheckClock clock) &&;
@@ -224,7 +224,7 @@ class AccountsPane final : public PaneGlue {
   std::vector<RowKeys> row_keys_;
   std::array<std::string, 4> add_keys_;
 
-  settings_app::AccountsRequestCell accounts_request_{std::nullopt};
+  panes::AccountsRequestCell accounts_request_{std::nullopt};
   account_probe::AccountCheck account_check_fn_ = account_probe::shared_account_check();
   CheckClock clock_ = [] { return std::chrono::steady_clock::now(); };
   StoreJobStarter store_job_starter_ = start_store_job;

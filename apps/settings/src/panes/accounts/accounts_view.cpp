@@ -296,7 +296,7 @@ class AccountsPageBuilder {
   }
 
   WidgetBox kind_card(AccountKind kind) {
-    const std::string kind_name(settings_app::to_string(kind));
+    const std::string kind_name(panes::to_string(kind));
     auto add = boxed(account_action_button(controls_, key::add(kind), "Add account", section_resource(),
                                      std::string(kSectionTitle), fmt::format("add-{}", store::id_prefix(kind)),
                                      OperationClass::Navigation, actions::AccountOperation{actions::AccountOperation::Add{kind_name}},

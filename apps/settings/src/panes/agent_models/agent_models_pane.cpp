@@ -23,7 +23,7 @@ namespace settings::panes::agent_models {
 namespace {
 
 using orvo_runtime::Overloaded;
-using settings_app::PaneOperation;
+using panes::PaneOperation;
 namespace op = actions::agent_model_operation;
 
 constexpr std::uint64_t kKibPerGib = 1024 * 1024;
@@ -195,13 +195,13 @@ AgentModelsPane::~AgentModelsPane() {
   }
 }
 
-AgentModelsPane AgentModelsPane::with_pane_operation(settings_app::PaneOperationCell cell) && {
+AgentModelsPane AgentModelsPane::with_pane_operation(panes::PaneOperationCell cell) && {
   operations_.attach_operation_cell(std::move(cell));
   attached_ = true;
   return std::move(*this);
 }
 
-AgentModelsPane AgentModelsPane::with_operation_status(settings_app::OperationStatusCell cell) && {
+AgentModelsPane AgentModelsPane::with_operation_status(panes::OperationStatusCell cell) && {
   operations_.attach_status_cell(std::move(cell));
   return std::move(*this);
 }
@@ -595,7 +595,7 @@ void AgentModelsPane::fail(const AgentModelOperation& operation, std::string sen
   finish_operation(operation, PaneOutcome::failure(std::move(sentence)));
 }
 
-std::unique_ptr<orvo_ui::Widget> agent_models_pane(const settings_app::PaneInputs& inputs) {
+std::unique_ptr<orvo_ui::Widget> agent_models_pane(const panes::PaneInputs& inputs) {
   return std::make_unique<AgentModelsPane>(
       AgentModelsPane::make().with_pane_operation(inputs.pane_operation).with_operation_status(inputs.operation_status));
 }

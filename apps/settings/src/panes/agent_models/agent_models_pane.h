@@ -37,10 +37,6 @@
 #include "panes/pane_inputs.h"
 #include "panes/taken_operation.h"
 
-namespace settings::settings_app {
-struct PaneInputs;
-}
-
 namespace settings::panes::agent_models {
 
 using actions::AgentModelOperation;
@@ -105,8 +101,8 @@ class AgentModelsPane final : public PaneGlue {
   AgentModelsPane(AgentModelsPane&&) = default;
   ~AgentModelsPane() override;
 
-  AgentModelsPane with_pane_operation(settings_app::PaneOperationCell cell) &&;
-  AgentModelsPane with_operation_status(settings_app::OperationStatusCell cell) &&;
+  AgentModelsPane with_pane_operation(panes::PaneOperationCell cell) &&;
+  AgentModelsPane with_operation_status(panes::OperationStatusCell cell) &&;
 
   std::string_view type_name() const override { return "settings::panes::agent_models::AgentModelsPane"; }
   // A pane not mounted by the shell works on the frame's document.
@@ -229,7 +225,7 @@ class AgentModelsPane final : public PaneGlue {
   std::optional<ProviderNotice> provider_notice_;
   std::optional<std::string> unavailable_sentence_;
   std::chrono::steady_clock::time_point last_refresh_;
-  PaneOperations<settings_app::PaneOperation> operations_;
+  PaneOperations<panes::PaneOperation> operations_;
   std::shared_ptr<std::mutex> inputs_lock_ = std::make_shared<std::mutex>();
   KeyInputs key_inputs_;
   FormInputs form_inputs_;
@@ -256,6 +252,6 @@ class AgentModelsPane final : public PaneGlue {
 };
 
 // The pane as the shell mounts it: the system's manager and the shell's cells.
-std::unique_ptr<orvo_ui::Widget> agent_models_pane(const settings_app::PaneInputs& inputs);
+std::unique_ptr<orvo_ui::Widget> agent_models_pane(const panes::PaneInputs& inputs);
 
 }  // namespace settings::panes::agent_models

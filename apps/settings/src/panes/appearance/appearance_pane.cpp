@@ -66,7 +66,7 @@ std::unique_ptr<AppearancePane> AppearancePane::load() {
 }
 
 std::optional<orvo_ui::PaneDescriptor> AppearancePane::pane_descriptor() {
-  return settings_app::section_descriptor(sections::SettingsSection::Appearance);
+  return panes::section_descriptor(sections::SettingsSection::Appearance);
 }
 
 std::optional<orvo_actions::ActionContext> AppearancePane::commit_context() {
@@ -181,6 +181,6 @@ std::unique_ptr<orvo_ui::Widget> AppearancePane::build_view() {
   return ws::page_stack(std::move(cards));
 }
 
-std::unique_ptr<orvo_ui::Widget> boxed_pane(const settings_app::PaneInputs&) { return AppearancePane::load(); }
+std::unique_ptr<orvo_ui::Widget> boxed_pane(const panes::PaneInputs&) { return AppearancePane::load(); }
 
 }  // namespace settings::panes::appearance

@@ -22,7 +22,7 @@
 #include "preferences/records.h"
 #include "preferences/setting_fields.h"
 
-namespace settings::settings_app {
+namespace settings::panes {
 struct PaneInputs;
 }
 
@@ -86,6 +86,6 @@ class AppearancePane final : public PaneGlue {
   std::size_t saves_ = 0;
 };
 
-std::unique_ptr<orvo_ui::Widget> boxed_pane(const settings_app::PaneInputs& inputs);
+std::unique_ptr<orvo_ui::Widget> boxed_pane(const panes::PaneInputs& inputs);
 
 }  // namespace settings::panes::appearance

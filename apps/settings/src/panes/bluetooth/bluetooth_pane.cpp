@@ -98,20 +98,20 @@ BluetoothPane::BluetoothPane(BackendHandle backend, std::vector<BluetoothDevice>
       scanning_(scanning),
       watch_(backend_->watch_service()) {}
 
-BluetoothPane BluetoothPane::with_pane_operation(settings_app::PaneOperationCell cell) && {
+BluetoothPane BluetoothPane::with_pane_operation(panes::PaneOperationCell cell) && {
   operations_.attach_operation_cell(std::move(cell));
   attached_ = true;
   return std::move(*this);
 }
 
-BluetoothPane BluetoothPane::with_operation_status(settings_app::OperationStatusCell cell) && {
+BluetoothPane BluetoothPane::with_operation_status(panes::OperationStatusCell cell) && {
   operations_.attach_status_cell(std::move(cell));
   status_attached_ = true;
   return std::move(*this);
 }
 
 std::optional<orvo_ui::PaneDescriptor> BluetoothPane::pane_descriptor() {
-  return settings_app::section_descriptor(sections::SettingsSection::Bluetooth);
+  return panes::section_descriptor(sections::SettingsSection::Bluetooth);
 }
 
 void BluetoothPane::set_notice(std::string text) {
@@ -120,7 +120,7 @@ void BluetoothPane::set_notice(std::string text) {
 }
 
 bool BluetoothPane::status_runs(const BluetoothOperation& operation) const {
-  return operations_.status_cell().snapshot().is_running(handed_operation_key(settings_app::PaneOperation(operation)));
+  return operations_.status_cell().snapshot().is_running(handed_operation_key(panes::PaneOperation(operation)));
 }
 
 void BluetoothPane::publish_outcome(const BluetoothOperation& operation, PaneOutcome outcome) {
@@ -177,7 +177,7 @@ bool BluetoothPane::start_request(AdapterRequest::Kind request) {
   return true;
 }
 
-std::unique_ptr<orvo_ui::Widget> bluetooth_pane(const settings_app::PaneInputs& inputs) {
+std::unique_ptr<orvo_ui::Widget> bluetooth_pane(const panes::PaneInputs& inputs) {
   return std::make_unique<BluetoothPane>(BluetoothPane::create()
                                              .with_pane_operation(inputs.pane_operation)
                                              .with_operation_status(inputs.operation_status));

@@ -30,10 +30,6 @@
 #include "panes/pane_operation.h"
 #include "panes/service_presence.h"
 
-namespace settings::settings_app {
-struct PaneInputs;
-}
-
 namespace settings::panes::bluetooth {
 
 using BackendHandle = std::shared_ptr<const BluetoothBackend>;
@@ -125,8 +121,8 @@ class BluetoothPane final : public PaneGlue {
   BluetoothPane(BluetoothPane&&) = default;
   ~BluetoothPane() override = default;
 
-  BluetoothPane with_pane_operation(settings_app::PaneOperationCell cell) &&;
-  BluetoothPane with_operation_status(settings_app::OperationStatusCell cell) &&;
+  BluetoothPane with_pane_operation(panes::PaneOperationCell cell) &&;
+  BluetoothPane with_operation_status(panes::OperationStatusCell cell) &&;
 
   std::string_view type_name() const override { return "settings::panes::bluetooth::BluetoothPane"; }
   std::optional<orvo_ui::PaneDescriptor> pane_descriptor() override;
@@ -217,7 +213,7 @@ class BluetoothPane final : public PaneGlue {
   bool reread_wanted_ = false;
   bool staging_ = false;
   bool first_read_done_ = false;
-  PaneOperations<settings_app::PaneOperation> operations_;
+  PaneOperations<panes::PaneOperation> operations_;
   bool powered_ = false;
   bool scanning_ = false;
   bool attached_ = false;
@@ -236,6 +232,6 @@ std::vector<std::unique_ptr<orvo_ui::Widget>> bluetooth_device_rows(const Blueto
                                                                     DocumentControls& controls);
 
 // The pane table's line for the section.
-std::unique_ptr<orvo_ui::Widget> bluetooth_pane(const settings_app::PaneInputs& inputs);
+std::unique_ptr<orvo_ui::Widget> bluetooth_pane(const panes::PaneInputs& inputs);
 
 }  // namespace settings::panes::bluetooth

@@ -332,7 +332,7 @@ void BluetoothPane::track_devices(orvo_doc::Document& document) {
 
 void BluetoothPane::hand_over(orvo_doc::Document& document) {
   const auto* taken = operations_.take(
-      [](const settings_app::PaneOperation& operation) { return std::holds_alternative<BluetoothOperation>(operation); });
+      [](const panes::PaneOperation& operation) { return std::holds_alternative<BluetoothOperation>(operation); });
   if (!taken) return;
   const auto& operation = std::get<BluetoothOperation>(*taken);
   // Every request but a refresh reads the list, power and discovery first: a device found since (by

@@ -82,7 +82,7 @@ DeviceMeshPane DeviceMeshPane::with_pane_operation(OperationCell cell) && {
   return std::move(*this);
 }
 
-DeviceMeshPane DeviceMeshPane::with_operation_status(settings_app::OperationStatusCell cell) && {
+DeviceMeshPane DeviceMeshPane::with_operation_status(panes::OperationStatusCell cell) && {
   status_cell_ = std::move(cell);
   return std::move(*this);
 }

@@ -73,14 +73,14 @@ struct MeshClock {
 
 class DeviceMeshPane final : public PaneGlue {
  public:
-  using OperationCell = settings_app::DeviceMeshOperationCell;
+  using OperationCell = panes::DeviceMeshOperationCell;
 
   // Reads the relay configuration, the mesh files, the fleet and the Continuity choices.
   DeviceMeshPane();
   DeviceMeshPane(DeviceMeshPane&&) = default;
 
   DeviceMeshPane with_pane_operation(OperationCell cell) &&;
-  DeviceMeshPane with_operation_status(settings_app::OperationStatusCell cell) &&;
+  DeviceMeshPane with_operation_status(panes::OperationStatusCell cell) &&;
   // Replaces the clocks; the next refresh is due one interval after the new clock's now.
   DeviceMeshPane with_clock(MeshClock clock) &&;
 
@@ -214,7 +214,7 @@ class DeviceMeshPane final : public PaneGlue {
   std::size_t paired_home_server_count_ = 0;
   std::size_t health_check_cursor_ = 0;
   std::optional<OperationCell> operation_cell_;
-  std::optional<settings_app::OperationStatusCell> status_cell_;
+  std::optional<panes::OperationStatusCell> status_cell_;
   bool reset_keys_ = true;
   bool reapply_pending_ = false;
   bool discovering_ = false;

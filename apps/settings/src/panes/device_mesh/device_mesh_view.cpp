@@ -559,7 +559,7 @@ MeshPageState DeviceMeshPane::page_state() const {
 
 std::unique_ptr<orvo_ui::Widget> DeviceMeshPane::build_view() { return build_device_mesh_page(page_state(), controls_); }
 
-std::unique_ptr<orvo_ui::Widget> device_mesh_pane(const settings_app::PaneInputs& inputs) {
+std::unique_ptr<orvo_ui::Widget> device_mesh_pane(const panes::PaneInputs& inputs) {
   return std::make_unique<DeviceMeshPane>(DeviceMeshPane()
                                               .with_pane_operation(inputs.device_mesh_operation)
                                               .with_operation_status(inputs.operation_status));

@@ -22,7 +22,7 @@
 #include "panes/document_controls.h"
 #include "settings_store/roaming_provenance.h"
 
-namespace settings::settings_app {
+namespace settings::panes {
 struct PaneInputs;
 }
 
@@ -71,6 +71,6 @@ std::string provenance_text(const ProvenanceSource& winner, const std::vector<Pr
 std::unique_ptr<orvo_ui::Widget> build_device_mesh_page(const MeshPageState& state, DocumentControls& controls);
 
 // The pane of the "devices_sync" line of the pane table, with the shell's cells.
-std::unique_ptr<orvo_ui::Widget> device_mesh_pane(const settings_app::PaneInputs& inputs);
+std::unique_ptr<orvo_ui::Widget> device_mesh_pane(const panes::PaneInputs& inputs);
 
 }  // namespace settings::panes::device_mesh

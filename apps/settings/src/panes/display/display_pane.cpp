@@ -129,20 +129,20 @@ DisplayPane DisplayPane::with_builtin_display(std::shared_ptr<const os_actions::
 
 DisplayPane::~DisplayPane() = default;
 
-DisplayPane DisplayPane::with_pane_operation(settings_app::PaneOperationCell cell) && {
+DisplayPane DisplayPane::with_pane_operation(panes::PaneOperationCell cell) && {
   operations_.attach_operation_cell(std::move(cell));
   attached_ = true;
   return std::move(*this);
 }
 
-DisplayPane DisplayPane::with_operation_status(settings_app::OperationStatusCell cell) && {
+DisplayPane DisplayPane::with_operation_status(panes::OperationStatusCell cell) && {
   operations_.attach_status_cell(std::move(cell));
   reporting_ = true;
   return std::move(*this);
 }
 
 std::optional<orvo_ui::PaneDescriptor> DisplayPane::pane_descriptor() {
-  return settings_app::section_descriptor(sections::SettingsSection::Displays);
+  return panes::section_descriptor(sections::SettingsSection::Displays);
 }
 
 std::vector<const DisplayOutput*> DisplayPane::output_refs() const {
@@ -220,7 +220,7 @@ std::optional<orvo_ui::Deadline> DisplayPane::next_wake_deadline() const {
   return deadline && *deadline < second ? deadline : second;
 }
 
-std::unique_ptr<orvo_ui::Widget> display_pane(const settings_app::PaneInputs& inputs) {
+std::unique_ptr<orvo_ui::Widget> display_pane(const panes::PaneInputs& inputs) {
   return std::make_unique<DisplayPane>(
       DisplayPane().with_pane_operation(inputs.pane_operation).with_operation_status(inputs.operation_status));
 }

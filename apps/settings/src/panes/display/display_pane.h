@@ -38,10 +38,6 @@
 #include "preferences/records.h"
 #include "settings_store/display_transaction.h"
 
-namespace settings::settings_app {
-struct PaneInputs;
-}
-
 namespace settings::panes::display {
 
 inline constexpr std::string_view kProbeThread = "settings-display-probe";
@@ -124,8 +120,8 @@ class DisplayPane final : public PaneGlue {
   DisplayPane(DisplayPane&&) = default;
   ~DisplayPane() override;
 
-  DisplayPane with_pane_operation(settings_app::PaneOperationCell cell) &&;
-  DisplayPane with_operation_status(settings_app::OperationStatusCell cell) &&;
+  DisplayPane with_pane_operation(panes::PaneOperationCell cell) &&;
+  DisplayPane with_operation_status(panes::OperationStatusCell cell) &&;
 
   std::string_view type_name() const override { return "settings::panes::display::DisplayPane"; }
   std::optional<orvo_ui::PaneDescriptor> pane_descriptor() override;
@@ -215,7 +211,7 @@ class DisplayPane final : public PaneGlue {
   void load_live_configuration();
 
   DisplayServices services_;
-  PaneOperations<settings_app::PaneOperation> operations_;
+  PaneOperations<panes::PaneOperation> operations_;
   bool attached_ = false;
   bool reporting_ = false;
   bool document_dirty_ = true;
@@ -265,6 +261,6 @@ class DisplayPane final : public PaneGlue {
 };
 
 // The pane table's line for the Displays section.
-std::unique_ptr<orvo_ui::Widget> display_pane(const settings_app::PaneInputs& inputs);
+std::unique_ptr<orvo_ui::Widget> display_pane(const panes::PaneInputs& inputs);
 
 }  // namespace settings::panes::display

@@ -150,7 +150,7 @@ void DisplayPane::sync_pane(orvo_doc::Document* document, orvo_ui::SyncContext&)
   if (service_changed_->exchange(false)) read_service_presence();
   watch_snapshot();
   if (document_dirty_) publish_all(working);
-  if (const auto* taken = operations_.take([](const settings_app::PaneOperation& operation) {
+  if (const auto* taken = operations_.take([](const panes::PaneOperation& operation) {
         return std::holds_alternative<DisplayOperation>(operation);
       })) {
     const auto& operation = std::get<DisplayOperation>(*taken);

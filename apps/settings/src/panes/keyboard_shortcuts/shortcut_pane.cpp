@@ -239,6 +239,6 @@ std::unique_ptr<orvo_ui::Widget> ShortcutPane::build_view() {
   return ws::page_stack(std::move(cards));
 }
 
-std::unique_ptr<orvo_ui::Widget> boxed_pane(const settings_app::PaneInputs&) { return ShortcutPane::load(); }
+std::unique_ptr<orvo_ui::Widget> boxed_pane(const panes::PaneInputs&) { return ShortcutPane::load(); }
 
 }  // namespace settings::panes::keyboard_shortcuts

@@ -29,7 +29,7 @@
 #include "panes/pane_glue.h"
 #include "settings_store/shortcut_config.h"
 
-namespace settings::settings_app {
+namespace settings::panes {
 struct PaneInputs;
 }
 namespace settings::actions {
@@ -100,6 +100,6 @@ class ShortcutPane final : public PaneGlue {
   std::size_t dispatches_ = 0;
 };
 
-std::unique_ptr<orvo_ui::Widget> boxed_pane(const settings_app::PaneInputs& inputs);
+std::unique_ptr<orvo_ui::Widget> boxed_pane(const panes::PaneInputs& inputs);
 
 }  // namespace settings::panes::keyboard_shortcuts

@@ -127,7 +127,7 @@ MouseKeyboardPane::MouseKeyboardPane(preferences::InputPrefs input, Catalogue ca
       catalogue_(std::move(catalogue)),
       check_spelling_(check_spelling),
       auto_correct_(auto_correct),
-      status_(settings_app::OperationStatus{}) {
+      status_(panes::OperationStatus{}) {
   input_.normalise_sources();
   use_frame_document();
   mark_structure_dirty();
@@ -363,7 +363,7 @@ std::unique_ptr<orvo_ui::Widget> MouseKeyboardPane::build_view() {
   return ws::page_stack(std::move(cards));
 }
 
-std::unique_ptr<orvo_ui::Widget> boxed_pane(const settings_app::PaneInputs& inputs) {
+std::unique_ptr<orvo_ui::Widget> boxed_pane(const panes::PaneInputs& inputs) {
   return std::make_unique<MouseKeyboardPane>(
       MouseKeyboardPane::load().with_operation_status(inputs.operation_status));
 }

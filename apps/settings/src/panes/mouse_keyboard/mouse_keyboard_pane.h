@@ -26,7 +26,7 @@
 #include "panes/worker_read.h"
 #include "settings_store/keyboard_layouts.h"
 
-namespace settings::settings_app {
+namespace settings::panes {
 struct PaneInputs;
 }
 
@@ -62,7 +62,7 @@ void save_text_assistance(std::string_view key, bool value);
 class MouseKeyboardPane final : public PaneGlue {
  public:
   using Catalogue = std::vector<settings_store::hardware::KeyboardLayout>;
-  using StatusCell = orvo_ui::PublishedCell<settings_app::OperationStatus>;
+  using StatusCell = orvo_ui::PublishedCell<panes::OperationStatus>;
 
   MouseKeyboardPane(preferences::InputPrefs input, Catalogue catalogue, bool check_spelling, bool auto_correct);
   // The pane of the saved preferences, the saved text-assistance section and the process's layout
@@ -119,6 +119,6 @@ class MouseKeyboardPane final : public PaneGlue {
 };
 
 // The pane table's line for the Mouse & Keyboard section.
-std::unique_ptr<orvo_ui::Widget> boxed_pane(const settings_app::PaneInputs& inputs);
+std::unique_ptr<orvo_ui::Widget> boxed_pane(const panes::PaneInputs& inputs);
 
 }  // namespace settings::panes::mouse_keyboard

@@ -62,20 +62,20 @@ NetworkPane::~NetworkPane() {
   }
 }
 
-NetworkPane NetworkPane::with_pane_operation(settings_app::PaneOperationCell cell) && {
+NetworkPane NetworkPane::with_pane_operation(panes::PaneOperationCell cell) && {
   operations_.attach_operation_cell(std::move(cell));
   attached_ = true;
   return std::move(*this);
 }
 
-NetworkPane NetworkPane::with_operation_status(settings_app::OperationStatusCell cell) && {
+NetworkPane NetworkPane::with_operation_status(panes::OperationStatusCell cell) && {
   operations_.attach_status_cell(std::move(cell));
   status_attached_ = true;
   return std::move(*this);
 }
 
 std::optional<orvo_ui::PaneDescriptor> NetworkPane::pane_descriptor() {
-  return settings_app::section_descriptor(sections::SettingsSection::Network);
+  return panes::section_descriptor(sections::SettingsSection::Network);
 }
 
 void NetworkPane::use_profiles(std::vector<net::SavedNetworkProfile> profiles,
@@ -159,11 +159,11 @@ void NetworkPane::take_machine_replies(orvo_doc::Document& document) {
 
 bool NetworkPane::operation_is_current(const NetworkOperation& operation) const {
   if (!status_attached_) return true;
-  return operations_.status_cell().snapshot().is_running(handed_operation_key(settings_app::PaneOperation(operation)));
+  return operations_.status_cell().snapshot().is_running(handed_operation_key(panes::PaneOperation(operation)));
 }
 
 bool NetworkPane::nothing_running() const {
-  return !std::holds_alternative<settings_app::OperationStatus::Running>(operations_.status_cell().snapshot());
+  return !std::holds_alternative<panes::OperationStatus::Running>(operations_.status_cell().snapshot());
 }
 
 void NetworkPane::set_status(std::string message, StatusCard card) {
@@ -290,7 +290,7 @@ std::expected<net::HotspotConfiguration, std::string> NetworkPane::hotspot_confi
 
 std::unique_ptr<orvo_ui::Widget> NetworkPane::build_view() { return content(); }
 
-std::unique_ptr<orvo_ui::Widget> network_pane(const settings_app::PaneInputs& inputs) {
+std::unique_ptr<orvo_ui::Widget> network_pane(const panes::PaneInputs& inputs) {
   return std::make_unique<NetworkPane>(
       NetworkPane().with_pane_operation(inputs.pane_operation).with_operation_status(inputs.operation_status));
 }

@@ -38,10 +38,6 @@
 #include "panes/pane_operation.h"
 #include "panes/service_presence.h"
 
-namespace settings::settings_app {
-struct PaneInputs;
-}
-
 namespace settings::panes::network {
 
 inline constexpr std::string_view kMobilePinField = "__mobile_pin";
@@ -79,8 +75,8 @@ class NetworkPane final : public PaneGlue {
   NetworkPane(NetworkPane&&) = default;
   ~NetworkPane() override;
 
-  NetworkPane with_pane_operation(settings_app::PaneOperationCell cell) &&;
-  NetworkPane with_operation_status(settings_app::OperationStatusCell cell) &&;
+  NetworkPane with_pane_operation(panes::PaneOperationCell cell) &&;
+  NetworkPane with_operation_status(panes::OperationStatusCell cell) &&;
 
   std::string_view type_name() const override { return "settings::panes::network::NetworkPane"; }
   std::optional<orvo_ui::PaneDescriptor> pane_descriptor() override;
@@ -245,7 +241,7 @@ class NetworkPane final : public PaneGlue {
   std::string failure_text(std::string_view what, const orvo_runtime::Failure& error);
 
   std::shared_ptr<const NetworkServices> services_;
-  PaneOperations<settings_app::PaneOperation> operations_;
+  PaneOperations<panes::PaneOperation> operations_;
   bool attached_ = false;
   bool status_attached_ = false;
   bool loaded_ = false;
@@ -326,6 +322,6 @@ void NetworkPane::call_on_worker(std::string task, std::function<Result()> call,
 }
 
 // The pane table's line for the section.
-std::unique_ptr<orvo_ui::Widget> network_pane(const settings_app::PaneInputs& inputs);
+std::unique_ptr<orvo_ui::Widget> network_pane(const panes::PaneInputs& inputs);
 
 }  // namespace settings::panes::network

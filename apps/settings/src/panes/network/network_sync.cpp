@@ -287,7 +287,7 @@ void NetworkPane::seed_profiles(orvo_doc::Document& document) {
 void NetworkPane::hand_over(orvo_doc::Document& document) {
   if (!operations_.in_hand()) {
     hand_over_written_ = false;
-    (void)operations_.take([](const settings_app::PaneOperation& operation) {
+    (void)operations_.take([](const panes::PaneOperation& operation) {
       return std::holds_alternative<NetworkOperation>(operation);
     });
   }

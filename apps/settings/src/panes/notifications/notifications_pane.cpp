@@ -418,6 +418,6 @@ void NotificationsPane::add_app_cards(std::vector<std::unique_ptr<orvo_ui::Widge
   }
 }
 
-std::unique_ptr<orvo_ui::Widget> boxed_pane(const settings_app::PaneInputs&) { return NotificationsPane::load(); }
+std::unique_ptr<orvo_ui::Widget> boxed_pane(const panes::PaneInputs&) { return NotificationsPane::load(); }
 
 }  // namespace settings::panes::notifications

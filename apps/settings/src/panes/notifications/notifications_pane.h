@@ -34,7 +34,7 @@
 #include "services/installed_apps.h"
 #include "preferences/records.h"
 
-namespace settings::settings_app {
+namespace settings::panes {
 struct PaneInputs;
 }
 
@@ -127,6 +127,6 @@ class NotificationsPane final : public PaneGlue {
   std::vector<AppRuleState> app_states_;
 };
 
-std::unique_ptr<orvo_ui::Widget> boxed_pane(const settings_app::PaneInputs& inputs);
+std::unique_ptr<orvo_ui::Widget> boxed_pane(const panes::PaneInputs& inputs);
 
 }  // namespace settings::panes::notifications

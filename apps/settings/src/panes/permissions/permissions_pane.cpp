@@ -197,7 +197,7 @@ std::unique_ptr<PermissionsPage> make_permissions_page(
     std::function<PermissionsReading()> read, StartWorker start_worker,
     std::function<std::optional<PermissionsReading>(const PermissionsReading&)> refresh) {
   PermissionsPage::Parts parts{"settings::panes::permissions::PermissionsPage", "PermissionsPage", kPrivacyThread,
-                               settings_app::section_descriptor(sections::SettingsSection::Permissions),
+                               panes::section_descriptor(sections::SettingsSection::Permissions),
                                std::move(read),
                                // One launch for the page's life: a rebuilt view keeps its sentence.
                                [launch = ToolLaunch::of(os_actions::tool_intent::workspace_page(kWorkspaceAccessPage))](
@@ -207,7 +207,7 @@ std::unique_ptr<PermissionsPage> make_permissions_page(
   return std::make_unique<PermissionsPage>(std::move(parts));
 }
 
-std::unique_ptr<orvo_ui::Widget> build_pane(const settings_app::PaneInputs&) {
+std::unique_ptr<orvo_ui::Widget> build_pane(const panes::PaneInputs&) {
   return make_permissions_page(read_permissions, default_start_worker(), refresh_privacy);
 }
 

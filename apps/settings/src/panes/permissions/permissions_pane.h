@@ -18,7 +18,7 @@
 #include "panes/permissions/device_security.h"
 #include "panes/permissions/workspace_grants.h"
 
-namespace settings::settings_app {
+namespace settings::panes {
 struct PaneInputs;
 }
 
@@ -57,6 +57,6 @@ std::unique_ptr<PermissionsPage> make_permissions_page(
     std::function<std::optional<PermissionsReading>(const PermissionsReading&)> refresh = nullptr);
 
 // The pane factory's builder.
-std::unique_ptr<orvo_ui::Widget> build_pane(const settings_app::PaneInputs& inputs);
+std::unique_ptr<orvo_ui::Widget> build_pane(const panes::PaneInputs& inputs);
 
 }  // namespace settings::panes::permissions

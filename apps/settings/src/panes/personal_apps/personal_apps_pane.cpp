@@ -213,6 +213,6 @@ std::unique_ptr<orvo_ui::Widget> PersonalAppsPane::build_view() {
   return ws::page_stack(std::move(cards));
 }
 
-std::unique_ptr<orvo_ui::Widget> boxed_pane(const settings_app::PaneInputs&) { return PersonalAppsPane::load(); }
+std::unique_ptr<orvo_ui::Widget> boxed_pane(const panes::PaneInputs&) { return PersonalAppsPane::load(); }
 
 }  // namespace settings::panes::personal_apps

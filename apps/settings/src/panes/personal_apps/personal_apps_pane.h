@@ -35,7 +35,7 @@
 #include "panes/tool_launch.h"
 #include "panes/worker_read.h"
 
-namespace settings::settings_app {
+namespace settings::panes {
 struct PaneInputs;
 }
 
@@ -112,6 +112,6 @@ class PersonalAppsPane final : public PaneGlue {
   std::size_t saves_ = 0;
 };
 
-std::unique_ptr<orvo_ui::Widget> boxed_pane(const settings_app::PaneInputs& inputs);
+std::unique_ptr<orvo_ui::Widget> boxed_pane(const panes::PaneInputs& inputs);
 
 }  // namespace settings::panes::personal_apps

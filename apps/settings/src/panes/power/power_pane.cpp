@@ -313,13 +313,13 @@ bool PowerPane::take_facts() {
   return true;
 }
 
-PowerPane PowerPane::with_pane_operation(settings_app::PaneOperationCell cell) && {
+PowerPane PowerPane::with_pane_operation(panes::PaneOperationCell cell) && {
   operations_.attach_operation_cell(std::move(cell));
   attached_ = true;
   return std::move(*this);
 }
 
-PowerPane PowerPane::with_operation_status(settings_app::OperationStatusCell cell) && {
+PowerPane PowerPane::with_operation_status(panes::OperationStatusCell cell) && {
   operations_.attach_status_cell(std::move(cell));
   reporting_ = true;
   return std::move(*this);
@@ -340,7 +340,7 @@ void PowerPane::sync_pane(orvo_doc::Document* document, orvo_ui::SyncContext&) {
   // An operation is taken at once, as the shell expects; until the facts arrive nothing is
   // published and it waits in hand.
   operations_.take(
-      [](const settings_app::PaneOperation& operation) { return std::holds_alternative<PowerOperation>(operation); });
+      [](const panes::PaneOperation& operation) { return std::holds_alternative<PowerOperation>(operation); });
   follow_services();
   if (!take_facts()) return;
   if (document_dirty_) publish_all(working);
@@ -356,7 +356,7 @@ void PowerPane::sync_pane(orvo_doc::Document* document, orvo_ui::SyncContext&) {
   }
 
   const auto status = operations_.status_cell().snapshot();
-  if (!reporting_ || std::holds_alternative<settings_app::OperationStatus::Running>(status)) {
+  if (!reporting_ || std::holds_alternative<panes::OperationStatus::Running>(status)) {
     run_handlers(working);
   } else {
     reset_to_published(working);
@@ -427,7 +427,7 @@ void PowerPane::reset_to_published(orvo_doc::Document& document) {
 
 bool PowerPane::may_apply(const PowerOperation& operation) const {
   if (!reporting_) return true;
-  return operations_.status_cell().snapshot().is_running(handed_operation_key(settings_app::PaneOperation(operation)));
+  return operations_.status_cell().snapshot().is_running(handed_operation_key(panes::PaneOperation(operation)));
 }
 
 void PowerPane::report(const PowerOperation& operation, PaneOutcome outcome) {
@@ -440,7 +440,7 @@ void PowerPane::report(const PowerOperation& operation, PaneOutcome outcome) {
     }
   }
   // An operation that reached the pane only through the Running status.
-  TakenOperation<settings_app::PaneOperation> running{settings_app::PaneOperation(operation)};
+  TakenOperation<panes::PaneOperation> running{panes::PaneOperation(operation)};
   running.finish(operations_.status_cell(), std::move(outcome));
 }
 
@@ -659,7 +659,7 @@ void PowerPane::settle_operation() {
   operations_.settle(pending, settled_outcome(*operation));
 }
 
-std::unique_ptr<orvo_ui::Widget> power_pane(const settings_app::PaneInputs& inputs) {
+std::unique_ptr<orvo_ui::Widget> power_pane(const panes::PaneInputs& inputs) {
   return std::make_unique<PowerPane>(PowerPane::load()
                                          .with_pane_operation(inputs.pane_operation)
                                          .with_operation_status(inputs.operation_status));

@@ -37,10 +37,6 @@
 #include "panes/operation_status.h"
 #include "panes/pane_operation.h"
 
-namespace settings::settings_app {
-struct PaneInputs;
-}
-
 namespace settings::panes::power {
 
 using actions::PowerOperation;
@@ -101,8 +97,8 @@ class PowerPane final : public PaneGlue {
   // and reads its facts again when either comes or goes.
   static PowerPane load();
 
-  PowerPane with_pane_operation(settings_app::PaneOperationCell cell) &&;
-  PowerPane with_operation_status(settings_app::OperationStatusCell cell) &&;
+  PowerPane with_pane_operation(panes::PaneOperationCell cell) &&;
+  PowerPane with_operation_status(panes::OperationStatusCell cell) &&;
 
   std::string_view type_name() const override { return "settings::panes::power::PowerPane"; }
   std::optional<orvo_ui::PaneDescriptor> pane_descriptor() override;
@@ -158,7 +154,7 @@ class PowerPane final : public PaneGlue {
 
   PowerFacts facts_;
   std::shared_ptr<const os_actions::Dispatcher> dispatcher_;
-  PaneOperations<settings_app::PaneOperation> operations_;
+  PaneOperations<panes::PaneOperation> operations_;
   preferences::PowerPrefs prefs_;
   preferences::PowerPrefs published_;
   std::uint8_t active_profile_ = 1;
@@ -188,6 +184,6 @@ class PowerPane final : public PaneGlue {
 };
 
 // The pane table's line for the section.
-std::unique_ptr<orvo_ui::Widget> power_pane(const settings_app::PaneInputs& inputs);
+std::unique_ptr<orvo_ui::Widget> power_pane(const panes::PaneInputs& inputs);
 
 }  // namespace settings::panes::power

@@ -57,7 +57,7 @@ PrintersPane::PrintersPane(PrintersServices services)
   start_status_refresh();
 }
 
-PrintersPane PrintersPane::with_pane_operation(PaneOperations<settings_app::PaneOperation>::Cell cell) && {
+PrintersPane PrintersPane::with_pane_operation(PaneOperations<panes::PaneOperation>::Cell cell) && {
   operations_.attach_operation_cell(std::move(cell));
   return std::move(*this);
 }
@@ -68,7 +68,7 @@ PrintersPane PrintersPane::with_operation_status(StatusCell cell) && {
 }
 
 std::optional<orvo_ui::PaneDescriptor> PrintersPane::pane_descriptor() {
-  return settings_app::section_descriptor(sections::SettingsSection::Printers);
+  return panes::section_descriptor(sections::SettingsSection::Printers);
 }
 
 std::optional<orvo_ui::Deadline> PrintersPane::next_wake_deadline() const {
@@ -284,7 +284,7 @@ void PrintersPane::take_actions() {
 
 void PrintersPane::take_operation() {
   const auto* taken = operations_.take(
-      [](const settings_app::PaneOperation& operation) { return std::holds_alternative<Op>(operation); });
+      [](const panes::PaneOperation& operation) { return std::holds_alternative<Op>(operation); });
   if (!taken) return;
   const auto& operation = std::get<Op>(*taken);
   if (std::holds_alternative<Op::Refresh>(operation)) {
@@ -417,7 +417,7 @@ void PrintersPane::sync_pane(orvo_doc::Document* document, orvo_ui::SyncContext&
   operations_.settle(awaiting_ != Awaiting::Nothing, PaneOutcome::failure(std::string(kNotCarriedOut)));
 }
 
-std::unique_ptr<orvo_ui::Widget> printers_pane(const settings_app::PaneInputs& inputs) {
+std::unique_ptr<orvo_ui::Widget> printers_pane(const panes::PaneInputs& inputs) {
   return std::make_unique<PrintersPane>(
       PrintersPane().with_pane_operation(inputs.pane_operation).with_operation_status(inputs.operation_status));
 }

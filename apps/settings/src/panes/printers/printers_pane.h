@@ -37,7 +37,7 @@
 #include "panes/pane_operation.h"
 #include "panes/service_presence.h"
 
-namespace settings::settings_app {
+namespace settings::panes {
 struct PaneInputs;
 }
 
@@ -68,7 +68,7 @@ class PrintersPane final : public PaneGlue {
   PrintersPane(PrintersPane&&) = default;
 
   // The shell's cells replace the pane's own.
-  [[nodiscard]] PrintersPane with_pane_operation(PaneOperations<settings_app::PaneOperation>::Cell cell) &&;
+  [[nodiscard]] PrintersPane with_pane_operation(PaneOperations<panes::PaneOperation>::Cell cell) &&;
   [[nodiscard]] PrintersPane with_operation_status(StatusCell cell) &&;
 
   std::string_view type_name() const override { return "settings::panes::printers::PrintersPane"; }
@@ -124,7 +124,7 @@ class PrintersPane final : public PaneGlue {
   std::string worded(std::string_view error);
 
   PrintersServices services_;
-  PaneOperations<settings_app::PaneOperation> operations_;
+  PaneOperations<panes::PaneOperation> operations_;
   Awaiting awaiting_ = Awaiting::Nothing;
 
   std::vector<printing::PrinterQueue> queues_;
@@ -157,6 +157,6 @@ class PrintersPane final : public PaneGlue {
 };
 
 // The pane table's line for the section.
-std::unique_ptr<orvo_ui::Widget> printers_pane(const settings_app::PaneInputs& inputs);
+std::unique_ptr<orvo_ui::Widget> printers_pane(const panes::PaneInputs& inputs);
 
 }  // namespace settings::panes::printers

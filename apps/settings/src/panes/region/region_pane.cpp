@@ -170,7 +170,7 @@ std::unique_ptr<orvo_ui::Widget> RegionPane::build_view() {
   return ws::page_stack(std::move(cards));
 }
 
-std::unique_ptr<orvo_ui::Widget> boxed_pane(const settings_app::PaneInputs& inputs) {
+std::unique_ptr<orvo_ui::Widget> boxed_pane(const panes::PaneInputs& inputs) {
   return RegionPane::load(RegionPane::WidthSource(inputs.content_width));
 }
 

@@ -28,7 +28,7 @@
 #include "panes/setting_sync.h"
 #include "preferences/locale.h"
 
-namespace settings::settings_app {
+namespace settings::panes {
 struct PaneInputs;
 }
 
@@ -116,6 +116,6 @@ class RegionPane final : public PaneGlue {
   std::size_t saves_ = 0;
 };
 
-std::unique_ptr<orvo_ui::Widget> boxed_pane(const settings_app::PaneInputs& inputs);
+std::unique_ptr<orvo_ui::Widget> boxed_pane(const panes::PaneInputs& inputs);
 
 }  // namespace settings::panes::region

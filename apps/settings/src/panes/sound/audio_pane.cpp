@@ -151,20 +151,20 @@ void AudioPane::use_probe(AudioProbe probe) {
   mark_structure_dirty();
 }
 
-AudioPane AudioPane::with_pane_operation(settings_app::PaneOperationCell cell) && {
+AudioPane AudioPane::with_pane_operation(panes::PaneOperationCell cell) && {
   operations_.attach_operation_cell(std::move(cell));
   attached_ = true;
   return std::move(*this);
 }
 
-AudioPane AudioPane::with_operation_status(settings_app::OperationStatusCell cell) && {
+AudioPane AudioPane::with_operation_status(panes::OperationStatusCell cell) && {
   operations_.attach_status_cell(std::move(cell));
   status_attached_ = true;
   return std::move(*this);
 }
 
 std::optional<orvo_ui::PaneDescriptor> AudioPane::pane_descriptor() {
-  return settings_app::section_descriptor(sections::SettingsSection::Sound);
+  return panes::section_descriptor(sections::SettingsSection::Sound);
 }
 
 void AudioPane::rebuild_device_lists() {
@@ -259,7 +259,7 @@ std::optional<std::string> AudioPane::save_audio_prefs(const std::function<void(
   return std::nullopt;
 }
 
-std::unique_ptr<orvo_ui::Widget> audio_pane(const settings_app::PaneInputs& inputs) {
+std::unique_ptr<orvo_ui::Widget> audio_pane(const panes::PaneInputs& inputs) {
   return std::make_unique<AudioPane>(
       AudioPane().with_pane_operation(inputs.pane_operation).with_operation_status(inputs.operation_status));
 }

@@ -31,10 +31,6 @@
 #include "panes/pane_operation.h"
 #include "panes/service_presence.h"
 
-namespace settings::settings_app {
-struct PaneInputs;
-}
-
 namespace settings::panes::sound {
 
 // Document keys.
@@ -83,8 +79,8 @@ class AudioPane final : public PaneGlue {
   explicit AudioPane(AudioServices services = real_audio_services());
   AudioPane(AudioPane&&) = default;
 
-  AudioPane with_pane_operation(settings_app::PaneOperationCell cell) &&;
-  AudioPane with_operation_status(settings_app::OperationStatusCell cell) &&;
+  AudioPane with_pane_operation(panes::PaneOperationCell cell) &&;
+  AudioPane with_operation_status(panes::OperationStatusCell cell) &&;
 
   std::string_view type_name() const override { return "settings::panes::sound::AudioPane"; }
   std::optional<orvo_ui::PaneDescriptor> pane_descriptor() override;
@@ -210,7 +206,7 @@ class AudioPane final : public PaneGlue {
   std::optional<PendingChange> pending_change_;
   std::optional<orvo_runtime::Receiver<AudioProbe>> probe_receiver_;
   std::uint64_t last_job_ = 0;
-  PaneOperations<settings_app::PaneOperation> operations_;
+  PaneOperations<panes::PaneOperation> operations_;
   bool attached_ = false;
   bool status_attached_ = false;
   // The key the operation in hand wrote, and how it ends when the pass finds nothing to do.
@@ -255,6 +251,6 @@ class AudioPane final : public PaneGlue {
 };
 
 // The pane table's line for the section.
-std::unique_ptr<orvo_ui::Widget> audio_pane(const settings_app::PaneInputs& inputs);
+std::unique_ptr<orvo_ui::Widget> audio_pane(const panes::PaneInputs& inputs);
 
 }  // namespace settings::panes::sound

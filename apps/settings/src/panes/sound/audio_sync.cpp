@@ -165,13 +165,13 @@ void AudioPane::adopt_streams(Document& document) {
 }
 
 bool AudioPane::audio_operation_running() const {
-  const settings_app::OperationStatus status = operations_.status_cell().snapshot();
-  const auto* running = std::get_if<settings_app::OperationStatus::Running>(&status);
+  const panes::OperationStatus status = operations_.status_cell().snapshot();
+  const auto* running = std::get_if<panes::OperationStatus::Running>(&status);
   return running && running->key.starts_with(AudioOperation::kKind);
 }
 
 void AudioPane::take_operation() {
-  const auto* handed = operations_.take([](const settings_app::PaneOperation& operation) {
+  const auto* handed = operations_.take([](const panes::PaneOperation& operation) {
     return std::holds_alternative<AudioOperation>(operation);
   });
   if (handed) operation_unwritten_ = true;

@@ -111,7 +111,7 @@ StoragePane::StoragePane(policy::StorageRoots roots, StorageServices services)
   start_local(std::nullopt);
 }
 
-StoragePane StoragePane::with_pane_operation(PaneOperations<settings_app::PaneOperation>::Cell cell) && {
+StoragePane StoragePane::with_pane_operation(PaneOperations<panes::PaneOperation>::Cell cell) && {
   operations_.attach_operation_cell(std::move(cell));
   attached_ = true;
   return std::move(*this);
@@ -123,7 +123,7 @@ StoragePane StoragePane::with_operation_status(StatusCell cell) && {
 }
 
 std::optional<orvo_ui::PaneDescriptor> StoragePane::pane_descriptor() {
-  return settings_app::section_descriptor(sections::SettingsSection::Storage);
+  return panes::section_descriptor(sections::SettingsSection::Storage);
 }
 
 void StoragePane::sync(orvo_ui::SyncContext& context) {
@@ -207,7 +207,7 @@ void StoragePane::sync_pane(orvo_doc::Document* document, orvo_ui::SyncContext&)
 
 void StoragePane::take_operation(orvo_doc::Document& document) {
   const auto* taken = operations_.take(
-      [](const settings_app::PaneOperation& operation) { return std::holds_alternative<Operation>(operation); });
+      [](const panes::PaneOperation& operation) { return std::holds_alternative<Operation>(operation); });
   if (!taken) return;
   const std::size_t variant = std::get<Operation>(*taken).index();
   (void)lib::put_if_changed(document, object_, kActionKeys[variant], orvo_doc::ScalarValue::boolean(true));
@@ -399,7 +399,7 @@ bool StoragePane::operation_pending(const orvo_doc::Document& document) const {
   return false;
 }
 
-std::unique_ptr<orvo_ui::Widget> storage_pane(const settings_app::PaneInputs& inputs) {
+std::unique_ptr<orvo_ui::Widget> storage_pane(const panes::PaneInputs& inputs) {
   return std::make_unique<StoragePane>(StoragePane::load()
                                            .with_pane_operation(inputs.pane_operation)
                                            .with_operation_status(inputs.operation_status));

@@ -33,7 +33,7 @@
 #include "runtime_fs/storage.h"
 #include "panes/pane_operation.h"
 
-namespace settings::settings_app {
+namespace settings::panes {
 struct PaneInputs;
 }
 
@@ -86,7 +86,7 @@ class StoragePane final : public PaneGlue {
   StoragePane(StoragePane&&) = default;
 
   // The shell's cells replace the pane's own.
-  [[nodiscard]] StoragePane with_pane_operation(PaneOperations<settings_app::PaneOperation>::Cell cell) &&;
+  [[nodiscard]] StoragePane with_pane_operation(PaneOperations<panes::PaneOperation>::Cell cell) &&;
   [[nodiscard]] StoragePane with_operation_status(StatusCell cell) &&;
 
   std::string_view type_name() const override { return "settings::panes::storage::StoragePane"; }
@@ -137,7 +137,7 @@ class StoragePane final : public PaneGlue {
 
   desktop_policy::storage::StorageRoots roots_;
   StorageServices services_;
-  PaneOperations<settings_app::PaneOperation> operations_;
+  PaneOperations<panes::PaneOperation> operations_;
   bool attached_ = false;
 
   std::optional<desktop_policy::storage::StorageSnapshot> snapshot_;
@@ -159,6 +159,6 @@ class StoragePane final : public PaneGlue {
 };
 
 // The pane table's line for the section.
-std::unique_ptr<orvo_ui::Widget> storage_pane(const settings_app::PaneInputs& inputs);
+std::unique_ptr<orvo_ui::Widget> storage_pane(const panes::PaneInputs& inputs);
 
 }  // namespace settings::panes::storage

@@ -241,7 +241,7 @@ void TimeDatePane::follow_service() {
   }
 }
 
-void TimeDatePane::attach(settings_app::PaneOperationCell operations, settings_app::OperationStatusCell status) {
+void TimeDatePane::attach(panes::PaneOperationCell operations, panes::OperationStatusCell status) {
   operations_.attach_operation_cell(std::move(operations));
   operations_.attach_status_cell(std::move(status));
 }
@@ -250,7 +250,7 @@ void TimeDatePane::sync_pane(orvo_doc::Document*, orvo_ui::SyncContext&) {
   follow_service();
   take_facts();
   take_answer();
-  (void)operations_.take([](const settings_app::PaneOperation& operation) {
+  (void)operations_.take([](const panes::PaneOperation& operation) {
     return std::holds_alternative<actions::TimeDateOperation>(operation);
   });
   start_change();
@@ -374,7 +374,7 @@ std::unique_ptr<orvo_ui::Widget> TimeDatePane::build_view() {
   return ws::page_stack(std::move(cards));
 }
 
-std::unique_ptr<orvo_ui::Widget> boxed_pane(const settings_app::PaneInputs& inputs) {
+std::unique_ptr<orvo_ui::Widget> boxed_pane(const panes::PaneInputs& inputs) {
   TimeServiceAccess access{.read_files = read_local_time_facts};
   access.watch_service = [] { return ServiceWatch::on_bus(ServiceBus::System, "org.freedesktop.timedate1"); };
   auto pane = TimeDatePane::reading({}, std::move(access));

@@ -119,7 +119,7 @@ class TimeDatePane final : public PaneGlue {
   TimeDatePane(TimeDatePane&&) = default;
 
   // The shell's cells replace the pane's own.
-  void attach(settings_app::PaneOperationCell operations, settings_app::OperationStatusCell status);
+  void attach(panes::PaneOperationCell operations, panes::OperationStatusCell status);
 
   std::string_view type_name() const override { return "settings::panes::time_date::TimeDatePane"; }
   std::optional<orvo_ui::PaneDescriptor> pane_descriptor() override;
@@ -159,7 +159,7 @@ class TimeDatePane final : public PaneGlue {
     std::optional<LocalTimeFacts> files;
   };
   std::optional<orvo_runtime::Receiver<FactsRead>> arriving_;
-  PaneOperations<settings_app::PaneOperation> operations_;
+  PaneOperations<panes::PaneOperation> operations_;
   struct Change {
     actions::TimeDateOperation operation;
     orvo_runtime::Receiver<device_local::LocalOutcome> answer;
@@ -172,6 +172,6 @@ class TimeDatePane final : public PaneGlue {
 };
 
 // The pane table's line for the Time & date section.
-std::unique_ptr<orvo_ui::Widget> boxed_pane(const settings_app::PaneInputs& inputs);
+std::unique_ptr<orvo_ui::Widget> boxed_pane(const panes::PaneInputs& inputs);
 
 }  // namespace settings::panes::time_date

@@ -115,7 +115,7 @@ void UpdatesPane::follow_services() {
   }
 }
 
-UpdatesPane UpdatesPane::with_pane_operation(PaneOperations<settings_app::PaneOperation>::Cell cell) && {
+UpdatesPane UpdatesPane::with_pane_operation(PaneOperations<panes::PaneOperation>::Cell cell) && {
   operations_.attach_operation_cell(std::move(cell));
   operation_cell_attached_ = true;
   return std::move(*this);
@@ -139,7 +139,7 @@ std::optional<orvo_ui::Deadline> UpdatesPane::next_wake_deadline() const {
 }
 
 std::optional<orvo_ui::PaneDescriptor> UpdatesPane::pane_descriptor() {
-  return settings_app::section_descriptor(sections::SettingsSection::Updates);
+  return panes::section_descriptor(sections::SettingsSection::Updates);
 }
 
 // --- the pass ---
@@ -433,7 +433,7 @@ void UpdatesPane::take_operation(Document& document) {
   }
   if (!operations_.in_hand()) held_before_reading_ = false;
   const auto* taken =
-      operations_.take([](const settings_app::PaneOperation& operation) { return operation.tag() == 0; });
+      operations_.take([](const panes::PaneOperation& operation) { return operation.tag() == 0; });
   if (taken && !state_.loaded) {
     held_before_reading_ = true;
     return;
@@ -497,7 +497,7 @@ void UpdatesPane::run_handlers(Document& document) {
 
 void UpdatesPane::report(const Op& operation, PaneOutcome outcome) {
   const auto* held = operations_.in_hand();
-  if (!held || !(held->operation() == settings_app::PaneOperation(operation))) return;
+  if (!held || !(held->operation() == panes::PaneOperation(operation))) return;
   operations_.finish(std::move(outcome));
 }
 
@@ -509,7 +509,7 @@ bool UpdatesPane::work_pending_for_hand() const {
   if (std::holds_alternative<Op::Check>(*update)) return check_rx_.has_value();
   if (std::holds_alternative<Op::RefreshFirmware>(*update)) return refresh_rx_.has_value();
   if (std::holds_alternative<Op::InstallFirmware>(*update)) return install_rx_.has_value();
-  return change_ && settings_app::PaneOperation(*change_) == held->operation() && change_rx_.has_value();
+  return change_ && panes::PaneOperation(*change_) == held->operation() && change_rx_.has_value();
 }
 
 // --- handlers ---
@@ -811,7 +811,7 @@ void UpdatesPane::save_prefs() const {
   }
 }
 
-std::unique_ptr<orvo_ui::Widget> updates_pane(const settings_app::PaneInputs& inputs) {
+std::unique_ptr<orvo_ui::Widget> updates_pane(const panes::PaneInputs& inputs) {
   return std::make_unique<UpdatesPane>(
       UpdatesPane().with_pane_operation(inputs.pane_operation).with_operation_status(inputs.operation_status));
 }

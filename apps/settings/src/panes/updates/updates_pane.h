@@ -35,7 +35,7 @@
 #include "panes/operation_status.h"
 #include "panes/pane_operation.h"
 
-namespace settings::settings_app {
+namespace settings::panes {
 struct PaneInputs;
 }
 
@@ -154,7 +154,7 @@ class UpdatesPane final : public PaneGlue {
   UpdatesPane(UpdatesPane&&) = default;
 
   // The shell's cells replace the pane's own.
-  [[nodiscard]] UpdatesPane with_pane_operation(PaneOperations<settings_app::PaneOperation>::Cell cell) &&;
+  [[nodiscard]] UpdatesPane with_pane_operation(PaneOperations<panes::PaneOperation>::Cell cell) &&;
   [[nodiscard]] UpdatesPane with_operation_status(StatusCell cell) &&;
 
   std::string_view type_name() const override { return "settings::panes::updates::UpdatesPane"; }
@@ -228,7 +228,7 @@ class UpdatesPane final : public PaneGlue {
   ServiceWatch firmware_watch_;
   preferences::UpdatePrefs written_;
   orvo_ui::WakeHandle wake_;
-  PaneOperations<settings_app::PaneOperation> operations_;
+  PaneOperations<panes::PaneOperation> operations_;
   bool operation_cell_attached_ = false;
   bool status_cell_attached_ = false;
   bool seed_ = true;
@@ -250,6 +250,6 @@ class UpdatesPane final : public PaneGlue {
 };
 
 // The pane factory's builder: the pane with the root's cells.
-std::unique_ptr<orvo_ui::Widget> updates_pane(const settings_app::PaneInputs& inputs);
+std::unique_ptr<orvo_ui::Widget> updates_pane(const panes::PaneInputs& inputs);
 
 }  // namespace settings::panes::updates

@@ -158,7 +158,7 @@ UsersPane::UsersPane(UsersServices services)
   if (services_.watch_account_service) account_watch_ = services_.watch_account_service();
 }
 
-UsersPane UsersPane::with_pane_operation(PaneOperations<settings_app::PaneOperation>::Cell cell) && {
+UsersPane UsersPane::with_pane_operation(PaneOperations<panes::PaneOperation>::Cell cell) && {
   operations_.attach_operation_cell(std::move(cell));
   return std::move(*this);
 }
@@ -169,7 +169,7 @@ UsersPane UsersPane::with_operation_status(StatusCell cell) && {
 }
 
 std::optional<orvo_ui::PaneDescriptor> UsersPane::pane_descriptor() {
-  return settings_app::section_descriptor(sections::SettingsSection::Users);
+  return panes::section_descriptor(sections::SettingsSection::Users);
 }
 
 bool UsersPane::needs_idle_sync() const {
@@ -273,7 +273,7 @@ void UsersPane::sync_pane(Document* document, orvo_ui::SyncContext&) {
   receive_change();
   // An operation is taken at once, so the shell sees it arrived, and carried out once the accounts
   // are known and no other change runs; until then it is pending.
-  (void)operations_.take([](const settings_app::PaneOperation& operation) {
+  (void)operations_.take([](const panes::PaneOperation& operation) {
     return std::holds_alternative<Operation>(operation);
   });
   if (loaded_ && !change_rx_ && operations_.in_hand()) carry_out_operation();
@@ -456,7 +456,7 @@ void UsersPane::step_identities(Document& document) {
   }
 }
 
-std::unique_ptr<orvo_ui::Widget> users_pane(const settings_app::PaneInputs& inputs) {
+std::unique_ptr<orvo_ui::Widget> users_pane(const panes::PaneInputs& inputs) {
   return std::make_unique<UsersPane>(
       UsersPane().with_pane_operation(inputs.pane_operation).with_operation_status(inputs.operation_status));
 }

@@ -33,7 +33,7 @@
 #include "panes/taken_operation.h"
 #include "panes/pane_operation.h"
 
-namespace settings::settings_app {
+namespace settings::panes {
 struct PaneInputs;
 }
 
@@ -158,7 +158,7 @@ class UsersPane final : public PaneGlue {
   UsersPane(UsersPane&&) = default;
 
   // The shell's cells replace the pane's own.
-  [[nodiscard]] UsersPane with_pane_operation(PaneOperations<settings_app::PaneOperation>::Cell cell) &&;
+  [[nodiscard]] UsersPane with_pane_operation(PaneOperations<panes::PaneOperation>::Cell cell) &&;
   [[nodiscard]] UsersPane with_operation_status(StatusCell cell) &&;
 
   std::string_view type_name() const override { return "settings::panes::users::UsersPane"; }
@@ -230,7 +230,7 @@ class UsersPane final : public PaneGlue {
   bool loaded_ = false;
 
   orvo_ui::WakeHandle wake_;
-  PaneOperations<settings_app::PaneOperation> operations_;
+  PaneOperations<panes::PaneOperation> operations_;
   std::optional<orvo_runtime::Receiver<ChangeReport>> change_rx_;
   bool change_for_operation_ = false;
   bool change_is_create_ = false;
@@ -238,6 +238,6 @@ class UsersPane final : public PaneGlue {
 };
 
 // The pane factory's builder: the pane with the root's cells.
-std::unique_ptr<orvo_ui::Widget> users_pane(const settings_app::PaneInputs& inputs);
+std::unique_ptr<orvo_ui::Widget> users_pane(const panes::PaneInputs& inputs);
 
 }  // namespace settings::panes::users

@@ -301,7 +301,7 @@ TEST_F(AccountsPaneTest, TheRootsSnapshotNeverHoldsATypedPassword) {
   loop.frame(backend.take_events());
   (void)root.selection().publish(settings::sections::SettingsSection::ExternalAccounts);
   loop.frame(backend.take_events());
-  using Request = settings::settings_app::AccountsRequest;
+  using Request = settings::panes::AccountsRequest;
   (void)root.accounts_request().publish(Request{Request::Add{AccountKind::WebDav}});
   loop.frame(backend.take_events());
   loop.frame(backend.take_events());

@@ -19,7 +19,7 @@ namespace {
 
 using settings::accounts::AccountKind;
 using settings::panes::accounts::AccountsPane;
-using settings_app_request = settings::settings_app::AccountsRequest;
+using settings_app_request = settings::panes::AccountsRequest;
 namespace key = settings::panes::accounts::key;
 
 TEST_F(AccountsPaneTest, SavesAfterOneCheckEvenWhenSavePressedTwice) {

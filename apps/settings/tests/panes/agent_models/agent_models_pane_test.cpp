@@ -22,7 +22,7 @@
 namespace settings::panes::agent_models {
 namespace {
 
-using settings_app::OperationStatus;
+using panes::OperationStatus;
 using testing::PaneHarness;
 using Clock = std::chrono::steady_clock;
 namespace op = actions::agent_model_operation;
@@ -152,7 +152,7 @@ struct Scene {
   orvo_doc::Document& document() { return *pane->own_document(); }
   void press(std::string_view key) { (void)document().put(orvo_doc::kRoot, key, orvo_doc::ScalarValue::boolean(true)); }
   std::optional<bool> flag(std::string_view key) { return lib::read_bool(document(), orvo_doc::kRoot, key); }
-  std::string hand(AgentModelOperation operation) { return harness.hand_over(settings_app::PaneOperation(operation)); }
+  std::string hand(AgentModelOperation operation) { return harness.hand_over(panes::PaneOperation(operation)); }
   void pass() { PaneHarness::pass(*pane); }
   // Passes until every snapshot and manager call has answered.
   void settle() { agent_models::settle(*pane); }
@@ -581,7 +581,7 @@ TEST(AgentModelsPane, FramesGoOnDuringASlowInstall) {
     loop.frame();
   }
   ASSERT_TRUE(pane.snapshot().recommendation);
-  const std::string key = harness.hand_over(settings_app::PaneOperation(AgentModelOperation(op::Install{"tiny-2.5", "r7"})));
+  const std::string key = harness.hand_over(panes::PaneOperation(AgentModelOperation(op::Install{"tiny-2.5", "r7"})));
   for (int i = 0; i < 10; ++i) loop.frame();
   // Ten frames came and went while the manager still installs.
   EXPECT_TRUE(pane.working("tiny-2.5"));

@@ -17,7 +17,7 @@ namespace settings::panes::bluetooth {
 namespace {
 
 using panes::testing::PaneHarness;
-using settings_app::OperationStatus;
+using panes::OperationStatus;
 using testing::device;
 using testing::FakeBluetooth;
 using Op = actions::BluetoothOperation;
@@ -85,7 +85,7 @@ class BluetoothPaneTest : public ::testing::Test {
     }
     ASSERT_FALSE(pane->pairing());
   }
-  std::string key_of(Op operation) { return handed_operation_key(settings_app::PaneOperation(std::move(operation))); }
+  std::string key_of(Op operation) { return handed_operation_key(panes::PaneOperation(std::move(operation))); }
 
   PaneHarness harness;
   std::shared_ptr<FakeBluetooth> fake = std::make_shared<FakeBluetooth>();

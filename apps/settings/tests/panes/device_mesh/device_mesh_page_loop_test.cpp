@@ -22,7 +22,7 @@ namespace settings::panes::device_mesh {
 namespace {
 
 using panes::testing::find_widget;
-using settings_app::OperationStatus;
+using panes::OperationStatus;
 using sections::SettingsSection;
 using testing::ScopedEnv;
 

@@ -15,7 +15,7 @@ using namespace std::chrono_literals;
 using orvo_relay_protocol::config::DeviceRole;
 using orvo_relay_protocol::config::ReplicationKind;
 using panes::testing::PaneHarness;
-using settings_app::OperationStatus;
+using panes::OperationStatus;
 using testing::MeshPaneFixture;
 using SetRole = DeviceMeshOperation::SetRole;
 using SetReplication = DeviceMeshOperation::SetReplication;

@@ -17,7 +17,7 @@
 
 namespace settings::panes::device_mesh::testing {
 
-using settings_app::OperationStatus;
+using panes::OperationStatus;
 
 class MeshPaneFixture {
  public:

@@ -115,8 +115,8 @@ inline DisplayServices fake_services(const std::shared_ptr<FakeMachine>& machine
   return services;
 }
 
-inline settings_app::OperationStatus ended(bool succeeded, const std::string& key, std::string message) {
-  using settings_app::OperationStatus;
+inline panes::OperationStatus ended(bool succeeded, const std::string& key, std::string message) {
+  using panes::OperationStatus;
   return succeeded ? OperationStatus(OperationStatus::Succeeded{key, std::move(message)})
                    : OperationStatus(OperationStatus::Failed{key, std::move(message)});
 }
@@ -148,7 +148,7 @@ struct Mounted {
   }
   // Hands the operation over, runs one pass, and answers its key.
   std::string run(actions::DisplayOperation operation) {
-    const std::string key = harness.hand_over(settings_app::PaneOperation(std::move(operation)));
+    const std::string key = harness.hand_over(panes::PaneOperation(std::move(operation)));
     pass();
     return key;
   }

@@ -81,7 +81,7 @@ TEST(DisplaysFollowTheService, ALayoutRequestAsksWhetherTheServiceRunsNow) {
   // No pass in between: the page has not looked since the service started.
   (void)page.run(actions::DisplayOperation::SetHdr{"HDMI-A-1", true});
   const auto status = page.harness.status();
-  const auto* failed = std::get_if<settings_app::OperationStatus::Failed>(&status);
+  const auto* failed = std::get_if<panes::OperationStatus::Failed>(&status);
   EXPECT_TRUE(!failed || failed->message != kCaption) << "not refused from the page's last look";
   EXPECT_FALSE(page.pane->display_service().missing());
 }

@@ -154,7 +154,7 @@ TEST(DisplayOutcomes, TheStandInCompositorsRejectionEndsApplyFailed) {
   const std::string key = mounted.run(DisplayOperation::Apply{});
   ASSERT_TRUE(mounted.pass_until([&] { return !mounted.harness.status().is_running(key); }));
   const auto status = mounted.harness.status();
-  const auto* failed = std::get_if<settings_app::OperationStatus::Failed>(&status);
+  const auto* failed = std::get_if<panes::OperationStatus::Failed>(&status);
   ASSERT_NE(failed, nullptr);
   EXPECT_NE(failed->message.find("UnsupportedMode"), std::string::npos) << failed->message;
   EXPECT_FALSE(mounted.pane->staged_configuration().has_value());

@@ -14,7 +14,7 @@ namespace {
 
 using actions::DisplayOperation;
 using orvo_doc::ScalarValue;
-using settings_app::OperationStatus;
+using panes::OperationStatus;
 
 constexpr std::string_view kHdmiScale = "display.output.HDMI-A-1.scale";
 

@@ -16,7 +16,7 @@ namespace {
 
 using namespace std::chrono_literals;
 using bluetooth::BluetoothPane;
-using settings_app::OperationStatus;
+using panes::OperationStatus;
 
 TEST(HardwareFreeze, TheBluetoothPageDrawsWhileTheAdapterHoldsDiscovery) {
   ORVO_STAND_IN_BUS(bus);

@@ -8,7 +8,7 @@
 
 #include "orvo_ui/widgets/text.h"
 
-namespace settings::settings_app {
+namespace settings::panes {
 
 void PrintTo(const OperationStatus& status, std::ostream* out) {
   std::visit(
@@ -25,15 +25,15 @@ void PrintTo(const OperationStatus& status, std::ostream* out) {
       static_cast<const OperationStatus::variant&>(status));
 }
 
-}  // namespace settings::settings_app
+}  // namespace settings::panes
 
 namespace settings::panes::testing {
 
-using settings_app::OperationStatus;
+using panes::OperationStatus;
 
 PaneHarness::PaneHarness() : app_(std::make_unique<settings_app::SettingsApp>(home_.config() / "orvo/accounts")) {}
 
-std::string PaneHarness::hand_over(settings_app::PaneOperation operation) const {
+std::string PaneHarness::hand_over(panes::PaneOperation operation) const {
   std::string key = handed_operation_key(operation);
   (void)operation_cell().publish(std::move(operation));
   (void)status_cell().publish(OperationStatus::Running{key});

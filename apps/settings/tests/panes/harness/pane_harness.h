@@ -25,10 +25,10 @@
 #include "panes/taken_operation.h"
 #include "settings_app/settings_app.h"
 
-namespace settings::settings_app {
+namespace settings::panes {
 // How test failures print an operation status: "Idle", "Running{key}", "Succeeded{key, message}".
 void PrintTo(const OperationStatus& status, std::ostream* out);
-}  // namespace settings::settings_app
+}  // namespace settings::panes
 
 namespace settings::panes::testing {
 
@@ -39,12 +39,12 @@ class PaneHarness {
 
   const PaneHome& home() const { return home_; }
   settings_app::SettingsApp& app() { return *app_; }
-  const settings_app::PaneOperationCell& operation_cell() const { return app_->pane_operation(); }
-  const settings_app::OperationStatusCell& status_cell() const { return app_->operation_status(); }
-  settings_app::OperationStatus status() const { return status_cell().snapshot(); }
+  const panes::PaneOperationCell& operation_cell() const { return app_->pane_operation(); }
+  const panes::OperationStatusCell& status_cell() const { return app_->operation_status(); }
+  panes::OperationStatus status() const { return status_cell().snapshot(); }
 
   // Publishes the operation into the cell and Running with its key; answers the key.
-  std::string hand_over(settings_app::PaneOperation operation) const;
+  std::string hand_over(panes::PaneOperation operation) const;
   // Publishes Running under a key of the caller's choice (another operation's, say).
   void mark_running(std::string key) const;
 

@@ -9,7 +9,7 @@
 namespace settings::panes::testing {
 namespace {
 
-using settings_app::OperationStatus;
+using panes::OperationStatus;
 
 TEST(DocumentControls, AToggleClickIsInTheDocumentBeforeThePanesNextPass) {
   PaneHarness harness;

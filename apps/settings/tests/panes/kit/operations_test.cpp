@@ -13,8 +13,8 @@
 namespace settings::panes::testing {
 namespace {
 
-using settings_app::OperationStatus;
-using settings_app::PaneOperation;
+using panes::OperationStatus;
+using panes::PaneOperation;
 using Audio = actions::AudioOperation;
 
 struct TakeCase {
@@ -139,7 +139,7 @@ TEST(TakenOperation, KeyIsTheRunnersForEveryVariant) {
 
 TEST(TakenOperation, TheDeviceMeshCellWorksTheSameWay) {
   PaneHarness harness;
-  const settings_app::DeviceMeshOperationCell& cell = harness.app().device_mesh_operation();
+  const panes::DeviceMeshOperationCell& cell = harness.app().device_mesh_operation();
   const actions::DeviceMeshOperation operation = actions::DeviceMeshOperation::SetRole{};
   const std::string payload = nlohmann::json::parse(actions::encode_payload(operation)).dump(1);
   const auto runner_key = actions::parse_device_local_operation(actions::DeviceMeshOperation::kKind, payload);

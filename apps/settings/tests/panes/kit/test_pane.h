@@ -25,11 +25,11 @@ class TestPane final : public PaneGlue {
  public:
   TestPane() : PaneGlue("TestPane", DirtyRule::AlwaysAskView) {}
 
-  TestPane with_pane_operation(settings_app::PaneOperationCell cell) && {
+  TestPane with_pane_operation(panes::PaneOperationCell cell) && {
     operations_.attach_operation_cell(std::move(cell));
     return std::move(*this);
   }
-  TestPane with_operation_status(settings_app::OperationStatusCell cell) && {
+  TestPane with_operation_status(panes::OperationStatusCell cell) && {
     operations_.attach_status_cell(std::move(cell));
     return std::move(*this);
   }
@@ -69,7 +69,7 @@ class TestPane final : public PaneGlue {
       write_back(*document, object_, kEnabledKey, platform_enabled);
       seeded_ = true;
     }
-    if (const auto* taken = operations_.take([](const settings_app::PaneOperation& op) { return op.tag() == 4; })) {
+    if (const auto* taken = operations_.take([](const panes::PaneOperation& op) { return op.tag() == 4; })) {
       const auto& audio = std::get<actions::AudioOperation>(*taken);
       if (const auto* muted = std::get_if<actions::AudioOperation::SetOutputMuted>(&audio)) {
         write_back(*document, object_, kEnabledKey, muted->muted);
@@ -92,7 +92,7 @@ class TestPane final : public PaneGlue {
   }
 
  private:
-  PaneOperations<settings_app::PaneOperation> operations_;
+  PaneOperations<panes::PaneOperation> operations_;
   bool seeded_ = false;
 };
 

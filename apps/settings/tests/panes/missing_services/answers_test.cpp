@@ -32,8 +32,6 @@
 namespace settings::panes {
 namespace {
 
-using settings_app::OperationStatus;
-using settings_app::PaneOperation;
 using testing::answered_beside;
 using testing::find_widget;
 using testing::PaneHarness;

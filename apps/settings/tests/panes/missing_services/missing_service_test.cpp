@@ -40,8 +40,8 @@
 namespace settings::panes {
 namespace {
 
-using settings_app::OperationStatus;
-using settings_app::PaneOperation;
+using panes::OperationStatus;
+using panes::PaneOperation;
 using testing::find_widget;
 using testing::PaneHarness;
 using testing::texts_of;

@@ -339,7 +339,7 @@ TEST(NetworkEditors, PickersAndEditorToggles) {
 }
 
 TEST(NetworkPaneThreads, APassNeverWaitsForTheMachineAndAnOperationWaitsForTheFirstLook) {
-  using settings_app::OperationStatus;
+  using panes::OperationStatus;
   PaneHarness harness;
   auto machine = std::make_shared<FakeMachine>();
   machine->hold(true);
@@ -347,7 +347,7 @@ TEST(NetworkPaneThreads, APassNeverWaitsForTheMachineAndAnOperationWaitsForTheFi
                          .with_pane_operation(harness.operation_cell())
                          .with_operation_status(harness.status_cell());
   const std::string key =
-      harness.hand_over(settings_app::PaneOperation(actions::NetworkOperation::SetWifiEnabled{false}));
+      harness.hand_over(panes::PaneOperation(actions::NetworkOperation::SetWifiEnabled{false}));
   PaneHarness::pass(pane);  // every call of the machine waits: the pass does not
   PaneHarness::pass(pane);
   EXPECT_FALSE(pane.loaded());

@@ -172,10 +172,10 @@ TEST(NetworkWithoutService, SwitchesAskedFromOutsideFailWithTheCaptionWhateverTh
                               Op(Op::SetAirplaneMode{true}), Op(Op::SetHotspot{false}), Op(Op::SetMobileBroadband{true})}) {
     Mounted mounted(without_network_service);
     ASSERT_TRUE(mounted.pane->presence().missing());
-    const std::string key = mounted.harness.hand_over(settings_app::PaneOperation(operation));
+    const std::string key = mounted.harness.hand_over(panes::PaneOperation(operation));
     SCOPED_TRACE(key);
     mounted.pass();
-    EXPECT_EQ(mounted.harness.status(), settings_app::OperationStatus(settings_app::OperationStatus::Failed{key, caption}));
+    EXPECT_EQ(mounted.harness.status(), panes::OperationStatus(panes::OperationStatus::Failed{key, caption}));
   }
 }
 

@@ -11,8 +11,8 @@ namespace settings::panes::network::testing {
 namespace {
 
 using actions::NetworkOperation;
-using settings_app::OperationStatus;
-using settings_app::PaneOperation;
+using panes::OperationStatus;
+using panes::PaneOperation;
 
 TEST(NetworkOutcomes, RequestsEndWithWhatTheServiceDid) {
   struct Case {

@@ -22,8 +22,8 @@ namespace {
 
 using actions::NetworkOperation;
 using panes::testing::PaneHarness;
-using settings_app::OperationStatus;
-using settings_app::PaneOperation;
+using panes::OperationStatus;
+using panes::PaneOperation;
 
 OperationStatus ended(bool succeeded, const std::string& key, std::string message) {
   return succeeded ? OperationStatus(OperationStatus::Succeeded{key, std::move(message)})

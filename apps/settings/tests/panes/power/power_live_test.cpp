@@ -21,7 +21,7 @@ using namespace std::chrono_literals;
 using panes::testing::find_widget;
 using panes::testing::PaneHarness;
 using panes::testing::PaneInALoop;
-using settings_app::OperationStatus;
+using panes::OperationStatus;
 
 constexpr const char* kProfilesBusName = "net.hadess.PowerProfiles";
 constexpr std::string_view kCaption =
@@ -38,7 +38,7 @@ TEST(PowerPageFollowsItsService, AServiceThatStartsIsReadAndOneThatStopsBringsTh
   EXPECT_EQ(find_widget(pane, kProfileKey), nullptr) << "no profile choice without the service";
 
   // Balanced is what the page's document holds: without the service that claims nothing.
-  const std::string key = harness.hand_over(settings_app::PaneOperation(PowerOperation::SetProfile{"Balanced"}));
+  const std::string key = harness.hand_over(panes::PaneOperation(PowerOperation::SetProfile{"Balanced"}));
   ASSERT_TRUE(loop.frames_until([&] { return !harness.status().is_running(key); }, 5s));
   EXPECT_EQ(harness.status(), OperationStatus(OperationStatus::Failed{key, std::string(kCaption)}));
 

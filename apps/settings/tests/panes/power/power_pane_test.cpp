@@ -23,7 +23,7 @@
 namespace settings::panes::power {
 namespace {
 
-using settings_app::OperationStatus;
+using panes::OperationStatus;
 using testing::PaneHarness;
 using Kind = os_actions::battery::ChargeControlKind;
 
@@ -87,7 +87,7 @@ class PowerPaneTest : public ::testing::Test {
   // Hands the operation over, runs passes until it is carried out and answers how it ended (under
   // its exact key).
   OperationStatus run(PowerPane& pane, PowerOperation operation, std::string* key = nullptr) {
-    const std::string handed = harness.hand_over(settings_app::PaneOperation(std::move(operation)));
+    const std::string handed = harness.hand_over(panes::PaneOperation(std::move(operation)));
     if (key) *key = handed;
     finish_calls(pane);
     return harness.status();
@@ -296,7 +296,7 @@ TEST_F(PowerPaneTest, WithoutReportingAChangedKeyIsCarriedOutAndUnmappableTextsA
   EXPECT_EQ(harness.home().read("config/orvo/settings.json"), std::nullopt);
 
   // A profile word other than the first three names the performance profile's timeout.
-  (void)harness.operation_cell().publish(settings_app::PaneOperation(PowerOperation::SetSuspendTimeout{"turbo", "45 minutes"}));
+  (void)harness.operation_cell().publish(panes::PaneOperation(PowerOperation::SetSuspendTimeout{"turbo", "45 minutes"}));
   PaneHarness::pass(power);
   EXPECT_EQ(text(power, kPerformanceIdleKey), "45 minutes");
   EXPECT_EQ(power.prefs().performance_suspend_minutes, 45u);
@@ -363,7 +363,7 @@ TEST_F(PowerPaneTest, AnOperationTakenBeforeTheFactsArriveEndsWhenTheyDo) {
                    dispatcher, preferences::PowerPrefs{})
                    .with_pane_operation(harness.operation_cell())
                    .with_operation_status(harness.status_cell());
-  const std::string key = harness.hand_over(settings_app::PaneOperation(PowerOperation::SetLockTimeout{"10 minutes"}));
+  const std::string key = harness.hand_over(panes::PaneOperation(PowerOperation::SetLockTimeout{"10 minutes"}));
   PaneHarness::pass(power);
   EXPECT_FALSE(power.facts_ready());
   EXPECT_FALSE(harness.operation_cell().snapshot().has_value()) << "taken at once";
@@ -397,7 +397,7 @@ TEST_F(PowerPaneTest, AProfileChangeRunsOffThePassAndEndsWithItsAnswer) {
                    .with_pane_operation(harness.operation_cell())
                    .with_operation_status(harness.status_cell());
   PaneHarness::pass(power);
-  const std::string key = harness.hand_over(settings_app::PaneOperation(PowerOperation::SetProfile{"Performance"}));
+  const std::string key = harness.hand_over(panes::PaneOperation(PowerOperation::SetProfile{"Performance"}));
   PaneHarness::pass(power);
   PaneHarness::pass(power);
   EXPECT_TRUE(power.applying());
@@ -431,7 +431,7 @@ TEST_F(PowerPaneTest, NothingIsReadOrChangedOnThePassWhenNoWorkerCanStart) {
 
 TEST_F(PowerPaneTest, AnOperationOfAnotherAreaStaysInTheCell) {
   auto power = pane();
-  const settings_app::PaneOperation other = actions::NetworkOperation::Refresh{};
+  const panes::PaneOperation other = actions::NetworkOperation::Refresh{};
   harness.hand_over(other);
   PaneHarness::pass(power);
   EXPECT_EQ(harness.operation_cell().snapshot(), std::optional(other));

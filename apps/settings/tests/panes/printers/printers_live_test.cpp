@@ -16,7 +16,7 @@ namespace {
 using namespace std::chrono_literals;
 using panes::testing::PaneHarness;
 using panes::testing::texts_of;
-using settings_app::OperationStatus;
+using panes::OperationStatus;
 using Op = actions::PrinterOperation;
 
 constexpr std::string_view kMissing = "the printing service is not running";
@@ -95,7 +95,7 @@ TEST(PrintersFollowTheService, AnOutsideRequestIsDecidedOnAFreshReading) {
   ASSERT_TRUE(page.pane->presence().missing());
   // The service is back before the page's next timed reading: the request reads it first.
   page.service_comes();
-  const std::string key = page.harness.hand_over(settings_app::PaneOperation(Op(Op::SetDefault{"Office"})));
+  const std::string key = page.harness.hand_over(panes::PaneOperation(Op(Op::SetDefault{"Office"})));
   page.settle();
   EXPECT_EQ(page.harness.status(), OperationStatus(OperationStatus::Succeeded{key, "Printer operation completed."}));
   EXPECT_EQ(page.backend->changes(), std::vector<std::string>{"default Office"});

@@ -12,7 +12,7 @@ namespace settings::panes::printers {
 namespace {
 
 using panes::testing::PaneHarness;
-using settings_app::OperationStatus;
+using panes::OperationStatus;
 using Op = actions::PrinterOperation;
 
 TEST(PrinterOutcomes, KeysTellQueuesApartAndRemoveWaitsForTheConfirmation) {

@@ -13,7 +13,7 @@ using namespace std::chrono_literals;
 using panes::testing::PaneHarness;
 using printing::JobState;
 using printing::QueueState;
-using settings_app::OperationStatus;
+using panes::OperationStatus;
 using testing::FakePrinting;
 using testing::HeldWorkers;
 using testing::TestClock;

@@ -17,8 +17,8 @@ namespace settings::panes::sound::testing {
 namespace {
 
 using actions::AudioOperation;
-using settings_app::OperationStatus;
-using settings_app::PaneOperation;
+using panes::OperationStatus;
+using panes::PaneOperation;
 
 const std::string kBalance(device_local::kBalanceUnavailable);
 const std::string kMono(device_local::kMonoUnavailable);

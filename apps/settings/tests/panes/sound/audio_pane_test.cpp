@@ -23,8 +23,8 @@ using panes::testing::find_widget;
 using panes::testing::PaneHarness;
 using panes::testing::PaneInALoop;
 using panes::testing::texts_of;
-using settings_app::OperationStatus;
-using settings_app::PaneOperation;
+using panes::OperationStatus;
+using panes::PaneOperation;
 
 constexpr auto kNever = std::chrono::steady_clock::duration::max();
 

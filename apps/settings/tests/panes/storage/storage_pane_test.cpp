@@ -13,7 +13,7 @@ namespace {
 
 using namespace std::chrono_literals;
 using panes::testing::PaneHarness;
-using settings_app::OperationStatus;
+using panes::OperationStatus;
 using testing::HeldWorkers;
 using testing::StorageStandIn;
 using Op = actions::StorageOperation;

@@ -61,7 +61,7 @@ TEST_F(StoragePage, WhileReclaimingTheCaptionReplacesTheFreeButton) {
   EXPECT_EQ(find_widget(*pane, "storage.sync.free"), nullptr);
   settle();
   EXPECT_TRUE(shows("Freed 2.0 kB from 1 synced files."));
-  EXPECT_EQ(harness.status(), settings_app::OperationStatus(settings_app::OperationStatus::Idle{}));
+  EXPECT_EQ(harness.status(), panes::OperationStatus(panes::OperationStatus::Idle{}));
 }
 
 TEST_F(StoragePage, TheCleanupPreviewListsEntriesAndUnreadableNamesAsCacheItems) {

@@ -19,8 +19,8 @@ namespace settings::panes::time_date {
 namespace {
 
 using actions::TimeDateOperation;
-using settings_app::OperationStatus;
-using settings_app::PaneOperation;
+using panes::OperationStatus;
+using panes::PaneOperation;
 using testing::PaneHarness;
 using testing::PaneInALoop;
 using testing::texts_of;

@@ -15,7 +15,7 @@
 namespace settings::panes::updates {
 namespace {
 
-using settings_app::OperationStatus;
+using panes::OperationStatus;
 using testing::Answer;
 using testing::FakeUpdateSystem;
 using Op = actions::UpdateOperation;

@@ -17,7 +17,7 @@ namespace {
 
 using namespace std::chrono_literals;
 using panes::testing::PaneHarness;
-using settings_app::OperationStatus;
+using panes::OperationStatus;
 using testing::Answer;
 using testing::FakeUpdateSystem;
 using Op = actions::UpdateOperation;

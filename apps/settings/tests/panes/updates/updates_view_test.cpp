@@ -216,7 +216,7 @@ TEST_F(UpdatesView, ClickingRollBackOpensTheReview) {
   EXPECT_TRUE(pane->state().review_open);
   EXPECT_TRUE(shows(texts(), "Roll back to quay.io/orvo/os:42?"));
   EXPECT_EQ(button_label("settings.updates.rollback.confirm"), "Roll back and restart later");
-  EXPECT_TRUE(harness.status() == settings_app::OperationStatus{}) << "nothing was handed over, nothing reported";
+  EXPECT_TRUE(harness.status() == panes::OperationStatus{}) << "nothing was handed over, nothing reported";
 }
 
 TEST(UpdatesBindings, EveryBindingThePageAsksForIsPublished) {

@@ -64,7 +64,7 @@ TEST_F(UsersFollowTheService, AutomaticLoginAskedFromOutsideWithoutTheServiceFai
   // The page shows ada's automatic login off; off is asked for, and nothing can say it is.
   const std::string key = harness_.hand_over(Op{Op::SetAutologin{"ada", false}});
   settle();
-  EXPECT_EQ(harness_.status(), settings_app::OperationStatus(settings_app::OperationStatus::Failed{key, std::string(kCaption)}));
+  EXPECT_EQ(harness_.status(), panes::OperationStatus(panes::OperationStatus::Failed{key, std::string(kCaption)}));
 }
 
 }  // namespace

@@ -10,7 +10,7 @@
 namespace settings::panes::users {
 namespace {
 
-using settings_app::OperationStatus;
+using panes::OperationStatus;
 using testing::UsersPaneTest;
 using Op = actions::UserOperation;
 
@@ -96,7 +96,7 @@ TEST_F(UsersPaneTest, AnOperationArrivingBeforeTheAccountsAreReadWaitsForThem) {
 
 TEST_F(UsersPaneTest, AnotherPanesOperationStaysInTheCell) {
   make_pane();
-  const settings_app::PaneOperation other{actions::PowerOperation{actions::PowerOperation::SetAutoSuspend{true}}};
+  const panes::PaneOperation other{actions::PowerOperation{actions::PowerOperation::SetAutoSuspend{true}}};
   const std::string key = harness_.hand_over(other);
   settle();
   EXPECT_EQ(harness_.operation_cell().snapshot(), std::optional(other));
