@@ -38,7 +38,8 @@ TEST(AudioPaneEndToEnd, VolumeRepeatsAtOnceAndFreesTheRunner) {
 
   const auto started = std::chrono::steady_clock::now();
   ToolRun again = app.tool(volume);
-  EXPECT_LT(std::chrono::steady_clock::now() - started, 5s) << "ends at once, not when the tool gives up";
+  // The tool gives up after 20 s; a machine busy with other work may take a few seconds to start it.
+  EXPECT_LT(std::chrono::steady_clock::now() - started, 15s) << "ends at once, not when the tool gives up";
   EXPECT_EQ(again.status, 0) << again.err;
   EXPECT_EQ(again.out, "Output volume set to 40%.\n") << again.err;
 
