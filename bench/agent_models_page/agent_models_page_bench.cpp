@@ -98,7 +98,7 @@ class Home {
 
 void BM_AgentModelsPageRebuild(benchmark::State& state) {
   Home home;
-  AgentModelsPane pane = AgentModelsPane::with_backend(std::make_shared<SystemModelManager>());
+  AgentModelsPane pane = AgentModelsPane::with_backend(std::make_shared<settings::services::SystemModelManager>());
   OffscreenBackend backend(1280, 800);
   App app;
   FrameLoop loop(backend, pane, app, TextRenderer::Metrics::Fonts);

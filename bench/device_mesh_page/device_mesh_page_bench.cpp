@@ -19,6 +19,7 @@ namespace {
 
 using namespace orvo_ui;
 using namespace settings::panes::device_mesh;
+using orvo_relay_protocol::home_peer::HomePeerRegistration;
 using orvo_relay_protocol::config::DeviceRole;
 using orvo_relay_protocol::config::ReplicationPolicy;
 using orvo_relay_protocol::config::WorkspaceBinding;
@@ -28,7 +29,7 @@ MeshPageState busy_server() {
   state.config.role = DeviceRole::AlwaysOnServer;
   state.config.full_copy = true;
   state.status_message = "Saved";
-  state.sync_status = SyncStatus::Syncing;
+  state.sync_status = settings::services::SyncStatus::Syncing;
   for (std::uint64_t id = 1; id <= 50; ++id) {
     state.workspace_labels.push_back({fmt::format("Workspace {}", id), id});
     if (id % 2 == 0) state.config.workspaces.push_back(WorkspaceBinding{id, ReplicationPolicy{ReplicationKind::Full, {}}, {}, true});

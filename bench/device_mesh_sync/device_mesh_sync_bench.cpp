@@ -21,6 +21,7 @@ namespace {
 
 using namespace orvo_user_identity;
 using namespace settings::panes::device_mesh;
+using orvo_relay_protocol::home_peer::HomePeerRegistration;
 
 Seed seed_of(std::uint8_t fill) {
   std::array<std::uint8_t, 32> bytes;
