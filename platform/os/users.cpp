@@ -23,20 +23,17 @@ constexpr auto kChangeTimeout = 120s;
 constexpr auto kQueryTimeout = 2s;
 constexpr std::size_t kMaxFullNameBytes = 255;
 
-std::string describe(const orvo_dbus::Error& error) {
-  if (error.service_missing() || error.kind() == orvo_runtime::FailureKind::NoBus) {
-    return "Could not reach the account service: " + error.text();
-  }
-  return error.text();
-}
+using orvo_runtime::Failure;
 
-std::expected<orvo_dbus::Connection, std::string> open_bus() {
+Failure describe(const orvo_dbus::Error& error) { return error.failure("the account service"); }
+
+std::expected<orvo_dbus::Connection, Failure> open_bus() {
   auto bus = orvo_dbus::Connection::open(orvo_dbus::Bus::System);
   if (!bus) return std::unexpected(describe(bus.error()));
   return std::move(*bus);
 }
 
-std::expected<std::string, std::string> find_user(orvo_dbus::Connection& bus, std::string_view username) {
+std::expected<std::string, Failure> find_user(orvo_dbus::Connection& bus, std::string_view username) {
   auto found = bus.call<sdbus::ObjectPath>(kAccounts, kAccountsInterface, "FindUserByName", kQueryTimeout,
                                            std::string(username));
   if (!found) return std::unexpected(describe(found.error()));
@@ -45,7 +42,7 @@ std::expected<std::string, std::string> find_user(orvo_dbus::Connection& bus, st
 
 // Calls `method` of the account's object, allowing the user to authorise it.
 template <typename... In>
-std::expected<void, std::string> change_user(std::string_view username, const char* method, const In&... in) {
+std::expected<void, Failure> change_user(std::string_view username, const char* method, const In&... in) {
   if (auto checked = check_user_name(username); !checked) return checked;
   auto bus = open_bus();
   if (!bus) return std::unexpected(bus.error());
@@ -102,8 +99,8 @@ std::expected<std::string, std::string> hash_password(const orvo_secret::SecretS
   return hash;
 }
 
-std::expected<void, std::string> create_user(std::string_view username, std::string_view full_name,
-                                             bool administrator) {
+std::expected<void, Failure> create_user(std::string_view username, std::string_view full_name,
+                                         bool administrator) {
   if (auto checked = check_user_name(username); !checked) return checked;
   if (auto checked = check_full_name(full_name); !checked) return checked;
   auto bus = open_bus();
@@ -115,14 +112,14 @@ std::expected<void, std::string> create_user(std::string_view username, std::str
   return {};
 }
 
-std::expected<void, std::string> set_password(std::string_view username, const orvo_secret::SecretString& password) {
+std::expected<void, Failure> set_password(std::string_view username, const orvo_secret::SecretString& password) {
   if (auto checked = check_user_name(username); !checked) return checked;
   auto hash = hash_password(password);
   if (!hash) return std::unexpected(hash.error());
   return change_user(username, "SetPassword", *hash, std::string());
 }
 
-std::expected<void, std::string> delete_user(std::string_view username, std::uint64_t uid, bool remove_files) {
+std::expected<void, Failure> delete_user(std::string_view username, std::uint64_t uid, bool remove_files) {
   if (auto checked = check_user_name(username); !checked) return checked;
   auto bus = open_bus();
   if (!bus) return std::unexpected(bus.error());
@@ -132,25 +129,24 @@ std::expected<void, std::string> delete_user(std::string_view username, std::uin
   return {};
 }
 
-std::expected<void, std::string> set_role(std::string_view username, bool administrator) {
+std::expected<void, Failure> set_role(std::string_view username, bool administrator) {
   return change_user(username, "SetAccountType", std::int32_t{administrator ? 1 : 0});
 }
 
-std::expected<void, std::string> set_automatic_login(std::string_view username, bool enabled) {
+std::expected<void, Failure> set_automatic_login(std::string_view username, bool enabled) {
   return change_user(username, "SetAutomaticLogin", enabled);
 }
 
-std::expected<void, std::string> account_service_present() {
+std::expected<void, Failure> account_service_present() {
   auto bus = open_bus();
   if (!bus) return std::unexpected(bus.error());
   auto reply = bus->call<>(kAccounts, "org.freedesktop.DBus.Peer", "Ping", kQueryTimeout);
-  if (!reply && reply.error().service_missing()) return std::unexpected(std::string("the account service is not running"));
   if (!reply) return std::unexpected(describe(reply.error()));
   return {};
 }
 
-std::expected<bool, std::string> automatic_login(std::string_view username) {
-  if (auto checked = check_user_name(username); !checked) return std::unexpected(checked.error());
+std::expected<bool, Failure> automatic_login(std::string_view username) {
+  if (auto checked = check_user_name(username); !checked) return std::unexpected(Failure(checked.error()));
   auto bus = open_bus();
   if (!bus) return std::unexpected(bus.error());
   auto path = find_user(*bus, username);
@@ -158,7 +154,7 @@ std::expected<bool, std::string> automatic_login(std::string_view username) {
   auto value = bus->property({kAccounts.service, *path}, kUserInterface, "AutomaticLogin", kQueryTimeout);
   if (!value) return std::unexpected(describe(value.error()));
   const auto enabled = orvo_dbus::get<bool>(*value);
-  if (!enabled) return std::unexpected(std::string("the account service answered in an unexpected form"));
+  if (!enabled) return std::unexpected(Failure("the account service answered in an unexpected form"));
   return *enabled;
 }
 

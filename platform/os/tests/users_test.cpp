@@ -87,9 +87,12 @@ TEST(Users, UnsafeInputIsRefusedBeforeAnyCall) {
 TEST(Users, NoServiceFailsAtOnceWithItsReason) {
   ORVO_STAND_IN_BUS(bus);
   const auto started = std::chrono::steady_clock::now();
-  EXPECT_TRUE(users::set_automatic_login("alice", true).error().starts_with("Could not reach the account service: "));
-  EXPECT_TRUE(users::create_user("bob", "Bob", false).error().starts_with("Could not reach the account service: "));
-  EXPECT_TRUE(users::automatic_login("alice").error().starts_with("Could not reach the account service: "));
+  const orvo_runtime::Failure missing(orvo_runtime::FailureKind::NotRunning, "the account service is not running",
+                                      "the account service");
+  EXPECT_EQ(users::set_automatic_login("alice", true).error(), missing);
+  EXPECT_EQ(users::create_user("bob", "Bob", false).error(), missing);
+  EXPECT_EQ(users::automatic_login("alice").error(), missing);
+  EXPECT_EQ(users::account_service_present().error(), missing);
   EXPECT_LT(std::chrono::steady_clock::now() - started, 5s);
 }
 

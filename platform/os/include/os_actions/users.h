@@ -2,7 +2,7 @@
 // Login accounts, through the system's account service on the system bus
 // ("org.freedesktop.Accounts"). Every change may ask the user to authorise it, so each call allows
 // interactive authorisation and waits long enough for the user to answer; a missing bus or service
-// fails at once with "Could not reach the account service: …".
+// fails at once, its failure saying which kind (no bus, "the account service is not running").
 //
 // What goes to the privileged service is checked here first, before any call: a user name must be
 // a plain login name, a full name must not hold the characters that separate the fields of the
@@ -13,6 +13,7 @@
 #include <string>
 #include <string_view>
 
+#include "orvo_runtime/failure.h"
 #include "orvo_secret/secret_string.h"
 
 namespace os_actions::users {
@@ -30,16 +31,17 @@ std::expected<void, std::string> check_password(const orvo_secret::SecretString&
 // The yescrypt hash of `password` with a fresh salt ("$y$…").
 std::expected<std::string, std::string> hash_password(const orvo_secret::SecretString& password);
 
-std::expected<void, std::string> create_user(std::string_view username, std::string_view full_name,
-                                             bool administrator);
-std::expected<void, std::string> set_password(std::string_view username, const orvo_secret::SecretString& password);
-std::expected<void, std::string> delete_user(std::string_view username, std::uint64_t uid, bool remove_files);
-std::expected<void, std::string> set_role(std::string_view username, bool administrator);
-std::expected<void, std::string> set_automatic_login(std::string_view username, bool enabled);
+std::expected<void, orvo_runtime::Failure> create_user(std::string_view username, std::string_view full_name,
+                                                       bool administrator);
+std::expected<void, orvo_runtime::Failure> set_password(std::string_view username,
+                                                        const orvo_secret::SecretString& password);
+std::expected<void, orvo_runtime::Failure> delete_user(std::string_view username, std::uint64_t uid,
+                                                       bool remove_files);
+std::expected<void, orvo_runtime::Failure> set_role(std::string_view username, bool administrator);
+std::expected<void, orvo_runtime::Failure> set_automatic_login(std::string_view username, bool enabled);
 // Whether the account logs in automatically.
-std::expected<bool, std::string> automatic_login(std::string_view username);
-// Whether the account service answers on the system bus; why not ("the account service is not
-// running", the bus's own reason) otherwise.
-std::expected<void, std::string> account_service_present();
+std::expected<bool, orvo_runtime::Failure> automatic_login(std::string_view username);
+// Whether the account service answers on the system bus; why not otherwise.
+std::expected<void, orvo_runtime::Failure> account_service_present();
 
 }  // namespace os_actions::users

@@ -9,6 +9,8 @@
 #include <string_view>
 #include <vector>
 
+#include "orvo_runtime/failure.h"
+
 namespace settings::panes::users {
 
 struct LocalUser {
@@ -41,7 +43,7 @@ std::vector<LocalUser> read_local_users(const std::filesystem::path& etc,
                                         const std::optional<std::string>& signed_in_user);
 
 // Whether automatic login is on for an account, or why that could not be learnt.
-using AutomaticLoginQuery = std::function<std::expected<bool, std::string>(std::string_view username)>;
+using AutomaticLoginQuery = std::function<std::expected<bool, orvo_runtime::Failure>(std::string_view username)>;
 
 // The machine's accounts (the system account files, the environment's USER as the signed-in
 // account), each with the automatic login `query` answers; off when it fails. The one reading the

@@ -33,7 +33,7 @@ std::string trimmed(std::string_view text) {
 }
 
 Outcome from_io(std::expected<void, orvo_runtime::IoError> result) {
-  if (!result) return std::unexpected(result.error().text);
+  if (!result) return std::unexpected(Failure(result.error().text));
   return {};
 }
 
@@ -197,7 +197,7 @@ void UsersPane::start_change(Call call, bool for_operation, OutcomePlace place) 
     orvo_log::warn("users change worker could not start", {{"error", started.error()}});
     auto [failed_sender, failed_receiver] = orvo_runtime::make_channel<ChangeReport>(1);
     UsersReading kept{users_, identities_, identity_dir_, false, std::nullopt};
-    (void)failed_sender.send(ChangeReport{std::unexpected("worker could not start: " + started.error()), kept});
+    (void)failed_sender.send(ChangeReport{std::unexpected(Failure("worker could not start: " + started.error())), kept});
     change_rx_.emplace(std::move(failed_receiver));
     return;
   }
@@ -213,7 +213,8 @@ void UsersPane::receive_change() {
     finish(*report);
     return;
   }
-  finish(ChangeReport{std::unexpected(std::string(sentence::kWorkerStopped)), {users_, identities_, identity_dir_, false, std::nullopt}});
+  finish(ChangeReport{std::unexpected(Failure(std::string(sentence::kWorkerStopped))),
+                      {users_, identities_, identity_dir_, false, std::nullopt}});
 }
 
 void UsersPane::finish(const ChangeReport& report) {
@@ -242,13 +243,12 @@ void UsersPane::finish(const ChangeReport& report) {
   mark_structure_dirty();
 }
 
-std::string UsersPane::shown_failure(const std::string& error) {
-  // The pane's own sentences (a stale command, a busy pane) are shown as they are.
-  if (error == sentence::kStale || error == sentence::kBusy || error == sentence::kAccountGone) return error;
-  if (account_service_.failed(error)) return account_service_.sentence();
-  // A reason already in plain words (an invalid name, a store that is not there) is shown as it is.
-  if (failure_from_text(error).kind == FailureKind::Other && !holds_raw_platform_text(error)) return error;
-  return failure_sentence("", error);
+std::string UsersPane::shown_failure(const Failure& failure) {
+  if (account_service_.failed(failure)) return account_service_.sentence();
+  // A reason of no known kind already in plain words (the pane's own sentences, an invalid name, a
+  // store that is not there) is shown as it is.
+  if (failure.kind == FailureKind::Other && !holds_raw_platform_text(failure.text)) return failure.text;
+  return failure_sentence("", failure);
 }
 
 // --- the pass ---
@@ -316,7 +316,7 @@ void UsersPane::carry_out_operation() {
     return user.username == username && !user.signed_in;
   });
   if (account == users_.end()) {
-    start_change([] { return Outcome(std::unexpected(std::string(sentence::kAccountGone))); }, true, place);
+    start_change([] { return Outcome(std::unexpected(Failure(std::string(sentence::kAccountGone)))); }, true, place);
     return;
   }
   const auto backend = services_.users;
@@ -424,7 +424,7 @@ void UsersPane::step_accounts(Document& document) {
 void UsersPane::identity_change(Outcome (UnixIdentityBackend::*method)(const std::string&) const,
                                 const std::string& id) {
   if (!identity_dir_) {
-    start_change([] { return Outcome(std::unexpected(std::string(sentence::kNoIdentityStore))); }, false,
+    start_change([] { return Outcome(std::unexpected(Failure(std::string(sentence::kNoIdentityStore)))); }, false,
                  OutcomePlace::identity(id));
     return;
   }

@@ -41,7 +41,7 @@ namespace settings::panes::users {
 
 using runtime_identity::unix::LocalIdentity;
 using runtime_identity::unix::SigningProtection;
-using Outcome = std::expected<void, std::string>;
+using Outcome = std::expected<void, Failure>;
 
 namespace sentence {
 inline constexpr std::string_view kStale = "Ignored a stale user-management command.";
@@ -125,7 +125,7 @@ struct UsersReading {
   // Whether the account service was asked (a reading kept from before asks nothing), and why it
   // did not answer, when it did not.
   bool account_service_asked = false;
-  std::optional<std::string> account_service_error;
+  std::optional<Failure> account_service_error;
 };
 
 // One change's report: the call's outcome and the lists read after it.
@@ -197,7 +197,7 @@ class UsersPane final : public PaneGlue {
   void finish(const ChangeReport& report);
   // The sentence a failed change shows: the account service's caption when it is missing, else the
   // failure in plain words.
-  std::string shown_failure(const std::string& error);
+  std::string shown_failure(const Failure& failure);
   bool pressed(orvo_doc::Document& document, std::string_view press_key);
   // A press that would start a change while one runs: refused with a sentence at `place`.
   bool refuse_while_busy(const OutcomePlace& place);

@@ -50,7 +50,7 @@ TEST_F(UsersPaneTest, TypedOperationsEndUnderTheirKey) {
   for (const TypedCase& c : cases) {
     SCOPED_TRACE(c.name);
     backend_ = std::make_shared<testing::RecordingBackend>();
-    if (c.failing_method) backend_->answer(*c.failing_method, std::unexpected(std::string("Not authorized")));
+    if (c.failing_method) backend_->answer(*c.failing_method, std::unexpected(Failure(FailureKind::Refused, "Not authorized")));
     make_pane();
     const std::string key = harness_.hand_over(c.operation);
     const std::string other = "settings.user-operation:{\"SetAdmin\":{\"username\":\"zed\",\"admin\":true}}";

@@ -230,7 +230,7 @@ TEST_F(UsersView, EachChangeAnswersUnderItsControl) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     backend_ = std::make_shared<testing::RecordingBackend>();
-    backend_->answer("set_role", std::unexpected(std::string("Not authorized")));
+    backend_->answer("set_role", std::unexpected(Failure(FailureKind::Refused, "Not authorized")));
     backend_->answer("create_user", std::unexpected(std::string("invalid user name")));
     identity_store_ = true;
     build();
