@@ -11,6 +11,7 @@
 #include <utility>
 
 #include "orvo_runtime/bounded_command.h"
+#include "orvo_runtime/command_failure.h"
 #include "orvo_runtime/named_thread.h"
 #include "orvo_runtime/text.h"
 
@@ -19,6 +20,7 @@ namespace {
 
 using namespace std::chrono_literals;
 using Json = nlohmann::ordered_json;
+using orvo_runtime::Failure;
 
 constexpr std::string_view kProgram = "fwupdmgr";
 // fwupdmgr's own exit status for "nothing to do".
@@ -37,25 +39,30 @@ struct Ran {
   bool nothing_to_do() const { return output.status.code == kNothingToDo; }
 };
 
-std::expected<Ran, std::string> run_fwupdmgr(std::vector<std::string> arguments, std::chrono::seconds limit,
-                                             bounded_command::AtExit at_exit = bounded_command::AtExit::Kill) {
+// A program that is not installed, or the time limit, fails with that kind.
+std::expected<Ran, Failure> run_fwupdmgr(std::vector<std::string> arguments, std::chrono::seconds limit,
+                                         bounded_command::AtExit at_exit = bounded_command::AtExit::Kill) {
   auto output = bounded_command::run(kProgram, arguments, std::nullopt, bounded_command::kDefaultOutputLimit,
                                      std::chrono::duration_cast<std::chrono::milliseconds>(limit), at_exit);
-  if (!output) return std::unexpected(fmt::format("Could not run fwupdmgr: {}", output.error().display()));
+  if (!output) return std::unexpected(bounded_command::failure_of(output.error()));
   return Ran{std::move(*output)};
 }
 
-// The error of a command that ran and did not succeed: what it said on standard error, else how it
-// ended.
-std::string failure_text(std::string_view command, const bounded_command::Output& output) {
+// The failure of a command that ran and did not succeed: fwupdmgr's own refusal, in what it said on
+// standard error, else how it ended.
+Failure failure_text(std::string_view command, const bounded_command::Output& output) {
   std::string said = orvo_runtime::text::clean_error_output(output.standard_error);
-  if (!said.empty()) return said;
-  if (output.status.code) return fmt::format("fwupdmgr {} failed with exit status {}", command, *output.status.code);
-  return fmt::format("fwupdmgr {} was ended by signal {}", command, output.status.signal.value_or(0));
+  if (!said.empty()) return orvo_runtime::other_failure(std::move(said));
+  if (output.status.code) {
+    return orvo_runtime::other_failure(
+        fmt::format("fwupdmgr {} failed with exit status {}", command, *output.status.code));
+  }
+  return orvo_runtime::other_failure(
+      fmt::format("fwupdmgr {} was ended by signal {}", command, output.status.signal.value_or(0)));
 }
 
 // Runs a listing command; "nothing to do" is an empty listing (none).
-std::expected<std::optional<std::string>, std::string> listing(std::string_view command) {
+std::expected<std::optional<std::string>, Failure> listing(std::string_view command) {
   auto ran = run_fwupdmgr({std::string(command), "--json"}, kListLimit);
   if (!ran) return std::unexpected(ran.error());
   if (ran->nothing_to_do()) return std::nullopt;
@@ -177,9 +184,9 @@ bool is_device_id(std::string_view id) {
   });
 }
 
-std::expected<void, std::string> install_one(const FirmwareUpgrade& upgrade) {
+std::expected<void, Failure> install_one(const FirmwareUpgrade& upgrade) {
   if (!is_device_id(upgrade.device_id)) {
-    return std::unexpected(fmt::format("\"{}\" is not a firmware device id", upgrade.device_id));
+    return std::unexpected(Failure(fmt::format("\"{}\" is not a firmware device id", upgrade.device_id)));
   }
   std::vector<std::string> arguments{"update"};
   arguments.insert(arguments.end(), kUnattendedFlags.begin(), kUnattendedFlags.end());
@@ -216,30 +223,34 @@ void install_all(const std::vector<FirmwareUpgrade>& upgrades, orvo_runtime::Sen
 
 }  // namespace
 
-std::expected<void, std::string> refresh_firmware_metadata() {
+std::expected<void, Failure> refresh_firmware_metadata() {
   auto ran = run_fwupdmgr({"refresh"}, kRefreshLimit);
   if (!ran) return std::unexpected(ran.error());
   if (ran->output.status.success() || ran->nothing_to_do()) return {};
   return std::unexpected(failure_text("refresh", ran->output));
 }
 
-std::expected<std::vector<FirmwareUpgrade>, std::string> get_firmware_updates() {
+std::expected<std::vector<FirmwareUpgrade>, Failure> get_firmware_updates() {
   auto text = listing("get-updates");
   if (!text) return std::unexpected(text.error());
   if (!*text) return std::vector<FirmwareUpgrade>{};
-  return parse_firmware_updates(**text);
+  auto parsed = parse_firmware_updates(**text);
+  if (!parsed) return std::unexpected(Failure(parsed.error()));
+  return std::move(*parsed);
 }
 
-std::expected<std::vector<FirmwareHistoryEntry>, std::string> get_firmware_history() {
+std::expected<std::vector<FirmwareHistoryEntry>, Failure> get_firmware_history() {
   auto text = listing("get-history");
   if (!text) return std::unexpected(text.error());
   if (!*text) return std::vector<FirmwareHistoryEntry>{};
-  return parse_firmware_history(**text);
+  auto parsed = parse_firmware_history(**text);
+  if (!parsed) return std::unexpected(Failure(parsed.error()));
+  return std::move(*parsed);
 }
 
-std::expected<orvo_runtime::Receiver<InstallEvent>, std::string> start_firmware_install(
+std::expected<orvo_runtime::Receiver<InstallEvent>, Failure> start_firmware_install(
     std::vector<FirmwareUpgrade> upgrades) {
-  if (upgrades.empty()) return std::unexpected("there are no firmware upgrades to install");
+  if (upgrades.empty()) return std::unexpected(Failure("there are no firmware upgrades to install"));
   // Room for every event, so the worker never waits on a receiver that is not being read.
   auto [sender, receiver] = orvo_runtime::make_channel<InstallEvent>(upgrades.size() + 2);
   try {
@@ -252,7 +263,7 @@ std::expected<orvo_runtime::Receiver<InstallEvent>, std::string> start_firmware_
                                })
         .detach();
   } catch (const std::system_error& error) {
-    return std::unexpected(fmt::format("the firmware installation could not start: {}", error.what()));
+    return std::unexpected(Failure(fmt::format("the firmware installation could not start: {}", error.what())));
   }
   return std::move(receiver);
 }

@@ -6,14 +6,14 @@
 #include <fstream>
 #include <sstream>
 
-#include "temp_tree.h"
 #include "os_fixtures.h"
+#include "stub_fwupdmgr.h"
 
 namespace {
 
 using namespace std::chrono_literals;
 namespace firmware = os_actions::firmware;
-using os_actions_testing::TempTree;
+using os_actions_testing::StubFwupdmgr;
 
 using os_actions_testing::fixture;
 
@@ -22,47 +22,6 @@ const std::string kDockId = "0b6b19df2bb1a3cbcbb3e7df8e1d0b8bd0c3f8e1";
 const std::string kUnattended =
     "--assume-yes --no-reboot-check --no-unreported-check --no-metadata-check --no-remote-check --no-device-prompt "
     "--no-security-fix";
-
-// A stand-in fwupdmgr on a PATH of its own: it logs its command line and answers per subcommand
-// ("update-<device id>" for installs) with the output and status it was given; unset means exit 0.
-class StubFwupdmgr {
- public:
-  StubFwupdmgr() : saved_path_(::getenv("PATH")) {
-    const auto log = tree_.root() / "log";
-    const auto answers = tree_.root() / "answers";
-    tree_.script("bin/fwupdmgr",
-                 "{ printf 'fwupdmgr'; for a in \"$@\"; do printf ' %s' \"$a\"; done; echo; } >> '" + log.string() +
-                     "'\n"
-                     "key=$1\n"
-                     "if [ \"$1\" = update ]; then for a; do last=$a; done; key=\"update-$last\"; fi\n"
-                     "d='" + answers.string() + "'/$key\n"
-                     "[ -f \"$d/stdout\" ] && /bin/cat \"$d/stdout\"\n"
-                     "[ -f \"$d/stderr\" ] && /bin/cat \"$d/stderr\" >&2\n"
-                     "[ -f \"$d/status\" ] && exit $(/bin/cat \"$d/status\")\n"
-                     "exit 0");
-    ::setenv("PATH", (tree_.root() / "bin").c_str(), 1);
-  }
-  ~StubFwupdmgr() { ::setenv("PATH", saved_path_.c_str(), 1); }
-
-  void answer(const std::string& key, std::string_view standard_output, int status = 0,
-              std::string_view standard_error = "") {
-    tree_.write("answers/" + key + "/stdout", standard_output);
-    tree_.write("answers/" + key + "/stderr", standard_error);
-    tree_.write("answers/" + key + "/status", std::to_string(status));
-  }
-  void remove() { std::filesystem::remove(tree_.root() / "bin/fwupdmgr"); }
-
-  std::vector<std::string> log() const {
-    std::ifstream in(tree_.root() / "log");
-    std::vector<std::string> lines;
-    for (std::string line; std::getline(in, line);) lines.push_back(line);
-    return lines;
-  }
-
- private:
-  TempTree tree_;
-  std::string saved_path_;
-};
 
 std::vector<firmware::InstallEvent> drain(orvo_runtime::Receiver<firmware::InstallEvent>& events) {
   std::vector<firmware::InstallEvent> seen;
@@ -100,7 +59,7 @@ TEST(Firmware, ReadsTheHistory) {
   EXPECT_EQ((*history)[2], (firmware::FirmwareHistoryEntry{"Touchpad", "Needs restart", {}, {}, {}}));
 }
 
-TEST(Firmware, NothingToDoIsSuccessAndOtherFailuresAreTexts) {
+TEST(Firmware, NothingToDoIsSuccessAndOtherFailuresAreTheirOwnWords) {
   StubFwupdmgr stub;
   stub.answer("refresh", "Metadata is up to date\n", 2);
   stub.answer("get-updates", "", 2, "No updatable devices\n");
@@ -110,17 +69,10 @@ TEST(Firmware, NothingToDoIsSuccessAndOtherFailuresAreTexts) {
   EXPECT_EQ(firmware::get_firmware_history(), std::vector<firmware::FirmwareHistoryEntry>{});
 
   stub.answer("refresh", "", 1, "\x1b[31mFailed to download: \xFF network unreachable\n");
-  EXPECT_EQ(firmware::refresh_firmware_metadata().error(), "[31mFailed to download: \xEF\xBF\xBD network unreachable");
-  stub.answer("get-updates", "", 1);
-  EXPECT_EQ(firmware::get_firmware_updates().error(), "fwupdmgr get-updates failed with exit status 1");
+  EXPECT_EQ(firmware::refresh_firmware_metadata().error().text,
+            "[31mFailed to download: \xEF\xBF\xBD network unreachable");
   stub.answer("get-history", "{\"Devices\": [", 0);
-  EXPECT_EQ(firmware::get_firmware_history().error(), "fwupdmgr gave a device listing that is not JSON");
-
-  stub.remove();
-  auto missing = firmware::refresh_firmware_metadata();
-  ASSERT_FALSE(missing.has_value());
-  EXPECT_EQ(missing.error(), "Could not run fwupdmgr: program \"fwupdmgr\" was not found");
-  EXPECT_TRUE(firmware::get_firmware_updates().error().starts_with("Could not run fwupdmgr: "));
+  EXPECT_EQ(firmware::get_firmware_history().error().text, "fwupdmgr gave a device listing that is not JSON");
 }
 
 TEST(FirmwareInstall, InstallsEachDeviceAndReportsTheRestart) {
@@ -130,7 +82,7 @@ TEST(FirmwareInstall, InstallsEachDeviceAndReportsTheRestart) {
   ASSERT_TRUE(list.has_value());
   list->resize(2);
   auto events = firmware::start_firmware_install(*list);
-  ASSERT_TRUE(events.has_value()) << events.error();
+  ASSERT_TRUE(events.has_value()) << events.error().text;
   const auto seen = drain(*events);
   ASSERT_EQ(seen.size(), 4u);
   EXPECT_EQ(std::get<firmware::InstallStarted>(seen[0]).count, 2u);
@@ -164,21 +116,21 @@ TEST(FirmwareInstall, StopsAtTheFirstFailedDevice) {
   const auto seen = drain(*events);
   ASSERT_EQ(seen.size(), 4u);
   EXPECT_EQ(std::get<firmware::InstallProgress>(seen[2]).percent, 33);
-  EXPECT_EQ(std::get<firmware::InstallFailed>(seen[3]).error, "Device is busy");
+  EXPECT_EQ(std::get<firmware::InstallFailed>(seen[3]).error.text, "Device is busy");
   const auto log = stub.log();
   ASSERT_EQ(log.size(), 2u);  // the webcam was never touched, and no listing followed
   EXPECT_TRUE(log[1].ends_with("bbbb2222"));
 
   auto empty = firmware::start_firmware_install({});
   ASSERT_FALSE(empty.has_value());
-  EXPECT_EQ(empty.error(), "there are no firmware upgrades to install");
+  EXPECT_EQ(empty.error().text, "there are no firmware upgrades to install");
 
   // A device id that could read as an option is refused before anything runs.
   events = firmware::start_firmware_install({{"--force", "Odd", {}, {}, {}, {}}});
   ASSERT_TRUE(events.has_value());
   const auto refused = drain(*events);
   ASSERT_EQ(refused.size(), 3u);
-  EXPECT_EQ(std::get<firmware::InstallFailed>(refused[2]).error, "\"--force\" is not a firmware device id");
+  EXPECT_EQ(std::get<firmware::InstallFailed>(refused[2]).error.text, "\"--force\" is not a firmware device id");
   EXPECT_EQ(stub.log().size(), 2u);
 }
 

@@ -1,8 +1,8 @@
 #pragma once
 // Device firmware through fwupd's command-line client (fwupdmgr), run by the bounded runner. The
 // daemon does the work and asks polkit in the user's session when a change needs authorisation;
-// nothing here raises privileges itself. Errors are texts; a missing fwupdmgr gives
-// "Could not run fwupdmgr: …".
+// nothing here raises privileges itself. A failure says its kind from where the runner met it:
+// fwupdmgr not installed, its time limit, or its own refusal in its own words.
 #include <cstddef>
 #include <cstdint>
 #include <expected>
@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "orvo_runtime/channel.h"
+#include "orvo_runtime/failure.h"
 
 namespace os_actions::firmware {
 
@@ -50,22 +51,22 @@ struct InstallFinished {
   bool restart_required = false;
 };
 struct InstallFailed {
-  std::string error;
+  orvo_runtime::Failure error;
 };
 using InstallEvent = std::variant<InstallStarted, InstallProgress, InstallFinished, InstallFailed>;
 
 // Downloads fresh metadata ("fwupdmgr refresh"); metadata that is already recent counts as done.
-std::expected<void, std::string> refresh_firmware_metadata();
+std::expected<void, orvo_runtime::Failure> refresh_firmware_metadata();
 
 // The upgrades available now; no updatable device is an empty list.
-std::expected<std::vector<FirmwareUpgrade>, std::string> get_firmware_updates();
+std::expected<std::vector<FirmwareUpgrade>, orvo_runtime::Failure> get_firmware_updates();
 
 // Past installations, newest as fwupd lists them.
-std::expected<std::vector<FirmwareHistoryEntry>, std::string> get_firmware_history();
+std::expected<std::vector<FirmwareHistoryEntry>, orvo_runtime::Failure> get_firmware_history();
 
 // Installs the upgrades one device at a time on a worker thread ("orvo-firmware-install") and
 // returns the receiving end of its events at once. An empty list is an error.
-std::expected<orvo_runtime::Receiver<InstallEvent>, std::string> start_firmware_install(
+std::expected<orvo_runtime::Receiver<InstallEvent>, orvo_runtime::Failure> start_firmware_install(
     std::vector<FirmwareUpgrade> upgrades);
 
 // Readers of fwupdmgr's JSON output (exposed for tests and fuzzing). Unknown members are ignored; a

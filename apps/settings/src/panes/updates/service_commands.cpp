@@ -1,6 +1,6 @@
 #include "panes/updates/service_commands.h"
 
-#include <fmt/format.h>
+#include "orvo_runtime/command_failure.h"
 
 #include <optional>
 
@@ -10,7 +10,7 @@ CommandResult run_command(std::string_view program, std::span<const std::string>
                           std::chrono::seconds time_limit) {
   auto output = bounded_command::run(program, arguments, std::nullopt, bounded_command::kDefaultOutputLimit,
                                      std::chrono::duration_cast<std::chrono::milliseconds>(time_limit));
-  if (!output) return std::unexpected(fmt::format("{} command failed: {}", program, output.error().display()));
+  if (!output) return std::unexpected(bounded_command::failure_of(output.error()));
   return std::move(*output);
 }
 

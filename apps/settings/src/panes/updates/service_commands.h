@@ -10,6 +10,7 @@
 #include <string_view>
 
 #include "orvo_runtime/bounded_command.h"
+#include "orvo_runtime/failure.h"
 
 namespace settings::panes::updates {
 
@@ -21,9 +22,9 @@ struct CommandLimits {
   std::chrono::seconds update{1800};   // fetching and staging an update
 };
 
-// The output of a command that ran, or "{program} command failed: {reason}" when it could not run
-// or did not finish in time. The exit status is left to the caller.
-using CommandResult = std::expected<bounded_command::Output, std::string>;
+// The output of a command that ran, or why it could not run or did not finish in time (the program
+// not installed, its time limit). The exit status is left to the caller.
+using CommandResult = std::expected<bounded_command::Output, orvo_runtime::Failure>;
 
 CommandResult run_command(std::string_view program, std::span<const std::string> arguments,
                           std::chrono::seconds time_limit);

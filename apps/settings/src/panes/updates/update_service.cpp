@@ -13,6 +13,8 @@ namespace settings::panes::updates {
 namespace {
 
 namespace text = orvo_runtime::text;
+using orvo_runtime::Failure;
+using orvo_runtime::other_failure;
 
 constexpr std::size_t kJournalLineLimit = 220;
 
@@ -23,12 +25,12 @@ CommandResult run(const ServiceCommands& commands, std::string_view program, std
 
 // The shared outcome of a unit start, a timer change and the reboot: the runner's error, success on
 // exit status zero, else the command's cleaned standard error, or `when_silent` when it said nothing.
-std::expected<void, std::string> outcome(const CommandResult& result, std::optional<std::string> when_silent) {
+std::expected<void, Failure> outcome(const CommandResult& result, std::optional<std::string> when_silent) {
   if (!result) return std::unexpected(result.error());
   if (result->status.success()) return {};
   std::string said = text::clean_error_output(result->standard_error);
-  if (said.empty() && when_silent) return std::unexpected(std::move(*when_silent));
-  return std::unexpected(std::move(said));
+  if (said.empty() && when_silent) return std::unexpected(other_failure(std::move(*when_silent)));
+  return std::unexpected(other_failure(std::move(said)));
 }
 
 std::string trimmed_output(const bounded_command::Output& output) {
@@ -37,7 +39,7 @@ std::string trimmed_output(const bounded_command::Output& output) {
 
 // is-enabled answers in words whatever its exit status; a failure that says nothing on standard
 // output but gives a reason on standard error is that reason.
-std::expected<AutomaticUpdateState, std::string> unit_enabled_report(const ServiceCommands& commands,
+std::expected<AutomaticUpdateState, Failure> unit_enabled_report(const ServiceCommands& commands,
                                                                       std::string_view unit) {
   const auto result = run(commands, "systemctl", {"is-enabled", std::string(unit)}, commands.limits.read);
   if (!result) return std::unexpected(result.error());
@@ -46,7 +48,7 @@ std::expected<AutomaticUpdateState, std::string> unit_enabled_report(const Servi
   if (answer == "disabled") return AutomaticUpdateState::Off;
   if (answer.empty() && !result->status.success()) {
     std::string said = text::clean_error_output(result->standard_error);
-    if (!said.empty()) return std::unexpected(std::move(said));
+    if (!said.empty()) return std::unexpected(other_failure(std::move(said)));
   }
   return AutomaticUpdateState::Unreported;
 }
@@ -62,7 +64,7 @@ std::optional<std::string> bootc_status_document(const ServiceCommands& commands
   return text::decode_utf8_lossy(result->standard_output);
 }
 
-std::expected<void, std::string> start_unit(const ServiceCommands& commands, std::string_view unit,
+std::expected<void, Failure> start_unit(const ServiceCommands& commands, std::string_view unit,
                                             std::chrono::seconds limit, std::string when_silent) {
   return outcome(run(commands, "systemctl", {"start", "--wait", std::string(unit)}, limit), std::move(when_silent));
 }
@@ -75,11 +77,11 @@ AutomaticUpdateState UpdateServiceBackend::automatic_updates_enabled() const {
   return unit_enabled(commands_, kAutomaticUpdateTimer);
 }
 
-std::expected<AutomaticUpdateState, std::string> UpdateServiceBackend::automatic_updates_report() const {
+std::expected<AutomaticUpdateState, Failure> UpdateServiceBackend::automatic_updates_report() const {
   return unit_enabled_report(commands_, kAutomaticUpdateTimer);
 }
 
-std::expected<void, std::string> UpdateServiceBackend::set_automatic_updates(bool enabled) const {
+std::expected<void, Failure> UpdateServiceBackend::set_automatic_updates(bool enabled) const {
   const std::string verb = enabled ? "enable" : "disable";
   const auto result =
       run(commands_, "systemctl", {verb, "--now", std::string(kAutomaticUpdateTimer)}, commands_.limits.change);
@@ -92,7 +94,7 @@ std::optional<std::string> UpdateServiceBackend::rollback_image() const {
   return previous_image(*document);
 }
 
-std::expected<void, std::string> UpdateServiceBackend::start_rollback() const {
+std::expected<void, Failure> UpdateServiceBackend::start_rollback() const {
   return start_unit(commands_, kDeploymentRollbackService, commands_.limits.rollback,
                     fmt::format("{0} failed; see journalctl -u {0}", kDeploymentRollbackService));
 }
@@ -101,9 +103,9 @@ std::string UpdateServiceBackend::schedule_label() const {
   return std::string(updates::schedule_label(read_update_policy()));
 }
 
-std::expected<void, std::string> UpdateServiceBackend::set_schedule(std::string_view label) const {
+std::expected<void, Failure> UpdateServiceBackend::set_schedule(std::string_view label) const {
   const auto action = schedule_action(label);
-  if (!action) return std::unexpected("unknown update schedule");
+  if (!action) return std::unexpected(other_failure("unknown update schedule"));
   return apply_policy_action(*action);
 }
 
@@ -111,22 +113,22 @@ bool UpdateServiceBackend::metered_downloads_allowed() const {
   return updates::metered_downloads_allowed(read_update_policy());
 }
 
-std::expected<void, std::string> UpdateServiceBackend::set_metered_downloads(bool allowed) const {
+std::expected<void, Failure> UpdateServiceBackend::set_metered_downloads(bool allowed) const {
   return apply_policy_action(allowed ? "metered-allow" : "metered-avoid");
 }
 
-std::expected<void, std::string> UpdateServiceBackend::apply_policy_action(std::string_view action) const {
-  if (!is_policy_action(action)) return std::unexpected("invalid update policy action");
+std::expected<void, Failure> UpdateServiceBackend::apply_policy_action(std::string_view action) const {
+  if (!is_policy_action(action)) return std::unexpected(other_failure("invalid update policy action"));
   const std::string unit = policy_unit(action);
   return start_unit(commands_, unit, commands_.limits.change, fmt::format("{} failed", unit));
 }
 
-std::expected<void, std::string> UpdateServiceBackend::start_update_service() const {
+std::expected<void, Failure> UpdateServiceBackend::start_update_service() const {
   return start_unit(commands_, kDeploymentUpdateService, commands_.limits.update,
                     "update service failed; see its system journal");
 }
 
-std::expected<FirmwareInventory, std::string> UpdateServiceBackend::refresh_firmware() const {
+std::expected<FirmwareInventory, Failure> UpdateServiceBackend::refresh_firmware() const {
   if (auto refreshed = os_actions::firmware::refresh_firmware_metadata(); !refreshed) {
     return std::unexpected(refreshed.error());
   }
@@ -139,7 +141,7 @@ std::expected<FirmwareInventory, std::string> UpdateServiceBackend::refresh_firm
 
 RebootBackend::RebootBackend(ServiceCommands commands) : commands_(std::move(commands)) {}
 
-std::expected<void, std::string> RebootBackend::reboot() const {
+std::expected<void, Failure> RebootBackend::reboot() const {
   // A silent failure keeps its empty text, as the system gave it.
   return outcome(run(commands_, "systemctl", {"reboot"}, commands_.limits.change), std::nullopt);
 }

@@ -48,26 +48,26 @@ class UpdateServiceBackend {
 
   // Whether the automatic-update timer is enabled; unreported when systemctl cannot say.
   AutomaticUpdateState automatic_updates_enabled() const;
-  // The same, with why systemctl could not say when it gave a reason (it is not installed, the
-  // service manager is not running): what tells the page whether the update service is there.
-  std::expected<AutomaticUpdateState, std::string> automatic_updates_report() const;
-  std::expected<void, std::string> set_automatic_updates(bool enabled) const;
+  // The same, with why systemctl could not say when it gave a reason (it is not installed, its own
+  // words otherwise).
+  std::expected<AutomaticUpdateState, orvo_runtime::Failure> automatic_updates_report() const;
+  std::expected<void, orvo_runtime::Failure> set_automatic_updates(bool enabled) const;
   // The image a rollback would boot, when there is one.
   std::optional<std::string> rollback_image() const;
   // Selects the previous image for the next boot.
-  std::expected<void, std::string> start_rollback() const;
+  std::expected<void, orvo_runtime::Failure> start_rollback() const;
   std::string schedule_label() const;
-  std::expected<void, std::string> set_schedule(std::string_view label) const;
+  std::expected<void, orvo_runtime::Failure> set_schedule(std::string_view label) const;
   bool metered_downloads_allowed() const;
-  std::expected<void, std::string> set_metered_downloads(bool allowed) const;
+  std::expected<void, orvo_runtime::Failure> set_metered_downloads(bool allowed) const;
   // Fetches and stages an update now.
-  std::expected<void, std::string> start_update_service() const;
+  std::expected<void, orvo_runtime::Failure> start_update_service() const;
   // Refreshes the firmware metadata, then lists the upgrades and the history; the first error ends it.
-  std::expected<FirmwareInventory, std::string> refresh_firmware() const;
+  std::expected<FirmwareInventory, orvo_runtime::Failure> refresh_firmware() const;
 
   // Asks the policy unit to apply one of the named policy actions; any other text fails with
   // "invalid update policy action" and runs nothing.
-  std::expected<void, std::string> apply_policy_action(std::string_view action) const;
+  std::expected<void, orvo_runtime::Failure> apply_policy_action(std::string_view action) const;
 
  private:
   ServiceCommands commands_;
@@ -76,7 +76,7 @@ class UpdateServiceBackend {
 class RebootBackend {
  public:
   explicit RebootBackend(ServiceCommands commands = {});
-  std::expected<void, std::string> reboot() const;
+  std::expected<void, orvo_runtime::Failure> reboot() const;
 
  private:
   ServiceCommands commands_;

@@ -32,6 +32,7 @@ constexpr std::string_view kTriggers[] = {kCheckKey,           kRestartKey,     
 constexpr std::string_view kNotCarriedOut = "the update operation was not carried out";
 constexpr std::string_view kChangeRunning = "another update change is still in progress";
 constexpr std::string_view kChangeWorkerStopped = "the change worker stopped";
+constexpr std::string_view kWorkerCouldNotStart = "worker could not start";
 
 void put_bool(Document& document, std::string_view key, bool value) {
   (void)lib::put_if_changed(document, orvo_doc::kRoot, key, orvo_doc::ScalarValue::boolean(value));
@@ -39,6 +40,14 @@ void put_bool(Document& document, std::string_view key, bool value) {
 
 void put_text(Document& document, std::string_view key, const std::string& value) {
   (void)lib::put_if_changed(document, orvo_doc::kRoot, key, orvo_doc::ScalarValue::str(value));
+}
+
+// systemctl says only in words that no service manager answered; what the machine shows of its
+// service manager decides whether that is why a command failed.
+Failure blamed_on_manager(Failure failure, const std::function<std::expected<void, Failure>()>& manager) {
+  if (failure.kind != FailureKind::Other || !manager) return failure;
+  if (auto present = manager(); !present) return present.error();
+  return failure;
 }
 
 bool is_schedule_label(std::string_view text) {
@@ -64,10 +73,10 @@ UpdatesServices UpdatesServices::system(ServiceCommands commands) {
   };
   // The service manager marks a system it booted with this directory; systemctl reads unit files
   // without it, so its answers alone do not tell.
-  services.service_manager = []() -> std::expected<void, std::string> {
+  services.service_manager = []() -> std::expected<void, Failure> {
     std::error_code error;
     if (std::filesystem::is_directory(system_paths::run() / "systemd/system", error)) return {};
-    return std::unexpected(std::string("the service manager is not running"));
+    return std::unexpected(Failure(FailureKind::NotRunning, "the service manager is not running", "the service manager"));
   };
   services.watch_update_service = [] { return ServiceWatch::on_bus(ServiceBus::System, "org.freedesktop.systemd1"); };
   services.watch_firmware_service = [] { return ServiceWatch::on_bus(ServiceBus::System, "org.freedesktop.fwupd"); };
@@ -106,8 +115,9 @@ void UpdatesPane::follow_services() {
       mark_structure_dirty();
       break;
     case ServiceWatch::Change::Vanished:
-      state_.upgrades = std::unexpected(firmware_service_.sentence());
-      state_.history = std::unexpected(firmware_service_.sentence());
+      // Nothing read before the service went is shown as still known.
+      state_.upgrades = std::unexpected(Failure(FailureKind::NotRunning, "fwupd is not running", "the firmware service"));
+      state_.history = std::unexpected(state_.upgrades.error());
       mark_structure_dirty();
       break;
     case ServiceWatch::Change::None:
@@ -271,6 +281,11 @@ void UpdatesPane::receive_listings() {
 
 void UpdatesPane::start_change(const Op& operation, std::function<UpdateChangeReport()> work) {
   auto [sender, receiver] = orvo_runtime::make_channel<UpdateChangeReport>(1);
+  work = [work = std::move(work), manager = services_.service_manager] {
+    UpdateChangeReport change = work();
+    if (!change.result && !change.refused) change.result = std::unexpected(blamed_on_manager(change.result.error(), manager));
+    return change;
+  };
   auto started = services_.start_worker(std::string(workers::kUpdateChangeThread),
                                         [sender = std::move(sender), work = std::move(work), wake = wake_]() mutable {
                                           workers::single_message_worker<UpdateChangeReport>(std::move(sender),
@@ -280,7 +295,7 @@ void UpdatesPane::start_change(const Op& operation, std::function<UpdateChangeRe
   if (!started) {
     // Answered as a change that failed, through the same path as one whose worker ran.
     auto [failed_sender, failed_receiver] = orvo_runtime::make_channel<UpdateChangeReport>(1);
-    (void)failed_sender.send(UpdateChangeReport{std::unexpected("worker could not start"), state_.automatic,
+    (void)failed_sender.send(UpdateChangeReport{std::unexpected(Failure(std::string(kWorkerCouldNotStart))), state_.automatic,
                                                 state_.schedule, state_.metered, state_.previous_image});
     change_rx_.emplace(std::move(failed_receiver));
     return;
@@ -304,7 +319,7 @@ void UpdatesPane::receive_change(Document& document) {
   UpdateChangeReport change =
       std::holds_alternative<UpdateChangeReport>(received)
           ? std::move(std::get<UpdateChangeReport>(received))
-          : UpdateChangeReport{std::unexpected(std::string(kChangeWorkerStopped)), state_.automatic, state_.schedule,
+          : UpdateChangeReport{std::unexpected(Failure(std::string(kChangeWorkerStopped))), state_.automatic, state_.schedule,
                                state_.metered, state_.previous_image};
   std::visit(
       [&](const auto& variant) {
@@ -357,7 +372,7 @@ void UpdatesPane::receive_refresh() {
   mark_structure_dirty();
   auto* message = std::get_if<FirmwareRefreshMessage>(&received);
   FirmwareRefreshMessage result =
-      message ? std::move(*message) : FirmwareRefreshMessage(std::unexpected("firmware refresh worker stopped"));
+      message ? std::move(*message) : FirmwareRefreshMessage(std::unexpected(Failure("firmware refresh worker stopped")));
   if (result) firmware_service_.answered();
   if (result) {
     state_.upgrades = std::move(result->upgrades);
@@ -382,7 +397,7 @@ void UpdatesPane::receive_install() {
     if (const auto* none = std::get_if<TryRecvError>(&received)) {
       // An installer that goes away without its last event would leave the work open for good.
       if (*none == TryRecvError::Disconnected && !ended) {
-        received = firmware::InstallEvent(firmware::InstallFailed{"firmware installation stopped"});
+        received = firmware::InstallEvent(firmware::InstallFailed{Failure("firmware installation stopped")});
       } else {
         break;
       }
@@ -524,7 +539,12 @@ void UpdatesPane::handle_check(Document& document) {
   auto [sender, receiver] = orvo_runtime::make_channel<UpdateCheckMessage>(1);
   auto backend = services_.backend;
   workers::UpdateCheckCalls<SystemImageSummary, RollbackProtection> calls{
-      [backend] { return backend->start_update_service(); }, services_.summary,
+      [backend, manager = services_.service_manager]() -> std::expected<void, Failure> {
+        auto started = backend->start_update_service();
+        if (!started) return std::unexpected(blamed_on_manager(started.error(), manager));
+        return {};
+      },
+      services_.summary,
       [backend] { return backend->rollback_image(); }, services_.protection};
   auto started = services_.start_worker(std::string(workers::kUpdateCheckThread),
                                         [sender = std::move(sender), calls = std::move(calls), wake = wake_]() mutable {
@@ -569,7 +589,7 @@ void UpdatesPane::handle_install(Document& document) {
     report(Op::InstallFirmware{}, PaneOutcome::failure("firmware work is already in progress"));
     return;
   }
-  auto cannot = [&](const std::string& error) {
+  auto cannot = [&](const Failure& error) {
     std::string sentence = failure_sentence("Firmware upgrades could not be installed", error);
     say(MessageCard::Firmware, sentence);
     report(Op::InstallFirmware{}, PaneOutcome::failure(std::move(sentence)));
@@ -599,11 +619,11 @@ void UpdatesPane::finish_restart(const UpdateChangeReport& change) {
   if (change.result) {
     restart_outcome_ = PaneOutcome::success("restart command accepted by the system");
   } else {
-    orvo_log::warn("restart & update failed", {{"error", change.result.error()}});
+    orvo_log::warn("restart & update failed", {{"error", change.result.error().text}});
     std::string sentence = update_failure("Restarting into the staged update failed", change.result.error());
     say(MessageCard::Software, sentence);
     // A restart whose worker never ran may be asked for again.
-    if (change.result.error() != "worker could not start") restart_outcome_ = PaneOutcome::failure(sentence);
+    if (change.result.error().text != kWorkerCouldNotStart) restart_outcome_ = PaneOutcome::failure(sentence);
     report(Op::Restart{}, PaneOutcome::failure(std::move(sentence)));
     return;
   }
@@ -636,7 +656,7 @@ void UpdatesPane::finish_automatic(Document& document, bool wanted_value, const 
   const std::optional<bool> wanted = wanted_value;
   if (!change.result) {
     const auto& changed = change.result;
-    orvo_log::warn("automatic updates could not be changed", {{"error", changed.error()}});
+    orvo_log::warn("automatic updates could not be changed", {{"error", changed.error().text}});
     std::string sentence = update_failure("Automatic updates could not be changed", changed.error());
     say(MessageCard::Details, sentence);
     state_.automatic = change.automatic;
@@ -762,7 +782,7 @@ void UpdatesPane::handle_rollback(Document& document) {
   start_change(operation, [backend = services_.backend] {
     // Read again: the image may have gone since the page's reading.
     if (!backend->rollback_image()) {
-      UpdateChangeReport refused{std::unexpected(std::string(kNoEarlierImage))};
+      UpdateChangeReport refused{std::unexpected(Failure(std::string(kNoEarlierImage)))};
       refused.refused = true;
       return refused;
     }
@@ -774,13 +794,13 @@ void UpdatesPane::handle_rollback(Document& document) {
 
 void UpdatesPane::finish_rollback(const UpdateChangeReport& change) {
   if (change.refused) {
-    say(MessageCard::Rollback, change.result.error());
-    report(Op::Rollback{}, PaneOutcome::failure(change.result.error()));
+    say(MessageCard::Rollback, change.result.error().text);
+    report(Op::Rollback{}, PaneOutcome::failure(change.result.error().text));
     return;
   }
   if (!change.result) {
     const auto& rolled = change.result;
-    orvo_log::warn("rollback failed", {{"error", rolled.error()}});
+    orvo_log::warn("rollback failed", {{"error", rolled.error().text}});
     std::string sentence = update_failure("Rolling back failed", rolled.error());
     say(MessageCard::Rollback, sentence);
     report(Op::Rollback{}, PaneOutcome::failure(std::move(sentence)));
@@ -799,8 +819,8 @@ void UpdatesPane::say(MessageCard card, std::string sentence) {
   state_.message_card = card;
 }
 
-std::string UpdatesPane::update_failure(std::string_view what, std::string_view error) {
-  return update_service_.failed_call(what, error);
+std::string UpdatesPane::update_failure(std::string_view what, const Failure& failure) {
+  return update_service_.failed_call(what, failure);
 }
 
 void UpdatesPane::save_prefs() const {

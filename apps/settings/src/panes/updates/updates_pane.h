@@ -53,9 +53,9 @@ inline constexpr std::string_view kScheduleKey = "updates.schedule";
 inline constexpr std::string_view kMeteredKey = "updates.metered";
 
 using UpdateCheckMessage = workers::UpdateCheckMessage<SystemImageSummary, RollbackProtection>;
-using FirmwareRefreshMessage = std::expected<FirmwareInventory, std::string>;
+using FirmwareRefreshMessage = std::expected<FirmwareInventory, Failure>;
 template <typename T>
-using Listing = std::expected<std::vector<T>, std::string>;
+using Listing = std::expected<std::vector<T>, Failure>;
 
 // Everything the pane asks of the machine; `system()` gives the real ones, tests replace parts.
 struct UpdatesServices {
@@ -67,13 +67,13 @@ struct UpdatesServices {
   std::function<FirmwareRefreshMessage()> refresh_firmware;
   std::function<Listing<os_actions::firmware::FirmwareUpgrade>()> firmware_updates;
   std::function<Listing<os_actions::firmware::FirmwareHistoryEntry>()> firmware_history;
-  std::function<std::expected<orvo_runtime::Receiver<os_actions::firmware::InstallEvent>, std::string>(
+  std::function<std::expected<orvo_runtime::Receiver<os_actions::firmware::InstallEvent>, Failure>(
       std::vector<os_actions::firmware::FirmwareUpgrade>)>
       start_firmware_install;
   // Starts a worker thread that is never joined; an error text when the thread cannot be made.
   std::function<std::expected<void, std::string>(std::string name, std::function<void()> work)> start_worker;
   // Whether the service manager that runs the update units is running, or why not.
-  std::function<std::expected<void, std::string>()> service_manager;
+  std::function<std::expected<void, Failure>()> service_manager;
   // Follow the service manager and the firmware service on their buses while the page is open;
   // none: the page learns of them only from its own readings.
   std::function<ServiceWatch()> watch_update_service;
@@ -92,7 +92,7 @@ struct UpdatesReading {
   SystemImageSummary summary;
   AutomaticUpdateState automatic = AutomaticUpdateState::Unreported;
   // Why the service manager could not say, when it gave a reason.
-  std::optional<std::string> service_error;
+  std::optional<Failure> service_error;
   std::optional<std::string> previous_image;
   RollbackProtection protection;
   std::string schedule;
@@ -102,7 +102,7 @@ struct UpdatesReading {
 
 // How a policy change, the rollback or the restart went, and what the system reports after it.
 struct UpdateChangeReport {
-  std::expected<void, std::string> result;
+  std::expected<void, Failure> result;
   AutomaticUpdateState automatic = AutomaticUpdateState::Unreported;
   std::string schedule{};
   bool metered = false;
@@ -213,7 +213,7 @@ class UpdatesPane final : public PaneGlue {
   void say(MessageCard card, std::string sentence);
   // The sentence of a failed call of the update service: its caption when the failure says the
   // service is missing, else the failure in plain words.
-  std::string update_failure(std::string_view what, std::string_view error);
+  std::string update_failure(std::string_view what, const Failure& failure);
   // Ends the operation in hand when it is `operation`; a report for any other is dropped.
   void report(const Operation& operation, PaneOutcome outcome);
   bool work_pending_for_hand() const;

@@ -13,6 +13,7 @@
 #include <utility>
 
 #include "orvo_runtime/channel.h"
+#include "orvo_runtime/failure.h"
 #include "orvo_ui/wake.h"
 
 namespace settings::panes::workers {
@@ -31,11 +32,11 @@ struct UpdateCheckReport {
 
 // The error text of the check, or the three readings that follow a successful check.
 template <typename OsName, typename Protection>
-using UpdateCheckMessage = std::expected<UpdateCheckReport<OsName, Protection>, std::string>;
+using UpdateCheckMessage = std::expected<UpdateCheckReport<OsName, Protection>, orvo_runtime::Failure>;
 
 template <typename OsName, typename Protection>
 struct UpdateCheckCalls {
-  std::function<std::expected<void, std::string>()> check;
+  std::function<std::expected<void, orvo_runtime::Failure>()> check;
   std::function<OsName()> os_name;
   std::function<std::optional<std::string>()> status;
   std::function<Protection(const std::optional<std::string>& status)> rollback_protection;

@@ -118,7 +118,7 @@ class FakeUpdateSystem : public std::enable_shared_from_this<FakeUpdateSystem> {
                                                std::chrono::seconds) { return self->run(program, arguments); };
     UpdatesServices services = UpdatesServices::system(commands);
     services.timestamp = [] { return std::string("2026-12-10 14:05"); };
-    services.service_manager = [] { return std::expected<void, std::string>(); };
+    services.service_manager = [] { return std::expected<void, Failure>(); };
     services.watch_update_service = nullptr;
     services.watch_firmware_service = nullptr;
     auto self = shared_from_this();

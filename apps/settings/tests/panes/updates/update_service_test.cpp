@@ -149,7 +149,7 @@ TEST_F(UpdateService, SilentFailuresHaveTheirOwnTexts) {
   stubs_.answer("systemctl", "", 1, " \n");
   struct Case {
     const char* name;
-    std::function<std::expected<void, std::string>(UpdateService&)> act;
+    std::function<std::expected<void, orvo_runtime::Failure>(UpdateService&)> act;
     const char* text;
   };
   const std::vector<Case> cases = {
@@ -213,17 +213,19 @@ TEST_F(UpdateService, IsEnabledReadsWordsNotTheExitStatus) {
   EXPECT_EQ(backend().automatic_updates_enabled(), AutomaticUpdateState::Unreported);
   auto missing = backend().start_update_service();
   ASSERT_FALSE(missing.has_value());
-  EXPECT_EQ(missing.error(), "systemctl command failed: program \"systemctl\" was not found");
+  EXPECT_EQ(missing.error(), orvo_runtime::Failure(orvo_runtime::FailureKind::NotInstalled,
+                                                  "program \"systemctl\" was not found", "the program systemctl"));
 }
 
-TEST_F(UpdateService, ACommandPastItsLimitFailsWithTheRunnersText) {
+TEST_F(UpdateService, ACommandPastItsLimitFailsAsTimedOut) {
   stubs_.answer("systemctl", "", 0, "", /*sleep_seconds=*/30);
   updates::CommandLimits short_limits{1s, 1s, 1s, 1s};
   const auto started = std::chrono::steady_clock::now();
   auto result = backend(short_limits).start_update_service();
   EXPECT_LT(std::chrono::steady_clock::now() - started, 20s);
   ASSERT_FALSE(result.has_value());
-  EXPECT_TRUE(result.error().starts_with("systemctl command failed: ")) << result.error();
+  EXPECT_EQ(result.error().kind, orvo_runtime::FailureKind::TimedOut) << result.error();
+  EXPECT_EQ(result.error().subject, "the program systemctl");
   EXPECT_EQ(calls_->back().limit, 1s);
 }
 

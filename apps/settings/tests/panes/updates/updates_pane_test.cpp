@@ -185,9 +185,9 @@ TEST_F(UpdatesPaneTest, HandlerOutcomes) {
        kEnable},
       {"automatic already so", {}, {}, Op::SetAutomatic{true},
        true, "automatic-update timer was already selected", std::nullopt, "!" + kEnable},
-      {"automatic refused", {{kDisable, {1, "", "Access denied\n"}}}, {}, Op::SetAutomatic{false},
-       false, "Automatic updates could not be changed: permission was refused",
-       "Automatic updates could not be changed: permission was refused", kDisable},
+      {"automatic refused", {{kDisable, {1, "", "Failed to disable unit: Access denied\n"}}}, {}, Op::SetAutomatic{false},
+       false, "Automatic updates could not be changed: Failed to disable unit: Access denied",
+       "Automatic updates could not be changed: Failed to disable unit: Access denied", kDisable},
       {"automatic changed", {}, {}, Op::SetAutomatic{false},
        true, "automatic-update timer changed", std::nullopt, kDisable},
       {"schedule already so", {}, {}, Op::SetSchedule{"System schedule"},
@@ -325,7 +325,7 @@ TEST_F(UpdatesPaneTest, FirmwareInstallationReportsProgressAndEndsWhenFinished) 
 }
 
 TEST_F(UpdatesPaneTest, AFirmwareToolThatIsNotInstalledIsSaidOnceAndAnsweringBringsTheFirmwareBack) {
-  const std::string missing = "Could not run fwupdmgr: program \"fwupdmgr\" was not found";
+  const Failure missing(FailureKind::NotInstalled, "program \"fwupdmgr\" was not found", "the program fwupdmgr");
   const std::string caption =
       "The firmware service is not installed, so device firmware cannot be checked or updated here.";
   fake->upgrades = std::unexpected(missing);
@@ -344,7 +344,7 @@ TEST_F(UpdatesPaneTest, AFirmwareToolThatIsNotInstalledIsSaidOnceAndAnsweringBri
 }
 
 TEST_F(UpdatesPaneTest, FirmwareWorkIsRefusedWhileOtherFirmwareWorkRunsOrTheListingFailed) {
-  fake->upgrades = std::unexpected("fwupd is not running");
+  fake->upgrades = std::unexpected(Failure(FailureKind::NotRunning, "fwupd is not running"));
   open_pane();
   const int workers_before = fake->workers_started;
   std::string key = run(Op::InstallFirmware{});

@@ -104,7 +104,7 @@ TEST_F(UpdatesView, TheFirmwareButtonSaysARefreshRuns) {
   for (const bool listing_failed : {false, true}) {
     SCOPED_TRACE(listing_failed ? "listing failed" : "empty list");
     fake->workers = FakeUpdateSystem::Workers::Run;
-    if (listing_failed) fake->upgrades = std::unexpected("fwupd is not running");
+    if (listing_failed) fake->upgrades = std::unexpected(Failure(FailureKind::NotRunning, "fwupd is not running"));
     build();
     fake->workers = FakeUpdateSystem::Workers::Swallow;  // the refresh never reports within the frame
     harness.hand_over(Op::RefreshFirmware{});
@@ -182,14 +182,15 @@ TEST_F(UpdatesView, UpgradesHistoryAndAnInstallation) {
 }
 
 TEST_F(UpdatesView, AFailedChangeIsShownInTheCardOfItsControlUnderIt) {
-  fake->answer("systemctl disable --now bootc-fetch-apply-updates.timer", {1, "", "Access denied\n"});
+  fake->answer("systemctl disable --now bootc-fetch-apply-updates.timer",
+               {1, "", "Failed to disable unit: Access denied\n"});
   build();
   frame_while_running(harness.hand_over(Op::SetAutomatic{false}));
   const auto shown = texts();
   ASSERT_FALSE(shown.empty());
   EXPECT_EQ(shown[0], "Update overview") << "nothing above the page's cards moves them down";
   const auto at = [&](std::string_view text) { return std::find(shown.begin(), shown.end(), text) - shown.begin(); };
-  const auto sentence = at("Automatic updates could not be changed: permission was refused");
+  const auto sentence = at("Automatic updates could not be changed: Failed to disable unit: Access denied");
   ASSERT_LT(sentence, static_cast<std::ptrdiff_t>(shown.size()));
   EXPECT_LT(at("Download on metered connections"), sentence) << "under the Details controls";
   EXPECT_LT(sentence, at("History & recovery health")) << "in the Details card";
