@@ -183,7 +183,11 @@ TEST(BoundedCommandAsync, DroppingARunningCommandKillsIt) {
   }
   const auto pids = read_pids(pid_file);
   ASSERT_EQ(pids.size(), 1u);
-  EXPECT_FALSE(std::filesystem::exists("/proc/" + std::to_string(pids[0])));
+  // Killed at once; on a busy machine the reaper may take a moment longer than the drop's grace to
+  // collect it. Its 30 s sleep is far off.
+  const auto proc = "/proc/" + std::to_string(pids[0]);
+  for (int i = 0; i < 500 && std::filesystem::exists(proc); ++i) std::this_thread::sleep_for(10ms);
+  EXPECT_FALSE(std::filesystem::exists(proc));
 }
 
 TEST(BoundedCommandAsync, DroppingAChildThatOutlivesItsSignalReturnsAtOnceAndLeavesNoZombie) {
