@@ -3,6 +3,7 @@
 #include <cups/cups.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <ctime>
 #include <memory>
 
@@ -28,6 +29,7 @@ struct Cups {
   decltype(&::cupsEncryption) cupsEncryption = nullptr;
   decltype(&::httpSetTimeout) httpSetTimeout = nullptr;
   decltype(&::httpClose) httpClose = nullptr;
+  decltype(&::httpError) httpError = nullptr;
   decltype(&::ippDelete) ippDelete = nullptr;
   decltype(&::cupsDoRequest) cupsDoRequest = nullptr;
   decltype(&::cupsLastError) cupsLastError = nullptr;
@@ -72,6 +74,7 @@ const std::expected<Cups, std::string>& loaded_cups() {
         library->bind(api.cupsEncryption, "cupsEncryption") &&
         library->bind(api.httpSetTimeout, "httpSetTimeout") &&
         library->bind(api.httpClose, "httpClose") &&
+        library->bind(api.httpError, "httpError") &&
         library->bind(api.ippDelete, "ippDelete") &&
         library->bind(api.cupsDoRequest, "cupsDoRequest") &&
         library->bind(api.cupsLastError, "cupsLastError") &&
@@ -122,19 +125,44 @@ using Ipp = std::unique_ptr<ipp_t, IppDelete>;
 // the library prompt on the terminal.
 const char* no_password(const char*, http_t*, const char*, const char*, void*) { return nullptr; }
 
-std::expected<Http, std::string> connect_service() {
-  if (const auto& loaded = loaded_cups(); !loaded) return std::unexpected(loaded.error());
+constexpr std::string_view kPrintingService = "the printing service";
+
+// The failure with what could not be done before its reason ("Could not pause the printer: …").
+Failure could_not(std::string_view what, Failure reason) {
+  reason.text = fmt::format("Could not {}: {}", what, reason.text);
+  return reason;
+}
+
+// The failure of the last request on `http`, in the service's own words.
+Failure request_failure(http_t* http, std::string words) {
+  const FailureKind kind = request_failure_kind(cups().cupsLastError(), http != nullptr ? cups().httpError(http) : 0);
+  return Failure(kind, std::move(words), kind == FailureKind::NotRunning ? std::string(kPrintingService) : std::string());
+}
+
+std::expected<Http, Failure> connect_service() {
+  if (const auto& loaded = loaded_cups(); !loaded) {
+    return std::unexpected(Failure(FailureKind::NotInstalled, loaded.error(), "the printing library"));
+  }
   cups().cupsSetPasswordCB2(no_password, nullptr);
+  errno = 0;
   Http http(cups().httpConnect2(cups().cupsServer(), cups().ippPort(), nullptr, AF_UNSPEC, cups().cupsEncryption(), 1, kConnectTimeoutMs, nullptr));
-  if (!http) return std::unexpected("the printing service is not running");
+  if (!http) {
+    const FailureKind kind = connection_failure_kind(errno);
+    std::string words = kind == FailureKind::TimedOut  ? "the printing service did not answer in time"
+                        : kind == FailureKind::Refused ? "the printing service refused the connection"
+                                                       : "the printing service is not running";
+    return std::unexpected(
+        Failure(kind, std::move(words), kind == FailureKind::NotRunning ? std::string(kPrintingService) : std::string()));
+  }
   cups().httpSetTimeout(http.get(), kRequestTimeoutSeconds, nullptr, nullptr);
   return http;
 }
 
-std::expected<Ipp, std::string> send(http_t* http, ipp_t* request) {
+std::expected<Ipp, Failure> send(http_t* http, ipp_t* request) {
   Ipp response(cups().cupsDoRequest(http, request, "/"));  // takes ownership of the request
   if (!response || cups().cupsLastError() > IPP_STATUS_OK_CONFLICTING) {
-    return std::unexpected(fmt::format("the printing service refused the request ({})", cups().cupsLastErrorString()));
+    return std::unexpected(request_failure(
+        http, fmt::format("the printing service refused the request ({})", cups().cupsLastErrorString())));
   }
   return response;
 }
@@ -224,9 +252,7 @@ std::optional<std::uint32_t> non_negative(ipp_attribute_t* attr) {
   return static_cast<std::uint32_t>(value);
 }
 
-std::string failure(std::string_view what, const std::string& reason) {
-  return fmt::format("Could not read {}: {}", what, reason);
-}
+Failure failure(std::string_view what, Failure reason) { return could_not(fmt::format("read {}", what), std::move(reason)); }
 
 constexpr double kAddTimeoutSeconds = 60.0;
 constexpr int kDiscoveryMilliseconds = 3000;
@@ -256,19 +282,17 @@ std::expected<ipp_t*, std::string> queue_request(ipp_op_t operation, std::string
 Done change(http_t* http, ipp_t* request, const char* resource = "/admin/") {
   Ipp response(cups().cupsDoRequest(http, request, resource));
   if (!response || cups().cupsLastError() > IPP_STATUS_OK_CONFLICTING) {
-    return std::unexpected(std::string(cups().cupsLastErrorString()));
+    return std::unexpected(request_failure(http, cups().cupsLastErrorString()));
   }
   return {};
 }
 
 Done queue_change(std::string_view what, ipp_op_t operation, std::string_view name) {
   auto http = connect_service();
-  if (!http) return std::unexpected(fmt::format("Could not {}: {}", what, http.error()));
+  if (!http) return std::unexpected(could_not(what, http.error()));
   auto request = queue_request(operation, name);
-  if (!request) return std::unexpected(fmt::format("Could not {}: {}", what, request.error()));
-  if (auto done = change(http->get(), *request); !done) {
-    return std::unexpected(fmt::format("Could not {}: {}", what, done.error()));
-  }
+  if (!request) return std::unexpected(could_not(what, request.error()));
+  if (auto done = change(http->get(), *request); !done) return std::unexpected(could_not(what, done.error()));
   return {};
 }
 
@@ -285,16 +309,14 @@ std::optional<int> job_number(std::string_view id) {
 
 Done job_change(std::string_view what, ipp_op_t operation, std::string_view id) {
   const auto number = job_number(id);
-  if (!number) return std::unexpected(fmt::format("Could not {}: \"{}\" is not a print job id", what, id));
+  if (!number) return std::unexpected(could_not(what, fmt::format("\"{}\" is not a print job id", id)));
   auto http = connect_service();
-  if (!http) return std::unexpected(fmt::format("Could not {}: {}", what, http.error()));
+  if (!http) return std::unexpected(could_not(what, http.error()));
   ipp_t* request = cups().ippNewRequest(operation);
   const std::string uri = fmt::format("ipp://localhost/jobs/{}", *number);
   cups().ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_URI, "job-uri", nullptr, uri.c_str());
   cups().ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_NAME, "requesting-user-name", nullptr, cups().cupsUser());
-  if (auto done = change(http->get(), request, "/jobs/"); !done) {
-    return std::unexpected(fmt::format("Could not {}: {}", what, done.error()));
-  }
+  if (auto done = change(http->get(), request, "/jobs/"); !done) return std::unexpected(could_not(what, done.error()));
   return {};
 }
 
@@ -346,13 +368,39 @@ int take_discovered(void* context, unsigned flags, cups_dest_t* dest) {
 
 }  // namespace
 
+FailureKind request_failure_kind(int ipp_status, int connection_error) {
+  if (connection_error == ETIMEDOUT) return FailureKind::TimedOut;
+  if (connection_error == ECONNREFUSED || connection_error == ECONNRESET || connection_error == EPIPE ||
+      connection_error == ENOENT) {
+    return FailureKind::NotRunning;
+  }
+  switch (ipp_status) {
+    case IPP_STATUS_ERROR_FORBIDDEN:
+    case IPP_STATUS_ERROR_NOT_AUTHENTICATED:
+    case IPP_STATUS_ERROR_NOT_AUTHORIZED:
+    case IPP_STATUS_ERROR_CUPS_AUTHENTICATION_CANCELED: return FailureKind::Refused;
+    case IPP_STATUS_ERROR_TIMEOUT: return FailureKind::TimedOut;
+    case IPP_STATUS_ERROR_SERVICE_UNAVAILABLE: return FailureKind::NotRunning;
+    default: return FailureKind::Other;
+  }
+}
+
+FailureKind connection_failure_kind(int connection_error) {
+  switch (connection_error) {
+    case ETIMEDOUT: return FailureKind::TimedOut;
+    case EACCES:
+    case EPERM: return FailureKind::Refused;
+    default: return FailureKind::NotRunning;
+  }
+}
+
 std::optional<std::uint8_t> PrintJob::progress_percent() const {
   if (!impressions_completed || !impressions_total || *impressions_total == 0) return std::nullopt;
   const std::uint64_t percent = std::uint64_t{*impressions_completed} * 100 / *impressions_total;
   return static_cast<std::uint8_t>(std::min<std::uint64_t>(percent, 100));
 }
 
-std::expected<std::vector<PrinterQueue>, std::string> queues() {
+std::expected<std::vector<PrinterQueue>, Failure> queues() {
   auto http = connect_service();
   if (!http) return std::unexpected(failure("the printer queues", http.error()));
   ipp_t* request = cups().ippNewRequest(IPP_OP_CUPS_GET_PRINTERS);
@@ -414,7 +462,7 @@ std::expected<std::vector<PrinterQueue>, std::string> queues() {
   return found;
 }
 
-std::expected<std::vector<PrintJob>, std::string> jobs() {
+std::expected<std::vector<PrintJob>, Failure> jobs() {
   auto http = connect_service();
   if (!http) return std::unexpected(failure("the print jobs", http.error()));
   ipp_t* request = cups().ippNewRequest(IPP_OP_GET_JOBS);
@@ -466,9 +514,10 @@ std::expected<std::vector<PrintJob>, std::string> jobs() {
   return found;
 }
 
-std::expected<std::vector<DriverlessPrinter>, std::string> discover_driverless() {
+std::expected<std::vector<DriverlessPrinter>, Failure> discover_driverless() {
   if (const auto& loaded = loaded_cups(); !loaded) {
-    return std::unexpected(fmt::format("Could not search for printers: {}", loaded.error()));
+    return std::unexpected(
+        could_not("search for printers", Failure(FailureKind::NotInstalled, loaded.error(), "the printing library")));
   }
   cups().cupsSetPasswordCB2(no_password, nullptr);
   Discovery discovery;
@@ -484,12 +533,12 @@ std::expected<std::vector<DriverlessPrinter>, std::string> discover_driverless()
 
 Done add_driverless(const DriverlessPrinter& printer) {
   constexpr std::string_view kWhat = "add the printer";
-  if (printer.identifier.empty()) return std::unexpected(fmt::format("Could not {}: it has no address", kWhat));
+  if (printer.identifier.empty()) return std::unexpected(could_not(kWhat, "it has no address"));
   auto http = connect_service();
-  if (!http) return std::unexpected(fmt::format("Could not {}: {}", kWhat, http.error()));
+  if (!http) return std::unexpected(could_not(kWhat, http.error()));
   const std::string name = queue_name_for(printer);
   auto request = queue_request(IPP_OP_CUPS_ADD_MODIFY_PRINTER, name);
-  if (!request) return std::unexpected(fmt::format("Could not {}: {}", kWhat, request.error()));
+  if (!request) return std::unexpected(could_not(kWhat, request.error()));
   ipp_t* ipp = *request;
   // Operation attributes come first: a group once left is not reopened.
   cups().ippAddString(ipp, IPP_TAG_OPERATION, IPP_TAG_NAME, "ppd-name", nullptr, "everywhere");
@@ -499,31 +548,27 @@ Done add_driverless(const DriverlessPrinter& printer) {
   cups().ippAddInteger(ipp, IPP_TAG_PRINTER, IPP_TAG_ENUM, "printer-state", IPP_PSTATE_IDLE);
   // The service asks the printer for its capabilities before it answers.
   cups().httpSetTimeout(http->get(), kAddTimeoutSeconds, nullptr, nullptr);
-  if (auto done = change(http->get(), ipp); !done) {
-    return std::unexpected(fmt::format("Could not {}: {}", kWhat, done.error()));
-  }
+  if (auto done = change(http->get(), ipp); !done) return std::unexpected(could_not(kWhat, done.error()));
   return {};
 }
 
 Done set_default(std::string_view name) {
   constexpr std::string_view kWhat = "make the printer the default";
   auto http = connect_service();
-  if (!http) return std::unexpected(fmt::format("Could not {}: {}", kWhat, http.error()));
+  if (!http) return std::unexpected(could_not(kWhat, http.error()));
   const std::string owned(name);
   cups_dest_t* dests = nullptr;
   int count = cups().cupsGetDests2(http->get(), &dests);
   if (cups().cupsGetDest(owned.c_str(), nullptr, count, dests) == nullptr) {
     cups().cupsFreeDests(count, dests);
-    return std::unexpected(fmt::format("Could not {}: there is no printer queue \"{}\"", kWhat, name));
+    return std::unexpected(could_not(kWhat, fmt::format("there is no printer queue \"{}\"", name)));
   }
   for (int i = 0; i < count; ++i) {
     dests[i].is_default = owned == dests[i].name && dests[i].instance == nullptr;
   }
   const int written = cups().cupsSetDests2(http->get(), count, dests);
   cups().cupsFreeDests(count, dests);
-  if (written != 0) {
-    return std::unexpected(fmt::format("Could not {}: {}", kWhat, cups().cupsLastErrorString()));
-  }
+  if (written != 0) return std::unexpected(could_not(kWhat, request_failure(http->get(), cups().cupsLastErrorString())));
   return {};
 }
 

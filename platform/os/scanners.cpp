@@ -6,6 +6,7 @@
 #include <fmt/format.h>
 
 #include "orvo_runtime/bounded_command.h"
+#include "orvo_runtime/command_failure.h"
 #include "os_actions/printing.h"
 
 namespace os_actions::printing {
@@ -16,7 +17,7 @@ constexpr std::size_t kListOutputLimit = 256 * 1024;
 
 struct CachedList {
   std::chrono::steady_clock::time_point at;
-  std::expected<std::vector<Scanner>, std::string> scanners;
+  std::expected<std::vector<Scanner>, Failure> scanners;
 };
 
 std::mutex cache_mutex;
@@ -54,17 +55,19 @@ std::vector<Scanner> parse_scanner_list(std::string_view text) {
 
 namespace {
 
-std::expected<std::vector<Scanner>, std::string> list_scanners(std::chrono::milliseconds time_limit) {
+std::expected<std::vector<Scanner>, Failure> list_scanners(std::chrono::milliseconds time_limit) {
   const std::vector<std::string> arguments{"-L"};
   auto listed = bounded_command::run("scanimage", arguments, std::nullopt, kListOutputLimit, time_limit);
   if (!listed) {
     if (listed.error().kind == bounded_command::ErrorKind::NotFound) return std::vector<Scanner>{};
-    return std::unexpected(fmt::format("Could not list scanners: {}", listed.error().display()));
+    Failure failure = bounded_command::failure_of(listed.error());
+    failure.text = fmt::format("Could not list scanners: {}", failure.text);
+    return std::unexpected(std::move(failure));
   }
   if (!listed->status.success()) {
     const auto detail = trimmed(listed->standard_error);
-    return std::unexpected(
-        fmt::format("Could not list scanners: scanimage failed{}{}", detail.empty() ? "" : ": ", detail));
+    return std::unexpected(orvo_runtime::other_failure(
+        fmt::format("Could not list scanners: scanimage failed{}{}", detail.empty() ? "" : ": ", detail)));
   }
   return parse_scanner_list(listed->standard_output);
 }
@@ -73,7 +76,7 @@ std::expected<std::vector<Scanner>, std::string> list_scanners(std::chrono::mill
 
 // A failed listing is kept as long as a good one, so a scanner service that hangs costs one wait
 // a minute rather than one per status refresh.
-std::expected<std::vector<Scanner>, std::string> scanners(std::chrono::milliseconds time_limit) {
+std::expected<std::vector<Scanner>, Failure> scanners(std::chrono::milliseconds time_limit) {
   std::lock_guard lock(cache_mutex);
   const auto now = std::chrono::steady_clock::now();
   if (cache && now - cache->at < kListReused) return cache->scanners;

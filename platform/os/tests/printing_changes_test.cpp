@@ -101,7 +101,7 @@ TEST(PrintingChanges, AJobIdThatIsNoNumberSendsNothing) {
   for (const char* id : {"", "12a", "-3", "0", "9999999999"}) {
     auto cancelled = printing::cancel_job(id);
     ASSERT_FALSE(cancelled.has_value()) << id;
-    EXPECT_NE(cancelled.error().find("is not a print job id"), std::string::npos) << cancelled.error();
+    EXPECT_NE(cancelled.error().text.find("is not a print job id"), std::string::npos) << cancelled.error();
   }
   EXPECT_TRUE(server.changes().empty());
 }
@@ -110,7 +110,8 @@ TEST(PrintingChanges, WithoutTheServiceAChangeFailsWithASentence) {
   os_actions_testing::use_print_server("127.0.0.1:9");  // nothing listens on the discard port
   auto removed = printing::remove_queue("Office");
   ASSERT_FALSE(removed.has_value());
-  EXPECT_TRUE(removed.error().starts_with("Could not remove the printer: ")) << removed.error();
+  EXPECT_TRUE(removed.error().text.starts_with("Could not remove the printer: ")) << removed.error();
+  EXPECT_EQ(removed.error().kind, orvo_runtime::FailureKind::NotRunning) << removed.error();
 }
 
 // The user's default is written into a home of its own (as root, the library writes its system
@@ -131,7 +132,7 @@ TEST(PrintingDefault, TheUserDefaultChangesTheReportedDefault) {
     return on_fresh_thread([&]() -> std::optional<std::string> {
       os_actions_testing::use_print_server(address);
       auto listed = printing::queues();
-      if (!listed) return "error: " + listed.error();
+      if (!listed) return "error: " + listed.error().text;
       for (const auto& queue : *listed) {
         if (queue.is_default) return queue.name;
       }
@@ -213,7 +214,8 @@ TEST_F(ScannerList, AListingThatHangsIsStoppedAndMissingScanimageMeansNoScanners
   auto hung = printing::scanners(std::chrono::milliseconds(300));
   EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(10));
   ASSERT_FALSE(hung.has_value());
-  EXPECT_TRUE(hung.error().starts_with("Could not list scanners: ")) << hung.error();
+  EXPECT_TRUE(hung.error().text.starts_with("Could not list scanners: ")) << hung.error();
+  EXPECT_EQ(hung.error().kind, orvo_runtime::FailureKind::TimedOut) << hung.error();
 
   printing::forget_scanners();
   std::filesystem::remove(tree_.root() / "bin/scanimage");

@@ -30,11 +30,15 @@ std::expected<settings_store::DisplayHardwareSnapshot, std::string> SystemDevice
 }
 
 std::expected<std::vector<os_actions::printing::PrinterQueue>, std::string> SystemDeviceProbe::printer_queues() {
-  return os_actions::printing::queues();
+  auto queues = os_actions::printing::queues();
+  if (!queues) return std::unexpected(std::move(queues.error().text));
+  return std::move(*queues);
 }
 
 std::expected<std::vector<os_actions::printing::PrintJob>, std::string> SystemDeviceProbe::print_jobs() {
-  return os_actions::printing::jobs();
+  auto jobs = os_actions::printing::jobs();
+  if (!jobs) return std::unexpected(std::move(jobs.error().text));
+  return std::move(*jobs);
 }
 
 }  // namespace settings::device_local

@@ -1,5 +1,6 @@
 #pragma once
-// Print queues and jobs, read from the printing service (CUPS) over IPP.
+// Print queues and jobs, read from the printing service (CUPS) over IPP. A failure says its kind from
+// the printing library's own codes: the status of the request, the error of its connection.
 #include <chrono>
 #include <cstdint>
 #include <expected>
@@ -7,6 +8,8 @@
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "orvo_runtime/failure.h"
 
 namespace os_actions::printing {
 
@@ -74,23 +77,25 @@ struct Scanner {
   std::string description;
 };
 
-using Done = std::expected<void, std::string>;
+using orvo_runtime::Failure;
+using orvo_runtime::FailureKind;
+using Done = std::expected<void, Failure>;
 
 // The configured queues in the service's order. The default is the one the user's own default
 // names (see `set_default`) while that queue exists, else the service's.
-std::expected<std::vector<PrinterQueue>, std::string> queues();
+std::expected<std::vector<PrinterQueue>, Failure> queues();
 
 // Jobs not yet finished, and finished jobs of the last hour (so a failed job can be retried).
-std::expected<std::vector<PrintJob>, std::string> jobs();
+std::expected<std::vector<PrintJob>, Failure> jobs();
 
 // Driverless printers announced nearby that are not configured yet; waits a few seconds at most.
-std::expected<std::vector<DriverlessPrinter>, std::string> discover_driverless();
+std::expected<std::vector<DriverlessPrinter>, Failure> discover_driverless();
 
 inline constexpr std::chrono::milliseconds kScannerListLimit{20'000};
 
 // Scanners, from `scanimage -L` (stopped after `time_limit`). A listing, or its failure, is reused
 // for 60 seconds. Without the scanning program there are no scanners.
-std::expected<std::vector<Scanner>, std::string> scanners(std::chrono::milliseconds time_limit = kScannerListLimit);
+std::expected<std::vector<Scanner>, Failure> scanners(std::chrono::milliseconds time_limit = kScannerListLimit);
 // The next `scanners` call lists again.
 void forget_scanners();
 
@@ -105,6 +110,15 @@ Done remove_queue(std::string_view name);
 Done cancel_job(std::string_view id);
 // Restarts a stopped, cancelled or failed job.
 Done retry_job(std::string_view id);
+
+// The kind of a failed request from the status the printing library reports for it (an IPP status
+// code) and the error number of its connection (0 when the connection had none): refused for a
+// request the service forbids or wants authorised, timed out, the service not running when it is
+// unavailable or the connection broke; else another failure.
+FailureKind request_failure_kind(int ipp_status, int connection_error);
+// The kind of a connection to the service that could not be made, from its error number: timed
+// out, refused access, else the service not running.
+FailureKind connection_failure_kind(int connection_error);
 
 // The scanners `scanimage -L` lists in `text`, in order.
 std::vector<Scanner> parse_scanner_list(std::string_view text);

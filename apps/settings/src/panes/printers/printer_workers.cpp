@@ -19,9 +19,9 @@ void printer_discovery_worker(BackendHandle backend, orvo_runtime::Sender<Discov
   wake.wake();
 }
 
-void printer_action_worker(std::function<ActionResult()> action, bool for_operation,
+void printer_action_worker(std::function<ActionResult()> action, bool for_operation, std::string what,
                            orvo_runtime::Sender<ActionMessage> sender, orvo_ui::WakeHandle wake) {
-  (void)sender.send(ActionMessage{action(), for_operation});
+  (void)sender.send(ActionMessage{action(), for_operation, std::move(what)});
   wake.wake();
 }
 

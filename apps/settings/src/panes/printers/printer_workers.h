@@ -5,6 +5,7 @@
 // ("orvo-printer-discovery") and one change of a queue or job ("orvo-printer-action").
 #include <functional>
 #include <memory>
+#include <string>
 #include <string_view>
 
 #include "orvo_runtime/channel.h"
@@ -24,10 +25,12 @@ struct StatusMessage {
 };
 using DiscoveryMessage = Listing<printing::DriverlessPrinter>;
 
-// A change's result; `for_operation` marks the change an operation from the shell asked for.
+// A change's result; `for_operation` marks the change an operation from the shell asked for, `what`
+// says what it was ("Could not pause the printer").
 struct ActionMessage {
   ActionResult result;
   bool for_operation = false;
+  std::string what;
 };
 
 using BackendHandle = std::shared_ptr<const PrintingBackend>;
@@ -36,7 +39,7 @@ using BackendHandle = std::shared_ptr<const PrintingBackend>;
 void printer_status_worker(BackendHandle backend, orvo_runtime::Sender<StatusMessage> sender, orvo_ui::WakeHandle wake);
 void printer_discovery_worker(BackendHandle backend, orvo_runtime::Sender<DiscoveryMessage> sender,
                               orvo_ui::WakeHandle wake);
-void printer_action_worker(std::function<ActionResult()> action, bool for_operation,
+void printer_action_worker(std::function<ActionResult()> action, bool for_operation, std::string what,
                            orvo_runtime::Sender<ActionMessage> sender, orvo_ui::WakeHandle wake);
 
 }  // namespace settings::panes::printers

@@ -22,6 +22,14 @@ using Op = actions::PrinterOperation;
 constexpr std::size_t kActionCapacity = 64;
 // Ends an operation the pass took but found nothing to wait for; every road above answers first.
 constexpr std::string_view kNotCarriedOut = "the printer operation was not carried out";
+// What each change says before a reason of a known kind.
+constexpr std::string_view kCouldNotAdd = "Could not add the printer";
+constexpr std::string_view kCouldNotSetDefault = "Could not make the printer the default";
+constexpr std::string_view kCouldNotPause = "Could not pause the printer";
+constexpr std::string_view kCouldNotResume = "Could not resume the printer";
+constexpr std::string_view kCouldNotRemove = "Could not remove the printer";
+constexpr std::string_view kCouldNotCancel = "Could not cancel the print job";
+constexpr std::string_view kCouldNotRetry = "Could not retry the print job";
 
 template <typename T>
 bool nothing_yet(const std::variant<T, TryRecvError>& received) {
@@ -86,10 +94,15 @@ void PrintersPane::update_notice() {
   mark_structure_dirty();
 }
 
-std::string PrintersPane::worded(std::string_view error) {
-  if (presence_.failed(error)) return presence_.sentence();
-  orvo_log::warn("printing failure", {{"error", std::string(error)}});
-  return plain_failure(error);
+std::string PrintersPane::worded(const printing::Failure& failure, std::string_view what) {
+  if (presence_.failed(failure)) return presence_.sentence();
+  // A failure of no known kind says in its own words what could not be done and why.
+  if (failure.kind == FailureKind::Other || what.empty()) {
+    orvo_log::warn("printing failure", {{"kind", std::string(orvo_runtime::to_string(failure.kind))},
+                                        {"error", failure.text}});
+    return plain_failure(failure);
+  }
+  return failure_sentence(what, failure);
 }
 
 void PrintersPane::end_operation(PaneOutcome outcome) {
@@ -111,7 +124,8 @@ void PrintersPane::start_status_refresh() {
     refreshing_ = false;
     // The periodic reading tries again after the usual interval, not at every frame.
     last_status_at_ = services_.now();
-    const std::string notice = fmt::format("Could not start printer status worker: {}", plain_failure(started.error()));
+    const std::string notice =
+        fmt::format("Could not start printer status worker: {}", plain_failure(Failure(started.error())));
     reading_problems_ = notice;
     update_notice();
     // Nothing will be read: what waits for a reading gets this instead.
@@ -136,7 +150,8 @@ void PrintersPane::start_discovery() {
   if (!started) {
     orvo_log::warn("printer discovery could not start", {{"error", started.error()}});
     discovering_ = false;
-    const std::string notice = fmt::format("Could not start printer discovery: {}", plain_failure(started.error()));
+    const std::string notice =
+        fmt::format("Could not start printer discovery: {}", plain_failure(Failure(started.error())));
     discovery_failure_ = notice;
     update_notice();
     if (awaiting_ == Awaiting::Discovery) end_operation(PaneOutcome::failure(notice));
@@ -147,23 +162,25 @@ void PrintersPane::start_discovery() {
   mark_structure_dirty();
 }
 
-void PrintersPane::start_action(std::function<ActionResult()> action, bool for_operation) {
+void PrintersPane::start_action(std::function<ActionResult()> action, bool for_operation, std::string what) {
   if (for_operation) awaiting_ = Awaiting::Action;
   auto started = services_.start_worker(
-      std::string(kActionThread), [action = std::move(action), for_operation, sender = *action_tx_]() mutable {
-        printer_action_worker(std::move(action), for_operation, std::move(sender), orvo_ui::WakeHandle{});
+      std::string(kActionThread), [action = std::move(action), for_operation, what, sender = *action_tx_]() mutable {
+        printer_action_worker(std::move(action), for_operation, std::move(what), std::move(sender),
+                              orvo_ui::WakeHandle{});
       });
   if (!started) {
     orvo_log::warn("printer action could not start", {{"error", started.error()}});
-    finish_action(std::unexpected(fmt::format("Could not start printer action: {}", started.error())), for_operation);
+    finish_action(std::unexpected(Failure(fmt::format("Could not start printer action: {}", started.error()))),
+                  for_operation, what);
     return;
   }
   ++actions_running_;
 }
 
-void PrintersPane::finish_action(const ActionResult& result, bool for_operation) {
+void PrintersPane::finish_action(const ActionResult& result, bool for_operation, std::string_view what) {
   const std::optional<std::string> failure =
-      result ? std::nullopt : std::optional<std::string>(worded(result.error()));
+      result ? std::nullopt : std::optional<std::string>(worded(result.error(), what));
   if (for_operation && awaiting_ == Awaiting::Action) {
     end_operation(failure ? PaneOutcome::failure(*failure) : PaneOutcome::success(std::string(kCompleted)));
   }
@@ -191,7 +208,7 @@ void PrintersPane::take_status() {
     // The queues tell whether the print service is there; while it is not, the caption says so and
     // a reading problem that only repeats it is left out.
     presence_.observe(message->queues);
-    const auto problem = [&](std::string_view list, const std::string& error) -> std::optional<std::string> {
+    const auto problem = [&](std::string_view list, const printing::Failure& error) -> std::optional<std::string> {
       const std::string words = worded(error);
       if (words == presence_.sentence()) return std::nullopt;
       return fmt::format("{}: {}", list, words);
@@ -276,7 +293,7 @@ void PrintersPane::take_actions() {
     auto* message = std::get_if<ActionMessage>(&received);
     if (!message) return;
     --actions_running_;
-    finish_action(message->result, message->for_operation);
+    finish_action(message->result, message->for_operation, message->what);
   }
 }
 
@@ -320,14 +337,15 @@ void PrintersPane::carry_out_operation() {
           start_discovery();
         } else if constexpr (std::is_same_v<T, Op::SetDefault>) {
           if (!exact_queue(queues_, op.name)) return queue_missing();
-          start_action([backend, name = op.name] { return backend->set_default(name); }, true);
+          start_action([backend, name = op.name] { return backend->set_default(name); }, true,
+                       std::string(kCouldNotSetDefault));
         } else if constexpr (std::is_same_v<T, Op::SetEnabled>) {
           const auto* queue = exact_queue(queues_, op.name);
           if (!queue) return queue_missing();
           const bool paused = queue->state == printing::QueueState::Paused;
           if (op.enabled != paused) return end_operation(PaneOutcome::success(std::string(kCompleted)));
           start_action([backend, name = op.name, enabled = op.enabled] { return backend->set_enabled(name, enabled); },
-                       true);
+                       true, std::string(op.enabled ? kCouldNotResume : kCouldNotPause));
         } else if constexpr (std::is_same_v<T, Op::Remove>) {
           // As the row's "Remove…": the queue is marked, and only its confirmation removes it.
           if (!exact_queue(queues_, op.name)) return queue_missing();
@@ -342,13 +360,14 @@ void PrintersPane::carry_out_operation() {
           }
           pending_removal_.reset();
           mark_structure_dirty();
-          start_action([backend, name = op.name] { return backend->remove_queue(name); }, true);
+          start_action([backend, name = op.name] { return backend->remove_queue(name); }, true,
+                       std::string(kCouldNotRemove));
         } else if constexpr (std::is_same_v<T, Op::CancelJob>) {
           if (!has_job(jobs_, op.id)) return job_missing();
-          start_action([backend, id = op.id] { return backend->cancel_job(id); }, true);
+          start_action([backend, id = op.id] { return backend->cancel_job(id); }, true, std::string(kCouldNotCancel));
         } else if constexpr (std::is_same_v<T, Op::RetryJob>) {
           if (!has_job(jobs_, op.id)) return job_missing();
-          start_action([backend, id = op.id] { return backend->retry_job(id); }, true);
+          start_action([backend, id = op.id] { return backend->retry_job(id); }, true, std::string(kCouldNotRetry));
         } else {
           // Refresh never waits for the first reading.
         }
@@ -372,17 +391,18 @@ void PrintersPane::handle_presses(orvo_doc::Document& document) {
   const std::vector<std::string> ids = job_ids(jobs_);
   for (const auto& printer : std::vector(driverless_)) {
     if (take_press(document, object_, printer_queue_key("add", printer.identifier, identifiers))) {
-      start_action([backend, printer] { return backend->add_driverless(printer); }, false);
+      start_action([backend, printer] { return backend->add_driverless(printer); }, false, std::string(kCouldNotAdd));
     }
   }
   for (const auto& queue : std::vector(queues_)) {
     const std::string& name = queue.name;
     if (take_press(document, object_, printer_queue_key("default", name, names))) {
-      start_action([backend, name] { return backend->set_default(name); }, false);
+      start_action([backend, name] { return backend->set_default(name); }, false, std::string(kCouldNotSetDefault));
     }
     if (take_press(document, object_, printer_queue_key("enabled", name, names))) {
       const bool resume = queue.state == printing::QueueState::Paused;
-      start_action([backend, name, resume] { return backend->set_enabled(name, resume); }, false);
+      start_action([backend, name, resume] { return backend->set_enabled(name, resume); }, false,
+                   std::string(resume ? kCouldNotResume : kCouldNotPause));
     }
     if (take_press(document, object_, printer_queue_key("remove", name, names))) {
       pending_removal_ = name;
@@ -394,16 +414,16 @@ void PrintersPane::handle_presses(orvo_doc::Document& document) {
     }
     if (take_press(document, object_, printer_queue_key("confirm_remove", name, names))) {
       pending_removal_.reset();
-      start_action([backend, name] { return backend->remove_queue(name); }, false);
+      start_action([backend, name] { return backend->remove_queue(name); }, false, std::string(kCouldNotRemove));
     }
   }
   for (const auto& job : std::vector(jobs_)) {
     const std::string& id = job.id;
     if (take_press(document, object_, print_job_key("cancel", id, ids))) {
-      start_action([backend, id] { return backend->cancel_job(id); }, false);
+      start_action([backend, id] { return backend->cancel_job(id); }, false, std::string(kCouldNotCancel));
     }
     if (take_press(document, object_, print_job_key("retry", id, ids))) {
-      start_action([backend, id] { return backend->retry_job(id); }, false);
+      start_action([backend, id] { return backend->retry_job(id); }, false, std::string(kCouldNotRetry));
     }
   }
 }

@@ -112,16 +112,17 @@ class PrintersPane final : public PaneGlue {
   void take_discovery();
   void take_actions();
   void start_discovery();
-  // Runs a change on a worker; its result comes back through `take_actions`.
-  void start_action(std::function<ActionResult()> action, bool for_operation);
-  void finish_action(const ActionResult& result, bool for_operation);
+  // Runs a change on a worker; its result comes back through `take_actions`. `what` says what could
+  // not be done when it fails ("Could not pause the printer").
+  void start_action(std::function<ActionResult()> action, bool for_operation, std::string what);
+  void finish_action(const ActionResult& result, bool for_operation, std::string_view what);
   void handle_presses(orvo_doc::Document& document);
   void end_operation(PaneOutcome outcome);
   // Shows the failures that still hold: the last change's, the last search's, the last reading's.
   void update_notice();
   // A failure's words for the page: the caption's when it says the service is missing, else the
-  // platform's reason in plain words.
-  std::string worded(std::string_view error);
+  // platform's reason in plain words, after `what` when its kind is known.
+  std::string worded(const printing::Failure& failure, std::string_view what = {});
 
   PrintersServices services_;
   PaneOperations<panes::PaneOperation> operations_;

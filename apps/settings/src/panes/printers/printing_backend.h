@@ -15,8 +15,8 @@ namespace settings::panes::printers {
 namespace printing = os_actions::printing;
 
 template <typename T>
-using Listing = std::expected<std::vector<T>, std::string>;
-using ActionResult = std::expected<void, std::string>;
+using Listing = std::expected<std::vector<T>, printing::Failure>;
+using ActionResult = std::expected<void, printing::Failure>;
 
 class PrintingBackend {
  public:

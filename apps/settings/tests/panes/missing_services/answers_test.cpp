@@ -122,8 +122,10 @@ ShownPage bluetooth_page() {
 ShownPage printers_page() {
   auto mount = std::make_shared<Mount<printers::PrintersPane>>();
   auto backend = std::make_shared<printers::testing::FakePrinting>();
-  backend->set_queues(std::unexpected(std::string("the printing service is not running")));
-  backend->set_jobs(std::unexpected(std::string("the printing service is not running")));
+  const os_actions::printing::Failure no_service(os_actions::printing::FailureKind::NotRunning,
+                                                 "the printing service is not running", "the printing service");
+  backend->set_queues(std::unexpected(no_service));
+  backend->set_jobs(std::unexpected(no_service));
   backend->set_scanners(std::vector<os_actions::printing::Scanner>{});
   backend->set_driverless(std::vector<os_actions::printing::DriverlessPrinter>{});
   auto workers = std::make_shared<testing::HeldWorkers>();

@@ -115,8 +115,10 @@ Opened sound_without_service(const PaneHarness& harness) {
 
 Opened printers_without_service(const PaneHarness& harness) {
   auto backend = std::make_shared<printers::testing::FakePrinting>();
-  backend->set_queues(std::unexpected(std::string("the printing service is not running")));
-  backend->set_jobs(std::unexpected(std::string("the printing service is not running")));
+  const os_actions::printing::Failure no_service(os_actions::printing::FailureKind::NotRunning,
+                                                 "the printing service is not running", "the printing service");
+  backend->set_queues(std::unexpected(no_service));
+  backend->set_jobs(std::unexpected(no_service));
   backend->set_scanners(std::vector<os_actions::printing::Scanner>{});
   backend->set_driverless(std::vector<os_actions::printing::DriverlessPrinter>{});
   auto workers = std::make_shared<testing::HeldWorkers>();

@@ -38,7 +38,7 @@ class FakePrinting final : public PrintingBackend {
   void set_driverless(Listing<printing::DriverlessPrinter> value) { set(driverless_, std::move(value)); }
   void set_scanners(Listing<printing::Scanner> value) { set(scanners_, std::move(value)); }
   // Changes fail with `error` from now on (none: they succeed).
-  void fail_changes(std::optional<std::string> error) {
+  void fail_changes(std::optional<printing::Failure> error) {
     std::lock_guard lock(mutex_);
     change_error_ = std::move(error);
   }
@@ -71,7 +71,7 @@ class FakePrinting final : public PrintingBackend {
   Listing<printing::PrintJob> jobs_;
   Listing<printing::DriverlessPrinter> driverless_;
   Listing<printing::Scanner> scanners_;
-  std::optional<std::string> change_error_;
+  std::optional<printing::Failure> change_error_;
   mutable std::vector<std::string> changes_;
 };
 

@@ -39,8 +39,9 @@ struct LivePrinters {
     backend->set_jobs(std::vector{testing::job("12")});
   }
   void service_goes() {
-    backend->set_queues(std::unexpected(std::string(kMissing)));
-    backend->set_jobs(std::unexpected(std::string(kMissing)));
+    const printing::Failure missing(printing::FailureKind::NotRunning, std::string(kMissing), "the printing service");
+    backend->set_queues(std::unexpected(missing));
+    backend->set_jobs(std::unexpected(missing));
   }
   void settle() {
     for (int i = 0; i < 20; ++i) {

@@ -196,10 +196,10 @@ TEST_F(PrintersPaneTest, PressesCallTheBackendAndEachChangeIsFollowedByAReading)
 TEST_F(PrintersPaneTest, AFailedChangeIsANoticeThatTheNextSuccessClears) {
   open_pane();
   harness.mark_running("settings.printer-operation:\"Refresh\"");  // another operation runs meanwhile
-  backend->fail_changes("Could not pause the printer: Forbidden");
+  backend->fail_changes(printing::Failure(printing::FailureKind::Refused, "Could not pause the printer: Forbidden"));
   press(printer_queue_key("enabled", "Office"));
   settle();
-  EXPECT_EQ(pane->notice(), "Could not pause the printer: Forbidden");
+  EXPECT_EQ(pane->notice(), "Could not pause the printer: permission was refused");
   // A plain press never ends an operation it was not asked for.
   EXPECT_TRUE(harness.status().is_running("settings.printer-operation:\"Refresh\""));
   backend->fail_changes(std::nullopt);
