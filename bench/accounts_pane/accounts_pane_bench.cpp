@@ -1,12 +1,12 @@
 // The accounts pane's two hot moments: its pass with nothing pressed, which runs every frame while
 // the page is shown (200 accounts; target under 100 µs), and a rebuild of the page with its layout,
 // drawing and rendering in a 1280x800 offscreen window (50 accounts; target under 5 ms).
-#include <benchmark/benchmark.h>
-
 #include <stdlib.h>
 
 #include <filesystem>
 #include <optional>
+
+#include <benchmark/benchmark.h>
 
 #include "accounts/secret_vault.h"
 #include "accounts/store_access.h"

@@ -3,7 +3,6 @@
 // its snapshot and the vault's answers, both read on workers; each rebuild then reads the provider
 // list and builds the providers' part of the Agent Models resource, and runs no program. Target:
 // under 15 ms.
-#include <benchmark/benchmark.h>
 #include <stdlib.h>
 
 #include <chrono>
@@ -12,6 +11,7 @@
 #include <string>
 #include <thread>
 
+#include <benchmark/benchmark.h>
 #include <fmt/format.h>
 
 #include "agent_provider_config/provider_config.h"

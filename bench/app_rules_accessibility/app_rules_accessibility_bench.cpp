@@ -1,19 +1,20 @@
 // The Notifications pass with many applications (it runs every frame: target under 0.3 ms), and
 // the Accessibility page's rebuild with many installed applications and packages, whose presence
 // checks each layout starts on a worker (target under 2 ms).
-#include <benchmark/benchmark.h>
 #include <stdlib.h>
 
 #include <filesystem>
-#include <fmt/format.h>
 #include <fstream>
 
+#include <benchmark/benchmark.h>
+#include <fmt/format.h>
+
+#include "frame_loop.h"
 #include "offscreen_backend.h"
 #include "orvo_doc/document.h"
 #include "orvo_ui/app.h"
 #include "orvo_ui/layout.h"
 #include "orvo_ui/text.h"
-#include "frame_loop.h"
 #include "panes/accessibility/accessibility_pane.h"
 #include "panes/notifications/notifications_pane.h"
 

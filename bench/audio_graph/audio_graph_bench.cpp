@@ -1,13 +1,13 @@
 // What the Sound catalogue, the runner's audio check and the pane's refresh pay on the interface
 // thread for the audio graph once the background reader has read it: a copy of the cached graph of
 // a captured desktop while the reader keeps reading. Target: under 1 ms.
-#include <benchmark/benchmark.h>
-
 #include <stdlib.h>
 
 #include <filesystem>
 #include <fstream>
 #include <string>
+
+#include <benchmark/benchmark.h>
 
 #include "media/audio.h"
 

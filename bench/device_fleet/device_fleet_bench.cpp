@@ -1,13 +1,13 @@
 // The fleet check that the Devices & Sync pane runs on the interface thread when it is built: read,
 // decode and verify a fleet of 100 certificates and 100 revocations, then list its rows. Target:
 // under 25 ms.
-#include <benchmark/benchmark.h>
-
 #include <stdlib.h>
 
 #include <filesystem>
 #include <fstream>
 #include <string>
+
+#include <benchmark/benchmark.h>
 
 #include "orvo_identity/local_identity.h"
 #include "orvo_identity/persist.h"

@@ -1,11 +1,10 @@
 // The Devices & Sync page of a busy always-on server built afresh, laid out, drawn and rendered at
 // 1280x800, as after every pass that changes what it shows: 8 home servers, 32 trusted devices, 24
 // Continuity audit entries and 50 workspaces. Target: under 5 ms.
-#include <benchmark/benchmark.h>
-
-#include <fmt/format.h>
-
 #include <memory>
+
+#include <benchmark/benchmark.h>
+#include <fmt/format.h>
 
 #include "frame_loop.h"
 #include "offscreen_backend.h"

@@ -1,8 +1,6 @@
 // The Devices & Sync pane's pass with nothing pressed and no command running, which runs on every
 // frame while the page is shown: 16 paired home servers and 32 trusted devices, each row with its
 // document keys to read. Target: under 50 µs.
-#include <benchmark/benchmark.h>
-
 #include <stdlib.h>
 
 #include <filesystem>
@@ -10,6 +8,8 @@
 #include <optional>
 #include <string>
 #include <vector>
+
+#include <benchmark/benchmark.h>
 
 #include "orvo_identity/local_identity.h"
 #include "orvo_identity/persist.h"

@@ -3,10 +3,10 @@
 //   the pane, and stays far under a frame (target: under 0.1 ms);
 // - the page rebuilt after a staged change: built, laid out, drawn and rendered at 1280x800
 //   (target: under 5 ms).
-#include <benchmark/benchmark.h>
-
 #include <atomic>
 #include <thread>
+
+#include <benchmark/benchmark.h>
 
 #include "frame_loop.h"
 #include "offscreen_backend.h"

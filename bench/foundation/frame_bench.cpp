@@ -1,9 +1,9 @@
 // Frame cost of a tree of 1,000 simple widgets: sync, layout, draw into a scene, and render the
 // scene into an offscreen 1280x800 frame.
-#include <benchmark/benchmark.h>
-
 #include <memory>
 #include <vector>
+
+#include <benchmark/benchmark.h>
 
 #include "orvo_ui/render.h"
 #include "orvo_ui/widget.h"

@@ -3,7 +3,6 @@
 // screen changes. Alone: nothing asks, and the page's watches of its services (and its periodic
 // reads) are all that may wake it. Prints the wakes of the loop, the frames it recorded and
 // presented, and the CPU time the process used meanwhile, in all and per answered request.
-#include <benchmark/benchmark.h>
 #include <stdlib.h>
 #include <time.h>
 
@@ -13,6 +12,8 @@
 #include <memory>
 #include <optional>
 #include <thread>
+
+#include <benchmark/benchmark.h>
 
 #include "entry.h"
 #include "frame_loop.h"

@@ -1,9 +1,9 @@
 // Decode + canonical re-encode of typical payloads, as the device-local reader does for every
 // operation it runs. Target: well under 5 µs each.
-#include <benchmark/benchmark.h>
-
 #include <string>
 #include <string_view>
+
+#include <benchmark/benchmark.h>
 
 #include "actions/operation_payload.h"
 

@@ -1,8 +1,8 @@
 // Decoding the local model manager's snapshot: the Agent Models pane decodes one at least every
 // 750 ms while a download runs. Target: a snapshot of 64 models under 200 µs.
-#include <benchmark/benchmark.h>
-
 #include <string>
+
+#include <benchmark/benchmark.h>
 
 #include "services/local_models.h"
 

@@ -2,11 +2,12 @@
 // pane made from the saved preferences, the text-assistance section and the process's layout
 // catalogue (already read), then its view with every control bound to its action, built into a
 // layout tree. Target: under 1 ms.
-#include <benchmark/benchmark.h>
 #include <stdlib.h>
 
 #include <filesystem>
 #include <fstream>
+
+#include <benchmark/benchmark.h>
 
 #include "catalogues/queries/input_queries.h"
 #include "orvo_ui/layout.h"

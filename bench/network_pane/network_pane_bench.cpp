@@ -2,16 +2,15 @@
 // changed) must make no platform call and stay well under a frame (target: under 0.2 ms); a
 // rebuild of the page with its layout and drawing in a 1280x800 offscreen window must stay under
 // 5 ms.
-#include <benchmark/benchmark.h>
-
 #include <atomic>
 #include <chrono>
-#include <fmt/format.h>
 #include <thread>
+
+#include <benchmark/benchmark.h>
+#include <fmt/format.h>
 
 #include "frame_loop.h"
 #include "offscreen_backend.h"
-
 #include "panes/network/network_pane.h"
 
 namespace {

@@ -1,9 +1,9 @@
 // The root widget's two hot moments in a 1280x800 offscreen window: a section switch (new sidebar
 // and page, layout, draw and render of the frame) and start-up to the first frame (building the
 // root, the loop and the first laid-out, drawn and rendered frame).
-#include <benchmark/benchmark.h>
-
 #include <memory>
+
+#include <benchmark/benchmark.h>
 
 #include "frame_loop.h"
 #include "offscreen_backend.h"

@@ -2,13 +2,13 @@
 // Mouse & Keyboard (17 controls, each binding rebuilds the section from the saved preferences) and
 // Displays (7 controls, sections built offline). Target: well under 1 ms per page, and no query of
 // the running system (the keyboard layout catalogue is read once per process, before timing).
-#include <benchmark/benchmark.h>
-
 #include <array>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <string_view>
+
+#include <benchmark/benchmark.h>
 
 #include "catalogues/input_bindings.h"
 #include "catalogues/section_bindings.h"

@@ -5,12 +5,12 @@
 // index and for the allocator handing memory back to the system between iterations (page faults
 // are most of its time on a virtual machine). WarmDocument is what a pane's sync sees: the keys
 // exist and every put replaces a value.
-#include "lib/settings_document.h"
+#include <string>
+#include <vector>
 
 #include <benchmark/benchmark.h>
 
-#include <string>
-#include <vector>
+#include "lib/settings_document.h"
 
 namespace {
 

@@ -1,9 +1,9 @@
 // A quiet pass of the sound pane (40 streams, 10 devices, nothing changed), refreshing its graph
 // from the cached snapshot on every pass with an unchanged topology: it must make no platform call
 // and stay well under a frame (target: under 0.2 ms).
-#include <benchmark/benchmark.h>
-
 #include <atomic>
+
+#include <benchmark/benchmark.h>
 #include <fmt/format.h>
 
 #include "panes/sound/audio_pane.h"

@@ -1,12 +1,13 @@
 // Measuring the user's storage: the Storage page measures the data and cache directories when it
 // opens. Target: a tree of 50,000 files under 300 ms with a warm cache.
-#include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <stdlib.h>
 #include <unistd.h>
 
 #include <filesystem>
 #include <string>
+
+#include <benchmark/benchmark.h>
 
 #include "desktop_policy/storage.h"
 

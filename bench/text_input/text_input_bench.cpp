@@ -3,10 +3,10 @@
 // gives it back with Backspace on the next iteration), and the search field of the application at
 // its 256-byte cap does the same with the sidebar filtered by the query. Each should stay well
 // under 1 ms per frame whatever the text's length.
-#include <benchmark/benchmark.h>
-
 #include <memory>
 #include <string>
+
+#include <benchmark/benchmark.h>
 
 #include "frame_loop.h"
 #include "offscreen_backend.h"

@@ -1,14 +1,14 @@
 // The Updates page rebuilt after a pass, as it is after every pass while work runs: the whole view
 // built again, laid out, drawn and rendered at 1280x800, with five firmware upgrades and eight
 // history entries. Target: under 2 ms.
-#include <benchmark/benchmark.h>
-
 #include <memory>
+
+#include <benchmark/benchmark.h>
 
 #include "frame_loop.h"
 #include "offscreen_backend.h"
-#include "panes/updates/updates_pane.h"
 #include "panes/taken_operation.h"
+#include "panes/updates/updates_pane.h"
 
 namespace {
 

@@ -7,8 +7,8 @@
 
 #include <nlohmann/json.hpp>
 
-#include "orvo_actions/address.h"
 #include "orvo_actions/action_constructors.h"
+#include "orvo_actions/address.h"
 
 namespace {
 

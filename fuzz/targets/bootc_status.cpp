@@ -1,5 +1,7 @@
 // bootc's status document: any bytes give an answer or nothing, never a crash, and every answer is
 // bounded as the reader promises.
+#include "panes/updates/bootc_status.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -7,7 +9,6 @@
 #include <string_view>
 
 #include "orvo_runtime/text.h"
-#include "panes/updates/bootc_status.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   namespace updates = settings::panes::updates;

@@ -1,11 +1,12 @@
 // A .desktop file: any text gives an application entry or none, never a crash; every kind its
 // MIME types give is well formed and labelled.
+#include "desktop_entry/desktop_entry.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
 #include <string_view>
 
-#include "desktop_entry/desktop_entry.h"
 #include "desktop_policy/resource_kind.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {

@@ -1,12 +1,12 @@
 // Device-local operation reader. The input is a kind, a line break and the payload. An accepted
 // operation's key is the kind, ":" and a canonical payload: reading that payload again under the same
 // kind must give the same key. A refusal always carries a message.
+#include "actions/device_local_operation.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
 #include <string_view>
-
-#include "actions/device_local_operation.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const std::string_view input(reinterpret_cast<const char*>(data), size);

@@ -1,13 +1,13 @@
 // The display configuration in force: any text must give a configuration or an error, never a
 // crash; a configuration read must write back to text that reads the same, and checking it against
 // outputs must end.
+#include "settings_store/display_config.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
 #include <string_view>
 #include <vector>
-
-#include "settings_store/display_config.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   namespace hw = settings_store::hardware;

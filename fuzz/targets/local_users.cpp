@@ -1,11 +1,11 @@
 // The account files: any passwd and group text (split at the first NUL byte) gives a list of
 // regular accounts, never a crash; every account listed has a name and a regular uid.
+#include "catalogues/queries/local_users.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
 #include <string_view>
-
-#include "catalogues/queries/local_users.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   using namespace settings::panes::users;

@@ -1,14 +1,14 @@
 // Operation payload decoder. The first byte picks the enumeration (the sixteen operation payloads, then
 // SettingsAction); the rest is the payload text. Whatever decodes must re-encode to a canonical text
 // that decodes to the same value and encodes to the same bytes again.
+#include "actions/operation_payload.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
 #include <string>
 #include <string_view>
 #include <tuple>
-
-#include "actions/operation_payload.h"
 
 namespace {
 

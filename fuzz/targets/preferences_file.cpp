@@ -1,13 +1,13 @@
 // The preferences file: any text must load as preferences and merge (into itself when it is an
 // object, else into a new file), never crash.
 // What a merge writes must load back as the record that was merged.
+#include "preferences/preferences_file.h"
+
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
 #include <string_view>
-
-#include "preferences/preferences_file.h"
 
 namespace {
 

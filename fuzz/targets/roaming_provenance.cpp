@@ -1,11 +1,11 @@
 // The roaming provenance file: any text gives a provenance or an error, never a crash, and a
 // provenance that reads writes back to text that reads again to the same provenance.
+#include "settings_store/roaming_provenance.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
 #include <string_view>
-
-#include "settings_store/roaming_provenance.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   using settings_store::roaming_provenance::RoamingProvenance;

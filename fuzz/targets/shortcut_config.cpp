@@ -1,12 +1,12 @@
 // Chords and the shortcut and desktop-controls files: any text gives a value or an error, never a
 // crash; a chord read writes back to its canonical form, which reads the same, and a file read
 // writes back to text that reads the same.
+#include "settings_store/shortcut_config.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
 #include <string_view>
-
-#include "settings_store/shortcut_config.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   namespace hw = settings_store::hardware;

@@ -1,10 +1,10 @@
 // The update-policy file: any text gives a policy, and the policy one of the three schedule labels.
+#include "panes/updates/update_policy.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
 #include <string_view>
-
-#include "panes/updates/update_policy.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   namespace updates = settings::panes::updates;

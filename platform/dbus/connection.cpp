@@ -1,7 +1,6 @@
 #include "orvo_dbus/connection.h"
 
 #include <poll.h>
-#include <systemd/sd-bus.h>
 
 #include <algorithm>
 #include <cctype>
@@ -9,6 +8,7 @@
 #include <optional>
 
 #include <fmt/format.h>
+#include <systemd/sd-bus.h>
 
 namespace orvo_dbus {
 namespace {

@@ -1,10 +1,9 @@
-#include "launcher/manifest.h"
-
 #include <algorithm>
 #include <system_error>
 
 #include <nlohmann/json.hpp>
 
+#include "launcher/manifest.h"
 #include "orvo_runtime/capped_read.h"
 
 namespace launcher::manifest {

@@ -1,5 +1,3 @@
-#include "launcher/registry.h"
-
 #include <algorithm>
 #include <cctype>
 #include <cstdint>
@@ -9,6 +7,7 @@
 #include <utility>
 
 #include "desktop_entry/desktop_entry.h"
+#include "launcher/registry.h"
 #include "orvo_runtime/system_paths.h"
 
 namespace launcher::registry {

@@ -1,9 +1,9 @@
-#include <curl/curl.h>
-#include <sodium.h>
-
 #include <cstdlib>
 #include <cstring>
 #include <string_view>
+
+#include <curl/curl.h>
+#include <sodium.h>
 
 #include "orvo_net/http.h"
 #include "orvo_net/tls_client_config.h"

@@ -1,13 +1,14 @@
 #include "orvo_net/tls_client_config.h"
 
 #include <arpa/inet.h>
+
+#include <array>
+#include <cctype>
+
 #include <openssl/err.h>
 #include <openssl/pem.h>
 #include <openssl/ssl.h>
 #include <openssl/x509v3.h>
-
-#include <array>
-#include <cctype>
 
 namespace orvo_net {
 namespace {

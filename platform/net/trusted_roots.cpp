@@ -1,8 +1,8 @@
 #include "orvo_net/trusted_roots.h"
 
-#include <openssl/x509.h>
-
 #include <cstdlib>
+
+#include <openssl/x509.h>
 
 #include "orvo_runtime/capped_read.h"
 

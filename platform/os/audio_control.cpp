@@ -1,10 +1,10 @@
 #include "media/audio_control.h"
 
-#include <fmt/format.h>
-
 #include <algorithm>
 #include <charconv>
 #include <cmath>
+
+#include <fmt/format.h>
 
 #include "orvo_runtime/bounded_command.h"
 #include "orvo_runtime/text.h"

@@ -1,5 +1,4 @@
 #include <algorithm>
-
 #include <charconv>
 #include <string>
 #include <vector>

@@ -1,14 +1,13 @@
 #include "os_actions/firmware.h"
 
-#include <fmt/format.h>
-
-#include <nlohmann/json.hpp>
-
 #include <algorithm>
 #include <array>
 #include <chrono>
 #include <system_error>
 #include <utility>
+
+#include <fmt/format.h>
+#include <nlohmann/json.hpp>
 
 #include "orvo_runtime/bounded_command.h"
 #include "orvo_runtime/command_failure.h"

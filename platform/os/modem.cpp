@@ -1,10 +1,10 @@
 #include "os_actions/modem.h"
 
-#include <sodium.h>
-
 #include <algorithm>
 #include <cctype>
 #include <chrono>
+
+#include <sodium.h>
 
 #include "orvo_dbus/connection.h"
 #include "service_error.h"

@@ -1,9 +1,9 @@
 #include "network_manager.h"
 
-#include <sodium.h>
-
 #include <algorithm>
 #include <thread>
+
+#include <sodium.h>
 
 #include "service_error.h"
 

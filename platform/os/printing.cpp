@@ -1,12 +1,11 @@
 #include "os_actions/printing.h"
 
-#include <cups/cups.h>
-
 #include <algorithm>
 #include <cerrno>
 #include <ctime>
 #include <memory>
 
+#include <cups/cups.h>
 #include <fmt/format.h>
 
 #include "orvo_runtime/shared_library.h"

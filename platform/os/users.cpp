@@ -1,11 +1,11 @@
 #include "os_actions/users.h"
 
-#include <crypt.h>
-#include <sodium.h>
-
 #include <algorithm>
 #include <chrono>
 #include <cstdlib>
+
+#include <crypt.h>
+#include <sodium.h>
 
 #include "orvo_dbus/connection.h"
 

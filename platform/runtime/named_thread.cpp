@@ -1,9 +1,8 @@
 #include "orvo_runtime/named_thread.h"
 
-#include <atomic>
-
 #include <pthread.h>
 
+#include <atomic>
 #include <cstring>
 
 #include "orvo_log/log.h"

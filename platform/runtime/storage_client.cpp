@@ -1,10 +1,9 @@
-#include "runtime_fs/storage.h"
-
 #include <algorithm>
 #include <array>
 #include <utility>
 
 #include "orvo_json/json.h"
+#include "runtime_fs/storage.h"
 
 namespace runtime_fs::storage {
 

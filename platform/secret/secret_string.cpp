@@ -1,11 +1,11 @@
 #include "orvo_secret/secret_string.h"
 
-#include <sodium.h>
-
 #include <algorithm>
 #include <cstring>
 #include <functional>
 #include <utility>
+
+#include <sodium.h>
 
 namespace orvo_secret {
 namespace {

@@ -1,7 +1,7 @@
-#include <sodium.h>
-
 #include <atomic>
 #include <cstring>
+
+#include <sodium.h>
 
 #include "accounts/secret_vault.h"
 #include "orvo_runtime/atomic_file.h"

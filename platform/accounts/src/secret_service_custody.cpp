@@ -2,13 +2,13 @@
 // (org.freedesktop.secrets on the session bus). The key travels in a "plain" session: the session
 // bus belongs to the user alone. An item is found by its attributes; a locked keyring that would need
 // a prompt counts as "not answering", so the caller falls back to the local key file.
-#include <sodium.h>
-
 #include <chrono>
 #include <map>
 #include <string>
 #include <tuple>
 #include <vector>
+
+#include <sodium.h>
 
 #include "accounts/secret_vault.h"
 #include "orvo_dbus/connection.h"

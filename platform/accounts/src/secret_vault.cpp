@@ -1,9 +1,9 @@
 #include "accounts/secret_vault.h"
 
-#include <sodium.h>
-
 #include <cstdint>
 #include <cstring>
+
+#include <sodium.h>
 
 #include "accounts/paths.h"
 #include "orvo_runtime/atomic_file.h"

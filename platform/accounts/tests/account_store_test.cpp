@@ -1,11 +1,11 @@
-#include "accounts/account_store.h"
-
-#include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <fstream>
 
+#include <gtest/gtest.h>
+
+#include "accounts/account_store.h"
 #include "accounts/paths.h"
 #include "accounts/sync_status.h"
 

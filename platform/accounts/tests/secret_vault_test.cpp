@@ -1,13 +1,13 @@
-#include "accounts/secret_vault.h"
-
-#include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <fstream>
 #include <memory>
 
+#include <gtest/gtest.h>
+
 #include "accounts/paths.h"
+#include "accounts/secret_vault.h"
 #include "orvo_runtime/atomic_file.h"
 #include "orvo_runtime/system_paths.h"
 

@@ -1,11 +1,10 @@
-#include "orvo_actions/action_args.h"
-
-#include <gtest/gtest.h>
-
 #include <cmath>
 #include <limits>
 
+#include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
+
+#include "orvo_actions/action_args.h"
 
 namespace orvo_actions {
 namespace {

@@ -1,9 +1,8 @@
-#include "orvo_actions/action_constructors.h"
+#include <array>
 
 #include <gtest/gtest.h>
 
-#include <array>
-
+#include "orvo_actions/action_constructors.h"
 #include "orvo_log/log.h"
 
 namespace test_payloads {

@@ -1,12 +1,10 @@
-#include "orvo_actions/action_spec.h"
-
-#include <gtest/gtest.h>
-
 #include <limits>
 
+#include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
 #include "orvo_actions/action_constructors.h"
+#include "orvo_actions/action_spec.h"
 
 namespace orvo_actions {
 namespace {

@@ -1,10 +1,10 @@
 #include <gtest/gtest.h>
 
 #include "orvo_actions/address.h"
-#include "orvo_actions/typed_action_history.h"
-#include "orvo_doc/document.h"
 #include "orvo_actions/registry.h"
 #include "orvo_actions/resource.h"
+#include "orvo_actions/typed_action_history.h"
+#include "orvo_doc/document.h"
 
 namespace orvo_actions {
 namespace {

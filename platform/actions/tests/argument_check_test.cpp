@@ -1,7 +1,6 @@
 // Arguments mean what they say: a member no parameter names is refused for every action, a flip
 // with a value sets exactly that value, and free text holds no control characters.
 #include <gtest/gtest.h>
-
 #include <nlohmann/json.hpp>
 
 #include "orvo_actions/action_constructors.h"

@@ -1,13 +1,11 @@
-#include "orvo_actions/binding.h"
-
-#include <gtest/gtest.h>
-
 #include <cmath>
 #include <limits>
 
+#include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
 #include "orvo_actions/action_constructors.h"
+#include "orvo_actions/binding.h"
 
 namespace orvo_actions {
 namespace {

@@ -1,6 +1,6 @@
-#include "orvo_actions/context.h"
-
 #include <gtest/gtest.h>
+
+#include "orvo_actions/context.h"
 
 namespace orvo_actions {
 namespace {

@@ -1,10 +1,8 @@
-#include "orvo_actions/resource_json.h"
-
 #include <gtest/gtest.h>
-
 #include <nlohmann/json.hpp>
 
 #include "orvo_actions/action_constructors.h"
+#include "orvo_actions/resource_json.h"
 
 namespace orvo_actions {
 namespace {

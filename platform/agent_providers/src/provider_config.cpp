@@ -1,10 +1,10 @@
 #include "agent_provider_config/provider_config.h"
 
-#include <uuid/uuid.h>
-
 #include <algorithm>
 #include <cctype>
 #include <utility>
+
+#include <uuid/uuid.h>
 
 #include "orvo_json/unknown_members.h"
 #include "orvo_log/log.h"

@@ -1,15 +1,16 @@
 // The provider configuration file and the gateway's key removal, against a temporary configuration
 // directory.
-#include <gtest/gtest.h>
 #include <stdlib.h>
 
 #include <fstream>
 
-#include "provider_files.h"
+#include <gtest/gtest.h>
+
 #include "agent_provider_config/provider_config.h"
 #include "orvo_model_gateway/api_keys.h"
 #include "orvo_runtime/atomic_file.h"
 #include "orvo_runtime/system_paths.h"
+#include "provider_files.h"
 
 namespace agent_provider_config {
 namespace {

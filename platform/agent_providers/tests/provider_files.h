@@ -1,12 +1,13 @@
 #pragma once
 // A temporary configuration root for the provider files and the gateway's vault (its key kept in a
 // local file, never the user's keyring).
-#include <gtest/gtest.h>
 #include <stdlib.h>
 
 #include <filesystem>
 #include <fstream>
 #include <optional>
+
+#include <gtest/gtest.h>
 
 #include "accounts/secret_vault.h"
 #include "agent_provider_config/provider_config.h"

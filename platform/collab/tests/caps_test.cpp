@@ -1,6 +1,6 @@
-#include "collab_types/caps.h"
-
 #include <gtest/gtest.h>
+
+#include "collab_types/caps.h"
 
 namespace collab_types::caps {
 namespace {

@@ -1,9 +1,8 @@
-#include "orvo_dbus/connection.h"
+#include <cstdlib>
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
-
+#include "orvo_dbus/connection.h"
 #include "orvo_dbus_testing/stand_in_bus.h"
 
 namespace {

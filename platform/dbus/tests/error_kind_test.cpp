@@ -1,7 +1,7 @@
 // The kind a D-Bus failure carries, read from its error name where it happens.
-#include <gtest/gtest.h>
-
 #include <cstdlib>
+
+#include <gtest/gtest.h>
 
 #include "orvo_dbus/connection.h"
 #include "orvo_dbus_testing/stand_in_bus.h"

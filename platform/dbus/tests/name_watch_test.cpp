@@ -1,12 +1,11 @@
 // The shared watch of services' bus names: a service that starts or stops is told without asking.
-#include "orvo_dbus/name_watch.h"
-
-#include <gtest/gtest.h>
-
 #include <atomic>
 #include <chrono>
 #include <thread>
 
+#include <gtest/gtest.h>
+
+#include "orvo_dbus/name_watch.h"
 #include "orvo_dbus_testing/stand_in_bus.h"
 
 namespace {

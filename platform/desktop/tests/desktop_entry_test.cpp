@@ -1,11 +1,11 @@
-#include "desktop_entry/desktop_entry.h"
-
-#include <gtest/gtest.h>
 #include <stdlib.h>
 
 #include <filesystem>
 #include <fstream>
 
+#include <gtest/gtest.h>
+
+#include "desktop_entry/desktop_entry.h"
 #include "orvo_testing/scoped_env.h"
 #include "orvo_testing/temp_dir.h"
 

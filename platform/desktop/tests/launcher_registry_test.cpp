@@ -1,15 +1,15 @@
 // Launcher packages: how a manifest is read, which copy of a package counts, when the installed
 // list is read again, and how an application known only by its id is named.
-#include "launcher/registry.h"
-
-#include <gtest/gtest.h>
 #include <stdlib.h>
 
 #include <filesystem>
 #include <fstream>
 #include <string>
 
+#include <gtest/gtest.h>
+
 #include "desktop_entry/desktop_entry.h"
+#include "launcher/registry.h"
 #include "orvo_runtime/system_paths.h"
 #include "orvo_testing/scoped_env.h"
 #include "orvo_testing/temp_dir.h"

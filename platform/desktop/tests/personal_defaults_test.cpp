@@ -1,12 +1,13 @@
-#include "desktop_policy/personal_defaults.h"
-
-#include <gtest/gtest.h>
 #include <stdlib.h>
 
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <vector>
+
+#include <gtest/gtest.h>
+
+#include "desktop_policy/personal_defaults.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
-#include "desktop_policy/resource_kind.h"
-
 #include <gtest/gtest.h>
+
+#include "desktop_policy/resource_kind.h"
 
 namespace {
 

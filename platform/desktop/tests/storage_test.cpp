@@ -1,6 +1,3 @@
-#include "desktop_policy/storage.h"
-
-#include <gtest/gtest.h>
 #include <stdlib.h>
 #include <unistd.h>
 
@@ -8,6 +5,9 @@
 #include <fstream>
 #include <string>
 
+#include <gtest/gtest.h>
+
+#include "desktop_policy/storage.h"
 #include "orvo_testing/temp_dir.h"
 
 namespace desktop_policy::storage {

@@ -1,13 +1,13 @@
 #include "orvo_doc/document.h"
 
-#include "key_map.h"
-#include "sha256.h"
-#include "utf8.h"
-
 #include <bit>
 #include <string>
 #include <unordered_map>
 #include <utility>
+
+#include "key_map.h"
+#include "sha256.h"
+#include "utf8.h"
 
 namespace orvo_doc {
 namespace {

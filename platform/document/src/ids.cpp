@@ -1,13 +1,13 @@
-#include "orvo_doc/actor_id.h"
-#include "orvo_doc/change_hash.h"
-#include "orvo_doc/obj_id.h"
-
 #include <sys/random.h>
 
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <span>
+
+#include "orvo_doc/actor_id.h"
+#include "orvo_doc/change_hash.h"
+#include "orvo_doc/obj_id.h"
 
 namespace orvo_doc {
 namespace {

@@ -4,17 +4,17 @@
 // the entries be carved one after another out of a few large blocks instead of one allocation
 // each. A pane's sync looks up every control key on every frame, so a lookup touches one small
 // index slot and, on a tag match, one entry.
-#include "orvo_doc/value.h"
-
+#include <cstddef>
 #include <cstdint>
 #include <cstring>
-#include <cstddef>
 #include <functional>
 #include <memory>
 #include <new>
 #include <string_view>
 #include <utility>
 #include <vector>
+
+#include "orvo_doc/value.h"
 
 namespace orvo_doc {
 

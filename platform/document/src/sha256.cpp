@@ -1,9 +1,9 @@
 #include "sha256.h"
 
-#include <openssl/evp.h>
-
 #include <cstdio>
 #include <cstdlib>
+
+#include <openssl/evp.h>
 
 namespace orvo_doc {
 namespace {

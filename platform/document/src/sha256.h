@@ -1,9 +1,9 @@
 #pragma once
 // An incremental SHA-256 over OpenSSL's EVP interface; copyable so that a cloned document can
 // carry its open transaction along.
-#include "orvo_doc/change_hash.h"
-
 #include <string_view>
+
+#include "orvo_doc/change_hash.h"
 
 struct evp_md_ctx_st;
 

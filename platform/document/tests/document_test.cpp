@@ -1,10 +1,10 @@
-#include "orvo_doc/document.h"
-
-#include <gtest/gtest.h>
-
 #include <cmath>
 #include <functional>
 #include <limits>
+
+#include <gtest/gtest.h>
+
+#include "orvo_doc/document.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
 // Moving an identity's key into the desktop's keyring, and reading it back from there.
-#include <sodium.h>
-
 #include <system_error>
+
+#include <sodium.h>
 
 #include "accounts/secret_vault.h"
 #include "orvo_identity/local_identity.h"

@@ -1,10 +1,10 @@
 // Choosing, removing and protecting the user's identities in an identity directory.
-#include <gtest/gtest.h>
-
 #include <array>
 #include <filesystem>
 #include <fstream>
 #include <string>
+
+#include <gtest/gtest.h>
 
 #include "orvo_dbus_testing/stand_in_bus.h"
 #include "orvo_identity/local_identity.h"

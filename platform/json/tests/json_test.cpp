@@ -1,7 +1,3 @@
-#include "orvo_json/json.h"
-
-#include <gtest/gtest.h>
-
 #include <cmath>
 #include <cstdint>
 #include <limits>
@@ -11,7 +7,10 @@
 #include <variant>
 #include <vector>
 
+#include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
+
+#include "orvo_json/json.h"
 
 namespace sample {
 

@@ -1,6 +1,6 @@
-#include "orvo_log/log.h"
-
 #include <gtest/gtest.h>
+
+#include "orvo_log/log.h"
 
 TEST(Log, CaptureRecordsMessageAndFieldsInOrder) {
   orvo_log::CaptureScope capture;

@@ -1,14 +1,13 @@
-#include "orvo_net/http.h"
-
-#include <gmock/gmock.h>
-#include <gtest/gtest.h>
-
 #include <chrono>
 #include <mutex>
 #include <stop_token>
 #include <thread>
 #include <vector>
 
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include "orvo_net/http.h"
 #include "orvo_net_test/test_server.h"
 
 namespace {

@@ -1,7 +1,6 @@
-#include "orvo_net/tls_client_config.h"
-
 #include <gtest/gtest.h>
 
+#include "orvo_net/tls_client_config.h"
 #include "orvo_net_test/test_ca.h"
 
 namespace {

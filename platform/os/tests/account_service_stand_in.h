@@ -1,16 +1,16 @@
 #pragma once
 // A stand-in of the system's account service for tests, built from dbusmock's generic object: one
 // account, "alice" (uid 1001, automatic login on), and the calls the service saw.
-#include <gtest/gtest.h>
-
 #include <chrono>
 #include <cstdint>
 #include <string>
 #include <vector>
 
+#include <gtest/gtest.h>
+
+#include "dbus_mock.h"
 #include "orvo_dbus/connection.h"
 #include "orvo_dbus_testing/stand_in_bus.h"
-#include "dbus_mock.h"
 
 namespace os_actions_testing {
 

@@ -1,12 +1,11 @@
-#include "media/audio_control.h"
-
-#include <gtest/gtest.h>
-
 #include <cmath>
 #include <fstream>
 #include <functional>
 #include <sstream>
 
+#include <gtest/gtest.h>
+
+#include "media/audio_control.h"
 #include "os_actions/audio.h"
 #include "os_actions/dispatcher.h"
 #include "temp_tree.h"

@@ -1,10 +1,10 @@
 // What the graph takes from the parts of a dump that name a stream's chosen target and a
 // Bluetooth device's codec.
-#include <gtest/gtest.h>
-
 #include <fstream>
-#include <nlohmann/json.hpp>
 #include <sstream>
+
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
 
 #include "media/audio.h"
 #include "orvo_testing/temp_dir.h"

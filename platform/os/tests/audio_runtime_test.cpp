@@ -1,6 +1,3 @@
-#include "media/audio_runtime.h"
-
-#include <gtest/gtest.h>
 #include <signal.h>
 
 #include <cerrno>
@@ -9,6 +6,9 @@
 #include <sstream>
 #include <thread>
 
+#include <gtest/gtest.h>
+
+#include "media/audio_runtime.h"
 #include "temp_tree.h"
 
 namespace {

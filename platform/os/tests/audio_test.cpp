@@ -1,13 +1,12 @@
-#include "media/audio.h"
-
-#include <gtest/gtest.h>
-
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
 
-#include "temp_tree.h"
+#include <gtest/gtest.h>
+
+#include "media/audio.h"
 #include "os_fixtures.h"
+#include "temp_tree.h"
 
 namespace {
 

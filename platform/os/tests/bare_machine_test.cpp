@@ -1,10 +1,10 @@
 // On a machine without a bus, services, tools or devices (as on CI), every backend answers its
 // error quickly; nothing hangs or crashes.
-#include <gtest/gtest.h>
-
 #include <chrono>
 #include <cstdlib>
 #include <functional>
+
+#include <gtest/gtest.h>
 
 #include "ipp_stand_in.h"
 #include "media/audio.h"

@@ -1,9 +1,8 @@
-#include "os_actions/bluez.h"
-
 #include <gtest/gtest.h>
 
 #include "orvo_dbus/connection.h"
 #include "orvo_dbus_testing/stand_in_bus.h"
+#include "os_actions/bluez.h"
 
 namespace {
 

@@ -1,9 +1,10 @@
-#include <gtest/gtest.h>
 #include <stdlib.h>
 #include <time.h>
 
 #include <optional>
 #include <string>
+
+#include <gtest/gtest.h>
 
 #include "os_actions/time.h"
 

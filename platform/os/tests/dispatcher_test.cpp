@@ -1,9 +1,9 @@
-#include "os_actions/dispatcher.h"
+#include <functional>
+#include <memory>
 
 #include <gtest/gtest.h>
 
-#include <functional>
-#include <memory>
+#include "os_actions/dispatcher.h"
 
 namespace os_actions {
 namespace {

@@ -1,13 +1,12 @@
-#include "settings_store/display_hardware.h"
-
-#include <gtest/gtest.h>
-
 #include <fstream>
 #include <sstream>
 
+#include <gtest/gtest.h>
+
 #include "orvo_runtime/system_paths.h"
-#include "temp_tree.h"
 #include "os_fixtures.h"
+#include "settings_store/display_hardware.h"
+#include "temp_tree.h"
 
 namespace {
 

@@ -1,7 +1,5 @@
 // Brightness against a backlight tree in a temporary root, set through a stand-in login manager or
 // the device file.
-#include "os_actions/display.h"
-
 #include <cmath>
 #include <fstream>
 #include <limits>
@@ -15,6 +13,7 @@
 #include "orvo_dbus_testing/stand_in_bus.h"
 #include "orvo_runtime/system_paths.h"
 #include "os_actions/dispatcher.h"
+#include "os_actions/display.h"
 #include "temp_tree.h"
 
 namespace {

@@ -1,10 +1,10 @@
 // What kind of failure each firmware call answers, from where the command runner met it: fwupdmgr
 // not installed, or fwupdmgr's own refusal in its own words.
-#include <gtest/gtest.h>
-
 #include <functional>
 #include <string>
 #include <vector>
+
+#include <gtest/gtest.h>
 
 #include "os_actions/firmware.h"
 #include "stub_fwupdmgr.h"

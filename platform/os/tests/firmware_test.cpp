@@ -1,11 +1,11 @@
-#include "os_actions/firmware.h"
-
-#include <gtest/gtest.h>
 #include <stdlib.h>
 
 #include <fstream>
 #include <sstream>
 
+#include <gtest/gtest.h>
+
+#include "os_actions/firmware.h"
 #include "os_fixtures.h"
 #include "stub_fwupdmgr.h"
 

@@ -1,7 +1,6 @@
 #include "ipp_stand_in.h"
 
 #include <arpa/inet.h>
-#include <cups/cups.h>
 #include <netinet/in.h>
 #include <poll.h>
 #include <sys/socket.h>
@@ -10,6 +9,8 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+
+#include <cups/cups.h>
 
 namespace os_actions_testing {
 namespace {

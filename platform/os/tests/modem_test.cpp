@@ -1,9 +1,8 @@
 // SIMs against a stand-in of the modem service built from dbusmock's generic object.
-#include "os_actions/modem.h"
-
 #include <gtest/gtest.h>
 
 #include "network_stand_in.h"
+#include "os_actions/modem.h"
 
 namespace {
 

@@ -1,9 +1,9 @@
 // Without any bus, every network, modem and portal call answers its reason quickly.
-#include <gtest/gtest.h>
-
 #include <chrono>
 #include <cstdlib>
 #include <functional>
+
+#include <gtest/gtest.h>
 
 #include "orvo_portal/portal.h"
 #include "os_actions/dispatcher.h"

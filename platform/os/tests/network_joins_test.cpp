@@ -1,12 +1,12 @@
 // Joins, new profiles and the hotspot against the network service's stand-in.
-#include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <string>
 
-#include <unistd.h>
+#include <gtest/gtest.h>
 
 #include "network_stand_in.h"
 #include "orvo_runtime/system_paths.h"

@@ -1,8 +1,8 @@
 // A network or the wired link is connected only once the service has its link up; while it comes
 // up it is connecting, and once it has failed or gone down it is neither.
-#include <gtest/gtest.h>
-
 #include <algorithm>
+
+#include <gtest/gtest.h>
 
 #include "network_stand_in.h"
 #include "os_actions/network.h"

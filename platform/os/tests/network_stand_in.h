@@ -1,17 +1,17 @@
 #pragma once
 // The network service's stand-in for tests: python3-dbusmock's networkmanager template on a private
 // bus, with helpers for the objects the template does not make itself.
-#include <gtest/gtest.h>
-
 #include <chrono>
 #include <cstdint>
 #include <map>
 #include <string>
 #include <vector>
 
+#include <gtest/gtest.h>
+
+#include "dbus_mock.h"
 #include "orvo_dbus/connection.h"
 #include "orvo_dbus_testing/stand_in_bus.h"
-#include "dbus_mock.h"
 
 namespace os_actions_testing {
 

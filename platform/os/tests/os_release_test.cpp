@@ -1,8 +1,7 @@
-#include "os_actions/os_release.h"
-
 #include <gtest/gtest.h>
 
 #include "orvo_runtime/system_paths.h"
+#include "os_actions/os_release.h"
 #include "temp_tree.h"
 
 namespace {

@@ -1,12 +1,13 @@
 // Power profiles, the battery, the power devices and the charge history against the services'
 // stand-ins on a private bus, and the charge cap against fake sysfs trees.
-#include <gtest/gtest.h>
 #include <unistd.h>
 
 #include <chrono>
 #include <fstream>
 #include <iterator>
 #include <map>
+
+#include <gtest/gtest.h>
 
 #include "orvo_dbus/connection.h"
 #include "orvo_dbus_testing/stand_in_bus.h"

@@ -1,10 +1,11 @@
-#include <cups/cups.h>
-#include <gtest/gtest.h>
 #include <stdlib.h>
 
 #include <chrono>
 #include <filesystem>
 #include <thread>
+
+#include <cups/cups.h>
+#include <gtest/gtest.h>
 
 #include "ipp_stand_in.h"
 #include "os_actions/printing.h"

@@ -1,12 +1,12 @@
 // What kind of failure the printing calls answer, from the printing library's own codes: the status
 // of a request and the error of its connection.
-#include <cups/cups.h>
-#include <gtest/gtest.h>
-
 #include <cerrno>
 #include <functional>
 #include <string>
 #include <vector>
+
+#include <cups/cups.h>
+#include <gtest/gtest.h>
 
 #include "ipp_stand_in.h"
 #include "os_actions/printing.h"

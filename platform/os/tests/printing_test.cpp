@@ -1,10 +1,9 @@
-#include "os_actions/printing.h"
+#include <ctime>
 
 #include <gtest/gtest.h>
 
-#include <ctime>
-
 #include "ipp_stand_in.h"
+#include "os_actions/printing.h"
 
 namespace {
 

@@ -1,14 +1,14 @@
 // The privacy status: the camera from sysfs, the microphone's mute from `wpctl`, and the
 // applications capturing now from the sound server's graph.
-#include <gtest/gtest.h>
-
 #include <fstream>
 #include <sstream>
 
+#include <gtest/gtest.h>
+
 #include "orvo_runtime/system_paths.h"
 #include "os_actions/privacy.h"
-#include "temp_tree.h"
 #include "os_fixtures.h"
+#include "temp_tree.h"
 
 namespace {
 

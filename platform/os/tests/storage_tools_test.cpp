@@ -1,16 +1,16 @@
 // The Disks and Backups tools: the first installed entry of each tool's list is the one opened.
 #include <sys/stat.h>
 
-#include <gtest/gtest.h>
-
 #include <chrono>
 #include <fstream>
 #include <optional>
 #include <sstream>
 #include <thread>
 
-#include "os_actions/tool_intent.h"
+#include <gtest/gtest.h>
+
 #include "orvo_testing/scoped_env.h"
+#include "os_actions/tool_intent.h"
 #include "temp_tree.h"
 
 namespace {

@@ -1,9 +1,8 @@
-#include "os_actions/time.h"
-
 #include <gtest/gtest.h>
 
-#include "orvo_runtime/system_paths.h"
 #include "orvo_dbus_testing/stand_in_bus.h"
+#include "orvo_runtime/system_paths.h"
+#include "os_actions/time.h"
 #include "temp_tree.h"
 
 namespace {

@@ -1,9 +1,9 @@
 // The zones the time service accepts: every zone and link name of the installed tz database.
-#include <gtest/gtest.h>
-
 #include <filesystem>
 #include <string>
 #include <vector>
+
+#include <gtest/gtest.h>
 
 #include "orvo_runtime/system_paths.h"
 #include "os_actions/time.h"

@@ -1,18 +1,17 @@
 // Opening a tool through its desktop entry; the Wi-Fi continuity backend without a broker.
-#include "os_actions/tool_intent.h"
-
 #include <sys/stat.h>
-
-#include <gtest/gtest.h>
 
 #include <chrono>
 #include <fstream>
 #include <sstream>
 #include <thread>
 
+#include <gtest/gtest.h>
+
 #include "desktop_entry/desktop_entry.h"
-#include "os_actions/wifi_continuity.h"
 #include "orvo_testing/scoped_env.h"
+#include "os_actions/tool_intent.h"
+#include "os_actions/wifi_continuity.h"
 #include "temp_tree.h"
 
 namespace {

@@ -1,13 +1,12 @@
 // Login accounts against a stand-in of the account service, built from dbusmock's generic object.
-#include "os_actions/users.h"
-
-#include <gtest/gtest.h>
-
 #include <chrono>
 #include <string>
 #include <vector>
 
+#include <gtest/gtest.h>
+
 #include "account_service_stand_in.h"
+#include "os_actions/users.h"
 
 namespace {
 

@@ -1,10 +1,9 @@
 // The desktop portal calls against a dbusmock stand-in of the portal on a private session bus.
-#include "orvo_portal/portal.h"
-
 #include <gtest/gtest.h>
 
 #include "orvo_dbus/connection.h"
 #include "orvo_dbus_testing/stand_in_bus.h"
+#include "orvo_portal/portal.h"
 
 namespace {
 

@@ -1,13 +1,13 @@
 // The only translation unit that parses TOML.
 #include "orvo_relay/config.h"
 
-#include <toml++/toml.h>
-
 #include <algorithm>
 #include <limits>
 #include <optional>
 #include <sstream>
 #include <utility>
+
+#include <toml++/toml.h>
 
 #include "orvo_runtime/capped_read.h"
 #include "orvo_runtime/system_paths.h"

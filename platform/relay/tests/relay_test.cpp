@@ -1,10 +1,10 @@
-#include <gtest/gtest.h>
-
 #include <stdlib.h>
 
 #include <filesystem>
 #include <fstream>
 #include <string>
+
+#include <gtest/gtest.h>
 
 #include "orvo_relay/config.h"
 #include "orvo_relay/protocol.h"

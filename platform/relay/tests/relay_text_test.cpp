@@ -1,9 +1,9 @@
 // Characters other than ASCII in a configuration file: inside strings and comments they are kept,
 // anywhere else the file is refused with the place, before the TOML library reads it.
-#include <gtest/gtest.h>
-
 #include <string>
 #include <string_view>
+
+#include <gtest/gtest.h>
 
 #include "orvo_relay/config.h"
 

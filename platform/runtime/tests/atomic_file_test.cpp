@@ -1,10 +1,11 @@
-#include "orvo_runtime/atomic_file.h"
-
-#include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <fstream>
+
+#include <gtest/gtest.h>
+
+#include "orvo_runtime/atomic_file.h"
 
 namespace {
 

@@ -1,6 +1,3 @@
-#include "orvo_runtime/bounded_command.h"
-
-#include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -11,6 +8,9 @@
 #include <sstream>
 #include <thread>
 
+#include <gtest/gtest.h>
+
+#include "orvo_runtime/bounded_command.h"
 #include "orvo_testing/temp_dir.h"
 
 namespace {

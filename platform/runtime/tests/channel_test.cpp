@@ -1,8 +1,8 @@
-#include "orvo_runtime/channel.h"
+#include <thread>
 
 #include <gtest/gtest.h>
 
-#include <thread>
+#include "orvo_runtime/channel.h"
 
 namespace {
 

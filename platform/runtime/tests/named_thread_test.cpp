@@ -1,9 +1,10 @@
-#include "orvo_runtime/named_thread.h"
-
-#include <gtest/gtest.h>
 #include <pthread.h>
 
 #include <future>
+
+#include <gtest/gtest.h>
+
+#include "orvo_runtime/named_thread.h"
 
 namespace {
 

@@ -1,10 +1,10 @@
-#include "runtime_fs/storage.h"
-
-#include <gtest/gtest.h>
-
 #include <algorithm>
 #include <cstring>
 #include <string>
+
+#include <gtest/gtest.h>
+
+#include "runtime_fs/storage.h"
 
 namespace runtime_fs::storage {
 namespace {

@@ -1,8 +1,8 @@
-#include "orvo_runtime/system_paths.h"
+#include <cstdlib>
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
+#include "orvo_runtime/system_paths.h"
 
 namespace {
 

@@ -1,8 +1,8 @@
-#include "orvo_runtime/text.h"
+#include <string>
 
 #include <gtest/gtest.h>
 
-#include <string>
+#include "orvo_runtime/text.h"
 
 namespace {
 

@@ -1,12 +1,12 @@
-#include "orvo_secret/secret_buffer.h"
-
-#include <gtest/gtest.h>
-
 #include <algorithm>
 #include <memory>
 #include <span>
 #include <thread>
 #include <vector>
+
+#include <gtest/gtest.h>
+
+#include "orvo_secret/secret_buffer.h"
 
 namespace {
 

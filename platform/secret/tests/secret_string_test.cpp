@@ -1,11 +1,11 @@
-#include "orvo_secret/secret_string.h"
-
-#include <gtest/gtest.h>
-
 #include <cstring>
 #include <string>
 #include <type_traits>
 #include <utility>
+
+#include <gtest/gtest.h>
+
+#include "orvo_secret/secret_string.h"
 
 namespace {
 

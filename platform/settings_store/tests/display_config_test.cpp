@@ -1,5 +1,3 @@
-#include "settings_store/display_config.h"
-
 #include <stdlib.h>
 #include <sys/stat.h>
 
@@ -12,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include "orvo_runtime/system_paths.h"
+#include "settings_store/display_config.h"
 
 namespace settings_store::hardware {
 namespace {

@@ -1,6 +1,4 @@
 // Settings' side of display transactions, with the test playing the compositor through its files.
-#include "settings_store/display_transaction.h"
-
 #include <stdlib.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -12,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include "orvo_runtime/system_paths.h"
+#include "settings_store/display_transaction.h"
 
 namespace settings_store::hardware {
 namespace {

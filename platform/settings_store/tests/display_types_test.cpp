@@ -1,8 +1,7 @@
-#include "settings_store/display_types.h"
-
 #include <gtest/gtest.h>
 
 #include "orvo_json/json.h"
+#include "settings_store/display_types.h"
 
 namespace {
 

@@ -1,9 +1,9 @@
-#include "settings_store/input_config.h"
+#include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
-#include <string>
-#include <vector>
+#include "settings_store/input_config.h"
 
 namespace {
 

@@ -1,10 +1,6 @@
 // Sections of the settings file: each part of the system rewrites its own top-level member and
 // leaves everything else as it found it.
-#include "settings_store/settings_file.h"
-
 #include <stdlib.h>
-
-#include <gtest/gtest.h>
 
 #include <filesystem>
 #include <fstream>
@@ -12,10 +8,12 @@
 #include <sstream>
 #include <string>
 
+#include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
 #include "orvo_runtime/system_paths.h"
 #include "orvo_testing/temp_dir.h"
+#include "settings_store/settings_file.h"
 
 namespace settings_store {
 namespace {

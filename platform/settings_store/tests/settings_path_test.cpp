@@ -1,12 +1,11 @@
-#include "settings_store/settings_path.h"
-
-#include <gtest/gtest.h>
-
 #include <cstdlib>
 #include <optional>
 #include <string>
 
+#include <gtest/gtest.h>
+
 #include "orvo_runtime/system_paths.h"
+#include "settings_store/settings_path.h"
 
 namespace {
 

@@ -1,6 +1,3 @@
-#include "settings_store/shortcut_config.h"
-
-#include <gtest/gtest.h>
 #include <sys/stat.h>
 
 #include <filesystem>
@@ -8,9 +5,11 @@
 #include <set>
 #include <sstream>
 
+#include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
 #include "orvo_runtime/system_paths.h"
+#include "settings_store/shortcut_config.h"
 
 namespace {
 

@@ -12,10 +12,10 @@
 #include <utility>
 
 #include "offscreen_backend.h"
+#include "orvo_ui/wake.h"
 #include "orvo_ui/widgets/app_shell.h"
 #include "orvo_ui/widgets/button.h"
 #include "orvo_ui/widgets/form.h"
-#include "orvo_ui/wake.h"
 
 namespace orvo_ui {
 namespace {

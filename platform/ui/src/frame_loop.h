@@ -19,9 +19,9 @@
 #include <vector>
 
 #include "backend.h"
+#include "orvo_doc/document.h"
 #include "orvo_ui/action_door.h"
 #include "orvo_ui/action_host.h"
-#include "orvo_doc/document.h"
 #include "orvo_ui/app.h"
 #include "orvo_ui/launch.h"
 #include "orvo_ui/layout.h"

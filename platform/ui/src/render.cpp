@@ -1,13 +1,13 @@
 #include "orvo_ui/render.h"
 
-#include <cairo.h>
-
 #include <cmath>
 #include <cstring>
 #include <numbers>
 #include <optional>
 #include <unordered_map>
 #include <vector>
+
+#include <cairo.h>
 
 #include "orvo_ui/scene.h"
 #include "orvo_ui/text.h"

@@ -1,7 +1,5 @@
 #include "sdl_backend.h"
 
-#include <SDL.h>
-
 #include <pthread.h>
 #include <sys/mman.h>
 #include <unistd.h>
@@ -16,8 +14,10 @@
 #include <thread>
 #include <utility>
 
-#include "orvo_ui/launch.h"
+#include <SDL.h>
+
 #include "orvo_ui/icon.h"
+#include "orvo_ui/launch.h"
 #include "orvo_ui/render.h"
 #include "orvo_ui/scene.h"
 #include "orvo_ui/text.h"

@@ -1,7 +1,5 @@
 #include "orvo_ui/text.h"
 
-#include <fontconfig/fontconfig.h>
-#include <pango/pangocairo.h>
 #include <pthread.h>
 
 #include <atomic>
@@ -12,6 +10,9 @@
 #include <thread>
 #include <unordered_map>
 #include <vector>
+
+#include <fontconfig/fontconfig.h>
+#include <pango/pangocairo.h>
 
 #include "orvo_runtime/text.h"
 #include "orvo_ui/scene.h"

@@ -3,8 +3,9 @@
 #include <algorithm>
 #include <filesystem>
 #include <iterator>
-#include <nlohmann/json.hpp>
 #include <utility>
+
+#include <nlohmann/json.hpp>
 
 #include "orvo_runtime/capped_read.h"
 #include "orvo_runtime/system_paths.h"

@@ -1,6 +1,3 @@
-#include "orvo_ui/action_door.h"
-
-#include <gtest/gtest.h>
 #include <poll.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -14,15 +11,18 @@
 #include <future>
 #include <mutex>
 #include <thread>
+
+#include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include "door_fixture.h"
 #include "door_protocol.h"
 #include "door_socket.h"
 #include "frame_loop.h"
 #include "offscreen_backend.h"
 #include "orvo_actions/action_constructors.h"
+#include "orvo_ui/action_door.h"
 #include "orvo_ui/action_door_client.h"
-#include "door_fixture.h"
 
 namespace orvo_ui {
 namespace {

@@ -1,5 +1,3 @@
-#include "orvo_ui/action_host.h"
-
 #include <gtest/gtest.h>
 
 #include "frame_loop.h"
@@ -7,6 +5,7 @@
 #include "orvo_actions/action_constructors.h"
 #include "orvo_doc/document.h"
 #include "orvo_log/log.h"
+#include "orvo_ui/action_host.h"
 #include "test_widget.h"
 
 namespace orvo_ui {

@@ -1,7 +1,6 @@
 // Clients that connect and send nothing, or half a request, and connect again as soon as they are
 // closed: they never keep out a client whose request arrives, nor close one that takes a moment
 // before it sends, and a connection that has had its answer hears nothing more.
-#include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/wait.h>
 
@@ -11,6 +10,8 @@
 #include <string>
 #include <thread>
 #include <vector>
+
+#include <gtest/gtest.h>
 
 #include "door_fixture.h"
 

@@ -1,6 +1,5 @@
 #pragma once
 // A door on a frame loop with a stand-in root, and a client that speaks the wire format by hand.
-#include <gtest/gtest.h>
 #include <poll.h>
 #include <sys/socket.h>
 #include <sys/un.h>
@@ -10,8 +9,10 @@
 #include <chrono>
 #include <filesystem>
 #include <future>
-#include <nlohmann/json.hpp>
 #include <thread>
+
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
 
 #include "door_protocol.h"
 #include "door_socket.h"

@@ -1,10 +1,10 @@
 // The door under the requests that broke it: a request given up before it started, one that ends
 // after its time ran out, senders too slow to finish a request, and a NUL byte inside a request.
-#include <gtest/gtest.h>
-
 #include <memory>
 #include <thread>
 #include <vector>
+
+#include <gtest/gtest.h>
 
 #include "door_fixture.h"
 

@@ -1,9 +1,9 @@
 // Clients that connect and send nothing: they never keep another client out, and they are closed
 // within a few seconds.
-#include <gtest/gtest.h>
-
 #include <memory>
 #include <vector>
+
+#include <gtest/gtest.h>
 
 #include "door_fixture.h"
 

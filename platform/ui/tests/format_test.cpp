@@ -1,6 +1,6 @@
-#include "orvo_ui/format.h"
-
 #include <gtest/gtest.h>
+
+#include "orvo_ui/format.h"
 
 namespace {
 

@@ -1,11 +1,11 @@
 // A wake of the loop with nothing changed records no frame; a change of what any control shows,
 // made from outside the loop (a cell published by a worker, a text set by a pane), records one.
-#include <gtest/gtest.h>
-
 #include <functional>
 #include <memory>
 #include <string>
 #include <thread>
+
+#include <gtest/gtest.h>
 
 #include "frame_loop.h"
 #include "offscreen_backend.h"

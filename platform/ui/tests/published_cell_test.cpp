@@ -1,11 +1,11 @@
-#include "orvo_ui/published_cell.h"
-#include "orvo_ui/wake.h"
-
-#include <gtest/gtest.h>
-
 #include <string>
 #include <thread>
 #include <vector>
+
+#include <gtest/gtest.h>
+
+#include "orvo_ui/published_cell.h"
+#include "orvo_ui/wake.h"
 
 namespace orvo_ui {
 namespace {

@@ -1,10 +1,10 @@
 // The frame loop's settings document: handed to every sync and to the action host, which carries
 // setting actions out on it (after the application's keeper agreed); one more frame after the host
 // acted; idle syncs asked for from deep inside containers.
-#include <gtest/gtest.h>
-
 #include <chrono>
 #include <thread>
+
+#include <gtest/gtest.h>
 
 #include "frame_loop.h"
 #include "offscreen_backend.h"

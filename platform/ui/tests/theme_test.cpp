@@ -1,11 +1,12 @@
 // The toolkit's themes: the offered palettes stay readable, the user's theme file is read strictly
 // and anything else falls back to the dark theme.
-#include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cmath>
 #include <filesystem>
 #include <fstream>
-#include <unistd.h>
+
+#include <gtest/gtest.h>
 
 #include "orvo_runtime/system_paths.h"
 #include "orvo_ui/theme.h"

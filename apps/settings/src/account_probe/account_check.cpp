@@ -1,10 +1,10 @@
 #include "account_probe/account_check.h"
 
-#include <boost/url/parse.hpp>
-#include <boost/url/url_view.hpp>
-
 #include <optional>
 #include <utility>
+
+#include <boost/url/parse.hpp>
+#include <boost/url/url_view.hpp>
 
 #include "account_probe/imap_sign_in.h"
 #include "account_probe/webdav_check.h"

@@ -7,8 +7,14 @@
 // every failure ends the exchange at once and drops the connection without a LOGOUT.
 #include "account_probe/imap_sign_in.h"
 
-#include <openssl/ssl.h>
 #include <pthread.h>
+
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
+#include <optional>
+#include <stop_token>
+#include <thread>
 
 #include <boost/asio/connect.hpp>
 #include <boost/asio/io_context.hpp>
@@ -17,13 +23,7 @@
 #include <boost/asio/ssl.hpp>
 #include <boost/asio/write.hpp>
 #include <fmt/format.h>
-
-#include <chrono>
-#include <condition_variable>
-#include <mutex>
-#include <optional>
-#include <stop_token>
-#include <thread>
+#include <openssl/ssl.h>
 
 #include "account_probe/imap_response.h"
 #include "orvo_runtime/named_thread.h"

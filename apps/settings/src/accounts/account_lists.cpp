@@ -1,7 +1,6 @@
 #include "accounts/account_lists.h"
 
 #include <fmt/format.h>
-
 #include <nlohmann/json.hpp>
 
 namespace settings::accounts {

@@ -1,8 +1,8 @@
 #include "accounts/mutation_journal.h"
 
-#include <fmt/format.h>
-
 #include <atomic>
+
+#include <fmt/format.h>
 
 #include "orvo_log/log.h"
 #include "orvo_runtime/atomic_file.h"

@@ -4,9 +4,9 @@
 #include <string>
 
 #include "actions/operation_payload.h"
-#include "orvo_json/error.h"
 #include "actions/settings_action.h"
 #include "orvo_actions/registry.h"
+#include "orvo_json/error.h"
 
 namespace settings::actions {
 namespace {

@@ -3,10 +3,11 @@
 // shared settings document.
 #include <cstdint>
 #include <expected>
-#include <nlohmann/json_fwd.hpp>
 #include <string>
 #include <string_view>
 #include <variant>
+
+#include <nlohmann/json_fwd.hpp>
 
 #include "orvo_actions/encoded_action.h"
 

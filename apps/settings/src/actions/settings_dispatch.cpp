@@ -1,8 +1,9 @@
 #include "actions/settings_dispatch.h"
 
-#include <nlohmann/json.hpp>
 #include <string>
 #include <vector>
+
+#include <nlohmann/json.hpp>
 
 #include "actions/operation_payload.h"
 #include "actions/register.h"

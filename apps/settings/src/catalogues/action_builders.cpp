@@ -7,8 +7,8 @@
 #include "actions/section_address.h"
 #include "actions/settings_action.h"
 #include "catalogues/section_shell.h"
-#include "orvo_actions/action_param.h"
 #include "orvo_actions/action_constructors.h"
+#include "orvo_actions/action_param.h"
 
 namespace settings::actions {
 

@@ -9,9 +9,9 @@
 #include <vector>
 
 #include "actions/operation_actions.h"
+#include "orvo_actions/action_constructors.h"
 #include "orvo_actions/action_spec.h"
 #include "orvo_actions/resource.h"
-#include "orvo_actions/action_constructors.h"
 
 namespace settings::actions {
 

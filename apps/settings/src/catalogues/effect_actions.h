@@ -8,11 +8,11 @@
 #include <vector>
 
 #include "actions/contracts.h"
-#include "actions/operation_encoding.h"
 #include "actions/operation_actions.h"
+#include "actions/operation_encoding.h"
 #include "catalogues/device_local_params.h"
-#include "orvo_actions/resource.h"
 #include "orvo_actions/action_constructors.h"
+#include "orvo_actions/resource.h"
 
 namespace settings::actions {
 

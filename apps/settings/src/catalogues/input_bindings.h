@@ -5,10 +5,9 @@
 #include <optional>
 #include <string>
 #include <string_view>
-
-#include "catalogues/queries/input_queries.h"
 #include <vector>
 
+#include "catalogues/queries/input_queries.h"
 #include "orvo_actions/binding.h"
 #include "orvo_actions/resource.h"
 

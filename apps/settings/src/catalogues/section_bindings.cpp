@@ -3,8 +3,8 @@
 #include "actions/control_bindings.h"
 #include "catalogues/action_builders.h"
 #include "catalogues/charge_cap_action.h"
-#include "catalogues/section_shell.h"
 #include "catalogues/resource_tree.h"
+#include "catalogues/section_shell.h"
 
 namespace settings::actions {
 

@@ -4,7 +4,8 @@
 #include <array>
 #include <cmath>
 #include <variant>
-#include <orvo_runtime/overloaded.h>
+
+#include "orvo_runtime/overloaded.h"
 
 namespace settings::device_local {
 namespace {

@@ -5,9 +5,9 @@
 #include <utility>
 #include <variant>
 
+#include "orvo_runtime/overloaded.h"
 #include "os_actions/time.h"
 #include "preferences/preferences_file.h"
-#include <orvo_runtime/overloaded.h>
 
 namespace settings::device_local {
 namespace {

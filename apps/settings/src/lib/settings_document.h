@@ -6,12 +6,12 @@
 // key, a value of another kind, an object where a scalar was expected, or a refused read all give
 // no value, and the caller keeps its previous state. Only the exact kind counts: an Int is not a
 // number for `read_f64`, the text "true" is not a boolean.
-#include "orvo_doc/document.h"
-
 #include <expected>
 #include <optional>
 #include <string>
 #include <string_view>
+
+#include "orvo_doc/document.h"
 
 namespace settings::lib {
 

@@ -2,7 +2,8 @@
 
 #include <array>
 #include <utility>
-#include <orvo_runtime/overloaded.h>
+
+#include "orvo_runtime/overloaded.h"
 
 namespace settings::panes {
 namespace {

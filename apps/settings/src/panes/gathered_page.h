@@ -8,8 +8,8 @@
 // document.
 //
 // Interface thread only, apart from the workers, which own their readers and a sender.
-#include <chrono>
 #include <algorithm>
+#include <chrono>
 #include <expected>
 #include <functional>
 #include <memory>

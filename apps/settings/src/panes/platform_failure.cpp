@@ -1,10 +1,10 @@
 #include "panes/platform_failure.h"
 
 #include <algorithm>
-#include <initializer_list>
-#include <optional>
 #include <cctype>
 #include <cstring>
+#include <initializer_list>
+#include <optional>
 #include <regex>
 #include <string>
 #include <vector>

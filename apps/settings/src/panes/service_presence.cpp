@@ -5,7 +5,6 @@
 #include "orvo_log/log.h"
 #include "orvo_ui/widgets/card.h"
 #include "orvo_ui/widgets/text.h"
-
 #include "widget_support/layout_helpers.h"
 
 namespace settings::panes {

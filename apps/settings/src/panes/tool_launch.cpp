@@ -1,8 +1,8 @@
 #include "panes/tool_launch.h"
 
-#include <fmt/format.h>
-
 #include <utility>
+
+#include <fmt/format.h>
 
 #include "actions/control_bindings.h"
 #include "orvo_log/log.h"

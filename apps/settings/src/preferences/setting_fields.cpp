@@ -8,16 +8,15 @@
 #include <span>
 
 #include <fmt/format.h>
-
 #include <nlohmann/json.hpp>
 
-#include "services/installed_apps.h"
 #include "desktop_entry/desktop_entry.h"
-#include "launcher/registry.h"
 #include "desktop_policy/personal_defaults.h"
+#include "launcher/registry.h"
 #include "orvo_ui/theme.h"
 #include "preferences/notification_mute.h"
 #include "preferences/preferences_file.h"
+#include "services/installed_apps.h"
 #include "settings_store/settings_file.h"
 #include "settings_store/shortcut_config.h"
 

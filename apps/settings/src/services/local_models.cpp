@@ -1,7 +1,8 @@
 #include "services/local_models.h"
 
 #include <fmt/format.h>
-#include <orvo_runtime/overloaded.h>
+
+#include "orvo_runtime/overloaded.h"
 
 namespace settings::services {
 namespace {

@@ -1,8 +1,8 @@
 #include "services/model_manager.h"
 
-#include <fmt/format.h>
-
 #include <vector>
+
+#include <fmt/format.h>
 
 #include "orvo_runtime/text.h"
 

@@ -7,8 +7,8 @@
 #include <string_view>
 
 #include "actions/operation_payload.h"
-#include "orvo_json/json.h"
 #include "actions/system_operations.h"
+#include "orvo_json/json.h"
 #include "settings_app/settings_app.h"
 
 namespace settings::settings_app {

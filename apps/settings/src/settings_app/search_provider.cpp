@@ -2,11 +2,12 @@
 
 #include <algorithm>
 #include <cmath>
+
 #include <nlohmann/json.hpp>
 
 #include "actions/section_address.h"
-#include "settings_app/resource_paths.h"
 #include "sections/sections.h"
+#include "settings_app/resource_paths.h"
 #include "settings_app/settings_app.h"
 #include "sidebar/lookups.h"
 

@@ -2,11 +2,12 @@
 // The root's search support: the "Personal Settings" catalog and the provider that answers the
 // toolkit's global search from it, the walk that reports the search field's state and the sections
 // the sidebar shows, and the depth-first query for a descendant's pending text.
-#include <nlohmann/json_fwd.hpp>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include <nlohmann/json_fwd.hpp>
 
 #include "orvo_ui/search.h"
 #include "orvo_ui/widget.h"

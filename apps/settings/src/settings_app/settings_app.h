@@ -27,11 +27,11 @@
 #include "orvo_ui/search.h"
 #include "orvo_ui/widget.h"
 #include "orvo_ui/widgets/app_shell.h"
-#include "settings_app/device_local_outcome.h"
 #include "panes/pane_inputs.h"
+#include "sections/sections.h"
+#include "settings_app/device_local_outcome.h"
 #include "settings_app/running_account_check.h"
 #include "settings_app/search_field.h"
-#include "sections/sections.h"
 #include "sidebar/sidebar_row.h"
 
 namespace orvo_doc {

@@ -2,6 +2,7 @@
 // pending text of a descendant.
 #include <algorithm>
 #include <cmath>
+
 #include <nlohmann/json.hpp>
 
 #include "orvo_doc/document.h"

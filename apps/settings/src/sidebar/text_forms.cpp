@@ -1,8 +1,8 @@
 #include "sidebar/text_forms.h"
 
-#include <fmt/format.h>
-
 #include <limits>
+
+#include <fmt/format.h>
 
 namespace settings::sidebar {
 

@@ -1,11 +1,10 @@
 // What the check decides before it touches the network: the account type, the settings it reads
 // and the order in which it refuses them.
-#include "account_probe/account_check.h"
+#include <atomic>
 
 #include <gtest/gtest.h>
 
-#include <atomic>
-
+#include "account_probe/account_check.h"
 #include "probe_test_support.h"
 
 namespace {

@@ -1,6 +1,6 @@
-#include "account_probe/imap_response.h"
-
 #include <gtest/gtest.h>
+
+#include "account_probe/imap_response.h"
 
 namespace {
 

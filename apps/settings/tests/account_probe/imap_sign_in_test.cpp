@@ -1,6 +1,4 @@
 // The IMAP sign-in against scripted servers on 127.0.0.1 with certificates of a throw-away CA.
-#include <gmock/gmock.h>
-#include <gtest/gtest.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -8,6 +6,9 @@
 #include <chrono>
 #include <optional>
 #include <thread>
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
 
 #include "account_probe/account_check.h"
 #include "account_probe/imap_sign_in.h"

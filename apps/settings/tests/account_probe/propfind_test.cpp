@@ -1,6 +1,6 @@
-#include "account_probe/propfind.h"
-
 #include <gtest/gtest.h>
+
+#include "account_probe/propfind.h"
 
 namespace {
 

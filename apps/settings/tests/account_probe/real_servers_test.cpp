@@ -1,24 +1,24 @@
 // The account server check against a real Dovecot IMAP server and a real lighttpd WebDAV server,
 // each started by the test on 127.0.0.1 with a certificate of a throw-away CA. Skipped with a
 // message when the server is not installed or does not start.
-#include <gtest/gtest.h>
+#include <arpa/inet.h>
 #include <fcntl.h>
 #include <grp.h>
+#include <netinet/in.h>
 #include <pwd.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
-
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
 
 #include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <thread>
+
+#include <gtest/gtest.h>
 
 #include "account_probe/account_check.h"
 #include "orvo_net_test/test_server.h"

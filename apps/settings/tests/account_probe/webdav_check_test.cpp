@@ -1,12 +1,12 @@
 // The WebDAV check against scripted HTTPS servers on 127.0.0.1 with certificates of a throw-away CA.
-#include <gmock/gmock.h>
-#include <gtest/gtest.h>
-
 #include <chrono>
 #include <future>
 #include <mutex>
 #include <stop_token>
 #include <thread>
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
 
 #include "account_probe/account_check.h"
 #include "orvo_net_test/test_server.h"

@@ -1,14 +1,14 @@
 #pragma once
 // A temporary accounts root with the vault key kept in its local file, and small file helpers.
-#include <gtest/gtest.h>
 #include <stdlib.h>
 
 #include <cstdlib>
-
 #include <filesystem>
 #include <fstream>
 #include <optional>
 #include <string>
+
+#include <gtest/gtest.h>
 
 #include "accounts/mutation_journal.h"
 #include "accounts/paths.h"

@@ -1,12 +1,13 @@
 // A change killed at each of its steps, then recovered as at the next start: the stores and the
 // vault are exactly as before the change or exactly as after it, and no credential is lost. The
 // child process stops itself with _exit at the named step, as a crash would, without unwinding.
-#include <gtest/gtest.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <functional>
 #include <map>
+
+#include <gtest/gtest.h>
 
 #include "accounts/remove_account.h"
 #include "accounts_fixture.h"

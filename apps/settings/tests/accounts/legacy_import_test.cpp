@@ -1,12 +1,11 @@
-#include "accounts/legacy_import.h"
-
-#include <gtest/gtest.h>
 #include <sys/resource.h>
 
 #include <csignal>
 
+#include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include "accounts/legacy_import.h"
 #include "accounts_fixture.h"
 #include "orvo_log/log.h"
 

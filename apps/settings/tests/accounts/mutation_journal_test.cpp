@@ -1,8 +1,8 @@
-#include "accounts/mutation_journal.h"
-
-#include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <gtest/gtest.h>
+
+#include "accounts/mutation_journal.h"
 #include "accounts_fixture.h"
 #include "orvo_log/log.h"
 

@@ -1,6 +1,3 @@
-#include "accounts/remove_account.h"
-
-#include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/resource.h>
 
@@ -8,6 +5,9 @@
 #include <functional>
 #include <optional>
 
+#include <gtest/gtest.h>
+
+#include "accounts/remove_account.h"
 #include "accounts_fixture.h"
 
 namespace {

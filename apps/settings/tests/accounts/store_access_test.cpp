@@ -1,7 +1,6 @@
-#include "accounts/store_access.h"
-
 #include <gtest/gtest.h>
 
+#include "accounts/store_access.h"
 #include "accounts_fixture.h"
 #include "orvo_runtime/system_paths.h"
 

@@ -1,6 +1,6 @@
-#include <gtest/gtest.h>
-
 #include <string>
+
+#include <gtest/gtest.h>
 
 #include "actions/audio_handlers.h"
 #include "actions/connectivity_handlers.h"

@@ -1,7 +1,6 @@
-#include "actions/contracts.h"
-
 #include <gtest/gtest.h>
 
+#include "actions/contracts.h"
 #include "orvo_actions/action_constructors.h"
 
 namespace settings::actions {

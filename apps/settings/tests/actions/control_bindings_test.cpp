@@ -1,11 +1,10 @@
-#include "actions/control_bindings.h"
-
-#include <gtest/gtest.h>
-
 #include <cmath>
 #include <limits>
 #include <memory>
 
+#include <gtest/gtest.h>
+
+#include "actions/control_bindings.h"
 #include "orvo_actions/action_constructors.h"
 #include "orvo_ui/action_host.h"
 #include "orvo_ui/widgets/card.h"

@@ -1,8 +1,8 @@
-#include "actions/device_local_operation.h"
+#include <string>
 
 #include <gtest/gtest.h>
 
-#include <string>
+#include "actions/device_local_operation.h"
 
 namespace settings::actions {
 namespace {

@@ -1,8 +1,7 @@
-#include "actions/operation_actions.h"
-
 #include <gtest/gtest.h>
 
 #include "actions/contracts.h"
+#include "actions/operation_actions.h"
 #include "actions/operation_encoding.h"
 #include "orvo_actions/action_constructors.h"
 

@@ -1,16 +1,15 @@
-#include "actions/operation_payload.h"
-
-#include <gtest/gtest.h>
-
 #include <cmath>
 #include <limits>
 #include <map>
-#include <nlohmann/json.hpp>
 #include <set>
 #include <string>
 #include <variant>
 #include <vector>
 
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+#include "actions/operation_payload.h"
 #include "orvo_json/variant.h"
 
 namespace settings::actions {

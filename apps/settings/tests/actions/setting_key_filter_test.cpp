@@ -1,8 +1,8 @@
-#include "actions/setting_key_filter.h"
+#include <string>
 
 #include <gtest/gtest.h>
 
-#include <string>
+#include "actions/setting_key_filter.h"
 
 namespace settings::actions {
 namespace {

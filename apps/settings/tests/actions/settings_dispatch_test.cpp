@@ -1,7 +1,6 @@
-#include "actions/settings_dispatch.h"
-
 #include <gtest/gtest.h>
 
+#include "actions/settings_dispatch.h"
 #include "lib/settings_document.h"
 #include "orvo_doc/document.h"
 #include "orvo_log/log.h"

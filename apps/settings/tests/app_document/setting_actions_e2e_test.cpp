@@ -2,9 +2,9 @@
 // What a client sets reaches the preferences file while the application runs (the region formats
 // too, whichever page is shown) and is still the current value after a restart; refusals change
 // nothing; a page opened from outside is what the picture written at exit shows.
-#include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
 #include "../door/child_process.h"

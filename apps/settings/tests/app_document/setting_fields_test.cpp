@@ -1,21 +1,22 @@
 // The table from setting key to preference field: every setting the catalogues publish reads back
 // through the catalogue as it was written, rows refuse what they cannot hold, and the write-through
 // changes only its own field of the preferences file.
-#include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdlib>
 #include <fstream>
 #include <map>
-#include <nlohmann/json.hpp>
 #include <sstream>
+
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
 
 #include "../catalogues_lists/catalogue_fixture.h"
 #include "actions/register.h"
 #include "actions/setting_keeper.h"
-#include "preferences/preferences_file.h"
 #include "desktop_policy/personal_defaults.h"
+#include "preferences/preferences_file.h"
 #include "preferences/setting_fields.h"
 
 namespace settings::preferences {

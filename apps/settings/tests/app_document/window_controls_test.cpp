@@ -1,9 +1,9 @@
 // Setting actions from the window: a toggle bound to an accessibility action, clicked through the
 // offscreen loop, changes the loop's document and the preferences file; the root's resource tree
 // reads current values from the same document, so a flip without a store of its own flips back.
-#include <gtest/gtest.h>
-
 #include <cstdlib>
+
+#include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
 #include "catalogues/accessibility_bindings.h"

@@ -4,12 +4,12 @@
 #include <string>
 #include <vector>
 
+#include "../support/resource_names.h"
 #include "catalogues/queries/device_queries.h"
 #include "catalogues/section_inputs.h"
 #include "orvo_actions/action_args.h"
 #include "orvo_actions/resource.h"
 #include "orvo_doc/document.h"
-#include "../support/resource_names.h"
 
 namespace settings::actions::testing {
 

@@ -1,10 +1,10 @@
 // An outside request to open a section, taken by the frame loop's action host like the door hands it
 // over, switches the page the running root shows.
-#include <gtest/gtest.h>
-
 #include <functional>
 #include <optional>
 #include <string>
+
+#include <gtest/gtest.h>
 
 #include "../settings_app/root_support.h"
 #include "orvo_testing/scoped_env.h"

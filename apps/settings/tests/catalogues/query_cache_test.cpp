@@ -1,17 +1,16 @@
 // The cache the interface thread builds catalogues over: slow queries are read only by a refresh,
 // on the refreshing thread; reads answer what it kept and never wait for the source.
-#include "catalogues/queries/query_cache.h"
-
-#include <gtest/gtest.h>
-
 #include <atomic>
 #include <future>
 #include <latch>
+
+#include <gtest/gtest.h>
 
 #include "catalogue_support.h"
 #include "catalogues/queries/list_queries.h"
 #include "catalogues/queries/media_queries.h"
 #include "catalogues/queries/mesh_model_queries.h"
+#include "catalogues/queries/query_cache.h"
 #include "catalogues/resource_tree.h"
 
 namespace settings::actions {

@@ -1,15 +1,15 @@
-#include "settings_app/resource_paths.h"
-
-#include <gtest/gtest.h>
 #include <stdlib.h>
 
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
 
+#include <gtest/gtest.h>
+
 #include "catalogue_support.h"
 #include "catalogues/resource_tree.h"
 #include "orvo_ui/action_host.h"
+#include "settings_app/resource_paths.h"
 #include "settings_app/settings_app.h"
 
 namespace settings::settings_app {

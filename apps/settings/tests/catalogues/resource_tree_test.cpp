@@ -1,11 +1,10 @@
-#include "catalogues/resource_tree.h"
-
 #include <gtest/gtest.h>
 
 #include "actions/contracts.h"
 #include "actions/section_address.h"
-#include "catalogues/action_builders.h"
 #include "catalogue_support.h"
+#include "catalogues/action_builders.h"
+#include "catalogues/resource_tree.h"
 #include "orvo_doc/document.h"
 
 namespace settings::actions {

@@ -1,12 +1,11 @@
-#include "catalogues/queries/assistive_programs.h"
-
-#include <gtest/gtest.h>
-
 #include <filesystem>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include <gtest/gtest.h>
+
+#include "catalogues/queries/assistive_programs.h"
 #include "orvo_testing/temp_dir.h"
 
 namespace settings::actions::assistive {

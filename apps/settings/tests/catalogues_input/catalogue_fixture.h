@@ -8,13 +8,13 @@
 #include <string_view>
 #include <vector>
 
+#include "../support/resource_names.h"
 #include "catalogues/queries/input_queries.h"
 #include "catalogues/section_inputs.h"
 #include "orvo_actions/action_args.h"
 #include "orvo_actions/resource.h"
 #include "orvo_doc/document.h"
 #include "preferences/records.h"
-#include "../support/resource_names.h"
 
 namespace settings::testing {
 

@@ -1,14 +1,13 @@
-#include "settings_store/keyboard_layouts.h"
-
-#include <gtest/gtest.h>
-
 #include <algorithm>
 #include <array>
 #include <filesystem>
 #include <string>
 #include <vector>
 
+#include <gtest/gtest.h>
+
 #include "orvo_testing/temp_dir.h"
+#include "settings_store/keyboard_layouts.h"
 
 namespace settings_store::hardware {
 namespace {

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include "../support/resource_names.h"
 #include "accounts/account.h"
 #include "catalogues/queries/device_queries.h"
 #include "catalogues/queries/input_queries.h"
@@ -16,7 +17,6 @@
 #include "orvo_actions/action_args.h"
 #include "orvo_doc/document.h"
 #include "preferences/records.h"
-#include "../support/resource_names.h"
 
 namespace settings::actions::testing {
 

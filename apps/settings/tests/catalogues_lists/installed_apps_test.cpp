@@ -1,6 +1,6 @@
-#include "services/installed_apps.h"
-
 #include <gtest/gtest.h>
+
+#include "services/installed_apps.h"
 
 namespace settings::services {
 namespace {

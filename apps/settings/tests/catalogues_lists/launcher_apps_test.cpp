@@ -1,11 +1,11 @@
 // The installed-application lists with launcher packages: which id and name an application is
 // listed under, which kinds it opens, and when the on-screen keyboard counts as installed.
-#include <gtest/gtest.h>
-
 #include <filesystem>
 #include <map>
 #include <string>
 #include <vector>
+
+#include <gtest/gtest.h>
 
 #include "catalogues/queries/assistive_programs.h"
 #include "services/installed_apps.h"

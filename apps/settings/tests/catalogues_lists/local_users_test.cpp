@@ -1,10 +1,11 @@
-#include "catalogues/queries/local_users.h"
-
-#include <gtest/gtest.h>
 #include <stdlib.h>
 
 #include <filesystem>
 #include <fstream>
+
+#include <gtest/gtest.h>
+
+#include "catalogues/queries/local_users.h"
 
 namespace settings::panes::users {
 namespace {

@@ -2,6 +2,7 @@
 // A section built against fake device-mesh and model queries, every other query answering nothing.
 #include <vector>
 
+#include "../support/resource_names.h"
 #include "catalogues/queries/device_queries.h"
 #include "catalogues/queries/input_queries.h"
 #include "catalogues/queries/list_queries.h"
@@ -11,7 +12,6 @@
 #include "orvo_actions/resource.h"
 #include "orvo_doc/document.h"
 #include "preferences/records.h"
-#include "../support/resource_names.h"
 
 namespace settings::actions::testing {
 

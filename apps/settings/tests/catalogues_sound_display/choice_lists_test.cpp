@@ -1,8 +1,7 @@
-#include "catalogues/choice_lists.h"
-
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include "catalogues/choice_lists.h"
 #include "fake_media.h"
 
 namespace settings::actions {

@@ -5,6 +5,7 @@
 #include <utility>
 #include <vector>
 
+#include "../support/resource_names.h"
 #include "catalogues/queries/device_queries.h"
 #include "catalogues/queries/input_queries.h"
 #include "catalogues/queries/list_queries.h"
@@ -14,7 +15,6 @@
 #include "orvo_actions/resource.h"
 #include "orvo_doc/document.h"
 #include "preferences/records.h"
-#include "../support/resource_names.h"
 
 namespace settings::actions::testing {
 

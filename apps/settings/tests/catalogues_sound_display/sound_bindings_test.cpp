@@ -1,8 +1,7 @@
-#include "catalogues/sound_bindings.h"
-
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include "catalogues/sound_bindings.h"
 #include "fake_media.h"
 
 namespace settings::actions {

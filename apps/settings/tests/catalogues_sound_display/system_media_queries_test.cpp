@@ -1,16 +1,16 @@
 // The system media queries against stand-ins: a `pw-dump` script on PATH and a display snapshot in
 // a temporary runtime directory. A sound server or compositor that answers badly gives an empty
 // list, never an error or a half-read one.
-#include <gmock/gmock.h>
-#include <gtest/gtest.h>
-
 #include <stdlib.h>
 
 #include <filesystem>
 #include <fstream>
 
-#include "catalogues/resource_tree.h"
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
 #include "catalogues/queries/media_queries.h"
+#include "catalogues/resource_tree.h"
 #include "fake_media.h"
 #include "orvo_runtime/system_paths.h"
 

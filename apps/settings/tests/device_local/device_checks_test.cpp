@@ -1,12 +1,11 @@
-#include "device_local/device_checks.h"
-
-#include <gtest/gtest.h>
-
 #include <cmath>
 #include <limits>
 #include <string>
 #include <vector>
 
+#include <gtest/gtest.h>
+
+#include "device_local/device_checks.h"
 #include "fake_probe.h"
 
 namespace settings::device_local {

@@ -1,15 +1,16 @@
 // The application started offscreen and driven from outside through the developer tool: a
 // device-local operation carried out by the root reaches the preferences file, and one that no pane
 // finishes is cancelled and leaves the runner free.
-#include <gtest/gtest.h>
 #include <stdlib.h>
 #include <sys/stat.h>
 
 #include <csignal>
 #include <filesystem>
-#include <nlohmann/json.hpp>
 #include <fstream>
 #include <thread>
+
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
 
 #include "../door/offscreen_app.h"
 

@@ -1,12 +1,13 @@
 // The whole application with special files where it reads another program's file: a FIFO for the
 // on-screen keyboard's desktop entry holds neither the tree nor the quit, and a script that is no
 // file stops the start with one line.
-#include <gtest/gtest.h>
 #include <sys/stat.h>
 
 #include <chrono>
 #include <filesystem>
 #include <string>
+
+#include <gtest/gtest.h>
 
 #include "offscreen_app.h"
 #include "orvo_testing/scoped_env.h"

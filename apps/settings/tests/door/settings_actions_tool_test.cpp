@@ -1,6 +1,5 @@
 // The client tool against a door served by a stand-in root: what it prints and how it exits.
 #include <gtest/gtest.h>
-
 #include <nlohmann/json.hpp>
 
 #include "child_process.h"

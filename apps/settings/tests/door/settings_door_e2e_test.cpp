@@ -1,7 +1,7 @@
 // The whole application started offscreen, driven from outside through its door.
-#include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
 #include "child_process.h"

@@ -1,7 +1,5 @@
 // Starting and quitting the whole application: it shows its window on a machine without a session
 // bus, and it quits at once while a call to a slow service is in flight, with its files written.
-#include <gtest/gtest.h>
-
 #include <sys/stat.h>
 
 #include <chrono>
@@ -11,6 +9,8 @@
 #include <map>
 #include <optional>
 #include <string>
+
+#include <gtest/gtest.h>
 
 #include "offscreen_app.h"
 

@@ -2,7 +2,6 @@
 // program of the user can put there: a FIFO with no writer, a link to /dev/zero, a 100 MiB file and
 // a folder. Every reader answers at once that it cannot know, holds no more than its cap, and says
 // why in the log; none blocks or grows with the file.
-#include <gtest/gtest.h>
 #include <fcntl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -15,6 +14,8 @@
 #include <memory>
 #include <string>
 #include <thread>
+
+#include <gtest/gtest.h>
 
 #include "../device_local/temp_home.h"
 #include "catalogues/queries/assistive_programs.h"

@@ -1,7 +1,6 @@
 // The application's files under hostile conditions, each case in a temporary home: text that is not
 // ours, symbolic links, killed writers, a permissive umask, an unreadable vault and keys written by
 // a newer version. Each checks the file's bytes and mode before and after, and the answer's text.
-#include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -12,6 +11,8 @@
 #include <optional>
 #include <set>
 #include <string>
+
+#include <gtest/gtest.h>
 
 #include "../device_local/temp_home.h"
 #include "accounts/account_kind.h"

@@ -1,8 +1,8 @@
 // Outside text that once slipped through its decoder, and the provider details a request may set:
 // each case is refused with a reason instead of being passed on.
-#include <gtest/gtest.h>
-
 #include <string>
+
+#include <gtest/gtest.h>
 
 #include "agent_provider_config/provider_config.h"
 #include "orvo_portal/portal.h"

@@ -1,9 +1,9 @@
 // The details a request may set on a model provider: trimmed, within their limits, with no text that
 // reads otherwise than it is stored, and never a password in the plain providers file.
-#include <gtest/gtest.h>
-
 #include <optional>
 #include <string>
+
+#include <gtest/gtest.h>
 
 #include "agent_provider_config/provider_config.h"
 

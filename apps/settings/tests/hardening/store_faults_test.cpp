@@ -2,7 +2,6 @@
 // size, home-peer health) under the same hostile conditions as the settings file: text that is not
 // theirs, links to another program's file, special files where the file should be, members they do
 // not know and a permissive umask. Each case runs in a temporary home.
-#include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -13,6 +12,7 @@
 #include <string>
 #include <unordered_map>
 
+#include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
 #include "../device_local/temp_home.h"

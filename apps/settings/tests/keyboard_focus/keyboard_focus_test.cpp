@@ -1,15 +1,15 @@
 // The window from the keyboard: each key sequence, as script lines, and the focused widget,
 // selected section, query and sidebar scroll position it leaves.
-#include <gtest/gtest.h>
-
 #include <algorithm>
 #include <functional>
 
-#include "orvo_ui/widgets/scrollable.h"
+#include <gtest/gtest.h>
+
 #include "focus_probes.h"
+#include "orvo_ui/widgets/scrollable.h"
 #include "root_support.h"
-#include "sidebar/sidebar_keys.h"
 #include "settings_app/search_field.h"
+#include "sidebar/sidebar_keys.h"
 
 namespace settings::settings_app {
 namespace {

@@ -1,17 +1,17 @@
 // Moving through the window: the sidebar's rows are one Tab stop on the way into the page, and a
 // page rebuilt after a change stays where the user was reading.
-#include <gtest/gtest.h>
-
 #include <algorithm>
 #include <chrono>
 #include <functional>
 #include <thread>
 
-#include "orvo_ui/widgets/scrollable.h"
+#include <gtest/gtest.h>
+
 #include "focus_probes.h"
+#include "orvo_ui/widgets/scrollable.h"
 #include "root_support.h"
-#include "sidebar/sidebar_keys.h"
 #include "settings_app/search_field.h"
+#include "sidebar/sidebar_keys.h"
 
 namespace settings::settings_app {
 namespace {

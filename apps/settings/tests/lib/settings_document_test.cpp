@@ -1,12 +1,11 @@
-#include "lib/settings_document.h"
-
-#include "orvo_log/log.h"
-
-#include <gtest/gtest.h>
-
 #include <cctype>
 #include <functional>
 #include <ostream>
+
+#include <gtest/gtest.h>
+
+#include "lib/settings_document.h"
+#include "orvo_log/log.h"
 
 namespace {
 

@@ -1,10 +1,10 @@
 // The account connection check and account removal started through the intake, with a stand-in
 // check function in place of the real server check.
-#include <gtest/gtest.h>
-
 #include <future>
 #include <mutex>
 #include <stdexcept>
+
+#include <gtest/gtest.h>
 
 #include "intake_support.h"
 

@@ -1,8 +1,8 @@
 // The whole application started offscreen: an account's "test" action invoked from another program
 // through the outside door signs in to a local IMAP server and reports the check's sentence.
-#include <gtest/gtest.h>
-
 #include <fstream>
+
+#include <gtest/gtest.h>
 
 #include "accounts/paths.h"
 #include "accounts/secret_vault.h"

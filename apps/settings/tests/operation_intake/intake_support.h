@@ -1,12 +1,12 @@
 #pragma once
 // A root with its own accounts root and configuration directory, and short ways to hand it
 // operations as the toolkit does.
-#include <gtest/gtest.h>
-
 #include <chrono>
 #include <optional>
 #include <string>
 #include <thread>
+
+#include <gtest/gtest.h>
 
 #include "accounts_fixture.h"
 #include "orvo_runtime/system_paths.h"

@@ -1,11 +1,12 @@
 // Provider operations against a configuration file in a temporary configuration directory.
-#include <gtest/gtest.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <csignal>
 #include <fstream>
+
+#include <gtest/gtest.h>
 
 #include "agent_provider_config/provider_config.h"
 #include "intake_support.h"

@@ -2,8 +2,6 @@
 // and a save keeps every member it could not read unless the user set that very field.
 #include <stdlib.h>
 
-#include <gtest/gtest.h>
-
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -12,6 +10,7 @@
 #include <utility>
 #include <vector>
 
+#include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
 #include "orvo_runtime/system_paths.h"

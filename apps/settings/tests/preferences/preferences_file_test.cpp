@@ -1,13 +1,13 @@
-#include "preferences/preferences_file.h"
-
-#include <gtest/gtest.h>
-
 #include <cstdlib>
 #include <fstream>
 #include <limits>
 #include <sstream>
 #include <string>
 #include <vector>
+
+#include <gtest/gtest.h>
+
+#include "preferences/preferences_file.h"
 
 namespace settings::preferences {
 namespace {

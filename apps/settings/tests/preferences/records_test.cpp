@@ -1,16 +1,14 @@
-#include "preferences/records.h"
-
-#include <gtest/gtest.h>
-
 #include <cmath>
 #include <limits>
 #include <string>
 #include <string_view>
 
+#include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
 #include "orvo_json/json.h"
 #include "preferences/locale.h"
+#include "preferences/records.h"
 
 namespace settings::preferences {
 namespace {

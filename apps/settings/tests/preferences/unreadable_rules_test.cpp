@@ -1,11 +1,11 @@
 // A per-application notification rule over a preferences file that cannot be read fails with the
 // sentence the other switches give, and the file stays as it was.
-#include <gtest/gtest.h>
-
 #include <filesystem>
 #include <fstream>
 #include <optional>
 #include <string>
+
+#include <gtest/gtest.h>
 
 #include "orvo_runtime/system_paths.h"
 #include "orvo_testing/temp_dir.h"

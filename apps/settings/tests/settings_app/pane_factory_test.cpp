@@ -1,13 +1,13 @@
 // The pages the pane factory builds: the page structure, the width limits, the generic panes and
 // the region pane's content width.
-#include <gtest/gtest.h>
-
 #include <stdlib.h>
 
 #include <algorithm>
 #include <filesystem>
 #include <iterator>
 #include <optional>
+
+#include <gtest/gtest.h>
 
 #include "orvo_runtime/system_paths.h"
 #include "orvo_ui/widgets/column.h"

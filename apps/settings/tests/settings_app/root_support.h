@@ -1,12 +1,12 @@
 #pragma once
 // A SettingsApp run by the toolkit's frame loop in an offscreen 1280x800 window, driven by script
 // lines of real input events, and read back through its state snapshot.
-#include <gtest/gtest.h>
-
 #include <memory>
-#include <nlohmann/json.hpp>
 #include <string>
 #include <vector>
+
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
 
 #include "frame_loop.h"
 #include "offscreen_backend.h"

@@ -1,15 +1,15 @@
 // The root widget in the toolkit's frame loop: construction, the shell, section switches, the
 // search query, scale changes, the narrow layout and the state snapshot.
-#include <gtest/gtest.h>
-
 #include <unistd.h>
 
+#include <gtest/gtest.h>
+
+#include "../device_local/fake_probe.h"
 #include "accounts/store_access.h"
 #include "orvo_doc/document.h"
-#include "../device_local/fake_probe.h"
 #include "root_support.h"
-#include "settings_app/pane_factory.h"
 #include "section_matching.h"
+#include "settings_app/pane_factory.h"
 
 namespace settings::settings_app {
 namespace {

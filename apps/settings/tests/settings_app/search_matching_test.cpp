@@ -1,10 +1,10 @@
-#include "sections/sections.h"
-#include "section_matching.h"
+#include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
-#include <string>
-#include <vector>
+#include "section_matching.h"
+#include "sections/sections.h"
 
 namespace settings::sections {
 namespace {

@@ -1,7 +1,6 @@
 // The "Personal Settings" search: the catalog's section links, the provider's limits and resources,
 // the search-state walk and the descendant query.
 #include <gtest/gtest.h>
-
 #include <nlohmann/json.hpp>
 
 #include "actions/section_address.h"

@@ -1,12 +1,12 @@
-#include "sections/sections.h"
-#include "section_matching.h"
-
-#include <gtest/gtest.h>
-
 #include <algorithm>
 #include <set>
 #include <string>
 #include <vector>
+
+#include <gtest/gtest.h>
+
+#include "section_matching.h"
+#include "sections/sections.h"
 
 namespace settings::sections {
 namespace {

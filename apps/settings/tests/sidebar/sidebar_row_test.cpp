@@ -1,10 +1,9 @@
-#include "sidebar/sidebar_row.h"
-
 #include <gtest/gtest.h>
 
 #include "frame_loop.h"
 #include "offscreen_backend.h"
 #include "orvo_ui/widgets/column.h"
+#include "sidebar/sidebar_row.h"
 
 namespace settings::sidebar {
 namespace {

@@ -1,11 +1,10 @@
-#include "sidebar/sidebar_view.h"
-
-#include <gtest/gtest.h>
-
 #include <filesystem>
 #include <functional>
 #include <iostream>
 
+#include <gtest/gtest.h>
+
+#include "../support/picture.h"
 #include "frame_loop.h"
 #include "offscreen_backend.h"
 #include "orvo_ui/render.h"
@@ -13,7 +12,7 @@
 #include "orvo_ui/widgets/container.h"
 #include "orvo_ui/widgets/scrollable.h"
 #include "orvo_ui/widgets/text.h"
-#include "../support/picture.h"
+#include "sidebar/sidebar_view.h"
 
 namespace settings::sidebar {
 namespace {

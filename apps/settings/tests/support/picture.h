@@ -1,12 +1,12 @@
 #pragma once
 // Laying a widget tree out as a window of a given size does, at scale 1, and drawing it with the
 // dark theme into a PNG file beside the test (for looking at).
-#include <gtest/gtest.h>
-
 #include <filesystem>
 #include <iostream>
 #include <string>
 #include <string_view>
+
+#include <gtest/gtest.h>
 
 #include "orvo_ui/render.h"
 #include "orvo_ui/widget.h"

@@ -1,8 +1,7 @@
-#include "widget_support/layout_helpers.h"
-
 #include <gtest/gtest.h>
 
 #include "orvo_ui/widgets/icon_widget.h"
+#include "widget_support/layout_helpers.h"
 
 namespace settings::widget_support {
 namespace {

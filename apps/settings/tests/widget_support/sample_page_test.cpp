@@ -1,10 +1,11 @@
 // A sample settings page built from the layout helpers, laid out with real fonts in a wide and a
 // narrow window and written to PNG files beside the test (for looking at), with the structural
 // checks that can be asserted: nothing overlaps its siblings and nothing runs out of the window.
-#include <gtest/gtest.h>
-
 #include <filesystem>
 
+#include <gtest/gtest.h>
+
+#include "../support/picture.h"
 #include "orvo_ui/render.h"
 #include "orvo_ui/widgets/app_shell.h"
 #include "orvo_ui/widgets/icon_widget.h"
@@ -13,7 +14,6 @@
 #include "orvo_ui/widgets/scrollable.h"
 #include "orvo_ui/widgets/sparkline.h"
 #include "widget_support/layout_helpers.h"
-#include "../support/picture.h"
 
 namespace settings::widget_support {
 namespace {

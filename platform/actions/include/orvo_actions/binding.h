@@ -1,8 +1,8 @@
 #pragma once
 // Bindings of controls to actions: a control value becomes the argument object of one action of one
 // resource, and a queued ControlInvocation once the action's spec accepts it.
-#include <expected>
 #include <concepts>
+#include <expected>
 #include <functional>
 #include <memory>
 #include <string>

@@ -6,18 +6,18 @@
 // Positions in text objects count Unicode code points. Reads never open or close a transaction;
 // `get_heads` commits the open transaction first. A Document is used from one thread at a time.
 // Copies are explicit: `clone` (same actor, same open transaction) and `fork` (commits, new actor).
-#include "orvo_doc/actor_id.h"
-#include "orvo_doc/change_hash.h"
-#include "orvo_doc/error.h"
-#include "orvo_doc/obj_id.h"
-#include "orvo_doc/value.h"
-
 #include <cstddef>
 #include <expected>
 #include <memory>
 #include <optional>
 #include <string_view>
 #include <vector>
+
+#include "orvo_doc/actor_id.h"
+#include "orvo_doc/change_hash.h"
+#include "orvo_doc/error.h"
+#include "orvo_doc/obj_id.h"
+#include "orvo_doc/value.h"
 
 namespace orvo_doc {
 

@@ -1,13 +1,13 @@
 #pragma once
 // What a document stores at a map key or list position: a scalar, or a nested object.
-#include "orvo_doc/obj_id.h"
-
 #include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <variant>
 #include <vector>
+
+#include "orvo_doc/obj_id.h"
 
 namespace orvo_doc {
 

@@ -1,8 +1,6 @@
 #pragma once
 // Ed25519 keys and signatures, SHA-256, and a byte array that wipes itself. Everything signed in the
 // identity family is signed through `sign` and checked through `verify` here.
-#include <sodium.h>
-
 #include <algorithm>
 #include <array>
 #include <cstddef>
@@ -10,6 +8,8 @@
 #include <span>
 #include <string>
 #include <string_view>
+
+#include <sodium.h>
 
 namespace orvo_user_identity {
 

@@ -7,8 +7,8 @@
 // This is not the device identity root, which holds this device's own key and certificate.
 #include <cstdint>
 #include <expected>
-#include <optional>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>

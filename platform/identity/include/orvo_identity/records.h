@@ -5,9 +5,9 @@
 // nanoseconds since the Unix epoch.
 #include <cstdint>
 #include <expected>
-#include <vector>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "orvo_identity/keys.h"
 #include "orvo_json/json.h"

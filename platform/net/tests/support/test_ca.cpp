@@ -1,12 +1,12 @@
 #include "orvo_net_test/test_ca.h"
 
+#include <atomic>
+#include <stdexcept>
+
 #include <openssl/evp.h>
 #include <openssl/pem.h>
 #include <openssl/x509.h>
 #include <openssl/x509v3.h>
-
-#include <atomic>
-#include <stdexcept>
 
 namespace orvo_net_test {
 namespace {

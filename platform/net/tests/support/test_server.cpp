@@ -1,11 +1,8 @@
 #include "orvo_net_test/test_server.h"
 
 #include <arpa/inet.h>
-#include <netinet/in.h>
-#include <openssl/err.h>
-#include <openssl/pem.h>
-#include <openssl/ssl.h>
 #include <fcntl.h>
+#include <netinet/in.h>
 #include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -14,6 +11,10 @@
 #include <csignal>
 #include <cstdlib>
 #include <stdexcept>
+
+#include <openssl/err.h>
+#include <openssl/pem.h>
+#include <openssl/ssl.h>
 
 namespace orvo_net_test {
 namespace {

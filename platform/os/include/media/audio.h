@@ -8,10 +8,10 @@
 #include <expected>
 #include <functional>
 #include <mutex>
-#include <thread>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <thread>
 #include <vector>
 
 #include "orvo_runtime/failure.h"

@@ -2,9 +2,9 @@
 // Worker threads with names that show in `top -H`, debuggers and crash reports. Linux keeps 15
 // bytes of a thread name: longer names are cut (never inside a UTF-8 character), and a failure to
 // set the name is logged and otherwise ignored, since the work matters more than the label.
+#include <cstddef>
 #include <stop_token>
 #include <string>
-#include <cstddef>
 #include <string_view>
 #include <thread>
 #include <type_traits>

@@ -1,8 +1,8 @@
 #pragma once
 // Display values of the settings store that travel in display operation payloads.
 #include <cstdint>
-#include <string>
 #include <optional>
+#include <string>
 #include <string_view>
 
 #include "orvo_json/record.h"

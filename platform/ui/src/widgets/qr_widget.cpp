@@ -1,12 +1,13 @@
 #include "orvo_ui/widgets/qr_widget.h"
 
-#include <qrencode.h>
+#include <string.h>
 
 #include <cerrno>
 #include <cmath>
 #include <cstring>
 #include <expected>
-#include <string.h>
+
+#include <qrencode.h>
 
 #include "orvo_runtime/shared_library.h"
 #include "widgets/node_support.h"

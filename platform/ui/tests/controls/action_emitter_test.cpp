@@ -1,8 +1,7 @@
-#include "orvo_ui/action_emitter.h"
-
 #include <gtest/gtest.h>
 
 #include "orvo_log/log.h"
+#include "orvo_ui/action_emitter.h"
 #include "sample_resource.h"
 
 namespace orvo_ui {

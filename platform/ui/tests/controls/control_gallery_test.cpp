@@ -1,8 +1,8 @@
 // Renders the control page in its states for a person to look at. Runs only when
 // ORVO_CONTROLS_PNG_DIR names a folder; writes controls-editing.png and controls-open.png there.
-#include <gtest/gtest.h>
-
 #include <cstdlib>
+
+#include <gtest/gtest.h>
 
 #include "control_harness.h"
 #include "control_page.h"

@@ -2,8 +2,8 @@
 // A resource with one action per kind of control value, for binding controls in tests.
 #include <nlohmann/json.hpp>
 
-#include "orvo_actions/resource.h"
 #include "orvo_actions/action_constructors.h"
+#include "orvo_actions/resource.h"
 
 namespace orvo_ui::testing {
 

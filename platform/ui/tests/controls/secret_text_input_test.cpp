@@ -1,10 +1,10 @@
 // The secret form of the text field: what is typed lives in the shared buffer and in wiping
 // memory only, and no read-out of the field shows it.
-#include <gtest/gtest.h>
-
 #include <algorithm>
 #include <span>
 #include <vector>
+
+#include <gtest/gtest.h>
 
 #include "control_harness.h"
 #include "orvo_secret/secret_buffer.h"

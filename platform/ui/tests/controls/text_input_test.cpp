@@ -1,8 +1,7 @@
-#include "orvo_ui/widgets/text_input.h"
-
 #include <gtest/gtest.h>
 
 #include "control_harness.h"
+#include "orvo_ui/widgets/text_input.h"
 
 namespace orvo_ui {
 namespace {

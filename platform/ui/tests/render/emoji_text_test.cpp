@@ -1,11 +1,11 @@
 // A name holding emoji (a Wi-Fi network's, a device's) is drawn with the colour emoji font, in
 // colour, into the same image surfaces the window and its offscreen pictures use.
-#include <gtest/gtest.h>
-
 #include <algorithm>
-#include <cstdlib>
 #include <cstdint>
+#include <cstdlib>
 #include <string>
+
+#include <gtest/gtest.h>
 
 #include "orvo_ui/render.h"
 #include "orvo_ui/scene.h"

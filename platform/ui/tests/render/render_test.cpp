@@ -1,13 +1,12 @@
-#include <gtest/gtest.h>
-
-#include <cairo.h>
-
 #include <cmath>
 #include <cstring>
 #include <numbers>
 #include <optional>
 #include <random>
 #include <vector>
+
+#include <cairo.h>
+#include <gtest/gtest.h>
 
 #include "orvo_ui/render.h"
 #include "orvo_ui/scene.h"

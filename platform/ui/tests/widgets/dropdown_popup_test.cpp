@@ -1,10 +1,10 @@
 // A long dropdown list: its popup stays inside the window, opens at the current entry, scrolls
 // under the wheel instead of the page, and jumps to what the user types.
-#include <gtest/gtest.h>
-
 #include <memory>
 #include <string>
 #include <vector>
+
+#include <gtest/gtest.h>
 
 #include "orvo_ui/widgets/column.h"
 #include "orvo_ui/widgets/container.h"

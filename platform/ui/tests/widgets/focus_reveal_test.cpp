@@ -1,11 +1,13 @@
 // Focus that the user can see and use: a control Tab moves to is scrolled into view whole, with
 // room for its ring and the sentence under it, and a form that opens takes focus in its first field
 // and closes on Escape.
-#include <gtest/gtest.h>
-
 #include <memory>
 #include <string>
 
+#include <gtest/gtest.h>
+
+#include "frame_loop.h"
+#include "offscreen_backend.h"
 #include "orvo_ui/published_cell.h"
 #include "orvo_ui/widgets/app_shell.h"
 #include "orvo_ui/widgets/button.h"
@@ -15,8 +17,6 @@
 #include "orvo_ui/widgets/scrollable.h"
 #include "orvo_ui/widgets/text.h"
 #include "orvo_ui/widgets/text_input.h"
-#include "frame_loop.h"
-#include "offscreen_backend.h"
 #include "page_harness.h"
 
 namespace orvo_ui {

@@ -1,10 +1,10 @@
 // Keyboard travel the loop keeps: a list that is one Tab stop, where focus goes when the focused
 // control disappears, and the Cancel that Escape presses.
-#include <gtest/gtest.h>
-
 #include <memory>
 #include <string>
 #include <vector>
+
+#include <gtest/gtest.h>
 
 #include "orvo_ui/widgets/app_shell.h"
 #include "orvo_ui/widgets/button.h"

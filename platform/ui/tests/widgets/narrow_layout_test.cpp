@@ -1,10 +1,10 @@
 // A narrow window: rows of buttons that do not fit go on in further lines, a wrapping text keeps
 // its words whole, and a long single line gives way (with an ellipsis) to the buttons beside it.
-#include <gtest/gtest.h>
-
 #include <memory>
 #include <string>
 #include <vector>
+
+#include <gtest/gtest.h>
 
 #include "orvo_ui/widgets/button.h"
 #include "orvo_ui/widgets/column.h"

@@ -1,10 +1,10 @@
 // How the loop follows the user's text and interface scales and keeps its minimum size.
-#include <gtest/gtest.h>
-
 #include <cmath>
 #include <functional>
 #include <memory>
 #include <string>
+
+#include <gtest/gtest.h>
 
 #include "orvo_ui/widgets/button.h"
 #include "orvo_ui/widgets/column.h"

@@ -1,9 +1,9 @@
 // What each toolkit widget type answers about itself: names, redraw and layout state, damage,
 // accessibility, and the leaf and container forms of the provided operations.
-#include <gtest/gtest.h>
-
 #include <cmath>
 #include <memory>
+
+#include <gtest/gtest.h>
 
 #include "laid_out.h"
 #include "orvo_ui/widgets/app_shell.h"

@@ -2,8 +2,8 @@
 
 #include <mutex>
 #include <thread>
-#include <vector>
 #include <utility>
+#include <vector>
 
 #include "catalogues/queries/device_queries.h"
 #include "catalogues/queries/input_queries.h"

@@ -2,17 +2,17 @@
 // management actions, the recommended local model and one child per installed local model.
 #include <nlohmann/json.hpp>
 
+#include "actions/connectivity_handlers.h"
 #include "actions/control_bindings.h"
 #include "actions/operation_actions.h"
+#include "agent_provider_config/provider_config.h"
 #include "catalogues/agent_models_actions.h"
 #include "catalogues/live_children.h"
 #include "catalogues/queries/mesh_model_queries.h"
 #include "catalogues/section_catalogues.h"
 #include "catalogues/section_shell.h"
-#include "orvo_actions/action_param.h"
 #include "orvo_actions/action_constructors.h"
-#include "actions/connectivity_handlers.h"
-#include "agent_provider_config/provider_config.h"
+#include "orvo_actions/action_param.h"
 
 namespace settings::actions {
 

@@ -1,8 +1,8 @@
 #include <algorithm>
 
 #include "actions/connectivity_handlers.h"
-#include "catalogues/live_children.h"
 #include "catalogues/effect_actions.h"
+#include "catalogues/live_children.h"
 #include "catalogues/queries/device_queries.h"
 #include "catalogues/section_catalogues.h"
 #include "catalogues/section_shell.h"

@@ -5,12 +5,12 @@
 #include "actions/contracts.h"
 #include "actions/setting_handlers.h"
 #include "catalogues/live_children.h"
-#include "services/installed_apps.h"
 #include "catalogues/queries/list_queries.h"
 #include "catalogues/section_catalogues.h"
 #include "catalogues/section_shell.h"
-#include "orvo_actions/action_param.h"
 #include "orvo_actions/action_constructors.h"
+#include "orvo_actions/action_param.h"
+#include "services/installed_apps.h"
 
 namespace settings::actions {
 namespace {

@@ -10,8 +10,8 @@
 #include "catalogues/devices_sync_actions.h"
 #include "catalogues/section_catalogues.h"
 #include "catalogues/section_shell.h"
-#include "orvo_actions/action_param.h"
 #include "orvo_actions/action_constructors.h"
+#include "orvo_actions/action_param.h"
 
 namespace settings::actions {
 

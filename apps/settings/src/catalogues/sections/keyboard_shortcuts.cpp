@@ -8,9 +8,9 @@
 #include "catalogues/section_catalogues.h"
 #include "catalogues/section_shell.h"
 #include "catalogues/shortcut_titles.h"
-#include "orvo_actions/action_param.h"
-#include "orvo_actions/action_constructors.h"
 #include "lib/settings_document.h"
+#include "orvo_actions/action_constructors.h"
+#include "orvo_actions/action_param.h"
 #include "preferences/setting_fields.h"
 
 namespace settings::actions {

@@ -9,12 +9,12 @@
 #include "actions/setting_handlers.h"
 #include "catalogues/action_builders.h"
 #include "catalogues/live_children.h"
-#include "services/installed_apps.h"
 #include "catalogues/queries/list_queries.h"
 #include "catalogues/section_catalogues.h"
 #include "catalogues/section_shell.h"
 #include "preferences/notification_mute.h"
 #include "preferences/setting_fields.h"
+#include "services/installed_apps.h"
 
 namespace settings::actions {
 namespace {

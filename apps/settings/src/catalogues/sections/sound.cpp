@@ -3,9 +3,9 @@
 #include <span>
 
 #include "actions/operation_actions.h"
-#include "catalogues/live_children.h"
 #include "catalogues/choice_lists.h"
 #include "catalogues/device_local_params.h"
+#include "catalogues/live_children.h"
 #include "catalogues/queries/media_queries.h"
 #include "catalogues/section_catalogues.h"
 #include "catalogues/section_shell.h"

@@ -9,8 +9,8 @@
 #include "catalogues/accessibility_bindings.h"
 #include "catalogues/queries/assistive_programs.h"
 #include "orvo_log/log.h"
-#include "preferences/preferences_file.h"
 #include "panes/pane_inputs.h"
+#include "preferences/preferences_file.h"
 #include "widget_support/layout_helpers.h"
 
 namespace settings::panes::accessibility {

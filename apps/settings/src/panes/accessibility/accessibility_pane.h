@@ -25,8 +25,8 @@
 
 #include "orvo_ui/action_host.h"
 #include "panes/pane_glue.h"
-#include "panes/worker_read.h"
 #include "panes/setting_sync.h"
+#include "panes/worker_read.h"
 #include "preferences/records.h"
 #include "preferences/setting_fields.h"
 

@@ -1,8 +1,7 @@
 #include "panes/accounts/account_draft.h"
 
-#include <uuid/uuid.h>
-
 #include <nlohmann/json.hpp>
+#include <uuid/uuid.h>
 
 #include "account_probe/account_check.h"
 #include "accounts/account_records.h"

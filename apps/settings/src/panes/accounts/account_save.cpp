@@ -1,8 +1,8 @@
 #include "panes/accounts/account_save.h"
 
-#include <fmt/format.h>
-
 #include <optional>
+
+#include <fmt/format.h>
 
 #include "account_probe/account_check.h"
 #include "accounts/mutation_journal.h"

@@ -1,14 +1,14 @@
 #include "panes/accounts/accounts_pane.h"
 
-#include <fmt/format.h>
-
 #include <algorithm>
 #include <variant>
 
+#include <fmt/format.h>
+
 #include "accounts/legacy_import.h"
 #include "accounts/store_access.h"
-#include "panes/workers/account_check_worker.h"
 #include "panes/pane_inputs.h"
+#include "panes/workers/account_check_worker.h"
 
 namespace settings::panes::accounts {
 

@@ -1,9 +1,9 @@
 #include "panes/accounts/accounts_view.h"
 
-#include <fmt/format.h>
-
 #include <chrono>
 #include <utility>
+
+#include <fmt/format.h>
 
 #include "catalogues/account_bindings.h"
 #include "orvo_ui/widgets/button.h"

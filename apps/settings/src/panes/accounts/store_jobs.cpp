@@ -1,8 +1,8 @@
 #include "panes/accounts/store_jobs.h"
 
-#include <fmt/format.h>
-
 #include <utility>
+
+#include <fmt/format.h>
 
 #include "account_probe/account_check.h"
 #include "accounts/remove_account.h"

@@ -1,11 +1,11 @@
-#include "panes/platform_failure.h"
 #include "panes/agent_models/agent_models_pane.h"
 
 #include <algorithm>
 #include <charconv>
-#include <fmt/format.h>
 #include <sstream>
 #include <utility>
+
+#include <fmt/format.h>
 
 #include "agent_provider_config/provider_config.h"
 #include "lib/settings_document.h"
@@ -16,8 +16,9 @@
 #include "orvo_runtime/system_paths.h"
 #include "orvo_ui/wake.h"
 #include "panes/agent_models/local_models_view.h"
-#include "panes/workers/worker_start.h"
 #include "panes/pane_inputs.h"
+#include "panes/platform_failure.h"
+#include "panes/workers/worker_start.h"
 
 namespace settings::panes::agent_models {
 namespace {

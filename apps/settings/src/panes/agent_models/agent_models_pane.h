@@ -30,12 +30,12 @@
 #include "actions/account_operations.h"
 #include "orvo_runtime/channel.h"
 #include "orvo_secret/secret_buffer.h"
-#include "services/local_models.h"
-#include "services/model_manager.h"
 #include "panes/agent_models/providers.h"
 #include "panes/pane_glue.h"
 #include "panes/pane_inputs.h"
 #include "panes/taken_operation.h"
+#include "services/local_models.h"
+#include "services/model_manager.h"
 
 namespace settings::panes::agent_models {
 

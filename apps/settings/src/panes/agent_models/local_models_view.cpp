@@ -1,10 +1,10 @@
 #include "panes/agent_models/local_models_view.h"
 
-#include <fmt/format.h>
-
 #include <string>
 #include <utility>
 #include <vector>
+
+#include <fmt/format.h>
 
 #include "orvo_runtime/overloaded.h"
 #include "orvo_ui/widgets/button.h"

@@ -7,8 +7,8 @@
 #include <string_view>
 
 #include "orvo_ui/widget.h"
-#include "services/local_models.h"
 #include "panes/document_controls.h"
+#include "services/local_models.h"
 
 namespace settings::panes::agent_models {
 

@@ -1,11 +1,11 @@
 #include "panes/agent_models/providers.h"
 
-#include <fmt/format.h>
-
 #include <deque>
 #include <memory>
 #include <mutex>
 #include <vector>
+
+#include <fmt/format.h>
 
 #include "agent_provider_config/provider_config.h"
 #include "orvo_log/log.h"

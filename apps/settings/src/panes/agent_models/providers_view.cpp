@@ -1,9 +1,9 @@
 #include "panes/agent_models/providers_view.h"
 
-#include <fmt/format.h>
-
 #include <utility>
 #include <vector>
+
+#include <fmt/format.h>
 
 #include "actions/control_bindings.h"
 #include "agent_provider_config/provider_config.h"

@@ -3,13 +3,14 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
-#include <fmt/format.h>
 #include <vector>
+
+#include <fmt/format.h>
 
 #include "actions/settings_dispatch.h"
 #include "orvo_log/log.h"
-#include "preferences/preferences_file.h"
 #include "panes/pane_inputs.h"
+#include "preferences/preferences_file.h"
 #include "widget_support/layout_helpers.h"
 
 namespace settings::panes::appearance {

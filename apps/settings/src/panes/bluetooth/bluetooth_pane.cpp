@@ -6,8 +6,8 @@
 #include "orvo_log/log.h"
 #include "orvo_runtime/overloaded.h"
 #include "orvo_ui/wake.h"
-#include "panes/workers/worker_start.h"
 #include "panes/pane_inputs.h"
+#include "panes/workers/worker_start.h"
 
 namespace settings::panes::bluetooth {
 

@@ -12,9 +12,9 @@
 //
 // Interface thread only; the workers hold their own backend handles and never touch the pane.
 #include <expected>
+#include <map>
 #include <memory>
 #include <optional>
-#include <map>
 #include <string>
 #include <string_view>
 #include <variant>
@@ -23,12 +23,12 @@
 #include "actions/hardware_operations.h"
 #include "orvo_runtime/channel.h"
 #include "panes/bluetooth/bluetooth_backend.h"
+#include "panes/operation_status.h"
 #include "panes/pane_glue.h"
 #include "panes/pane_inputs.h"
-#include "panes/taken_operation.h"
-#include "panes/operation_status.h"
 #include "panes/pane_operation.h"
 #include "panes/service_presence.h"
+#include "panes/taken_operation.h"
 
 namespace settings::panes::bluetooth {
 

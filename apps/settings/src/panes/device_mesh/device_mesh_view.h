@@ -18,8 +18,8 @@
 #include "orvo_ui/widget.h"
 #include "panes/device_mesh/continuity.h"
 #include "panes/device_mesh/fleet.h"
-#include "services/mesh_files.h"
 #include "panes/document_controls.h"
+#include "services/mesh_files.h"
 #include "settings_store/roaming_provenance.h"
 
 namespace settings::panes {

@@ -1,14 +1,15 @@
 #include "panes/display/display_pane.h"
 
-#include <fmt/format.h>
 #include <utility>
 
-#include "orvo_ui/wake.h"
+#include <fmt/format.h>
+
 #include "orvo_log/log.h"
+#include "orvo_ui/wake.h"
 #include "os_actions/display.h"
+#include "panes/pane_inputs.h"
 #include "panes/workers/worker_start.h"
 #include "preferences/preferences_file.h"
-#include "panes/pane_inputs.h"
 
 namespace settings::panes::display {
 

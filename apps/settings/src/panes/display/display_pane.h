@@ -30,12 +30,12 @@
 #include "os_actions/dispatcher.h"
 #include "panes/display/display_outputs.h"
 #include "panes/pane_glue.h"
-#include "panes/service_presence.h"
-#include "settings_store/display_service_watch.h"
 #include "panes/pane_inputs.h"
+#include "panes/service_presence.h"
 #include "panes/taken_operation.h"
 #include "panes/workers/brightness_worker.h"
 #include "preferences/records.h"
+#include "settings_store/display_service_watch.h"
 #include "settings_store/display_transaction.h"
 
 namespace settings::panes::display {

@@ -2,11 +2,12 @@
 
 #include <algorithm>
 #include <array>
-#include <iterator>
 #include <cmath>
-#include <fmt/format.h>
+#include <iterator>
 #include <limits>
 #include <type_traits>
+
+#include <fmt/format.h>
 
 namespace settings::panes::display {
 

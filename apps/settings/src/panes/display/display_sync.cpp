@@ -3,17 +3,18 @@
 // output staging, the display transaction), then the end of the operation in hand.
 #include <algorithm>
 #include <cmath>
-#include <fmt/format.h>
 #include <limits>
 #include <type_traits>
 
+#include <fmt/format.h>
+
 #include "lib/settings_document.h"
 #include "orvo_log/log.h"
-#include "panes/platform_failure.h"
 #include "orvo_runtime/overloaded.h"
 #include "panes/display/display_pane.h"
 #include "panes/display/display_staging.h"
 #include "panes/document_controls.h"
+#include "panes/platform_failure.h"
 
 namespace settings::panes::display {
 

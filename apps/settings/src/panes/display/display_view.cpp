@@ -1,11 +1,11 @@
 // The Displays page, built afresh from the pane's state at every layout: the list of displays, a
 // card per output, the card of the display transaction with its countdown, and brightness. Every
 // control edits its key of the pane's document and carries its action of the Displays section.
-#include <fmt/format.h>
-
 #include <algorithm>
 #include <string>
 #include <vector>
+
+#include <fmt/format.h>
 
 #include "catalogues/display_bindings.h"
 #include "catalogues/section_bindings.h"

@@ -1,9 +1,9 @@
 #include "panes/keyboard_shortcuts/shortcut_pane.h"
 
-#include <fmt/format.h>
-
 #include <utility>
 #include <vector>
+
+#include <fmt/format.h>
 
 #include "actions/settings_action.h"
 #include "actions/settings_dispatch.h"

@@ -22,8 +22,8 @@
 #include "orvo_ui/widgets/text.h"
 #include "orvo_ui/widgets/toggle.h"
 #include "panes/control_binding.h"
-#include "preferences/preferences_file.h"
 #include "panes/pane_inputs.h"
+#include "preferences/preferences_file.h"
 #include "settings_store/settings_file.h"
 #include "widget_support/layout_helpers.h"
 

@@ -20,10 +20,10 @@
 #include <vector>
 
 #include "orvo_ui/published_cell.h"
-#include "panes/pane_glue.h"
-#include "preferences/records.h"
 #include "panes/operation_status.h"
+#include "panes/pane_glue.h"
 #include "panes/worker_read.h"
+#include "preferences/records.h"
 #include "settings_store/keyboard_layouts.h"
 
 namespace settings::panes {

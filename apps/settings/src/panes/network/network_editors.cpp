@@ -2,8 +2,9 @@
 // editors, mobile broadband and the SIM, enterprise Wi-Fi with its CA chooser, the sign-in page,
 // VPN Brellon, and connecting to or joining a network in view. Each acts on a press of its key.
 #include <algorithm>
-#include <fmt/format.h>
 #include <utility>
+
+#include <fmt/format.h>
 
 #include "lib/settings_document.h"
 #include "orvo_log/log.h"

@@ -1,8 +1,9 @@
 #include "panes/network/network_pane.h"
 
 #include <algorithm>
-#include <fmt/format.h>
 #include <utility>
+
+#include <fmt/format.h>
 
 #include "orvo_log/log.h"
 #include "orvo_runtime/overloaded.h"

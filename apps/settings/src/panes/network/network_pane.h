@@ -19,8 +19,8 @@
 #include <functional>
 #include <map>
 #include <memory>
-#include <set>
 #include <optional>
+#include <set>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -30,13 +30,13 @@
 #include "panes/network/network_reading.h"
 #include "panes/network/network_services.h"
 #include "panes/network/network_workers.h"
-#include "panes/workers/worker_start.h"
+#include "panes/operation_status.h"
 #include "panes/pane_glue.h"
 #include "panes/pane_inputs.h"
-#include "panes/taken_operation.h"
-#include "panes/operation_status.h"
 #include "panes/pane_operation.h"
 #include "panes/service_presence.h"
+#include "panes/taken_operation.h"
+#include "panes/workers/worker_start.h"
 
 namespace settings::panes::network {
 

@@ -2,15 +2,16 @@
 // switches, the VPN and saved-profile actions, diagnostics and refresh, and the end of the
 // operation in hand.
 #include <algorithm>
-#include <fmt/format.h>
 #include <utility>
+
+#include <fmt/format.h>
 
 #include "lib/settings_document.h"
 #include "orvo_log/log.h"
+#include "orvo_runtime/overloaded.h"
 #include "panes/document_controls.h"
 #include "panes/network/network_keys.h"
 #include "panes/network/network_pane.h"
-#include <orvo_runtime/overloaded.h>
 
 namespace settings::panes::network {
 

@@ -2,6 +2,7 @@
 // the pane (or is the Wi-Fi switch, which also carries the section's "wifi" action); the pass does
 // what they ask. Secret fields edit the pane's wiping buffers and never a document key.
 #include <algorithm>
+
 #include <fmt/format.h>
 
 #include "catalogues/section_bindings.h"

@@ -2,8 +2,8 @@
 
 #include <utility>
 
+#include "orvo_runtime/overloaded.h"
 #include "panes/workers/worker_start.h"
-#include <orvo_runtime/overloaded.h>
 
 namespace settings::panes::network {
 

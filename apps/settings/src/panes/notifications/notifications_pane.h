@@ -31,8 +31,8 @@
 #include "panes/pane_glue.h"
 #include "panes/setting_sync.h"
 #include "panes/worker_read.h"
-#include "services/installed_apps.h"
 #include "preferences/records.h"
+#include "services/installed_apps.h"
 
 namespace settings::panes {
 struct PaneInputs;

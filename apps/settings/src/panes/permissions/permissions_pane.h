@@ -14,9 +14,9 @@
 #include "orvo_ui/widget.h"
 #include "os_actions/privacy.h"
 #include "panes/gathered_page.h"
-#include "panes/tool_launch.h"
 #include "panes/permissions/device_security.h"
 #include "panes/permissions/workspace_grants.h"
+#include "panes/tool_launch.h"
 
 namespace settings::panes {
 struct PaneInputs;

@@ -5,11 +5,11 @@
 
 #include "actions/control_bindings.h"
 #include "actions/settings_dispatch.h"
-#include "services/installed_apps.h"
 #include "desktop_entry/desktop_entry.h"
 #include "launcher/registry.h"
 #include "orvo_log/log.h"
 #include "os_actions/tool_intent.h"
+#include "services/installed_apps.h"
 #include "widget_support/layout_helpers.h"
 
 namespace settings::panes::personal_apps {

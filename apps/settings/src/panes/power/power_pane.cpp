@@ -1,9 +1,9 @@
-#include "panes/platform_failure.h"
 #include "panes/power/power_pane.h"
 
 #include <algorithm>
-#include <fmt/format.h>
 #include <utility>
+
+#include <fmt/format.h>
 
 #include "device_local/device_checks.h"
 #include "lib/settings_document.h"
@@ -11,10 +11,11 @@
 #include "orvo_runtime/overloaded.h"
 #include "orvo_ui/wake.h"
 #include "os_actions/power.h"
+#include "panes/pane_inputs.h"
+#include "panes/platform_failure.h"
 #include "panes/power/power_labels.h"
 #include "panes/workers/worker_start.h"
 #include "preferences/preferences_file.h"
-#include "panes/pane_inputs.h"
 
 namespace settings::panes::power {
 namespace {

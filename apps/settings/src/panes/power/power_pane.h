@@ -28,14 +28,14 @@
 #include "orvo_runtime/channel.h"
 #include "os_actions/battery.h"
 #include "os_actions/dispatcher.h"
-#include "panes/service_presence.h"
-#include "panes/service_watch.h"
+#include "panes/operation_status.h"
 #include "panes/pane_glue.h"
 #include "panes/pane_inputs.h"
+#include "panes/pane_operation.h"
+#include "panes/service_presence.h"
+#include "panes/service_watch.h"
 #include "panes/taken_operation.h"
 #include "preferences/records.h"
-#include "panes/operation_status.h"
-#include "panes/pane_operation.h"
 
 namespace settings::panes::power {
 

@@ -1,16 +1,16 @@
 #include "panes/printers/printers_pane.h"
 
-#include <fmt/format.h>
-
 #include <algorithm>
 #include <utility>
 
+#include <fmt/format.h>
+
 #include "orvo_log/log.h"
 #include "panes/document_controls.h"
+#include "panes/pane_inputs.h"
 #include "panes/printers/printer_keys.h"
 #include "panes/printers/printer_rows.h"
 #include "panes/workers/worker_start.h"
-#include "panes/pane_inputs.h"
 
 namespace settings::panes::printers {
 namespace {

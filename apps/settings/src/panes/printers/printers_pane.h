@@ -29,13 +29,13 @@
 #include <vector>
 
 #include "orvo_runtime/channel.h"
+#include "panes/operation_status.h"
 #include "panes/pane_glue.h"
+#include "panes/pane_operation.h"
 #include "panes/printers/printer_workers.h"
 #include "panes/printers/printing_backend.h"
-#include "panes/taken_operation.h"
-#include "panes/operation_status.h"
-#include "panes/pane_operation.h"
 #include "panes/service_presence.h"
+#include "panes/taken_operation.h"
 
 namespace settings::panes {
 struct PaneInputs;

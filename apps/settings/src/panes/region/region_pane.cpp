@@ -1,13 +1,14 @@
 #include "panes/region/region_pane.h"
 
-#include <fmt/format.h>
 #include <vector>
+
+#include <fmt/format.h>
 
 #include "actions/settings_dispatch.h"
 #include "orvo_log/log.h"
+#include "panes/pane_inputs.h"
 #include "preferences/preferences_file.h"
 #include "preferences/setting_fields.h"
-#include "panes/pane_inputs.h"
 #include "widget_support/layout_helpers.h"
 
 namespace settings::panes::region {

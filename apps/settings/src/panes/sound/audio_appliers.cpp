@@ -1,6 +1,7 @@
 // The appliers of the device-level changes: output volume, input level and output mute; balance
 // and mono; the speaker and microphone tests; the default output and input device.
 #include <algorithm>
+
 #include <fmt/format.h>
 
 #include "device_local/device_checks.h"

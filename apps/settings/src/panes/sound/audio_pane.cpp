@@ -1,18 +1,19 @@
-#include "panes/platform_failure.h"
 #include "panes/sound/audio_pane.h"
 
 #include <algorithm>
 #include <cmath>
-#include <fmt/format.h>
 #include <utility>
+
+#include <fmt/format.h>
 
 #include "actions/audio_handlers.h"
 #include "orvo_log/log.h"
 #include "orvo_ui/wake.h"
+#include "panes/pane_inputs.h"
+#include "panes/platform_failure.h"
 #include "panes/sound/audio_jobs.h"
 #include "panes/workers/worker_start.h"
 #include "preferences/preferences_file.h"
-#include "panes/pane_inputs.h"
 
 namespace settings::panes::sound {
 

@@ -12,8 +12,8 @@
 // The first reading of the sound system runs on a worker, and so do platform changes, one at a time,
 // each ending in a later pass; the pane is otherwise used on the interface thread only.
 #include <chrono>
-#include <functional>
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -25,11 +25,11 @@
 #include "orvo_runtime/channel.h"
 #include "panes/pane_glue.h"
 #include "panes/pane_inputs.h"
+#include "panes/pane_operation.h"
+#include "panes/service_presence.h"
 #include "panes/sound/audio_services.h"
 #include "panes/taken_operation.h"
 #include "preferences/records.h"
-#include "panes/pane_operation.h"
-#include "panes/service_presence.h"
 
 namespace settings::panes::sound {
 

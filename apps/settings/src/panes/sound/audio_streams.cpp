@@ -1,5 +1,6 @@
 // The appliers of the per-application streams (route, volume, mute) and of device profiles.
 #include <algorithm>
+
 #include <fmt/format.h>
 
 #include "actions/audio_handlers.h"

@@ -2,8 +2,9 @@
 // handed-over operation, the appliers and the end of the operation in hand.
 #include <algorithm>
 #include <cmath>
-#include <fmt/format.h>
 #include <utility>
+
+#include <fmt/format.h>
 
 #include "actions/audio_handlers.h"
 #include "device_local/device_checks.h"

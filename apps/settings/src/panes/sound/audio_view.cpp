@@ -3,6 +3,7 @@
 // of the sound section, or built unbound with a warning when the section does not publish it.
 #include <algorithm>
 #include <cmath>
+
 #include <fmt/format.h>
 
 #include "catalogues/sound_bindings.h"

@@ -1,19 +1,19 @@
 #include "panes/storage/storage_pane.h"
 
-#include <fmt/format.h>
-
 #include <numeric>
 #include <utility>
 #include <vector>
+
+#include <fmt/format.h>
 
 #include "lib/settings_document.h"
 #include "orvo_log/log.h"
 #include "orvo_ui/format.h"
 #include "orvo_ui/wake.h"
 #include "panes/document_controls.h"
-#include "panes/workers/worker_start.h"
 #include "panes/pane_inputs.h"
 #include "panes/platform_failure.h"
+#include "panes/workers/worker_start.h"
 
 namespace settings::panes::storage {
 namespace {

@@ -26,12 +26,12 @@
 #include "orvo_runtime/channel.h"
 #include "os_actions/tool_intent.h"
 #include "panes/pane_glue.h"
+#include "panes/pane_operation.h"
 #include "panes/service_presence.h"
 #include "panes/taken_operation.h"
 #include "panes/tool_launch.h"
 #include "panes/workers/storage_workers.h"
 #include "runtime_fs/storage.h"
-#include "panes/pane_operation.h"
 
 namespace settings::panes {
 struct PaneInputs;

@@ -1,10 +1,10 @@
 // The Storage page, built afresh from the pane's state at every layout: use by category, synced
 // storage, the largest items, the cache clean-up preview and the storage tools.
-#include <fmt/format.h>
-
 #include <algorithm>
 #include <utility>
 #include <vector>
+
+#include <fmt/format.h>
 
 #include "orvo_runtime/text.h"
 #include "orvo_ui/format.h"

@@ -1,21 +1,21 @@
 #include "panes/time_date/time_date_pane.h"
 
-#include <fmt/format.h>
-
 #include <algorithm>
 #include <cctype>
 
+#include <fmt/format.h>
+
 #include "catalogues/section_bindings.h"
 #include "orvo_ui/published_cell.h"
+#include "orvo_ui/wake.h"
 #include "orvo_ui/widgets/dropdown.h"
 #include "orvo_ui/widgets/toggle.h"
-#include "orvo_ui/wake.h"
 #include "panes/control_binding.h"
-#include "panes/time_date/time_zone_map.h"
-#include "preferences/preferences_file.h"
-#include "panes/workers/worker_start.h"
 #include "panes/pane_inputs.h"
 #include "panes/platform_failure.h"
+#include "panes/time_date/time_zone_map.h"
+#include "panes/workers/worker_start.h"
+#include "preferences/preferences_file.h"
 #include "widget_support/layout_helpers.h"
 
 namespace settings::panes::time_date {

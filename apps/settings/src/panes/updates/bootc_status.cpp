@@ -1,10 +1,10 @@
 #include "panes/updates/bootc_status.h"
 
-#include <nlohmann/json.hpp>
-
 #include <algorithm>
 #include <array>
 #include <vector>
+
+#include <nlohmann/json.hpp>
 
 namespace settings::panes::updates {
 namespace {

@@ -1,8 +1,8 @@
 #include "panes/updates/service_commands.h"
 
-#include "orvo_runtime/command_failure.h"
-
 #include <optional>
+
+#include "orvo_runtime/command_failure.h"
 
 namespace settings::panes::updates {
 

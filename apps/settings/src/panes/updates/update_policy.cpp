@@ -1,9 +1,9 @@
 #include "panes/updates/update_policy.h"
 
-#include <fmt/format.h>
-
 #include <array>
 #include <sstream>
+
+#include <fmt/format.h>
 
 #include "orvo_runtime/capped_read.h"
 #include "orvo_runtime/system_paths.h"

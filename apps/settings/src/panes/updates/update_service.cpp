@@ -1,8 +1,8 @@
 #include "panes/updates/update_service.h"
 
-#include <fmt/format.h>
-
 #include <utility>
+
+#include <fmt/format.h>
 
 #include "orvo_runtime/text.h"
 #include "os_actions/os_release.h"

@@ -1,21 +1,21 @@
 #include "panes/updates/updates_pane.h"
 
-#include <fmt/format.h>
-
 #include <algorithm>
 #include <filesystem>
 #include <utility>
+
+#include <fmt/format.h>
 
 #include "lib/settings_document.h"
 #include "orvo_log/log.h"
 #include "orvo_runtime/system_paths.h"
 #include "panes/document_controls.h"
+#include "panes/pane_inputs.h"
 #include "panes/platform_failure.h"
 #include "panes/updates/check_timestamp.h"
 #include "panes/updates/update_policy.h"
 #include "panes/workers/worker_start.h"
 #include "preferences/preferences_file.h"
-#include "panes/pane_inputs.h"
 
 namespace settings::panes::updates {
 namespace {

@@ -25,15 +25,15 @@
 #include "orvo_runtime/channel.h"
 #include "orvo_ui/wake.h"
 #include "os_actions/firmware.h"
+#include "panes/operation_status.h"
 #include "panes/pane_glue.h"
+#include "panes/pane_operation.h"
 #include "panes/service_presence.h"
 #include "panes/service_watch.h"
 #include "panes/taken_operation.h"
 #include "panes/updates/update_service.h"
 #include "panes/workers/update_workers.h"
 #include "preferences/records.h"
-#include "panes/operation_status.h"
-#include "panes/pane_operation.h"
 
 namespace settings::panes {
 struct PaneInputs;

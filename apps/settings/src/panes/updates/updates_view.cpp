@@ -1,9 +1,9 @@
 // The Updates page, built afresh from the pane's state at every layout.
-#include <fmt/format.h>
-
 #include <algorithm>
 #include <string>
 #include <vector>
+
+#include <fmt/format.h>
 
 #include "actions/control_bindings.h"
 #include "catalogues/power_update_bindings.h"

@@ -1,20 +1,20 @@
 #include "panes/users/users_pane.h"
 
-#include <fmt/format.h>
-
 #include <algorithm>
 #include <type_traits>
 #include <utility>
 #include <variant>
 
+#include <fmt/format.h>
+
 #include "lib/settings_document.h"
 #include "orvo_log/log.h"
 #include "os_actions/users.h"
 #include "panes/document_controls.h"
+#include "panes/pane_inputs.h"
 #include "panes/platform_failure.h"
 #include "panes/workers/update_workers.h"
 #include "panes/workers/worker_start.h"
-#include "panes/pane_inputs.h"
 
 namespace settings::panes::users {
 namespace {

@@ -28,10 +28,10 @@
 #include "orvo_secret/secret_buffer.h"
 #include "orvo_ui/wake.h"
 #include "panes/pane_glue.h"
+#include "panes/pane_operation.h"
 #include "panes/service_presence.h"
 #include "panes/service_watch.h"
 #include "panes/taken_operation.h"
-#include "panes/pane_operation.h"
 
 namespace settings::panes {
 struct PaneInputs;

@@ -1,8 +1,8 @@
 // The Users page, built afresh from the pane's state whenever its structure is dirty. Every control
 // writes a flag or a text into the pane's document; the next pass acts on it.
-#include <fmt/format.h>
-
 #include <algorithm>
+
+#include <fmt/format.h>
 
 #include "orvo_ui/widgets/button.h"
 #include "orvo_ui/widgets/column.h"

@@ -1,12 +1,13 @@
 // The About page: the facts read from a root of fixture files, the short device id, the user's
 // identity, and the page built from them.
-#include <gtest/gtest.h>
 #include <stdlib.h>
 
 #include <algorithm>
 #include <array>
 #include <string>
 #include <vector>
+
+#include <gtest/gtest.h>
 
 #include "harness/pane_harness.h"
 #include "orvo_identity/local_identity.h"

@@ -1,14 +1,15 @@
 // The Accessibility pane against a temporary home: what it publishes and keeps, how it reads texts
 // back, what it saves, and what it says when an assistive program is missing.
-#include <gtest/gtest.h>
 #include <stdlib.h>
 
-#include <nlohmann/json.hpp>
 #include <algorithm>
 #include <chrono>
 #include <optional>
 #include <string>
 #include <thread>
+
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
 
 #include "harness/frame_pane.h"
 #include "harness/pane_harness.h"

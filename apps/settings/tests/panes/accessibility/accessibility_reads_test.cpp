@@ -1,6 +1,5 @@
 // The Accessibility page opened while the on-screen keyboard's desktop entry is a FIFO: the page is
 // built at once, says it is checking, and takes the worker's answer when it comes.
-#include <gtest/gtest.h>
 #include <sys/stat.h>
 
 #include <algorithm>
@@ -8,6 +7,8 @@
 #include <functional>
 #include <string>
 #include <vector>
+
+#include <gtest/gtest.h>
 
 #include "harness/held_workers.h"
 #include "harness/pane_harness.h"

@@ -1,16 +1,17 @@
 // The application started offscreen: a chat application's mute chosen from input events only, and
 // high contrast changed on the Appearance page while the Accessibility page was opened before and
 // after.
-#include <gtest/gtest.h>
 #include <stdlib.h>
 
 #include <chrono>
 #include <filesystem>
 #include <fstream>
-#include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
 #include <vector>
+
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
 
 #include "../../door/offscreen_app.h"
 #include "orvo_testing/scoped_env.h"

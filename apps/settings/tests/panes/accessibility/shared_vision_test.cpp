@@ -1,10 +1,10 @@
 // The vision settings the Accessibility and Appearance pages share: a change made on either page,
 // or by an action while neither is open, survives opening the other page again.
-#include <gtest/gtest.h>
-
-#include <nlohmann/json.hpp>
 #include <memory>
 #include <string>
+
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
 
 #include "actions/settings_action.h"
 #include "harness/pane_harness.h"

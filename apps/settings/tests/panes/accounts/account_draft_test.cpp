@@ -1,16 +1,14 @@
-#include "panes/accounts/account_draft.h"
-
-#include <gtest/gtest.h>
-
 #include <map>
 #include <regex>
 
+#include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
 #include "account_probe/account_check.h"
 #include "accounts_fixture.h"
 #include "orvo_json/json.h"
 #include "orvo_log/log.h"
+#include "panes/accounts/account_draft.h"
 
 namespace {
 

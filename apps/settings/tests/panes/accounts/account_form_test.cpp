@@ -1,10 +1,8 @@
-#include "panes/accounts/account_form.h"
-
 #include <gtest/gtest.h>
-
 #include <nlohmann/json.hpp>
 
 #include "accounts_fixture.h"
+#include "panes/accounts/account_form.h"
 
 namespace {
 

@@ -1,10 +1,9 @@
 // An account's "remove" from outside, against the running application: the tree shows the action
 // as destructive before anyone asks, and asking removes the account and its saved credential.
-#include <gtest/gtest.h>
-
-#include <nlohmann/json.hpp>
-
 #include <string>
+
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
 
 #include "accounts/store_access.h"
 #include "offscreen_app.h"

@@ -1,9 +1,9 @@
 // The accounts form's buttons are actions of the section, so they work from outside as from the
 // window: an add form opened from outside is cancelled from outside.
-#include <gtest/gtest.h>
-
 #include <chrono>
 #include <thread>
+
+#include <gtest/gtest.h>
 
 #include "child_process.h"
 #include "entry.h"

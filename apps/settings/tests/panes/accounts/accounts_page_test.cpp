@@ -1,8 +1,8 @@
 // The accounts page by structure, and the pane in the offscreen loop.
-#include <gtest/gtest.h>
-
 #include <algorithm>
 #include <functional>
+
+#include <gtest/gtest.h>
 
 #include "accounts/legacy_import.h"
 #include "frame_loop.h"
@@ -11,8 +11,8 @@
 #include "orvo_ui/widgets/badge.h"
 #include "orvo_ui/widgets/button.h"
 #include "orvo_ui/widgets/text_input.h"
-#include "panes/accounts/accounts_view.h"
 #include "pane_fixture.h"
+#include "panes/accounts/accounts_view.h"
 
 namespace accounts_pane_test {
 namespace {

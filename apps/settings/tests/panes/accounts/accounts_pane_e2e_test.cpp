@@ -1,10 +1,10 @@
 // The application offscreen with an older WebDAV account file: adding a WebDAV account from outside
 // builds the accounts page, whose first open imports the older account, and opens the form.
-#include <gtest/gtest.h>
-
 #include <chrono>
 #include <fstream>
 #include <thread>
+
+#include <gtest/gtest.h>
 
 #include "accounts/secret_vault.h"
 #include "child_process.h"

@@ -1,18 +1,18 @@
 // The accounts pane's pass: requests, buttons, checks before saving, replacement and removal.
-#include <gtest/gtest.h>
-
 #include <atomic>
 #include <fstream>
 #include <stop_token>
 #include <thread>
 #include <vector>
 
+#include <gtest/gtest.h>
+
 #include "accounts/legacy_import.h"
 #include "accounts/mutation_journal.h"
 #include "lib/settings_document.h"
 #include "orvo_log/log.h"
-#include "panes/workers/account_check_worker.h"
 #include "pane_fixture.h"
+#include "panes/workers/account_check_worker.h"
 
 namespace accounts_pane_test {
 namespace {

@@ -1,9 +1,9 @@
-#include "panes/accounts/mail_presets.h"
+#include <set>
+#include <string>
 
 #include <gtest/gtest.h>
 
-#include <set>
-#include <string>
+#include "panes/accounts/mail_presets.h"
 
 namespace {
 

@@ -1,8 +1,6 @@
 #pragma once
 // The accounts pane in a temporary home with the root's request cell, a check the test answers and
 // a clock the test moves.
-#include <gtest/gtest.h>
-
 #include <chrono>
 #include <condition_variable>
 #include <filesystem>
@@ -14,6 +12,7 @@
 #include <string>
 #include <thread>
 
+#include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
 #include "accounts/paths.h"

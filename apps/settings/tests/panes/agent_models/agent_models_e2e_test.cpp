@@ -1,11 +1,11 @@
 // The application started offscreen with a stand-in local model manager first on PATH, driven from
 // outside with the developer tool.
-#include <gtest/gtest.h>
-
 #include <algorithm>
 #include <csignal>
 #include <fstream>
 #include <string>
+
+#include <gtest/gtest.h>
 
 #include "../../door/offscreen_app.h"
 #include "../harness/stub_programs.h"

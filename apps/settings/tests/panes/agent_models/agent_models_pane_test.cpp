@@ -2,8 +2,6 @@
 // when the manager is missing, its polling, the requests it carries out (from its keys and from
 // operations the shell hands over) and how each ends, the manager's long calls on workers, and the
 // wiping of typed keys.
-#include <gtest/gtest.h>
-
 #include <algorithm>
 #include <chrono>
 #include <future>
@@ -13,10 +11,12 @@
 #include <thread>
 #include <vector>
 
+#include <gtest/gtest.h>
+
 #include "harness/pane_harness.h"
 #include "harness/stub_programs.h"
-#include "model_stub.h"
 #include "lib/settings_document.h"
+#include "model_stub.h"
 #include "panes/agent_models/agent_models_pane.h"
 
 namespace settings::panes::agent_models {

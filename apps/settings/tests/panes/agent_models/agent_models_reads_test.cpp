@@ -1,12 +1,13 @@
 // The Agent Models page without its manager works out its verdict from the system's memory facts:
 // read by the snapshot's worker, never by the page itself, and a FIFO in their place is no fact.
-#include <gtest/gtest.h>
 #include <sys/stat.h>
 
 #include <chrono>
 #include <filesystem>
 #include <memory>
 #include <thread>
+
+#include <gtest/gtest.h>
 
 #include "harness/pane_harness.h"
 #include "harness/stub_programs.h"

@@ -1,8 +1,6 @@
 // The Agent Models page as it is built from the pane's state: its cards, rows, captions, button ids
 // and enabling rules; the providers card over a stored configuration; the handler buttons; and a
 // page that follows the stored provider list.
-#include <gtest/gtest.h>
-
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
@@ -11,6 +9,8 @@
 #include <string>
 #include <thread>
 #include <vector>
+
+#include <gtest/gtest.h>
 
 #include "agent_provider_config/provider_config.h"
 #include "harness/pane_harness.h"

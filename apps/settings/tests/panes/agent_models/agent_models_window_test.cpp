@@ -1,11 +1,11 @@
 // The Agent Models page inside the application window: a provider button goes through the shell,
 // which changes the stored list after the frame, and the page shows the stored list in the frames
 // that follow without further input.
-#include <gtest/gtest.h>
-
 #include <chrono>
 #include <string>
 #include <thread>
+
+#include <gtest/gtest.h>
 
 #include "../../settings_app/root_support.h"
 #include "agent_provider_config/provider_config.h"

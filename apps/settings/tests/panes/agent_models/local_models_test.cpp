@@ -1,6 +1,6 @@
-#include "services/local_models.h"
-
 #include <gtest/gtest.h>
+
+#include "services/local_models.h"
 
 namespace settings::services {
 namespace {

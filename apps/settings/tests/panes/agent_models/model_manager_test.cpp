@@ -1,11 +1,10 @@
-#include "services/model_manager.h"
+#include <csignal>
 
 #include <gtest/gtest.h>
 
-#include <csignal>
-
 #include "agent_models/model_stub.h"
 #include "harness/pane_home.h"
+#include "services/model_manager.h"
 
 namespace settings::services {
 namespace {

@@ -1,10 +1,10 @@
 // Keys stored or removed in the gateway's vault by another program show on the open page.
-#include <gtest/gtest.h>
-
 #include <chrono>
 #include <memory>
 #include <string>
 #include <thread>
+
+#include <gtest/gtest.h>
 
 #include "agent_provider_config/provider_config.h"
 #include "harness/pane_harness.h"

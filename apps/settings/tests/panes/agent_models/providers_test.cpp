@@ -1,16 +1,15 @@
-#include "panes/agent_models/providers.h"
-
-#include <gtest/gtest.h>
-
 #include <algorithm>
 #include <fstream>
 #include <thread>
+
+#include <gtest/gtest.h>
 
 #include "accounts/secret_vault.h"
 #include "agent_provider_config/provider_config.h"
 #include "harness/pane_home.h"
 #include "orvo_model_gateway/api_keys.h"
 #include "orvo_runtime/atomic_file.h"
+#include "panes/agent_models/providers.h"
 
 namespace settings::panes::agent_models {
 namespace {

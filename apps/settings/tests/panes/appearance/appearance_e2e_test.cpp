@@ -2,19 +2,20 @@
 // Appearance, Shift+Tab reaches the page's last control and Space flips it: only the pane's commit
 // of its control can put the new value into the preferences file), and driven from outside while
 // the page is open.
-#include <gtest/gtest.h>
+#include <signal.h>
 #include <stdlib.h>
 #include <sys/stat.h>
 
+#include <cstdint>
 #include <filesystem>
 #include <fstream>
-#include <nlohmann/json.hpp>
-#include <cairo.h>
-#include <cstdint>
 #include <optional>
-#include <signal.h>
 #include <string>
 #include <vector>
+
+#include <cairo.h>
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
 
 #include "../../door/offscreen_app.h"
 

@@ -1,11 +1,11 @@
 // The Appearance pane against a temporary home: what it publishes, what it adopts from outside,
 // what it commits of the user's choices, and what it saves.
-#include <gtest/gtest.h>
-
-#include <nlohmann/json.hpp>
 #include <algorithm>
 #include <optional>
 #include <string>
+
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
 
 #include "actions/settings_action.h"
 #include "catalogues/appearance_labels.h"

@@ -1,10 +1,10 @@
 // A page made anew while it is shown: a change of the interface's scale (chosen from outside, say)
 // makes the window's shell again, and the new page's controls must show the document's values in
 // the frame that first draws them, not look unset until the next input.
-#include <gtest/gtest.h>
-
 #include <string>
 #include <string_view>
+
+#include <gtest/gtest.h>
 
 #include "../../settings_app/root_support.h"
 #include "harness/pane_harness.h"

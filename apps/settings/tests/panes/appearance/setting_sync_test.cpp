@@ -1,10 +1,10 @@
 // Reconciling a setting with its control: what arrives from outside, what the user chose, and a
 // foreign text that must be answered once only.
-#include <gtest/gtest.h>
-
 #include <optional>
 #include <string>
 #include <vector>
+
+#include <gtest/gtest.h>
 
 #include "actions/settings_action.h"
 #include "orvo_doc/document.h"

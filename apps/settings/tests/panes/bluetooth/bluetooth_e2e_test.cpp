@@ -1,9 +1,9 @@
 // The application started offscreen against the Bluetooth service's stand-in on a private bus, and
 // driven from outside with the developer tool.
-#include <gtest/gtest.h>
-
 #include <chrono>
 #include <csignal>
+
+#include <gtest/gtest.h>
 
 #include "../../door/offscreen_app.h"
 #include "orvo_dbus/connection.h"

@@ -1,11 +1,11 @@
 // The Bluetooth page left open while its service starts and stops on a private bus: it follows
 // with no input, within two seconds each way.
-#include <gtest/gtest.h>
-
 #include <algorithm>
 #include <chrono>
 #include <functional>
 #include <thread>
+
+#include <gtest/gtest.h>
 
 #include "harness/pane_harness.h"
 #include "orvo_dbus/connection.h"

@@ -1,10 +1,10 @@
 // The Bluetooth pane's pass: the seven operations the shell hands over and how each ends, the rows'
 // requests, forgetting, pairing, renaming, trust and the device keys.
-#include <gtest/gtest.h>
-
 #include <chrono>
 #include <future>
 #include <thread>
+
+#include <gtest/gtest.h>
 
 #include "fake_bluetooth.h"
 #include "harness/pane_harness.h"

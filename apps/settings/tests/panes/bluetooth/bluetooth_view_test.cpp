@@ -1,20 +1,19 @@
 // The Bluetooth page as the widget tree shows it: the discovery and refresh buttons, the power
 // switch, the captions, and the device rows with their buttons, details and status lines.
-#include <gtest/gtest.h>
-
+#include <algorithm>
 #include <chrono>
 #include <thread>
 
-#include <algorithm>
+#include <gtest/gtest.h>
 
-#include "fake_bluetooth.h"
 #include "../../support/picture.h"
+#include "fake_bluetooth.h"
 #include "harness/pane_harness.h"
+#include "orvo_ui/layout.h"
 #include "orvo_ui/render.h"
 #include "orvo_ui/scene.h"
 #include "orvo_ui/text.h"
 #include "orvo_ui/theme.h"
-#include "orvo_ui/layout.h"
 #include "orvo_ui/widgets/button.h"
 #include "orvo_ui/widgets/text_input.h"
 #include "panes/bluetooth/bluetooth_keys.h"

@@ -1,10 +1,8 @@
-#include "panes/device_mesh/continuity.h"
-
 #include <gtest/gtest.h>
-
 #include <nlohmann/json.hpp>
 
 #include "device_mesh/mesh_pane_fixture.h"
+#include "panes/device_mesh/continuity.h"
 #include "panes/device_mesh/device_mesh_pane.h"
 #include "settings_store/settings_path.h"
 

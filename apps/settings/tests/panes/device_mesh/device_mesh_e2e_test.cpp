@@ -1,17 +1,17 @@
 // The application started offscreen with a stand-in `pkexec` first on PATH, driven from outside
 // through the developer tool: a Continuity switch and a relay service switch are saved on this
 // device and handed to the home-peer control program as a compact policy document.
-#include <gtest/gtest.h>
-
 #include <chrono>
 #include <csignal>
 #include <filesystem>
 #include <fstream>
-#include <nlohmann/json.hpp>
 #include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
+
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
 
 #include "../../door/offscreen_app.h"
 #include "device_mesh/mesh_env.h"

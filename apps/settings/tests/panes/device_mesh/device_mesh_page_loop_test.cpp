@@ -1,13 +1,13 @@
 // The Devices & Sync page inside the running root: a switch pressed on the page travels as a typed
 // operation through the action system and the device-local runner to the pane, and the page built
 // afterwards shows the new value.
-#include <gtest/gtest.h>
-
 #include <algorithm>
 #include <chrono>
-#include <nlohmann/json.hpp>
 #include <string>
 #include <thread>
+
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
 
 #include "../../settings_app/root_support.h"
 #include "device_mesh/mesh_env.h"

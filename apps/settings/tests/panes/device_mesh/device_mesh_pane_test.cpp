@@ -1,12 +1,11 @@
-#include "panes/device_mesh/device_mesh_pane.h"
-
-#include <gtest/gtest.h>
-
 #include <chrono>
 #include <thread>
 
+#include <gtest/gtest.h>
+
 #include "device_mesh/mesh_pane_fixture.h"
 #include "lib/settings_document.h"
+#include "panes/device_mesh/device_mesh_pane.h"
 
 namespace settings::panes::device_mesh {
 namespace {

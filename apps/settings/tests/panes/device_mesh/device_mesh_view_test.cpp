@@ -1,9 +1,4 @@
 // The Devices & Sync page as its widget tree shows it, for one table of pane states.
-#include "panes/device_mesh/device_mesh_view.h"
-
-#include <fmt/format.h>
-#include <gtest/gtest.h>
-
 #include <stdlib.h>
 
 #include <algorithm>
@@ -13,10 +8,12 @@
 #include <utility>
 #include <vector>
 
+#include <fmt/format.h>
+#include <gtest/gtest.h>
+
 #include "frame_loop.h"
 #include "harness/pane_harness.h"
 #include "offscreen_backend.h"
-#include "panes/pane_glue.h"
 #include "orvo_ui/widgets/badge.h"
 #include "orvo_ui/widgets/button.h"
 #include "orvo_ui/widgets/card.h"
@@ -28,6 +25,8 @@
 #include "orvo_ui/widgets/text_input.h"
 #include "orvo_ui/widgets/toggle.h"
 #include "panes/device_mesh/device_mesh_pane.h"
+#include "panes/device_mesh/device_mesh_view.h"
+#include "panes/pane_glue.h"
 
 namespace settings::panes::device_mesh {
 namespace {

@@ -1,14 +1,12 @@
-#include "panes/device_mesh/fleet.h"
-
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
 
 #include "mesh_env.h"
-#include "peers_fixture.h"
 #include "orvo_identity/local_identity.h"
 #include "orvo_identity/persist.h"
 #include "orvo_json/json.h"
-
-#include <nlohmann/json.hpp>
+#include "panes/device_mesh/fleet.h"
+#include "peers_fixture.h"
 #include "services/mesh_files.h"
 
 namespace settings::panes::device_mesh {

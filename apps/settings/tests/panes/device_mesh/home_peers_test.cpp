@@ -1,13 +1,12 @@
-#include "panes/device_mesh/home_peers.h"
-
-#include <gtest/gtest.h>
-
 #include <sys/stat.h>
 
 #include <memory>
 
+#include <gtest/gtest.h>
+
 #include "device_mesh/peers_fixture.h"
 #include "panes/device_mesh/device_mesh_pane.h"
+#include "panes/device_mesh/home_peers.h"
 
 namespace settings::panes::device_mesh {
 namespace {

@@ -1,9 +1,7 @@
-#include "services/mesh_files.h"
-
-#include <gtest/gtest.h>
-
 #include <fcntl.h>
 #include <sys/stat.h>
+
+#include <gtest/gtest.h>
 
 #include "catalogues/devices_sync_actions.h"
 #include "catalogues/section_catalogues.h"
@@ -12,6 +10,7 @@
 #include "orvo_doc/document.h"
 #include "orvo_json/json.h"
 #include "preferences/records.h"
+#include "services/mesh_files.h"
 
 namespace settings::panes::device_mesh {
 namespace {

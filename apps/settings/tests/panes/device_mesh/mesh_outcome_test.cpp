@@ -1,11 +1,11 @@
 // What a pairing or a home server command ends with, as the page shows it: each outcome in the card
 // it is about, and never a row left "Connecting…" by an answer that could not be read.
-#include <gtest/gtest.h>
-
 #include <algorithm>
 #include <memory>
 #include <string>
 #include <vector>
+
+#include <gtest/gtest.h>
 
 #include "device_mesh/peers_fixture.h"
 #include "panes/device_mesh/device_mesh_pane.h"

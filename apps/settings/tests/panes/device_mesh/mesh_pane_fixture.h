@@ -2,13 +2,13 @@
 // The Devices & Sync pane in a temporary home: the root's cells, the identity root under the home,
 // and a stand-in `pkexec` (the only program on PATH) that records its arguments and standard input
 // and answers with a chosen exit status, standard error and delay.
-#include <gtest/gtest.h>
-
 #include <chrono>
 #include <fstream>
 #include <sstream>
 #include <string>
 #include <thread>
+
+#include <gtest/gtest.h>
 
 #include "device_mesh/mesh_env.h"
 #include "harness/pane_harness.h"

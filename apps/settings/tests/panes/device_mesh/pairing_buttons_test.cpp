@@ -1,11 +1,11 @@
 // "Add device" and "Pair home server" on the page, clicked or pressed with Space: each starts its
 // discovery, or says beside itself why it cannot, and the reason is in the log.
-#include <gtest/gtest.h>
-
 #include <algorithm>
 #include <chrono>
 #include <string>
 #include <thread>
+
+#include <gtest/gtest.h>
 
 #include "device_mesh/peers_fixture.h"
 #include "orvo_log/log.h"

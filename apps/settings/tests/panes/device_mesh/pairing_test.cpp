@@ -1,9 +1,8 @@
-#include "panes/device_mesh/pairing.h"
-
 #include <gtest/gtest.h>
 
 #include "device_mesh/peers_fixture.h"
 #include "panes/device_mesh/device_mesh_pane.h"
+#include "panes/device_mesh/pairing.h"
 
 namespace settings::panes::device_mesh {
 namespace {

@@ -1,8 +1,6 @@
 #pragma once
 // The Devices & Sync pane with stand-ins of the enrolment and relay administration programs
 // under the test root, a paired home peers file, and a user identity with its device fleet.
-#include <gtest/gtest.h>
-
 #include <sys/stat.h>
 
 #include <chrono>
@@ -11,6 +9,8 @@
 #include <string_view>
 #include <thread>
 #include <vector>
+
+#include <gtest/gtest.h>
 
 #include "device_mesh/mesh_pane_fixture.h"
 #include "lib/settings_document.h"

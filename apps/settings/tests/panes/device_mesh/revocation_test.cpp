@@ -1,11 +1,10 @@
-#include "panes/device_mesh/revocation.h"
+#include <sys/stat.h>
 
 #include <gtest/gtest.h>
 
-#include <sys/stat.h>
-
 #include "device_mesh/peers_fixture.h"
 #include "panes/device_mesh/device_mesh_pane.h"
+#include "panes/device_mesh/revocation.h"
 
 namespace settings::panes::device_mesh {
 namespace {

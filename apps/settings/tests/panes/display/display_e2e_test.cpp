@@ -1,9 +1,9 @@
 // The application started offscreen beside the stand-in compositor, and driven from outside with
 // the developer tool: the desktop scale is saved, an output change is staged, applied and kept.
-#include <gtest/gtest.h>
-
 #include <csignal>
 #include <fstream>
+
+#include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
 #include "../../door/offscreen_app.h"

@@ -1,9 +1,9 @@
 // The Displays pane's label tables, output order, and layout staging as pure functions.
-#include <gtest/gtest.h>
-
 #include <map>
 #include <string>
 #include <vector>
+
+#include <gtest/gtest.h>
 
 #include "panes/display/display_outputs.h"
 #include "panes/display/display_staging.h"

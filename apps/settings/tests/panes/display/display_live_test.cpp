@@ -1,9 +1,9 @@
 // The Displays page follows the display service while it stays open: the service starting wakes
 // the window and brings the page's layout controls to life, the service ending brings the caption
 // back, and a layout request from outside asks whether the service runs now.
-#include <gtest/gtest.h>
-
 #include <atomic>
+
+#include <gtest/gtest.h>
 
 #include "display_fixture.h"
 #include "display_stand_in.h"

@@ -1,15 +1,14 @@
 // The Displays pane's outcomes say what really happened: a request the outputs cannot take is
 // refused with the reason, "already has" only when the layout has it, and Apply, Keep and Revert
 // end with the compositor's verdict (or a failure when it never answers).
-#include <gtest/gtest.h>
-
 #include <atomic>
 #include <future>
 
-#include "orvo_ui/wake.h"
+#include <gtest/gtest.h>
 
 #include "display_fixture.h"
 #include "display_stand_in.h"
+#include "orvo_ui/wake.h"
 
 namespace settings::panes::display::testing {
 namespace {

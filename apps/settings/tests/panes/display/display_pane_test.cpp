@@ -1,9 +1,9 @@
 // The Displays pane's pass on stand-in services: brightness through its worker and the
 // dispatcher, the saved preferences, publication and reset of the document, the snapshot watch,
 // output staging, and the end of every handed-over operation.
-#include <gtest/gtest.h>
-
 #include <filesystem>
+
+#include <gtest/gtest.h>
 
 #include "display_fixture.h"
 #include "preferences/preferences_file.h"

@@ -1,8 +1,6 @@
 #pragma once
 // The compositor's stand-in for display tests, started in the pane's home with a built-in panel
 // and a 4K monitor, and stopped (SIGTERM) with the object.
-#include <gtest/gtest.h>
-
 #include <chrono>
 #include <csignal>
 #include <filesystem>
@@ -10,6 +8,8 @@
 #include <string>
 #include <thread>
 #include <vector>
+
+#include <gtest/gtest.h>
 
 #include "../../door/child_process.h"
 #include "harness/pane_home.h"

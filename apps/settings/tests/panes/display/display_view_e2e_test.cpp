@@ -1,9 +1,9 @@
 // The application started offscreen beside the stand-in compositor: the tool opens the Displays
 // page, whose cards reach the window's lower edge, and the run ends with its picture.
+#include <fstream>
+
 #include <cairo.h>
 #include <gtest/gtest.h>
-
-#include <fstream>
 
 #include "../../door/offscreen_app.h"
 #include "orvo_runtime/system_paths.h"

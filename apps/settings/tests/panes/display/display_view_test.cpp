@@ -1,10 +1,10 @@
 // The Displays page built from the pane's state: the list of displays, the output cards, the
 // transaction card, the brightness card, the bindings of its controls, and the card following the
 // display transaction in the frame loop without other input.
-#include <gtest/gtest.h>
-
 #include <algorithm>
+
 #include <fmt/format.h>
+#include <gtest/gtest.h>
 
 #include "display_fixture.h"
 #include "display_stand_in.h"

@@ -1,9 +1,9 @@
 // A hardware page while its service holds a call: the Bluetooth adapter takes its time to start
 // discovery, and the window keeps drawing; the operation ends once the adapter answers.
-#include <gtest/gtest.h>
-
 #include <chrono>
 #include <string>
+
+#include <gtest/gtest.h>
 
 #include "harness/freeze_watch.h"
 #include "harness/pane_harness.h"

@@ -1,9 +1,9 @@
 // The accounts page while the desktop keyring holds its answer: the vault is read on a worker, the
 // window keeps drawing and says that it is reading the saved passwords.
+#include <string>
+
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
-
-#include <string>
 
 #include "harness/freeze_watch.h"
 #include "harness/pane_harness.h"

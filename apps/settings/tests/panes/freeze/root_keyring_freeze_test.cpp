@@ -1,10 +1,10 @@
 // The root's account check while the desktop keyring holds its answer: the check is started at once
 // and reads the saved password on its worker, so the interface thread never waits for the vault.
-#include <gtest/gtest.h>
-
 #include <chrono>
 #include <string>
 #include <thread>
+
+#include <gtest/gtest.h>
 
 #include "accounts/store_access.h"
 #include "harness/freeze_watch.h"

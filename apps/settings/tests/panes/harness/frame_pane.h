@@ -2,13 +2,13 @@
 // A pane in a temporary home, passed against a frame document as the loop does: a test puts values
 // under the pane's keys, passes, and reads back what the pane published or saved in the home's
 // settings file.
-#include <gtest/gtest.h>
-
 #include <memory>
-#include <nlohmann/json.hpp>
 #include <optional>
 #include <string_view>
 #include <variant>
+
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
 
 #include "harness/pane_harness.h"
 #include "orvo_doc/document.h"

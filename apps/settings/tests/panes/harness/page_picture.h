@@ -3,12 +3,12 @@
 // shell), laid out with real fonts in a window of a given size, with the structural check that can
 // be asserted (nothing runs out of the window), and drawn into a PNG file beside the test (for
 // looking at).
-#include <gtest/gtest.h>
-
 #include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
+
+#include <gtest/gtest.h>
 
 #include "../../support/picture.h"
 #include "orvo_ui/widgets/app_shell.h"

@@ -8,9 +8,9 @@
 // ends shuts the process's wake down and cells then refuse publications.
 #include <chrono>
 #include <functional>
-#include <ostream>
 #include <memory>
 #include <optional>
+#include <ostream>
 #include <string>
 #include <string_view>
 #include <vector>

@@ -1,12 +1,12 @@
 // The application started offscreen and driven from outside: shortcut changes with the page open
 // and closed reach shortcuts.json, a chord that does not parse leaves the file as it was, the vim
 // flag reaches desktop-controls.json, and a new start offers to turn it off.
-#include <gtest/gtest.h>
 #include <signal.h>
 
 #include <filesystem>
 #include <string>
 
+#include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
 #include "../../door/offscreen_app.h"

@@ -1,12 +1,11 @@
 // The Keyboard Shortcuts pane against a temporary home: what it publishes, what it saves of a
 // recording and of a change through the action system, how it answers a refusal, and its view.
-#include <gtest/gtest.h>
-
 #include <algorithm>
 #include <filesystem>
 #include <optional>
 #include <string>
 
+#include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
 #include "catalogues/shortcut_titles.h"

@@ -1,8 +1,8 @@
 // A refused recording says why under its recorder: the shortcut that already holds the chord.
-#include <gtest/gtest.h>
-
 #include <algorithm>
 #include <string>
+
+#include <gtest/gtest.h>
 
 #include "harness/frame_pane.h"
 #include "harness/pane_harness.h"

@@ -2,7 +2,6 @@
 // setting-key table write a chord through the shortcut configuration and the vim flag through the
 // desktop controls, refuse what those refuse, and the section's flip reads the flag back.
 #include <gtest/gtest.h>
-
 #include <nlohmann/json.hpp>
 
 #include "../../catalogues_lists/catalogue_fixture.h"

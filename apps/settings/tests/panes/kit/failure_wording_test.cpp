@@ -1,7 +1,7 @@
 // The pane kit's wording of platform failures and its missing-service presence.
-#include <gtest/gtest.h>
-
 #include <functional>
+
+#include <gtest/gtest.h>
 
 #include "orvo_log/log.h"
 #include "orvo_ui/widgets/button.h"

@@ -1,7 +1,7 @@
 // The pane glue and the small helpers of the kit.
-#include <gtest/gtest.h>
-
 #include <array>
+
+#include <gtest/gtest.h>
 
 #include "harness/pane_harness.h"
 #include "orvo_log/log.h"

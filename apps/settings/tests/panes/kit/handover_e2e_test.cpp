@@ -1,6 +1,5 @@
 // The application started offscreen and driven from outside: an operation its page ends at once
 // (here with a refusal: no disk tool is installed) frees the runner for the next one.
-#include <gtest/gtest.h>
 #include <stdlib.h>
 #include <sys/stat.h>
 
@@ -8,8 +7,10 @@
 #include <csignal>
 #include <filesystem>
 #include <fstream>
-#include <nlohmann/json.hpp>
 #include <thread>
+
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
 
 #include "../../door/offscreen_app.h"
 

@@ -1,9 +1,9 @@
 // Operations a pane takes: every one ends, and only under its exact key.
-#include <gtest/gtest.h>
-
-#include <nlohmann/json.hpp>
 #include <utility>
 #include <variant>
+
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
 
 #include "actions/device_local_operation.h"
 #include "actions/operation_encoding.h"

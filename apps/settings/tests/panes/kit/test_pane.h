@@ -5,12 +5,12 @@
 #include <memory>
 #include <string>
 
+#include "lib/settings_document.h"
 #include "orvo_ui/widgets/column.h"
 #include "panes/document_controls.h"
 #include "panes/pane_glue.h"
 #include "panes/taken_operation.h"
 #include "settings_app/settings_app.h"
-#include "lib/settings_document.h"
 
 namespace settings::panes::testing {
 

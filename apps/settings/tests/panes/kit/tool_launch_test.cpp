@@ -1,7 +1,5 @@
 // Buttons that open a desktop tool: each page's button starts the tool's program off the interface
 // thread and says under the button, in its card, that the tool opened or why it did not.
-#include <gtest/gtest.h>
-
 #include <algorithm>
 #include <chrono>
 #include <functional>
@@ -9,15 +7,17 @@
 #include <thread>
 #include <vector>
 
+#include <gtest/gtest.h>
+
 #include "harness/pane_harness.h"
 #include "harness/stub_programs.h"
 #include "orvo_testing/scoped_env.h"
+#include "orvo_ui/widgets/card.h"
+#include "orvo_ui/widgets/text.h"
 #include "panes/about/about_pane.h"
 #include "panes/permissions/permissions_pane.h"
 #include "panes/personal_apps/personal_apps_pane.h"
 #include "panes/storage/storage_pane.h"
-#include "orvo_ui/widgets/card.h"
-#include "orvo_ui/widgets/text.h"
 #include "panes/tool_launch.h"
 
 namespace settings::panes {

@@ -2,8 +2,6 @@
 // happened (or why nothing could), in its own card under its row, and a control that nothing on
 // the machine can carry out rests with the reason under it, the same reason a request from outside
 // gets.
-#include <gtest/gtest.h>
-
 #include <chrono>
 #include <functional>
 #include <memory>
@@ -13,6 +11,8 @@
 #include <thread>
 #include <tuple>
 #include <vector>
+
+#include <gtest/gtest.h>
 
 #include "bluetooth/fake_bluetooth.h"
 #include "display/display_fixture.h"

@@ -2,24 +2,24 @@
 // so, the controls that need the service are disabled (a Refresh that can bring it back is not),
 // a request from outside fails with the caption's sentence, and no text on the page holds the
 // platform's raw words (errno texts, D-Bus names, a program's lines).
-#include <gtest/gtest.h>
-
-#include <chrono>
 #include <algorithm>
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include <gtest/gtest.h>
+
 #include "bluetooth/fake_bluetooth.h"
 #include "harness/held_workers.h"
-#include "orvo_ui/widgets/text.h"
-#include "orvo_ui/widgets/toggle.h"
 #include "harness/pane_harness.h"
 #include "harness/stub_programs.h"
 #include "network/fake_network.h"
 #include "orvo_testing/scoped_env.h"
+#include "orvo_ui/widgets/text.h"
+#include "orvo_ui/widgets/toggle.h"
 #include "panes/bluetooth/bluetooth_pane.h"
 #include "panes/display/display_pane.h"
 #include "panes/network/network_keys.h"

@@ -1,13 +1,12 @@
 // The application started offscreen: the spell-checker switches clicked on the page, and the
 // section's flips invoked from outside with the page closed and open. Each ends with the settings
 // file's "text_assistance" section holding what the switch shows; another program's key stays.
-#include <gtest/gtest.h>
 #include <signal.h>
 
 #include <filesystem>
-
 #include <string>
 
+#include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
 #include "../../door/offscreen_app.h"

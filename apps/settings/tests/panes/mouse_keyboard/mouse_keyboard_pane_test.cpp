@@ -1,7 +1,3 @@
-#include "panes/mouse_keyboard/mouse_keyboard_pane.h"
-
-#include <gtest/gtest.h>
-
 #include <algorithm>
 #include <expected>
 #include <filesystem>
@@ -9,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
 #include "catalogues/input_actions.h"
@@ -19,6 +16,7 @@
 #include "orvo_ui/widgets/dropdown.h"
 #include "orvo_ui/widgets/slider.h"
 #include "orvo_ui/widgets/text.h"
+#include "panes/mouse_keyboard/mouse_keyboard_pane.h"
 
 namespace settings::panes::mouse_keyboard {
 namespace {

@@ -1,7 +1,6 @@
 // The Mouse & Keyboard page opened while the XKB rules are a FIFO: the page is built at once, its
 // controls that need no layout work, and it says it is reading the layouts; the sources can be
 // changed once the worker answers, and a later page takes the process's catalogue without a worker.
-#include <gtest/gtest.h>
 #include <sys/stat.h>
 
 #include <algorithm>
@@ -9,6 +8,8 @@
 #include <functional>
 #include <string>
 #include <vector>
+
+#include <gtest/gtest.h>
 
 #include "harness/held_workers.h"
 #include "harness/pane_harness.h"

@@ -1,12 +1,12 @@
 #pragma once
 // A network pane on a fake machine, as the pane table mounts it, and passes that wait for what
 // they started.
-#include <gtest/gtest.h>
-
 #include <chrono>
 #include <functional>
 #include <memory>
 #include <thread>
+
+#include <gtest/gtest.h>
 
 #include "fake_network.h"
 #include "harness/pane_harness.h"

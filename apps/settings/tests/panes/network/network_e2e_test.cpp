@@ -1,6 +1,5 @@
 // The application started offscreen against the network service's stand-in on a private bus, and
 // driven from outside with the developer tool.
-#include <gtest/gtest.h>
 #include <stdlib.h>
 #include <sys/stat.h>
 
@@ -9,6 +8,8 @@
 #include <filesystem>
 #include <fstream>
 #include <thread>
+
+#include <gtest/gtest.h>
 
 #include "../../door/offscreen_app.h"
 #include "orvo_dbus/connection.h"

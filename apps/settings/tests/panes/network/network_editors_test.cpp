@@ -1,9 +1,9 @@
 // The network pane's editors and joins: each acts on a press of its key and ends in a sentence.
-#include <gtest/gtest.h>
-
 #include <atomic>
 #include <cstdlib>
+
 #include <fmt/format.h>
+#include <gtest/gtest.h>
 
 #include "mounted_pane.h"
 #include "orvo_log/log.h"

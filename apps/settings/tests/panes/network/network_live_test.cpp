@@ -1,12 +1,12 @@
 // The network page follows the service while it stays open: link states as the service reports
 // them, a join held by the service, and the service coming and going.
-#include <gtest/gtest.h>
-
 #include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <functional>
 #include <thread>
+
+#include <gtest/gtest.h>
 
 #include "mounted_pane.h"
 #include "orvo_dbus/connection.h"

@@ -1,12 +1,11 @@
 // The network page in the application started offscreen against the network service's stand-in
 // (one Wi-Fi device, two access points), opened from outside with the developer tool.
-#include <gtest/gtest.h>
-
-#include <cairo.h>
-
 #include <chrono>
 #include <csignal>
 #include <set>
+
+#include <cairo.h>
+#include <gtest/gtest.h>
 
 #include "../../door/offscreen_app.h"
 #include "orvo_dbus/connection.h"

@@ -1,7 +1,5 @@
 // The network pane's pass: handed-over operations, switches, refresh, seeding, worker replies,
 // VPN and saved-profile actions, and the secret buffers.
-#include <gtest/gtest.h>
-
 #include <algorithm>
 #include <chrono>
 #include <condition_variable>
@@ -9,10 +7,12 @@
 #include <mutex>
 #include <thread>
 
+#include <gtest/gtest.h>
+
 #include "fake_network.h"
-#include "mounted_pane.h"
 #include "harness/pane_harness.h"
 #include "lib/settings_document.h"
+#include "mounted_pane.h"
 #include "orvo_log/log.h"
 #include "panes/network/network_keys.h"
 #include "panes/network/network_pane.h"

@@ -1,10 +1,10 @@
 // The network page from the pane's state: cards, rows, texts and widget ids.
-#include <gtest/gtest.h>
-
 #include <algorithm>
 #include <chrono>
 #include <functional>
 #include <thread>
+
+#include <gtest/gtest.h>
 
 #include "mounted_pane.h"
 #include "orvo_ui/widgets/button.h"

@@ -1,12 +1,12 @@
 // The per-application notification rules of the Notifications pane: mute labels and expiries, what
 // a card's controls store in the rule, and what they never touch.
-#include <gtest/gtest.h>
-
-#include <nlohmann/json.hpp>
 #include <algorithm>
 #include <limits>
 #include <optional>
 #include <string>
+
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
 
 #include "actions/setting_key_filter.h"
 #include "harness/frame_pane.h"

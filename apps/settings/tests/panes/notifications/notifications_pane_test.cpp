@@ -1,12 +1,12 @@
 // The Notifications pane against a temporary home: its labels, what it publishes, adopts, commits
 // and saves, its delivery badge and its sound row.
-#include <gtest/gtest.h>
-
-#include <nlohmann/json.hpp>
 #include <algorithm>
 #include <functional>
 #include <optional>
 #include <string>
+
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
 
 #include "harness/frame_pane.h"
 #include "harness/pane_harness.h"

@@ -1,9 +1,9 @@
 // The device security checks against stub programs on a temporary PATH and a temporary EFI
 // variables directory.
-#include <gtest/gtest.h>
-
 #include <string>
 #include <vector>
+
+#include <gtest/gtest.h>
 
 #include "harness/pane_home.h"
 #include "harness/stub_programs.h"

@@ -1,13 +1,13 @@
 // The privacy hardware and its use stay live while the page is shown: read again on the page's
 // worker, one reading at a time, the rest of the reading kept.
-#include <gtest/gtest.h>
-
 #include <chrono>
 #include <functional>
 #include <optional>
 #include <string>
 #include <thread>
 #include <vector>
+
+#include <gtest/gtest.h>
 
 #include "harness/pane_harness.h"
 #include "harness/stub_programs.h"

@@ -1,13 +1,13 @@
 // The Device Privacy & Security page built from its readings: the privacy status of a temporary
 // sysfs root, a stub wpctl and a captured sound-server dump; the device security words; and the
 // workspace grants.
-#include <gtest/gtest.h>
-
 #include <algorithm>
 #include <fstream>
 #include <sstream>
 #include <string>
 #include <vector>
+
+#include <gtest/gtest.h>
 
 #include "harness/pane_harness.h"
 #include "harness/stub_programs.h"

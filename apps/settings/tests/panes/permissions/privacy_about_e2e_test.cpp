@@ -1,7 +1,6 @@
 // Device Privacy & Security and About end to end: the application running offscreen with stub
 // base-system programs first on PATH and the two tools they open installed in a temporary data
 // directory, driven by orvo-settings-actions.
-#include <gtest/gtest.h>
 #include <stdlib.h>
 
 #include <algorithm>
@@ -13,6 +12,8 @@
 #include <string>
 #include <thread>
 #include <vector>
+
+#include <gtest/gtest.h>
 
 #include "../../door/offscreen_app.h"
 #include "harness/stub_programs.h"

@@ -1,10 +1,11 @@
 // The workspace grants overview from fixture state files.
-#include <gtest/gtest.h>
 #include <stdlib.h>
 #include <time.h>
 
 #include <optional>
 #include <string>
+
+#include <gtest/gtest.h>
 
 #include "harness/pane_home.h"
 #include "panes/permissions/workspace_grants.h"

@@ -2,7 +2,6 @@
 // editors installed, driven by orvo-settings-actions. A choice reaches the personal-defaults file
 // and mimeapps.list before the invocation answers, whether or not Apps & Files is shown, and the
 // page opened afterwards keeps it.
-#include <gtest/gtest.h>
 #include <stdlib.h>
 
 #include <chrono>
@@ -11,6 +10,7 @@
 #include <string>
 #include <thread>
 
+#include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
 #include "../../door/offscreen_app.h"

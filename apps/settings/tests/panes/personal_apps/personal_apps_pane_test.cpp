@@ -1,21 +1,20 @@
 // The Apps & Files pane against a temporary home: the kinds and labels it offers (the same as the
 // catalogue's), what it publishes, emits, adopts and saves on each pass, and a store it cannot save.
-#include <gtest/gtest.h>
-
-#include <nlohmann/json.hpp>
-
 #include <algorithm>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
 #include "../../catalogues_lists/catalogue_fixture.h"
-#include "services/installed_apps.h"
 #include "harness/pane_harness.h"
 #include "harness/pane_home.h"
 #include "orvo_doc/document.h"
 #include "orvo_ui/widgets/dropdown.h"
 #include "panes/personal_apps/personal_apps_pane.h"
+#include "services/installed_apps.h"
 
 namespace settings::panes::personal_apps {
 namespace {

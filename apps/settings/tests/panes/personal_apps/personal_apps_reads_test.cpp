@@ -1,12 +1,13 @@
 // The Apps & Files page opened while an application entry is a FIFO: the page is built at once and
 // says it is looking for the applications; their choices come with the worker's answer.
-#include <gtest/gtest.h>
 #include <sys/stat.h>
 
 #include <algorithm>
 #include <filesystem>
 #include <functional>
 #include <string>
+
+#include <gtest/gtest.h>
 
 #include "harness/frame_pane.h"
 #include "harness/held_workers.h"

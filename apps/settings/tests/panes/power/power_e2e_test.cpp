@@ -1,11 +1,10 @@
 // The application started offscreen against the power-profile service's stand-in on a private bus,
 // and driven from outside with the developer tool.
-#include <gtest/gtest.h>
-
 #include <chrono>
 #include <csignal>
 #include <fstream>
 
+#include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
 #include "../../door/offscreen_app.h"

@@ -1,12 +1,12 @@
 // The Power page left open while the power-profile service starts and stops on a private bus: it
 // follows with no input, within two seconds each way, and claims no profile while the service is
 // missing, from the window or from outside.
-#include <gtest/gtest.h>
-
 #include <chrono>
 #include <csignal>
 #include <functional>
 #include <thread>
+
+#include <gtest/gtest.h>
 
 #include "../../door/offscreen_app.h"
 #include "harness/pane_harness.h"

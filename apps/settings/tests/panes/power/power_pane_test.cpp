@@ -1,16 +1,16 @@
 // The Power pane against a temporary home with a fake charge-cap tree and a recording dispatcher:
 // its labels, the operations it takes and how each ends, what it keeps between operations, what it
 // saves, and its page.
-#include <gtest/gtest.h>
-
 #include <algorithm>
-#include <filesystem>
 #include <chrono>
+#include <filesystem>
 #include <future>
 #include <ostream>
-#include <thread>
 #include <string>
+#include <thread>
 #include <vector>
+
+#include <gtest/gtest.h>
 
 #include "harness/pane_harness.h"
 #include "lib/settings_document.h"

@@ -1,9 +1,9 @@
 // The Power page as it is laid out: which cards and rows it shows for a machine.
-#include <gtest/gtest.h>
-
 #include <algorithm>
 #include <string>
 #include <vector>
+
+#include <gtest/gtest.h>
 
 #include "harness/pane_harness.h"
 #include "panes/power/power_pane.h"

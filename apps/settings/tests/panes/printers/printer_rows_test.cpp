@@ -1,15 +1,14 @@
 // The Printers page's rows and texts, and the page as the offscreen frame loop builds it.
-#include "panes/printers/printer_rows.h"
+#include <algorithm>
 
 #include <gtest/gtest.h>
-
-#include <algorithm>
 
 #include "fake_printing.h"
 #include "harness/pane_harness.h"
 #include "orvo_ui/widgets/badge.h"
 #include "orvo_ui/widgets/button.h"
 #include "panes/printers/printer_keys.h"
+#include "panes/printers/printer_rows.h"
 #include "panes/printers/printers_pane.h"
 
 namespace settings::panes::printers {

@@ -1,10 +1,11 @@
 // The Printers page driven from outside: a queue's removal is asked for and then confirmed, each
 // with its own action, against a stand-in printing service; and a search for printers while no
 // printing service runs fails with the page's caption.
-#include <gtest/gtest.h>
 #include <stdlib.h>
 
 #include <string>
+
+#include <gtest/gtest.h>
 
 #include "../../door/offscreen_app.h"
 #include "ipp_stand_in.h"

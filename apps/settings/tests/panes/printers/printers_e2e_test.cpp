@@ -1,10 +1,11 @@
 // The application started offscreen and driven from outside: the Printers page answers refresh
 // and discover, against a stand-in printing service and with none running.
-#include <gtest/gtest.h>
 #include <stdlib.h>
 
 #include <chrono>
 #include <string>
+
+#include <gtest/gtest.h>
 
 #include "../../door/offscreen_app.h"
 #include "ipp_stand_in.h"

@@ -1,9 +1,9 @@
 // The Printers page follows the print service while it stays open: its timed reading brings the
 // page back when the service returns and empties it when the service goes, and an outside request
 // is decided on a fresh reading, not on what the page last knew.
-#include <gtest/gtest.h>
-
 #include <algorithm>
+
+#include <gtest/gtest.h>
 
 #include "fake_printing.h"
 #include "harness/pane_harness.h"

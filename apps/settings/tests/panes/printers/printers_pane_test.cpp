@@ -1,10 +1,9 @@
-#include "panes/printers/printers_pane.h"
-
 #include <gtest/gtest.h>
 
 #include "fake_printing.h"
 #include "harness/pane_harness.h"
 #include "panes/printers/printer_keys.h"
+#include "panes/printers/printers_pane.h"
 
 namespace settings::panes::printers {
 namespace {

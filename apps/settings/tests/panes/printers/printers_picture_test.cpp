@@ -3,7 +3,6 @@
 // asserted: nothing runs out of the window or out of its box.
 #include <gtest/gtest.h>
 
-
 #include "fake_printing.h"
 #include "harness/page_picture.h"
 #include "harness/pane_harness.h"

@@ -1,10 +1,10 @@
 // The Region & formats pane against a temporary home: what it publishes, adopts, commits and saves,
 // its preview, and the narrow form of its rows.
-#include <gtest/gtest.h>
-
-#include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
+
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
 
 #include "harness/pane_harness.h"
 #include "harness/pane_home.h"

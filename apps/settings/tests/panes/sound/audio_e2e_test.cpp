@@ -1,11 +1,11 @@
 // The application started offscreen with stand-ins for the sound server's tools first on its PATH,
 // and driven from outside with the developer tool.
-#include <gtest/gtest.h>
-
 #include <chrono>
 #include <csignal>
 #include <fstream>
 #include <sstream>
+
+#include <gtest/gtest.h>
 
 #include "../../door/offscreen_app.h"
 #include "harness/stub_programs.h"

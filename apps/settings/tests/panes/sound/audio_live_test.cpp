@@ -1,14 +1,14 @@
 // The Sound page left open while the sound server starts and stops, with stand-ins for its tools
 // that answer only while a flag file says the server runs: it follows with no input, within two
 // seconds each way.
-#include <gtest/gtest.h>
-
 #include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <thread>
+
+#include <gtest/gtest.h>
 
 #include "harness/pane_harness.h"
 #include "harness/stub_programs.h"

@@ -1,10 +1,10 @@
 // Balance and mono on a sound system that cannot apply them are refused with a sentence: by the
 // checks before an operation is handed over, by the pane, and from outside with no sound server.
-#include <gtest/gtest.h>
-
 #include <chrono>
 #include <csignal>
 #include <thread>
+
+#include <gtest/gtest.h>
 
 #include "../../door/offscreen_app.h"
 #include "device_local/device_checks.h"

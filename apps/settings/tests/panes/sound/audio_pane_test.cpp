@@ -1,10 +1,10 @@
 // The sound pane: construction, the handed-over operations and how each ends, the handlers'
 // gating, streams, profiles, the speaker and microphone tests, the graph refresh and the view.
-#include <gtest/gtest.h>
-
 #include <chrono>
 #include <filesystem>
 #include <thread>
+
+#include <gtest/gtest.h>
 
 #include "fake_audio.h"
 #include "harness/pane_harness.h"

@@ -1,6 +1,5 @@
 // The application started offscreen with a cache directory of its own, driven from outside through
 // the developer tool: the cache clean-up and a free of synced files with no storage service.
-#include <gtest/gtest.h>
 #include <stdlib.h>
 
 #include <chrono>
@@ -9,6 +8,8 @@
 #include <fstream>
 #include <optional>
 #include <string>
+
+#include <gtest/gtest.h>
 
 #include "../../door/offscreen_app.h"
 #include "orvo_testing/scoped_env.h"

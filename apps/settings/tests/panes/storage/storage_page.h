@@ -1,12 +1,11 @@
 #pragma once
 // The Storage page of a pane whose measurements are in, on the stand-in storage service, built by
 // the offscreen frame loop.
-#include <gtest/gtest.h>
-
 #include <algorithm>
-#include <fmt/format.h>
-
 #include <fstream>
+
+#include <fmt/format.h>
+#include <gtest/gtest.h>
 
 #include "harness/pane_harness.h"
 #include "orvo_ui/widgets/button.h"

@@ -1,11 +1,10 @@
-#include "panes/storage/storage_pane.h"
+#include <fstream>
 
 #include <gtest/gtest.h>
 
-#include <fstream>
-
 #include "harness/pane_harness.h"
 #include "lib/settings_document.h"
+#include "panes/storage/storage_pane.h"
 #include "storage_stand_in.h"
 
 namespace settings::panes::storage {

@@ -1,11 +1,11 @@
 // The Storage page fed by the storage service stand-in, laid out with real fonts in a wide and a
 // narrow window and written to PNG files beside the test (for looking at), with the structural
 // check that can be asserted: nothing runs out of the window.
-#include <gtest/gtest.h>
-
 #include <filesystem>
 #include <fstream>
 #include <functional>
+
+#include <gtest/gtest.h>
 
 #include "harness/page_picture.h"
 #include "harness/pane_harness.h"

@@ -1,12 +1,13 @@
 // The application started offscreen against a stand-in time service: the user opens Time & date
 // from the search field, moves on the map with the keyboard and applies a zone.
-#include <gtest/gtest.h>
 #include <stdlib.h>
 #include <sys/stat.h>
 
 #include <filesystem>
 #include <fstream>
 #include <string_view>
+
+#include <gtest/gtest.h>
 
 #include "../../door/offscreen_app.h"
 #include "../harness/freeze_watch.h"

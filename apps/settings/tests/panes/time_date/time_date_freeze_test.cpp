@@ -1,12 +1,12 @@
 // The Time & date page while the time service holds a change (as it does while the user answers a
 // password prompt): the change runs on a worker, the window keeps drawing and the page says what it
 // waits for. A worker that cannot start fails what it was for; nothing runs inline instead.
-#include <gmock/gmock.h>
-#include <gtest/gtest.h>
-
 #include <atomic>
 #include <memory>
 #include <string>
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
 
 #include "harness/freeze_watch.h"
 #include "harness/held_workers.h"

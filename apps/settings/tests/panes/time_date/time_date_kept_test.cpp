@@ -1,12 +1,12 @@
 // Every zone of the installed time-zone database can be chosen from outside, also those that share
 // another zone's clocks since 1970 (Europe/Oslo) and the aliases (Etc/UTC): the application started
 // offscreen against a stand-in time service, driven by the client tool.
-#include <gtest/gtest.h>
-
 #include <csignal>
 #include <filesystem>
 #include <string>
 #include <vector>
+
+#include <gtest/gtest.h>
 
 #include "../../door/offscreen_app.h"
 #include "orvo_dbus/connection.h"

@@ -1,10 +1,10 @@
 // The Time & date page left open while the time service starts and stops on a private bus: it
 // follows with no input, within two seconds each way.
-#include <gtest/gtest.h>
-
 #include <chrono>
 #include <functional>
 #include <thread>
+
+#include <gtest/gtest.h>
 
 #include "harness/pane_harness.h"
 #include "orvo_dbus_testing/stand_in_bus.h"

@@ -1,12 +1,12 @@
 // A change the time service does not make ends Failed with the reason, and the page says so beside
 // the controls, which keep showing what the service still has.
-#include <gmock/gmock.h>
-#include <gtest/gtest.h>
-
 #include <chrono>
 #include <optional>
 #include <string>
 #include <thread>
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
 
 #include "harness/pane_harness.h"
 #include "orvo_dbus_testing/stand_in_bus.h"

@@ -1,11 +1,11 @@
 // The application started offscreen on a machine without a system bus: the Time & date page opens
 // with the caption that says the time service is missing, and a time zone asked for from outside
 // ends with that one-line sentence, never with the platform's raw words.
-#include <gtest/gtest.h>
-
 #include <csignal>
 #include <filesystem>
 #include <string>
+
+#include <gtest/gtest.h>
 
 #include "../../door/offscreen_app.h"
 #include "orvo_testing/scoped_env.h"

@@ -1,6 +1,3 @@
-#include "panes/time_date/time_date_pane.h"
-
-#include <gtest/gtest.h>
 #include <stdlib.h>
 
 #include <algorithm>
@@ -8,11 +5,14 @@
 #include <future>
 #include <thread>
 
+#include <gtest/gtest.h>
+
 #include "catalogues/section_bindings.h"
 #include "harness/pane_harness.h"
 #include "orvo_dbus_testing/stand_in_bus.h"
 #include "orvo_ui/widgets/single_child.h"
 #include "orvo_ui/widgets/toggle.h"
+#include "panes/time_date/time_date_pane.h"
 #include "panes/time_date/time_zone_map.h"
 #include "preferences/preferences_file.h"
 

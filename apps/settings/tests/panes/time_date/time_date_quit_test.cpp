@@ -1,11 +1,11 @@
 // The application quits while the time service still holds a time-zone change asked for from
 // outside: the caller hears that the outcome is not known, since the service may still apply it.
-#include <gtest/gtest.h>
-
 #include <chrono>
 #include <filesystem>
 #include <string>
 #include <thread>
+
+#include <gtest/gtest.h>
 
 #include "../../door/offscreen_app.h"
 #include "../harness/freeze_watch.h"

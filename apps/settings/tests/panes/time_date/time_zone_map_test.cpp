@@ -1,9 +1,8 @@
-#include "panes/time_date/time_zone_map.h"
-
 #include <gtest/gtest.h>
 
 #include "catalogues/section_bindings.h"
 #include "orvo_ui/text.h"
+#include "panes/time_date/time_zone_map.h"
 
 namespace settings::panes::time_date {
 namespace {

@@ -1,11 +1,11 @@
-#include "panes/time_date/zone_data.h"
-
-#include <gtest/gtest.h>
 #include <unistd.h>
 
 #include <filesystem>
 
+#include <gtest/gtest.h>
+
 #include "harness/pane_home.h"
+#include "panes/time_date/zone_data.h"
 
 namespace settings::panes::time_date {
 namespace {

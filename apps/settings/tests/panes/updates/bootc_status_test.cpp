@@ -1,8 +1,8 @@
-#include "panes/updates/bootc_status.h"
+#include <string>
 
 #include <gtest/gtest.h>
 
-#include <string>
+#include "panes/updates/bootc_status.h"
 
 namespace {
 

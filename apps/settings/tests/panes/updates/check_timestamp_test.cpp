@@ -1,6 +1,6 @@
-#include "panes/updates/check_timestamp.h"
-
 #include <gtest/gtest.h>
+
+#include "panes/updates/check_timestamp.h"
 
 namespace {
 

@@ -1,15 +1,13 @@
-#include "panes/updates/update_service.h"
-
-#include <gtest/gtest.h>
-
-#include <fmt/format.h>
-
 #include <functional>
 #include <memory>
+
+#include <fmt/format.h>
+#include <gtest/gtest.h>
 
 #include "harness/pane_home.h"
 #include "harness/stub_programs.h"
 #include "panes/updates/update_policy.h"
+#include "panes/updates/update_service.h"
 
 namespace {
 

@@ -1,18 +1,19 @@
 // The application started offscreen with stand-ins for the system's update programs, driven from
 // outside through the developer tool.
-#include <gtest/gtest.h>
 #include <stdlib.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
 #include <csignal>
 #include <filesystem>
 #include <fstream>
-#include <nlohmann/json.hpp>
 #include <sstream>
 #include <thread>
-#include <unistd.h>
+
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
 
 #include "../../door/offscreen_app.h"
 #include "harness/stub_programs.h"

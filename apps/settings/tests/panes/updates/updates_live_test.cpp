@@ -1,9 +1,9 @@
 // The Updates page left open while the firmware tool is installed and its daemon starts and stops on
 // a private bus: it follows with no input, within two seconds each way, and shows no upgrade it can
 // no longer know.
-#include <gtest/gtest.h>
-
 #include <chrono>
+
+#include <gtest/gtest.h>
 
 #include "fake_update_system.h"
 #include "harness/pane_harness.h"

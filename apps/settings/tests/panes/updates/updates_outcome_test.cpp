@@ -1,10 +1,10 @@
 // Rolling back needs an earlier image: without one the request is refused before any command runs,
 // in the pane and from outside with no system services.
-#include <gtest/gtest.h>
-
 #include <chrono>
 #include <csignal>
 #include <thread>
+
+#include <gtest/gtest.h>
 
 #include "../../door/offscreen_app.h"
 #include "fake_update_system.h"

@@ -1,16 +1,16 @@
-#include "panes/updates/updates_pane.h"
-
-#include <gtest/gtest.h>
 #include <pthread.h>
 
 #include <chrono>
 #include <filesystem>
-#include <nlohmann/json.hpp>
 #include <thread>
+
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
 
 #include "fake_update_system.h"
 #include "harness/pane_harness.h"
 #include "lib/settings_document.h"
+#include "panes/updates/updates_pane.h"
 
 namespace settings::panes::updates {
 namespace {

@@ -1,10 +1,10 @@
 // The Updates page as the widget tree shows it, built by the offscreen frame loop.
-#include <gtest/gtest.h>
-
 #include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <thread>
+
+#include <gtest/gtest.h>
 
 #include "catalogues/power_update_bindings.h"
 #include "catalogues/section_bindings.h"

@@ -1,6 +1,5 @@
 // The application started offscreen with no system bus, driven from outside through the developer
 // tool: a typed account change ends promptly with the account service's absence as its reason.
-#include <gtest/gtest.h>
 #include <stdlib.h>
 
 #include <chrono>
@@ -8,9 +7,11 @@
 #include <optional>
 #include <string>
 
+#include <gtest/gtest.h>
+
 #include "../../door/offscreen_app.h"
-#include "orvo_testing/scoped_env.h"
 #include "catalogues/queries/local_users.h"
+#include "orvo_testing/scoped_env.h"
 
 namespace settings::panes::users {
 namespace {

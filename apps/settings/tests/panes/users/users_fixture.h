@@ -1,8 +1,6 @@
 #pragma once
 // The Users pane on the shared harness, with a recording account backend, a chosen account list and
 // an identity directory of its own. Backend calls run on the pane's workers, so the record is locked.
-#include <gtest/gtest.h>
-
 #include <algorithm>
 #include <array>
 #include <atomic>
@@ -13,6 +11,8 @@
 #include <string>
 #include <thread>
 #include <vector>
+
+#include <gtest/gtest.h>
 
 #include "harness/pane_harness.h"
 #include "orvo_identity/local_identity.h"

@@ -1,10 +1,10 @@
 // The Users page follows the account service while it stays open, and claims no automatic-login
 // state the service has not given.
-#include <gtest/gtest.h>
-
 #include <chrono>
 #include <functional>
 #include <thread>
+
+#include <gtest/gtest.h>
 
 #include "orvo_dbus_testing/stand_in_bus.h"
 #include "users_fixture.h"

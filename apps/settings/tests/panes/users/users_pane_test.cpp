@@ -1,8 +1,8 @@
 // The Users pane's passes: typed operations from the shell, the account buttons, the add form and
 // the identity buttons, against a recording backend.
-#include <gtest/gtest.h>
-
 #include <future>
+
+#include <gtest/gtest.h>
 
 #include "lib/settings_document.h"
 #include "users_fixture.h"

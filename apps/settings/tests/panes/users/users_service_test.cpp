@@ -1,8 +1,8 @@
 // The pane's readings and account changes through the system's account service, against its
 // stand-in on a private bus.
-#include <gtest/gtest.h>
-
 #include <stdlib.h>
+
+#include <gtest/gtest.h>
 
 #include "account_service_stand_in.h"
 #include "harness/pane_home.h"

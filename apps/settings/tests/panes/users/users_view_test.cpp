@@ -1,9 +1,9 @@
 // The Users page as the widget tree shows it, built by the offscreen frame loop.
-#include <gtest/gtest.h>
-
 #include <algorithm>
 #include <functional>
 #include <regex>
+
+#include <gtest/gtest.h>
 
 #include "orvo_ui/widgets/badge.h"
 #include "orvo_ui/widgets/button.h"

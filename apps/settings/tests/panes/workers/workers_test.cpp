@@ -1,5 +1,4 @@
 // The shared worker bodies against stand-ins: what each reads, sends and wakes.
-#include <gtest/gtest.h>
 #include <sys/socket.h>
 #include <sys/un.h>
 #include <unistd.h>
@@ -9,6 +8,8 @@
 #include <chrono>
 #include <cstring>
 #include <thread>
+
+#include <gtest/gtest.h>
 
 #include "harness/pane_home.h"
 #include "orvo_ui/wake.h"

@@ -8,8 +8,8 @@
 // widget is dropped.
 #include <cstdint>
 #include <functional>
-#include <span>
 #include <optional>
+#include <span>
 #include <string>
 #include <vector>
 
