@@ -26,7 +26,7 @@ void BM_MouseKeyboardPageRebuild(benchmark::State& state) {
       << R"({"input": {"keyboard_layout": "de", "keyboard_layouts": ["us", "de", "fr"]},)"
       << R"( "text_assistance": {"auto_correct": false}})";
   ::setenv("XDG_CONFIG_HOME", home.c_str(), 1);
-  (void)settings::actions::system_input_queries().keyboard_layouts();
+  (void)settings::catalogues::queries::system_input_queries().keyboard_layouts();
 
   orvo_ui::TextRenderer text(orvo_ui::TextRenderer::Metrics::Fixed);
   for (auto _ : state) {

@@ -16,7 +16,7 @@
 
 namespace {
 
-using namespace settings::actions;
+using namespace settings::catalogues;
 
 constexpr std::array<std::string_view, 10> kInputToggles{
     "touchpad-natural-scroll", "mouse-natural-scroll", "tap-to-click",       "tap-drag",        "disable-while-typing",

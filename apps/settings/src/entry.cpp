@@ -20,9 +20,9 @@ void register_actions(orvo_ui::App& app) {
   // an invocation (none for a resource no section owns).
   app.prepare_request = [](std::optional<std::string_view> resource) {
     if (!resource) {
-      actions::system_query_cache().refresh(std::nullopt);
+      catalogues::queries::system_query_cache().refresh(std::nullopt);
     } else if (auto owner = settings_app::resource_owner(*resource)) {
-      actions::system_query_cache().refresh(*owner);
+      catalogues::queries::system_query_cache().refresh(*owner);
     }
   };
 }

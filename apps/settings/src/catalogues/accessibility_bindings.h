@@ -11,13 +11,13 @@
 #include "orvo_actions/binding.h"
 #include "orvo_actions/resource.h"
 
-namespace settings::actions {
+namespace settings::catalogues {
 
 // The section built once, for binding a whole page of controls: a page binds some twenty controls
 // at every layout.
 class AccessibilityBindings {
  public:
-  explicit AccessibilityBindings(const InputQueries& queries = system_input_queries());
+  explicit AccessibilityBindings(const queries::InputQueries& queries = queries::system_input_queries());
 
   std::optional<orvo_actions::ActionBinding<bool>> toggle(std::string_view action) const;
   std::optional<orvo_actions::ActionBinding<std::string>> choice(std::string_view action) const;
@@ -30,10 +30,10 @@ class AccessibilityBindings {
 
 // On/off: the accessibility toggles.
 std::optional<orvo_actions::ActionBinding<bool>> accessibility_toggle_binding(
-    std::string_view action, const InputQueries& queries = system_input_queries());
+    std::string_view action, const queries::InputQueries& queries = queries::system_input_queries());
 
 // {"choice": s}: the accessibility choices.
 std::optional<orvo_actions::ActionBinding<std::string>> accessibility_choice_binding(
-    std::string_view action, const InputQueries& queries = system_input_queries());
+    std::string_view action, const queries::InputQueries& queries = queries::system_input_queries());
 
-}  // namespace settings::actions
+}  // namespace settings::catalogues

@@ -7,7 +7,7 @@
 #include "orvo_actions/binding.h"
 #include "orvo_actions/contract.h"
 
-namespace settings::actions {
+namespace settings::catalogues {
 
 inline constexpr std::string_view kAccountResourcePrefix = "settings.account:";
 inline constexpr std::string_view kAccountResourceKind = "settings.external-account";
@@ -17,6 +17,6 @@ inline constexpr std::string_view kAccountResourceKind = "settings.external-acco
 // given id and title, and binds a button to it. None when the action cannot be built.
 std::optional<orvo_actions::ActionBinding<orvo_actions::Unit>> external_account_binding(
     std::string resource_id, std::string resource_title, std::string action_id, std::string action_title,
-    orvo_actions::OperationClass cls, const AccountOperation& operation, bool destructive);
+    orvo_actions::OperationClass cls, const actions::AccountOperation& operation, bool destructive);
 
-}  // namespace settings::actions
+}  // namespace settings::catalogues

@@ -10,13 +10,13 @@
 #include "orvo_actions/action_constructors.h"
 #include "orvo_actions/action_param.h"
 
-namespace settings::actions {
+namespace settings::catalogues {
 
 namespace {
 
 orvo_actions::ActionSpec with_settings_contract(orvo_actions::ActionSpec spec) {
   // The settings contract is well formed, so attaching it cannot be refused.
-  auto attached = orvo_actions::ActionSpec(spec).with_contract(settings_contract());
+  auto attached = orvo_actions::ActionSpec(spec).with_contract(actions::settings_contract());
   return attached ? std::move(*attached) : std::move(spec);
 }
 
@@ -36,7 +36,7 @@ orvo_actions::Resource section_shell(sections::SettingsSection section) {
 }
 
 orvo_actions::Resource section_shell(sections::SettingsSection section, std::string_view kind) {
-  return orvo_actions::Resource::make(section_resource_id(section), std::string(kind), std::string(section.title()));
+  return orvo_actions::Resource::make(actions::section_resource_id(section), std::string(kind), std::string(section.title()));
 }
 
 orvo_actions::ActionSpec setting_toggle_action(std::string id, std::string title, std::string key) {
@@ -45,7 +45,7 @@ orvo_actions::ActionSpec setting_toggle_action(std::string id, std::string title
   auto spec = orvo_actions::typed_setting_spec(
       std::move(id), std::move(title), "On or off", std::move(params),
       [key = std::move(key)](const orvo_actions::ActionArgs& args) {
-        return encode_settings_action(SettingsAction::set_setting(key, handler_support::flag(args)));
+        return actions::encode_settings_action(actions::SettingsAction::set_setting(key, actions::handler_support::flag(args)));
       });
   return with_settings_contract(std::move(spec));
 }
@@ -55,14 +55,14 @@ orvo_actions::ActionSpec setting_flip_action(std::string id, std::string_view ke
   std::string title = current ? "Turn off " : "Turn on ";
   title += label;
   auto spec = orvo_actions::flip_action_spec(
-      std::move(id), std::move(title), encode_settings_action(SettingsAction::set_setting(key, !current)),
-      [key = std::string(key)](bool value) { return encode_settings_action(SettingsAction::set_setting(key, value)); });
+      std::move(id), std::move(title), actions::encode_settings_action(actions::SettingsAction::set_setting(key, !current)),
+      [key = std::string(key)](bool value) { return actions::encode_settings_action(actions::SettingsAction::set_setting(key, value)); });
   return with_settings_contract(std::move(spec));
 }
 
 std::optional<orvo_actions::ActionBinding<bool>> bind_toggle(const orvo_actions::Resource& resource,
                                                              std::string_view action) {
-  return toggle_binding(resource, action);
+  return actions::toggle_binding(resource, action);
 }
 
 orvo_actions::Resource displays_resource_with(orvo_actions::ActionSpec action) {
@@ -76,4 +76,4 @@ orvo_actions::Resource display_output_resource(std::string_view connector, orvo_
       .with_action(std::move(action));
 }
 
-}  // namespace settings::actions
+}  // namespace settings::catalogues

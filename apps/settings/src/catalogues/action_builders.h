@@ -9,7 +9,7 @@
 #include "orvo_actions/binding.h"
 #include "orvo_actions/resource.h"
 
-namespace settings::actions {
+namespace settings::catalogues {
 
 // "On or off", class 0, one boolean parameter "value" ("Whether this setting is on"), the settings
 // contract; invoked, it sets the key to the given value.
@@ -36,4 +36,4 @@ orvo_actions::Resource display_output_resource(std::string_view connector, orvo_
 inline constexpr std::string_view kDisplayOutputPrefix = "settings.display-output:";
 inline constexpr std::string_view kDisplayOutputKind = "settings.display-output";
 
-}  // namespace settings::actions
+}  // namespace settings::catalogues

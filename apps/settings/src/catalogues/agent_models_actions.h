@@ -6,7 +6,7 @@
 #include "orvo_actions/binding.h"
 #include "orvo_actions/resource.h"
 
-namespace settings::actions {
+namespace settings::catalogues {
 
 inline constexpr std::string_view kAgentProviderPrefix = "settings.agent-provider:";
 inline constexpr std::string_view kAgentModelPrefix = "settings.agent-model:";
@@ -18,4 +18,4 @@ inline constexpr std::string_view kAgentModelsKind = "settings.agent-models";
 std::optional<orvo_actions::ActionBinding<orvo_actions::Unit>> agent_provider_unit_binding(
     const orvo_actions::Resource& agent_models, std::optional<std::string_view> provider_id, std::string_view action);
 
-}  // namespace settings::actions
+}  // namespace settings::catalogues

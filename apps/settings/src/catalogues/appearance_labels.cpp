@@ -2,7 +2,7 @@
 
 #include "preferences/setting_fields.h"
 
-namespace settings::panes::appearance {
+namespace settings::catalogues {
 
 // Both read the setting-key table, so the catalogue, the pane and the preferences file agree.
 std::string text_size_label(double scale) {
@@ -17,4 +17,4 @@ std::string ui_scale_label(double scale) {
   return preferences::stored_label(prefs, "appearance.ui_scale").value_or("100%");
 }
 
-}  // namespace settings::panes::appearance
+}  // namespace settings::catalogues

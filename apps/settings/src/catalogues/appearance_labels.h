@@ -3,7 +3,7 @@
 #include <string>
 #include <string_view>
 
-namespace settings::panes::appearance {
+namespace settings::catalogues {
 
 // The nearest of "Small" 0.85, "Default" 1.0, "Large" 1.15 and "Larger" 1.3 (the setting-key
 // table's); on equal distance the smaller one.
@@ -13,4 +13,4 @@ std::string text_size_label(double scale);
 // table's), the same way.
 std::string ui_scale_label(double scale);
 
-}  // namespace settings::panes::appearance
+}  // namespace settings::catalogues

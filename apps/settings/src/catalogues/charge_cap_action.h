@@ -6,7 +6,7 @@
 
 #include "orvo_actions/action_spec.h"
 
-namespace settings::actions {
+namespace settings::catalogues {
 
 // "set-charge-cap": one text parameter "percent" accepting each supported percentage written as
 // "<n>%", in the given order; invoked without a usable percentage it caps at `default_percent`.
@@ -15,4 +15,4 @@ namespace settings::actions {
 std::optional<orvo_actions::ActionSpec> charge_cap_action(std::span<const std::uint32_t> supported_percents,
                                                           std::uint32_t default_percent);
 
-}  // namespace settings::actions
+}  // namespace settings::catalogues

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-namespace settings::actions {
+namespace settings::catalogues {
 namespace {
 
 template <class T>
@@ -24,14 +24,14 @@ std::vector<std::string> audio_device_names(std::span<const media::audio::AudioN
   return names;
 }
 
-AudioDeviceList audio_device_list(std::span<const media::audio::AudioNode> devices) {
-  AudioDeviceList list;
+actions::AudioDeviceList audio_device_list(std::span<const media::audio::AudioNode> devices) {
+  actions::AudioDeviceList list;
   for (const auto& device : first(devices, kAudioChoiceLimit)) list.push_back({device.description, device.id});
   return list;
 }
 
-AudioProfileList available_profiles(const media::audio::AudioDevice& device) {
-  AudioProfileList profiles;
+actions::AudioProfileList available_profiles(const media::audio::AudioDevice& device) {
+  actions::AudioProfileList profiles;
   for (const auto& profile : device.profiles) {
     if (profiles.size() == kAudioChoiceLimit) break;
     if (profile.available) profiles.push_back({profile.description, profile.index});
@@ -39,14 +39,14 @@ AudioProfileList available_profiles(const media::audio::AudioDevice& device) {
   return profiles;
 }
 
-std::vector<std::string> profile_names(const AudioProfileList& profiles) {
+std::vector<std::string> profile_names(const actions::AudioProfileList& profiles) {
   std::vector<std::string> names;
   names.reserve(profiles.size());
   for (const auto& profile : profiles) names.push_back(profile.name);
   return names;
 }
 
-std::vector<std::string> device_names(const AudioDeviceList& devices) {
+std::vector<std::string> device_names(const actions::AudioDeviceList& devices) {
   std::vector<std::string> names;
   names.reserve(devices.size());
   for (const auto& device : devices) names.push_back(device.name);
@@ -104,4 +104,4 @@ std::vector<std::string> output_color_profile_choices(const settings_store::Outp
   return choices;
 }
 
-}  // namespace settings::actions
+}  // namespace settings::catalogues

@@ -14,7 +14,7 @@
 #include "media/audio.h"
 #include "settings_store/display_hardware.h"
 
-namespace settings::actions {
+namespace settings::catalogues {
 
 // At most this many devices are offered as output or input choices, and profiles per device.
 inline constexpr std::size_t kAudioChoiceLimit = 128;
@@ -42,12 +42,12 @@ std::vector<std::string> to_choices(std::span<const std::string_view> labels);
 // The names of the first 128 devices, in graph order.
 std::vector<std::string> audio_device_names(std::span<const media::audio::AudioNode> devices);
 // (name, id) of the first 128 devices, in graph order.
-AudioDeviceList audio_device_list(std::span<const media::audio::AudioNode> devices);
+actions::AudioDeviceList audio_device_list(std::span<const media::audio::AudioNode> devices);
 // The device's available profiles as (name, index), in its order, at most 128; unavailable ones
 // are skipped.
-AudioProfileList available_profiles(const media::audio::AudioDevice& device);
-std::vector<std::string> profile_names(const AudioProfileList& profiles);
-std::vector<std::string> device_names(const AudioDeviceList& devices);
+actions::AudioProfileList available_profiles(const media::audio::AudioDevice& device);
+std::vector<std::string> profile_names(const actions::AudioProfileList& profiles);
+std::vector<std::string> device_names(const actions::AudioDeviceList& devices);
 
 // Displays.
 // An output as the lists name it: its display name when it has one, else its connector.
@@ -72,4 +72,4 @@ std::vector<std::string> output_mirror_choices(std::string_view connector, std::
 // name; an id without a name is not offered.
 std::vector<std::string> output_color_profile_choices(const settings_store::OutputDescriptor& output);
 
-}  // namespace settings::actions
+}  // namespace settings::catalogues

@@ -4,19 +4,19 @@
 
 #include "actions/contracts.h"
 
-namespace settings::actions {
+namespace settings::catalogues {
 namespace {
 
 std::optional<orvo_actions::ActionSpec> device_local_action(std::string name, std::string title,
                                                             std::string_view description, std::string_view kind,
                                                             orvo_actions::ActionParam param,
-                                                            orvo_actions::ArgumentHandler handler, Tags tags) {
+                                                            orvo_actions::ArgumentHandler handler, actions::Tags tags) {
   std::vector<orvo_actions::ActionParam> params;
   params.push_back(std::move(param));
   auto spec = orvo_actions::typed_operation_spec(std::move(name), std::move(title), std::string(description),
                                                  orvo_actions::OperationClass::Effect, std::string(kind),
                                                  std::move(params), std::move(handler));
-  return std::move(spec).with_contract(operation_contract(std::move(tags)));
+  return std::move(spec).with_contract(actions::operation_contract(std::move(tags)));
 }
 
 }  // namespace
@@ -35,20 +35,20 @@ orvo_actions::ActionParam choice_param(std::vector<std::string> choices) {
 }
 
 std::optional<orvo_actions::ActionSpec> switch_action(std::string name, std::string title, std::string_view kind,
-                                                      orvo_actions::ArgumentHandler handler, Tags tags) {
+                                                      orvo_actions::ArgumentHandler handler, actions::Tags tags) {
   return device_local_action(std::move(name), std::move(title), kSwitchDescription, kind, switch_param(),
                              std::move(handler), std::move(tags));
 }
 
 std::optional<orvo_actions::ActionSpec> level_action(std::string name, std::string title, std::string_view kind,
-                                                     orvo_actions::ArgumentHandler handler, Tags tags) {
+                                                     orvo_actions::ArgumentHandler handler, actions::Tags tags) {
   return device_local_action(std::move(name), std::move(title), kLevelDescription, kind, level_param(),
                              std::move(handler), std::move(tags));
 }
 
 std::optional<orvo_actions::ActionSpec> choice_action(std::string name, std::string title, std::string_view kind,
                                                       std::vector<std::string> choices,
-                                                      orvo_actions::ArgumentHandler handler, Tags tags) {
+                                                      orvo_actions::ArgumentHandler handler, actions::Tags tags) {
   return device_local_action(std::move(name), std::move(title), kChoiceDescription, kind,
                              choice_param(std::move(choices)), std::move(handler), std::move(tags));
 }
@@ -57,4 +57,4 @@ void append_built(orvo_actions::Resource& resource, std::optional<orvo_actions::
   if (action) resource.actions.push_back(std::move(*action));
 }
 
-}  // namespace settings::actions
+}  // namespace settings::catalogues

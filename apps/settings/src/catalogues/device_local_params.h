@@ -13,7 +13,7 @@
 #include "orvo_actions/action_spec.h"
 #include "orvo_actions/resource.h"
 
-namespace settings::actions {
+namespace settings::catalogues {
 
 inline constexpr std::string_view kSwitchDescription = "On or off on this device";
 inline constexpr std::string_view kLevelDescription = "A value from 0 to 1";
@@ -28,14 +28,14 @@ orvo_actions::ActionParam choice_param(std::vector<std::string> choices);
 
 // Each is none only when the contract refuses the tags (an empty or repeated tag).
 std::optional<orvo_actions::ActionSpec> switch_action(std::string name, std::string title, std::string_view kind,
-                                                      orvo_actions::ArgumentHandler handler, Tags tags);
+                                                      orvo_actions::ArgumentHandler handler, actions::Tags tags);
 std::optional<orvo_actions::ActionSpec> level_action(std::string name, std::string title, std::string_view kind,
-                                                     orvo_actions::ArgumentHandler handler, Tags tags);
+                                                     orvo_actions::ArgumentHandler handler, actions::Tags tags);
 std::optional<orvo_actions::ActionSpec> choice_action(std::string name, std::string title, std::string_view kind,
                                                       std::vector<std::string> choices,
-                                                      orvo_actions::ArgumentHandler handler, Tags tags);
+                                                      orvo_actions::ArgumentHandler handler, actions::Tags tags);
 
 // A resource's action list grows only by the actions that were built.
 void append_built(orvo_actions::Resource& resource, std::optional<orvo_actions::ActionSpec> action);
 
-}  // namespace settings::actions
+}  // namespace settings::catalogues

@@ -12,7 +12,7 @@
 #include "orvo_actions/binding.h"
 #include "orvo_actions/resource.h"
 
-namespace settings::actions {
+namespace settings::catalogues {
 
 inline constexpr std::string_view kWorkspaceResourcePrefix = "settings.device-mesh-workspace:";
 inline constexpr std::string_view kWorkspaceResourceKind = "settings.device-mesh-workspace";
@@ -20,7 +20,7 @@ inline constexpr std::string_view kWorkspaceResourceKind = "settings.device-mesh
 // A choice of three values sent as SetRole or SetReplication; "role" is destructive.
 std::optional<orvo_actions::ActionSpec> device_mesh_choice_action(std::string id, std::string title,
                                                                   std::vector<std::string> values,
-                                                                  DeviceMeshChoice which);
+                                                                  actions::DeviceMeshChoice which);
 // An on/off switch of one local service, sent as SetService {service, enabled}.
 std::optional<orvo_actions::ActionSpec> device_mesh_service_action(std::string id, std::string title,
                                                                    std::string service);
@@ -34,6 +34,6 @@ std::optional<orvo_actions::ActionBinding<bool>> device_mesh_toggle_binding(std:
 std::optional<orvo_actions::ActionBinding<std::string>> device_mesh_choice_binding(std::string_view action);
 // "set-available" of one workspace; none when the workspace is not in the list.
 std::optional<orvo_actions::ActionBinding<bool>> workspace_available_binding(
-    std::uint64_t workspace_id, const MeshModelQueries& queries = system_mesh_model_queries());
+    std::uint64_t workspace_id, const queries::MeshModelQueries& queries = queries::system_mesh_model_queries());
 
-}  // namespace settings::actions
+}  // namespace settings::catalogues

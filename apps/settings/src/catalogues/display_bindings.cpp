@@ -4,7 +4,7 @@
 #include "catalogues/action_builders.h"
 #include "catalogues/display_output_actions.h"
 
-namespace settings::actions {
+namespace settings::catalogues {
 namespace {
 
 // A dropdown shows at most this many values.
@@ -24,11 +24,11 @@ std::optional<orvo_actions::ActionBinding<bool>> display_output_toggle_binding(s
 std::optional<orvo_actions::ActionBinding<std::string>> display_output_choice_binding(std::string_view connector,
                                                                                       std::string_view action,
                                                                                       std::vector<std::string> values) {
-  const auto which = output_choice_named(action);
+  const auto which = actions::output_choice_named(action);
   if (!which || values.empty() || values.size() > kOutputChoiceLimit) return std::nullopt;
   auto spec = output_choice_spec(std::string(connector), *which, std::move(values));
   if (!spec) return std::nullopt;
-  return choice_binding(display_output_resource(connector, std::move(*spec)), action);
+  return actions::choice_binding(display_output_resource(connector, std::move(*spec)), action);
 }
 
-}  // namespace settings::actions
+}  // namespace settings::catalogues

@@ -9,7 +9,7 @@
 
 #include "orvo_actions/binding.h"
 
-namespace settings::actions {
+namespace settings::catalogues {
 
 // "enabled", "primary", "hdr" or "vrr".
 std::optional<orvo_actions::ActionBinding<bool>> display_output_toggle_binding(std::string_view connector,
@@ -19,4 +19,4 @@ std::optional<orvo_actions::ActionBinding<std::string>> display_output_choice_bi
                                                                                       std::string_view action,
                                                                                       std::vector<std::string> values);
 
-}  // namespace settings::actions
+}  // namespace settings::catalogues

@@ -10,16 +10,16 @@
 #include "actions/display_handlers.h"
 #include "orvo_actions/action_spec.h"
 
-namespace settings::actions {
+namespace settings::catalogues {
 
 // "enabled", "primary", "hdr", "vrr".
-std::optional<OutputSwitch> output_switch_named(std::string_view name);
+std::optional<actions::OutputSwitch> output_switch_named(std::string_view name);
 
 // "Set display enabled", "Set primary display", "Set HDR", "Set variable refresh rate".
-std::optional<orvo_actions::ActionSpec> output_switch_spec(std::string connector, OutputSwitch which);
+std::optional<orvo_actions::ActionSpec> output_switch_spec(std::string connector, actions::OutputSwitch which);
 // "Set output scale", "Set output position", "Set output mirroring", "Set resolution and refresh
 // rate", "Set display orientation", "Set colour profile", offering the given values in order.
-std::optional<orvo_actions::ActionSpec> output_choice_spec(std::string connector, OutputChoice which,
+std::optional<orvo_actions::ActionSpec> output_choice_spec(std::string connector, actions::OutputChoice which,
                                                            std::vector<std::string> values);
 
-}  // namespace settings::actions
+}  // namespace settings::catalogues

@@ -2,10 +2,10 @@
 
 #include "orvo_actions/action_param.h"
 
-namespace settings::actions {
+namespace settings::catalogues {
 
-std::optional<orvo_actions::ActionSpec> with_operation_contract(orvo_actions::ActionSpec spec, Tags tags) {
-  return std::move(spec).with_contract(operation_contract(std::move(tags)));
+std::optional<orvo_actions::ActionSpec> with_operation_contract(orvo_actions::ActionSpec spec, actions::Tags tags) {
+  return std::move(spec).with_contract(actions::operation_contract(std::move(tags)));
 }
 
 orvo_actions::ActionSpec switch_spec(std::string name, std::string title, std::string_view kind,
@@ -30,4 +30,4 @@ void append_action(orvo_actions::Resource& resource, std::optional<orvo_actions:
   if (action) resource.actions.push_back(std::move(*action));
 }
 
-}  // namespace settings::actions
+}  // namespace settings::catalogues

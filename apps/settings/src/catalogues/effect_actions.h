@@ -14,10 +14,10 @@
 #include "orvo_actions/action_constructors.h"
 #include "orvo_actions/resource.h"
 
-namespace settings::actions {
+namespace settings::catalogues {
 
 // The spec with the operation contract over `tags`; none when the contract is refused.
-std::optional<orvo_actions::ActionSpec> with_operation_contract(orvo_actions::ActionSpec spec, Tags tags);
+std::optional<orvo_actions::ActionSpec> with_operation_contract(orvo_actions::ActionSpec spec, actions::Tags tags);
 
 // A device-local switch: one boolean parameter "value" described `value_description`, the
 // description "On or off on this device", class 1 under `kind`.
@@ -31,7 +31,7 @@ orvo_actions::ActionSpec choice_spec(std::string name, std::string title, std::s
                                      std::vector<std::string> choices, orvo_actions::ArgumentHandler handler);
 
 // An action that always sends `operation` under its own kind; none when it cannot be encoded.
-template <OperationEnumeration Op>
+template <actions::OperationEnumeration Op>
 std::optional<orvo_actions::ActionSpec> fixed_operation_spec(
     std::string name, std::string title, const Op& operation,
     orvo_actions::OperationClass cls = orvo_actions::OperationClass::Effect) {
@@ -44,4 +44,4 @@ std::optional<orvo_actions::ActionSpec> fixed_operation_spec(
 // Appends the action when there is one.
 void append_action(orvo_actions::Resource& resource, std::optional<orvo_actions::ActionSpec> action);
 
-}  // namespace settings::actions
+}  // namespace settings::catalogues

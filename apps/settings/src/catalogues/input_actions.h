@@ -13,7 +13,7 @@ namespace orvo_doc {
 class Document;
 }
 
-namespace settings::actions {
+namespace settings::catalogues {
 
 inline constexpr std::string_view kInputSourcePrefix = "settings.input-source:";
 inline constexpr std::string_view kInputSourceKind = "settings.input-source";
@@ -40,6 +40,6 @@ std::string compose_key_label(const preferences::InputPrefs& input);
 // in order, tags "device-local", "input". Invoked, it sends the operation `which` makes of the
 // choice, or of `current` when no choice is given. None when the contract cannot be attached.
 std::optional<orvo_actions::ActionSpec> input_choice_action(std::string id, std::string title, std::string current,
-                                                            std::vector<std::string> allowed, InputChoice which);
+                                                            std::vector<std::string> allowed, actions::InputChoice which);
 
-}  // namespace settings::actions
+}  // namespace settings::catalogues

@@ -14,7 +14,7 @@
 #include "preferences/preferences_file.h"
 #include "settings_store/settings_path.h"
 
-namespace settings::actions {
+namespace settings::catalogues {
 namespace {
 
 // What the saved preferences file looked like when a section was built from it. The file is
@@ -41,7 +41,7 @@ SavedFileStamp saved_file_stamp() {
   return stamp;
 }
 
-orvo_actions::Resource build_input_section(const InputQueries& input) {
+orvo_actions::Resource build_input_section(const queries::InputQueries& input) {
   // Only the input family is read by this section; the others answer offline.
   const CatalogueQueries& offline = offline_queries();
   const CatalogueQueries queries{offline.devices, offline.media, input, offline.lists, offline.mesh};
@@ -55,8 +55,8 @@ orvo_actions::Resource build_input_section(const InputQueries& input) {
 // section is built again only when the saved file changed, so the result is always what a fresh
 // build gives; other queries may answer differently from call to call and are never cached.
 // The section is shared, not copied: a page asks for it once per control.
-std::shared_ptr<const orvo_actions::Resource> input_section(const InputQueries& input) {
-  if (&input != &system_input_queries()) return std::make_shared<const orvo_actions::Resource>(build_input_section(input));
+std::shared_ptr<const orvo_actions::Resource> input_section(const queries::InputQueries& input) {
+  if (&input != &queries::system_input_queries()) return std::make_shared<const orvo_actions::Resource>(build_input_section(input));
   struct Cached {
     SavedFileStamp stamp;
     std::shared_ptr<const orvo_actions::Resource> section;
@@ -72,12 +72,12 @@ std::shared_ptr<const orvo_actions::Resource> input_section(const InputQueries& 
 }  // namespace
 
 std::optional<orvo_actions::ActionBinding<bool>> input_toggle_binding(std::string_view action,
-                                                                      const InputQueries& queries) {
-  return toggle_binding(*input_section(queries), action);
+                                                                      const queries::InputQueries& queries) {
+  return actions::toggle_binding(*input_section(queries), action);
 }
 
 std::optional<orvo_actions::ActionBinding<std::string>> input_choice_binding(std::string_view action,
-                                                                             const InputQueries& queries) {
+                                                                             const queries::InputQueries& queries) {
   const auto section_ptr = input_section(queries);
   const orvo_actions::Resource& section = *section_ptr;
   const orvo_actions::ActionSpec* spec = section.find_action(action);
@@ -89,22 +89,22 @@ std::optional<orvo_actions::ActionBinding<std::string>> input_choice_binding(std
       break;
     }
   }
-  return keyed_binding(section, action, std::move(key));
+  return actions::keyed_binding(section, action, std::move(key));
 }
 
 std::optional<orvo_actions::ActionBinding<double>> input_level_binding(std::string_view action,
-                                                                       const InputQueries& queries) {
-  return number_binding(*input_section(queries), action);
+                                                                       const queries::InputQueries& queries) {
+  return actions::number_binding(*input_section(queries), action);
 }
 
 std::optional<orvo_actions::ActionBinding<orvo_actions::Unit>> keyboard_source_binding(std::string_view source_id,
                                                                                       std::string_view action,
-                                                                                      const InputQueries& queries) {
+                                                                                      const queries::InputQueries& queries) {
   const auto section = input_section(queries);
   std::string id(kInputSourcePrefix);
   id += source_id;
   for (const auto& child : section->children) {
-    if (child.id == id) return unit_binding(child, action);
+    if (child.id == id) return actions::unit_binding(child, action);
   }
   return std::nullopt;
 }
@@ -119,4 +119,4 @@ std::optional<orvo_actions::Resource> find_input_source_resource(std::vector<orv
   return std::nullopt;
 }
 
-}  // namespace settings::actions
+}  // namespace settings::catalogues

@@ -3,8 +3,8 @@
 // per list, so a machine with thousands of them still gets a tree of bounded size.
 #include <cstddef>
 
-namespace settings::actions {
+namespace settings::catalogues {
 
 inline constexpr std::size_t kMaxLiveChildren = 256;
 
-}  // namespace settings::actions
+}  // namespace settings::catalogues

@@ -4,7 +4,7 @@
 #include "catalogues/action_builders.h"
 #include "catalogues/resource_tree.h"
 
-namespace settings::actions {
+namespace settings::catalogues {
 
 using sections::SettingsSection;
 
@@ -13,11 +13,11 @@ std::optional<orvo_actions::ActionBinding<bool>> power_toggle_binding(std::strin
 }
 
 std::optional<orvo_actions::ActionBinding<std::string>> power_choice_binding(std::string_view action) {
-  return choice_binding(offline_section(SettingsSection::Power), action);
+  return actions::choice_binding(offline_section(SettingsSection::Power), action);
 }
 
 std::optional<orvo_actions::ActionBinding<std::string>> update_schedule_binding() {
-  return choice_binding(offline_section(SettingsSection::Updates), "schedule");
+  return actions::choice_binding(offline_section(SettingsSection::Updates), "schedule");
 }
 
-}  // namespace settings::actions
+}  // namespace settings::catalogues

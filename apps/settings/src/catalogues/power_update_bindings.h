@@ -8,7 +8,7 @@
 
 #include "orvo_actions/binding.h"
 
-namespace settings::actions {
+namespace settings::catalogues {
 
 // The on/off binding ({"value": b}) of a Power switch ("auto_suspend").
 std::optional<orvo_actions::ActionBinding<bool>> power_toggle_binding(std::string_view action);
@@ -20,4 +20,4 @@ std::optional<orvo_actions::ActionBinding<std::string>> power_choice_binding(std
 // The choice binding of the Updates section's "schedule".
 std::optional<orvo_actions::ActionBinding<std::string>> update_schedule_binding();
 
-}  // namespace settings::actions
+}  // namespace settings::catalogues

@@ -6,7 +6,7 @@
 #include "orvo_doc/document.h"
 #include "preferences/preferences_file.h"
 
-namespace settings::actions {
+namespace settings::catalogues {
 
 namespace {
 
@@ -65,7 +65,7 @@ std::vector<orvo_actions::Resource> settings_root_resource(const orvo_doc::Docum
 
 orvo_actions::Resource build_settings_actions(SettingsSection section, const SectionInputs& inputs) {
   orvo_actions::Resource resource = section_catalogue(section, inputs);
-  orvo_actions::Resource light = section_resource(section);
+  orvo_actions::Resource light = actions::section_resource(section);
   if (!light.actions.empty()) resource.actions.insert(resource.actions.begin(), std::move(light.actions.front()));
   return resource;
 }
@@ -81,4 +81,4 @@ std::optional<orvo_actions::Resource> find_resource(orvo_actions::Resource tree,
   return std::move(*hit);
 }
 
-}  // namespace settings::actions
+}  // namespace settings::catalogues

@@ -12,7 +12,7 @@
 #include "orvo_actions/resource.h"
 #include "sections/sections.h"
 
-namespace settings::actions {
+namespace settings::catalogues {
 
 inline constexpr std::string_view kRootResourceId = "settings.root";
 inline constexpr std::string_view kRootResourceKind = "settings.root";
@@ -49,4 +49,4 @@ orvo_actions::Resource offline_section(sections::SettingsSection section,
 // The first resource of the tree, in depth-first pre-order, whose id equals `id` byte for byte.
 std::optional<orvo_actions::Resource> find_resource(orvo_actions::Resource tree, std::string_view id);
 
-}  // namespace settings::actions
+}  // namespace settings::catalogues

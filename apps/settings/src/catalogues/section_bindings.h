@@ -10,7 +10,7 @@
 
 #include "orvo_actions/binding.h"
 
-namespace settings::actions {
+namespace settings::catalogues {
 
 // Displays: "auto_brightness" and "night_light" only.
 std::optional<orvo_actions::ActionBinding<bool>> display_toggle_binding(std::string_view name);
@@ -33,4 +33,4 @@ std::optional<orvo_actions::ActionBinding<orvo_actions::Unit>> updates_unit_bind
 std::optional<orvo_actions::ActionBinding<bool>> time_date_toggle_binding(std::string_view name);
 std::optional<orvo_actions::ActionBinding<std::string>> time_date_choice_binding(std::string_view name);
 
-}  // namespace settings::actions
+}  // namespace settings::catalogues

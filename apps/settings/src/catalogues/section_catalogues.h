@@ -5,7 +5,7 @@
 #include "catalogues/section_inputs.h"
 #include "orvo_actions/resource.h"
 
-namespace settings::actions {
+namespace settings::catalogues {
 
 orvo_actions::Resource network_resource(const SectionInputs& inputs);
 orvo_actions::Resource bluetooth_resource(const SectionInputs& inputs);
@@ -28,4 +28,4 @@ orvo_actions::Resource agent_models_resource(const SectionInputs& inputs);
 orvo_actions::Resource region_formats_resource(const SectionInputs& inputs);
 orvo_actions::Resource updates_resource(const SectionInputs& inputs);
 
-}  // namespace settings::actions
+}  // namespace settings::catalogues

@@ -14,22 +14,24 @@ namespace accounts {
 struct Account;
 }
 
-namespace settings::actions {
-
+namespace settings::catalogues::queries {
 class DeviceQueries;
 class MediaQueries;
 class InputQueries;
 class ListQueries;
 class MeshModelQueries;
+}  // namespace settings::catalogues::queries
+
+namespace settings::catalogues {
 
 // One interface per family of live queries. Each family's base class answers "nothing there"
 // (no devices, no users, no applications); its system implementation reads the running machine.
 struct CatalogueQueries {
-  const DeviceQueries& devices;   // Bluetooth devices, battery charge cap
-  const MediaQueries& media;      // audio graph, display outputs
-  const InputQueries& input;      // keyboard layouts, assistive programs
-  const ListQueries& lists;       // users, applications, printers
-  const MeshModelQueries& mesh;   // device-mesh workspaces, model providers and models
+  const queries::DeviceQueries& devices;   // Bluetooth devices, battery charge cap
+  const queries::MediaQueries& media;      // audio graph, display outputs
+  const queries::InputQueries& input;      // keyboard layouts, assistive programs
+  const queries::ListQueries& lists;       // users, applications, printers
+  const queries::MeshModelQueries& mesh;   // device-mesh workspaces, model providers and models
 };
 
 // Every query answers nothing.
@@ -44,4 +46,4 @@ struct SectionInputs {
   const CatalogueQueries& queries;
 };
 
-}  // namespace settings::actions
+}  // namespace settings::catalogues

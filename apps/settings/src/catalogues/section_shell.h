@@ -5,7 +5,7 @@
 #include "orvo_actions/resource.h"
 #include "sections/sections.h"
 
-namespace settings::actions {
+namespace settings::catalogues {
 
 inline constexpr std::string_view kSectionKind = "settings.section";
 
@@ -17,4 +17,4 @@ std::string_view section_kind(sections::SettingsSection section);
 orvo_actions::Resource section_shell(sections::SettingsSection section);
 orvo_actions::Resource section_shell(sections::SettingsSection section, std::string_view kind);
 
-}  // namespace settings::actions
+}  // namespace settings::catalogues

@@ -2,7 +2,7 @@
 
 #include <array>
 
-namespace settings::panes::keyboard_shortcuts {
+namespace settings::catalogues {
 namespace {
 
 constexpr std::string_view kCycleTabs = "Cycle tabs in the focused window group";
@@ -40,4 +40,4 @@ std::vector<std::pair<std::string, std::string>> shortcut_titles() {
   return titles;
 }
 
-}  // namespace settings::panes::keyboard_shortcuts
+}  // namespace settings::catalogues

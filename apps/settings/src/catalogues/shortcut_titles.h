@@ -7,7 +7,7 @@
 #include <utility>
 #include <vector>
 
-namespace settings::panes::keyboard_shortcuts {
+namespace settings::catalogues {
 
 struct ShortcutDefinition {
   std::string_view id;
@@ -20,4 +20,4 @@ std::vector<ShortcutDefinition> shortcut_definitions();
 // (setting id, title) of each definition.
 std::vector<std::pair<std::string, std::string>> shortcut_titles();
 
-}  // namespace settings::panes::keyboard_shortcuts
+}  // namespace settings::catalogues

@@ -11,7 +11,7 @@
 #include "actions/audio_handlers.h"
 #include "orvo_actions/binding.h"
 
-namespace settings::actions {
+namespace settings::catalogues {
 
 // A button for "diagnostics", "test-left", "test-right" or "microphone-meter" (any nullary action
 // of the Sound section).
@@ -22,10 +22,10 @@ std::optional<orvo_actions::ActionBinding<bool>> sound_toggle_binding(std::strin
 std::optional<orvo_actions::ActionBinding<double>> sound_level_binding(std::string_view action);
 // The output or input device dropdown ("output-device" or "input-device") over 1 to 128 devices.
 std::optional<orvo_actions::ActionBinding<std::string>> audio_device_choice_binding(std::string_view action,
-                                                                                    AudioDeviceList devices);
+                                                                                    actions::AudioDeviceList devices);
 // The profile dropdown of one device over 1 to 128 profiles, on "settings.audio-device:<id>".
 std::optional<orvo_actions::ActionBinding<std::string>> audio_profile_binding(std::uint32_t device_id,
-                                                                              AudioProfileList profiles);
+                                                                              actions::AudioProfileList profiles);
 
 // The controls of one stream, on its playback or recording resource.
 std::optional<orvo_actions::ActionBinding<bool>> stream_mute_binding(std::uint32_t stream_id, bool playback,
@@ -35,6 +35,6 @@ std::optional<orvo_actions::ActionBinding<double>> stream_volume_binding(std::ui
 // "Default" and then the devices, of which there may be at most 127.
 std::optional<orvo_actions::ActionBinding<std::string>> stream_route_binding(std::uint32_t stream_id, bool playback,
                                                                              std::string title,
-                                                                             AudioDeviceList devices);
+                                                                             actions::AudioDeviceList devices);
 
-}  // namespace settings::actions
+}  // namespace settings::catalogues

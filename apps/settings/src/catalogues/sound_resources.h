@@ -13,7 +13,7 @@
 #include "orvo_actions/action_spec.h"
 #include "orvo_actions/resource.h"
 
-namespace settings::actions {
+namespace settings::catalogues {
 
 inline constexpr std::string_view kAudioOutputPrefix = "settings.audio-output:";
 inline constexpr std::string_view kAudioOutputKind = "settings.audio-output";
@@ -27,7 +27,7 @@ inline constexpr std::string_view kAudioRecordingPrefix = "settings.audio-record
 inline constexpr std::string_view kAudioRecordingKind = "settings.audio-recording";
 
 // "device-local", "audio" and the qualifying tag.
-Tags audio_tags(std::string_view qualifier);
+actions::Tags audio_tags(std::string_view qualifier);
 
 // A stream route offers "Default" and at most this many devices.
 inline constexpr std::size_t kStreamRouteDeviceLimit = 127;
@@ -47,23 +47,23 @@ orvo_actions::Resource audio_stream_shell(std::uint32_t stream_id, bool playback
 orvo_actions::Resource audio_device_shell(std::uint32_t device_id, std::string title);
 
 // "muted" ("Set output mute", tag "hardware") or "mono" ("Set mono output", tag "session").
-std::optional<orvo_actions::ActionSpec> sound_switch_spec(AudioSwitch which);
-std::optional<AudioSwitch> sound_switch_named(std::string_view name);
+std::optional<orvo_actions::ActionSpec> sound_switch_spec(actions::AudioSwitch which);
+std::optional<actions::AudioSwitch> sound_switch_named(std::string_view name);
 // "volume" ("Set output volume", "hardware"), "input-volume" ("Set input volume", "hardware") or
 // "balance" ("Set output balance", "session").
-std::optional<orvo_actions::ActionSpec> sound_level_spec(AudioLevel which);
-std::optional<AudioLevel> sound_level_named(std::string_view name);
+std::optional<orvo_actions::ActionSpec> sound_level_spec(actions::AudioLevel which);
+std::optional<actions::AudioLevel> sound_level_named(std::string_view name);
 // "output-device" ("Set output device") or "input-device" ("Set input device"), a choice over the
 // devices' names that selects the device of the chosen name; none for any other name.
-std::optional<orvo_actions::ActionSpec> audio_device_choice_spec(std::string_view name, AudioDeviceList devices);
+std::optional<orvo_actions::ActionSpec> audio_device_choice_spec(std::string_view name, actions::AudioDeviceList devices);
 // "profile" ("Set audio device profile"), a choice over the profiles' names of one device.
-std::optional<orvo_actions::ActionSpec> audio_profile_spec(std::uint32_t device_id, AudioProfileList profiles);
+std::optional<orvo_actions::ActionSpec> audio_profile_spec(std::uint32_t device_id, actions::AudioProfileList profiles);
 
 // The three actions of a stream, tag "live-stream". The route offers "Default" first, then the
 // names of the given devices.
 std::optional<orvo_actions::ActionSpec> stream_route_spec(std::uint32_t stream_id, bool playback,
-                                                          AudioDeviceList devices);
+                                                          actions::AudioDeviceList devices);
 std::optional<orvo_actions::ActionSpec> stream_volume_spec(std::uint32_t stream_id);
 std::optional<orvo_actions::ActionSpec> stream_mute_spec(std::uint32_t stream_id);
 
-}  // namespace settings::actions
+}  // namespace settings::catalogues

@@ -76,7 +76,7 @@ const device_local::KeyboardLayoutCatalogue& SettingsApp::keyboard_layouts() {
   // The process's one reading of the rules files, which the catalogues and the pane read too.
   if (!keyboard_layouts_) {
     keyboard_layouts_ = [] {
-      const auto layouts = actions::system_input_queries().keyboard_layouts();
+      const auto layouts = catalogues::queries::system_input_queries().keyboard_layouts();
       return std::vector<settings_store::hardware::KeyboardLayout>(layouts.begin(), layouts.end());
     };
   }

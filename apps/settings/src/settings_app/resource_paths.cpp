@@ -15,18 +15,18 @@ std::optional<sections::SettingsSection> resource_owner(std::string_view id) {
 }
 
 orvo_actions::Resource light_root_resource() {
-  auto root = orvo_actions::Resource::make(std::string(actions::kRootResourceId),
-                                           std::string(actions::kRootResourceKind), "Settings");
+  auto root = orvo_actions::Resource::make(std::string(catalogues::kRootResourceId),
+                                           std::string(catalogues::kRootResourceKind), "Settings");
   root.children.reserve(sections::SIDEBAR_ORDER.size());
   for (const sections::SettingsSection section : sections::SIDEBAR_ORDER) root.children.push_back(actions::section_resource(section));
   return root;
 }
 
-std::optional<orvo_actions::Resource> resolve_resource(std::string_view id, const actions::SectionInputs& inputs) {
-  if (id == actions::kRootResourceId) return light_root_resource();
+std::optional<orvo_actions::Resource> resolve_resource(std::string_view id, const catalogues::SectionInputs& inputs) {
+  if (id == catalogues::kRootResourceId) return light_root_resource();
   const std::optional<sections::SettingsSection> owner = resource_owner(id);
   if (!owner) return std::nullopt;
-  return actions::find_resource(actions::build_settings_actions(*owner, inputs), id);
+  return catalogues::find_resource(catalogues::build_settings_actions(*owner, inputs), id);
 }
 
 std::optional<orvo_actions::Resource> open_section_resource(const orvo_actions::ActionAddress& address) {

@@ -55,7 +55,7 @@ orvo_actions::Resource light_root_resource();
 // The resource with the id: for "settings.root" the light root; otherwise the owning section is
 // built in full (and only that section) and searched depth first. None when no section owns the id
 // or the owner's tree does not hold it.
-std::optional<orvo_actions::Resource> resolve_resource(std::string_view id, const actions::SectionInputs& inputs);
+std::optional<orvo_actions::Resource> resolve_resource(std::string_view id, const catalogues::SectionInputs& inputs);
 
 // The light resource of the section the address names, when its action is "open"; none otherwise.
 std::optional<orvo_actions::Resource> open_section_resource(const orvo_actions::ActionAddress& address);

@@ -22,12 +22,12 @@
 namespace settings::preferences {
 namespace {
 
-using actions::testing::Catalogue;
+using catalogues::testing::Catalogue;
 using Json = nlohmann::json;
 
 // The setting a published action sets when invoked without arguments: its key and value.
 std::pair<std::string, Json> invoked_setting(const orvo_actions::ActionSpec& spec) {
-  const Json payload = Json::parse(actions::testing::invoke(spec).payload);
+  const Json payload = Json::parse(catalogues::testing::invoke(spec).payload);
   const Json& set = payload.at("SetSetting");
   return {set.at("key").get<std::string>(), set.at("value")};
 }
@@ -39,11 +39,11 @@ const std::vector<std::string>* choices_of(const orvo_actions::ActionSpec& spec)
   return nullptr;
 }
 
-using Builder = orvo_actions::Resource (*)(const actions::SectionInputs&);
+using Builder = orvo_actions::Resource (*)(const catalogues::SectionInputs&);
 
 TEST(SettingFields, EveryPublishedSettingReadsBackThroughTheCatalogueAsWritten) {
-  const Builder builders[] = {actions::appearance_resource, actions::notifications_resource,
-                              actions::accessibility_resource};
+  const Builder builders[] = {catalogues::appearance_resource, catalogues::notifications_resource,
+                              catalogues::accessibility_resource};
   std::size_t checked = 0;
   for (Builder build : builders) {
     const orvo_actions::Resource section = Catalogue{}.build(build);
@@ -232,18 +232,18 @@ TEST_F(ConfigHome, RegionFormatsAreWrittenThroughToTheLocaleSectionAndTheCatalog
 
   // Without a document value the catalogue offers the stored format.
   Catalogue catalogue;
-  const auto region = catalogue.build(actions::region_formats_resource);
+  const auto region = catalogue.build(catalogues::region_formats_resource);
   EXPECT_EQ(invoked_setting(*region.find_action("currency")).second, (Json{{"Text", "EUR"}}));
   EXPECT_EQ(invoked_setting(*region.find_action("date")).second, (Json{{"Text", "European (15/03/2023)"}}));
   catalogue.put("region.date_format", "Long (15 Mar 2023)");
-  EXPECT_EQ(invoked_setting(*catalogue.build(actions::region_formats_resource).find_action("date")).second,
+  EXPECT_EQ(invoked_setting(*catalogue.build(catalogues::region_formats_resource).find_action("date")).second,
             (Json{{"Text", "Long (15 Mar 2023)"}}));
 }
 
 TEST_F(ConfigHome, TextAssistanceLivesInItsOwnSectionAndTheCatalogueReadsItBack) {
   write(kFileWithOthers);
   const auto flip_title = [](std::string_view action) {
-    return Catalogue{}.build(actions::input_resource).find_action(action)->title;
+    return Catalogue{}.build(catalogues::input_resource).find_action(action)->title;
   };
   EXPECT_EQ(stored_section_flag("text.check_spelling"), true) << "on until switched off";
   EXPECT_EQ(flip_title("spell-checking"), "Turn off spell checking while typing");

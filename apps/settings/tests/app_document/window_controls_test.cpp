@@ -51,7 +51,7 @@ class AccessibilityPage final : public orvo_ui::FlexBuilder<AccessibilityPage> {
   std::optional<orvo_actions::Resource> resource(std::string_view id) override {
     const orvo_doc::Document document;
     const preferences::Preferences prefs = preferences::load_preferences();
-    return settings_app::resolve_resource(id, {document, prefs, {}, actions::offline_queries()});
+    return settings_app::resolve_resource(id, {document, prefs, {}, catalogues::offline_queries()});
   }
 };
 
@@ -59,7 +59,7 @@ TEST_F(TemporaryConfig, AToggleClickedInTheWindowChangesTheDocumentAndTheFile) {
   orvo_ui::OffscreenBackend backend(400, 200);
   orvo_ui::App app;
   register_actions(app);
-  auto binding = actions::accessibility_toggle_binding("sticky-keys");
+  auto binding = catalogues::accessibility_toggle_binding("sticky-keys");
   ASSERT_TRUE(binding);
   orvo_ui::PublishedCell<bool> sticky(false);
   AccessibilityPage page;

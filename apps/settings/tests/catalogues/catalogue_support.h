@@ -11,22 +11,22 @@
 #include "orvo_actions/resource.h"
 #include "orvo_doc/document.h"
 
-namespace settings::actions::testing {
+namespace settings::catalogues::testing {
 
 // Device queries that answer what the test put in.
-class FakeDeviceQueries final : public DeviceQueries {
+class FakeDeviceQueries final : public queries::DeviceQueries {
  public:
-  std::vector<BluetoothDeviceEntry> devices;
-  std::optional<ChargeCapEntry> charge_cap;
+  std::vector<queries::BluetoothDeviceEntry> devices;
+  std::optional<queries::ChargeCapEntry> charge_cap;
 
-  std::vector<BluetoothDeviceEntry> bluetooth_devices() const override { return devices; }
-  std::optional<ChargeCapEntry> charge_capability() const override { return charge_cap; }
+  std::vector<queries::BluetoothDeviceEntry> bluetooth_devices() const override { return devices; }
+  std::optional<queries::ChargeCapEntry> charge_capability() const override { return charge_cap; }
 };
 
 // Section inputs over the given device queries; the other families answer nothing.
 class Inputs {
  public:
-  explicit Inputs(const DeviceQueries& devices = offline_queries().devices)
+  explicit Inputs(const queries::DeviceQueries& devices = offline_queries().devices)
       : queries_{devices, offline_queries().media, offline_queries().input, offline_queries().lists,
                  offline_queries().mesh} {}
 
@@ -58,4 +58,4 @@ inline std::vector<std::string> allowed(const orvo_actions::ActionSpec& spec, st
   return found ? found->allowed_values : std::vector<std::string>{};
 }
 
-}  // namespace settings::actions::testing
+}  // namespace settings::catalogues::testing

@@ -7,7 +7,7 @@
 #include "catalogues/resource_tree.h"
 #include "catalogues/section_catalogues.h"
 
-namespace settings::actions {
+namespace settings::catalogues {
 namespace {
 
 using orvo_actions::OperationClass;
@@ -179,7 +179,7 @@ TEST(PowerCatalogue, ChoicesOfferTheirListsAndSendTheirOwnOperation) {
 
 TEST(PowerCatalogue, AddsThePrivilegedChargeCapWhenTheBatteryOffersOne) {
   FakeDeviceQueries devices;
-  devices.charge_cap = ChargeCapEntry{{60, 80, 100}, 80};
+  devices.charge_cap = queries::ChargeCapEntry{{60, 80, 100}, 80};
   const Resource power = build_settings_actions(SettingsSection::Power, Inputs(devices).get());
   ASSERT_EQ(power.actions.size(), 13u);
   const auto& cap = power.actions.back();
@@ -199,7 +199,7 @@ TEST(PowerCatalogue, LeavesOutAChargeCapWithoutSupportedPercentages) {
   // No allowed values would mean any text is accepted as a percentage.
   EXPECT_FALSE(charge_cap_action({}, 80));
   FakeDeviceQueries devices;
-  devices.charge_cap = ChargeCapEntry{{}, 80};
+  devices.charge_cap = queries::ChargeCapEntry{{}, 80};
   EXPECT_EQ(action_names(build_settings_actions(SettingsSection::Power, Inputs(devices).get())), kPowerActions);
 }
 
@@ -221,4 +221,4 @@ TEST(PowerBindings, BindThePublishedActionsWithoutAskingTheSystem) {
 }
 
 }  // namespace
-}  // namespace settings::actions
+}  // namespace settings::catalogues

@@ -13,34 +13,34 @@
 #include "catalogues/queries/query_cache.h"
 #include "catalogues/resource_tree.h"
 
-namespace settings::actions {
+namespace settings::catalogues {
 namespace {
 
 using sections::SettingsSection;
 
 // A source that counts its reads; the Bluetooth read can be held until the test lets it go.
 struct CountingSource {
-  struct Devices final : DeviceQueries {
-    std::vector<BluetoothDeviceEntry> answer;
+  struct Devices final : queries::DeviceQueries {
+    std::vector<queries::BluetoothDeviceEntry> answer;
     mutable std::atomic<int> reads{0};
     std::latch* hold = nullptr;
-    std::vector<BluetoothDeviceEntry> bluetooth_devices() const override {
+    std::vector<queries::BluetoothDeviceEntry> bluetooth_devices() const override {
       ++reads;
       if (hold) hold->wait();
       return answer;
     }
   } devices;
-  struct Media final : MediaQueries {
+  struct Media final : queries::MediaQueries {
     mutable std::atomic<int> reads{0};
     media::audio::AudioGraph audio_graph() const override {
       ++reads;
       return {};
     }
   } media;
-  struct Lists final : ListQueries {
+  struct Lists final : queries::ListQueries {
     mutable std::atomic<int> printer_reads{0};
     mutable std::atomic<int> user_reads{0};
-    std::vector<panes::users::LocalUser> local_users() const override {
+    std::vector<queries::LocalUser> local_users() const override {
       ++user_reads;
       return {};
     }
@@ -53,11 +53,11 @@ struct CountingSource {
       return {};
     }
   } lists;
-  struct Mesh final : MeshModelQueries {
+  struct Mesh final : queries::MeshModelQueries {
     mutable std::atomic<int> reads{0};
-    std::optional<ModelSnapshot> model_snapshot() const override {
+    std::optional<queries::ModelSnapshot> model_snapshot() const override {
       ++reads;
-      return ModelSnapshot{};
+      return queries::ModelSnapshot{};
     }
   } mesh;
   CatalogueQueries queries{devices, media, offline_queries().input, lists, mesh};
@@ -68,7 +68,7 @@ struct CountingSource {
 TEST(QueryCache, SlowQueriesAreReadOnlyByARefreshOfTheSectionsThatUseThem) {
   CountingSource source;
   source.devices.answer = {{"/org/bluez/hci0/dev_AA", "Headset", true, false}};
-  QueryCache cache(source.queries);
+  queries::QueryCache cache(source.queries);
 
   // Before a refresh: nothing kept, nothing slow asked; local files are still read.
   EXPECT_TRUE(cache.queries().devices.bluetooth_devices().empty());
@@ -105,7 +105,7 @@ TEST(QueryCache, AReadNeverWaitsForARefreshInProgress) {
   source.devices.answer = {{"/org/bluez/hci0/dev_AA", "Headset", true, false}};
   std::latch release(1);
   source.devices.hold = &release;
-  QueryCache cache(source.queries);
+  queries::QueryCache cache(source.queries);
 
   auto refreshing = std::async(std::launch::async, [&] { cache.refresh(std::nullopt); });
   while (source.devices.reads == 0) std::this_thread::yield();
@@ -119,4 +119,4 @@ TEST(QueryCache, AReadNeverWaitsForARefreshInProgress) {
 }
 
 }  // namespace
-}  // namespace settings::actions
+}  // namespace settings::catalogues

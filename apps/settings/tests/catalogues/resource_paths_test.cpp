@@ -15,9 +15,9 @@
 namespace settings::settings_app {
 namespace {
 
-using actions::testing::action_names;
-using actions::testing::FakeDeviceQueries;
-using actions::testing::Inputs;
+using catalogues::testing::action_names;
+using catalogues::testing::FakeDeviceQueries;
+using catalogues::testing::Inputs;
 using Names = std::vector<std::string>;
 
 TEST(ResourcePrefixes, EachPrefixNamesItsOwningSection) {
@@ -105,7 +105,7 @@ TEST(ResolveResource, EveryChildOfTheTreeRoutesToItsOwnSection) {
   const Inputs inputs(devices);
   const ::accounts::Account account = ::accounts::Account::make("acc-1", "email");
   const orvo_doc::Document document;
-  const auto tree = actions::settings_root_resource(document, {&account, 1}, inputs.queries());
+  const auto tree = catalogues::settings_root_resource(document, {&account, 1}, inputs.queries());
   ASSERT_EQ(tree.size(), 1u);
   std::size_t checked = 0;
   std::function<void(const orvo_actions::Resource&, sections::SettingsSection)> walk = [&](const orvo_actions::Resource& r,

@@ -7,7 +7,7 @@
 #include "catalogues/resource_tree.h"
 #include "orvo_doc/document.h"
 
-namespace settings::actions {
+namespace settings::catalogues {
 namespace {
 
 using orvo_actions::OperationClass;
@@ -62,7 +62,7 @@ TEST(SettingsRoot, GivesThreeSectionsTheirOwnKindAndTwoOnlyTheirOpenAction) {
   for (const auto& [section, kind] : kinds) {
     const Resource resource = build_settings_actions(section, inputs.get());
     EXPECT_EQ(resource.kind, kind) << section.id();
-    EXPECT_EQ(resource.id, section_resource_id(section)) << section.id();
+    EXPECT_EQ(resource.id, actions::section_resource_id(section)) << section.id();
   }
   for (const SettingsSection section : {SettingsSection::Permissions, SettingsSection::About}) {
     const Resource resource = build_settings_actions(section, inputs.get());
@@ -78,7 +78,7 @@ TEST(SmallBuilders, FlipTheValueTheTreeSawAndToggleToTheArgument) {
   ASSERT_EQ(turn_on.params.size(), 1u);
   EXPECT_EQ(turn_on.params[0].name, "value");
   EXPECT_EQ(turn_on.operation_class, OperationClass::Setting);
-  EXPECT_EQ(turn_on.contract, settings_contract());
+  EXPECT_EQ(turn_on.contract, actions::settings_contract());
   EXPECT_EQ(testing::payload(turn_on), R"({"SetSetting":{"key":"notifications.do_not_disturb","value":{"Bool":true}}})");
   const auto turn_off = setting_flip_action("dnd", "notifications.do_not_disturb", true, "Do Not Disturb");
   EXPECT_EQ(turn_off.title, "Turn off Do Not Disturb");
@@ -88,7 +88,7 @@ TEST(SmallBuilders, FlipTheValueTheTreeSawAndToggleToTheArgument) {
 
   const auto toggle = setting_toggle_action("mono", "Set mono", "audio.mono");
   EXPECT_EQ(toggle.description(), "On or off");
-  EXPECT_EQ(toggle.contract, settings_contract());
+  EXPECT_EQ(toggle.contract, actions::settings_contract());
   EXPECT_EQ(testing::payload(toggle, R"({"value":true})"), R"({"SetSetting":{"key":"audio.mono","value":{"Bool":true}}})");
   EXPECT_TRUE(testing::payload(toggle).starts_with("error: "));  // "value" is required
 
@@ -145,4 +145,4 @@ TEST(FindResource, AnswersTheFoundSubtreeWhole) {
 }
 
 }  // namespace
-}  // namespace settings::actions
+}  // namespace settings::catalogues

@@ -6,7 +6,7 @@
 #include "catalogues/resource_tree.h"
 #include "catalogues/section_catalogues.h"
 
-namespace settings::actions {
+namespace settings::catalogues {
 namespace {
 
 using orvo_actions::OperationClass;
@@ -87,4 +87,4 @@ TEST(TimeDateCatalogue, SendsTheSwitchesAndAnyTimeZone) {
 }
 
 }  // namespace
-}  // namespace settings::actions
+}  // namespace settings::catalogues

@@ -9,7 +9,7 @@
 #include "catalogues/accessibility_bindings.h"
 #include "catalogues/section_catalogues.h"
 
-namespace settings::actions {
+namespace settings::catalogues {
 namespace {
 
 using orvo_actions::Resource;
@@ -213,4 +213,4 @@ TEST(AccessibilityBindings, BindOnlyWhatTheSectionPublishes) {
 }
 
 }  // namespace
-}  // namespace settings::actions
+}  // namespace settings::catalogues

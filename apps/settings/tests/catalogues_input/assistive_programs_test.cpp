@@ -8,7 +8,7 @@
 #include "catalogues/queries/assistive_programs.h"
 #include "orvo_testing/temp_dir.h"
 
-namespace settings::actions::assistive {
+namespace settings::catalogues::queries::assistive {
 namespace {
 
 using orvo_testing::TempDir;
@@ -69,4 +69,4 @@ TEST(AssistivePrograms, TheOnScreenKeyboardIsAStartableApplicationEntry) {
 }
 
 }  // namespace
-}  // namespace settings::actions::assistive
+}  // namespace settings::catalogues::queries::assistive

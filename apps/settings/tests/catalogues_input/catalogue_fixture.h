@@ -20,7 +20,7 @@ namespace settings::testing {
 
 using settings_store::hardware::KeyboardLayout;
 
-class FakeInputQueries final : public actions::InputQueries {
+class FakeInputQueries final : public catalogues::queries::InputQueries {
  public:
   std::vector<KeyboardLayout> layouts;
   bool osk = false;
@@ -32,12 +32,12 @@ class FakeInputQueries final : public actions::InputQueries {
 };
 
 // Every family answers offline but the input one.
-inline actions::CatalogueQueries queries_with(const actions::InputQueries& input) {
-  const actions::CatalogueQueries& offline = actions::offline_queries();
-  return actions::CatalogueQueries{offline.devices, offline.media, input, offline.lists, offline.mesh};
+inline catalogues::CatalogueQueries queries_with(const catalogues::queries::InputQueries& input) {
+  const catalogues::CatalogueQueries& offline = catalogues::offline_queries();
+  return catalogues::CatalogueQueries{offline.devices, offline.media, input, offline.lists, offline.mesh};
 }
 
-using actions::testing::action_names;
+using catalogues::testing::action_names;
 
 // The action of that name; fails the test when the resource has none.
 inline const orvo_actions::ActionSpec& action(const orvo_actions::Resource& resource, std::string_view name) {

@@ -12,7 +12,7 @@
 #include "orvo_runtime/system_paths.h"
 #include "orvo_testing/temp_dir.h"
 
-namespace settings::actions {
+namespace settings::catalogues {
 namespace {
 
 using orvo_actions::OperationClass;
@@ -230,4 +230,4 @@ TEST(InputBindings, BindByTheActionsOwnParameterFromTheSavedPreferences) {
 }
 
 }  // namespace
-}  // namespace settings::actions
+}  // namespace settings::catalogues

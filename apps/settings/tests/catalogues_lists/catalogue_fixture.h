@@ -18,17 +18,17 @@
 #include "orvo_doc/document.h"
 #include "preferences/records.h"
 
-namespace settings::actions::testing {
+namespace settings::catalogues::testing {
 
-class FakeLists final : public ListQueries {
+class FakeLists final : public queries::ListQueries {
  public:
-  std::vector<panes::users::LocalUser> users;
+  std::vector<queries::LocalUser> users;
   std::vector<desktop_entry::DesktopEntry> apps;
   desktop_policy::defaults::PersonalDefaults personal;
   std::vector<os_actions::printing::PrinterQueue> queues;
   std::vector<os_actions::printing::PrintJob> jobs;
 
-  std::vector<panes::users::LocalUser> local_users() const override { return users; }
+  std::vector<queries::LocalUser> local_users() const override { return users; }
   std::vector<desktop_entry::DesktopEntry> desktop_apps() const override { return apps; }
   desktop_policy::defaults::PersonalDefaults personal_defaults() const override { return personal; }
   std::vector<os_actions::printing::PrinterQueue> printer_queues() const override { return queues; }
@@ -40,10 +40,10 @@ struct Catalogue {
   preferences::Preferences preferences;
   std::vector<::accounts::Account> accounts;
   FakeLists lists;
-  DeviceQueries devices;
-  MediaQueries media;
-  InputQueries input;
-  MeshModelQueries mesh;
+  queries::DeviceQueries devices;
+  queries::MediaQueries media;
+  queries::InputQueries input;
+  queries::MeshModelQueries mesh;
 
   template <class Builder>
   orvo_actions::Resource build(Builder builder) const {
@@ -70,4 +70,4 @@ inline const orvo_actions::ActionSpec& action(const orvo_actions::Resource& reso
   return *spec;
 }
 
-}  // namespace settings::actions::testing
+}  // namespace settings::catalogues::testing

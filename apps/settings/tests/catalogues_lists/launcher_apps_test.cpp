@@ -100,7 +100,7 @@ TEST(OnScreenKeyboardWithPackages, TheKeyboardPackageNeedsAGraphicalServiceEntry
   };
   for (const Case& c : cases) {
     const std::vector<InstalledPackage> packages{c.keyboard};
-    EXPECT_EQ(actions::assistive::on_screen_keyboard_installed(packages, no_dirs), c.installed) << c.what;
+    EXPECT_EQ(catalogues::queries::assistive::on_screen_keyboard_installed(packages, no_dirs), c.installed) << c.what;
   }
 }
 

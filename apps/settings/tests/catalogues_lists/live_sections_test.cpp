@@ -5,7 +5,7 @@
 #include "catalogue_fixture.h"
 #include "catalogues/account_bindings.h"
 
-namespace settings::actions {
+namespace settings::catalogues {
 namespace {
 
 using orvo_actions::OperationClass;
@@ -15,8 +15,8 @@ using testing::action_names;
 using testing::Catalogue;
 using testing::invoke;
 
-panes::users::LocalUser user(std::string name, bool admin = false, bool signed_in = false, bool autologin = false) {
-  panes::users::LocalUser u;
+queries::LocalUser user(std::string name, bool admin = false, bool signed_in = false, bool autologin = false) {
+  queries::LocalUser u;
   u.username = name;
   u.full_name = "Full " + name;
   u.uid = 1000;
@@ -203,7 +203,7 @@ TEST(ExternalAccountsCatalogue, OnlyTheTestActionCarriesTheNetworkContract) {
 
 TEST(ExternalAccountBinding, BindsAButtonToTheOneAccountAction) {
   const auto remove = external_account_binding("settings.account:a1", "Mail", "remove", "Remove from this device",
-                                               OperationClass::Effect, AccountOperation::Remove{"a1"}, true);
+                                               OperationClass::Effect, actions::AccountOperation::Remove{"a1"}, true);
   ASSERT_TRUE(remove.has_value());
   EXPECT_EQ(remove->resource, "settings.account:a1");
   EXPECT_EQ(remove->action, "remove");
@@ -211,7 +211,7 @@ TEST(ExternalAccountBinding, BindsAButtonToTheOneAccountAction) {
   EXPECT_TRUE(remove->spec.contract.tags.empty());
 
   const auto test = external_account_binding("settings.account:a1", "Mail", "test", "Check server reachability",
-                                             OperationClass::Effect, AccountOperation::Test{"a1"}, false);
+                                             OperationClass::Effect, actions::AccountOperation::Test{"a1"}, false);
   ASSERT_TRUE(test.has_value());
   EXPECT_FALSE(test->spec.is_destructive);
   EXPECT_EQ(test->spec.contract.tags, (std::vector<std::string>{"device-local", "accounts", "network-probe"}));
@@ -221,4 +221,4 @@ TEST(ExternalAccountBinding, BindsAButtonToTheOneAccountAction) {
 }
 
 }  // namespace
-}  // namespace settings::actions
+}  // namespace settings::catalogues

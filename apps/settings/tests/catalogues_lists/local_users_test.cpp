@@ -33,15 +33,15 @@ TEST(LocalUsers, KeepsRegularLoginAccountsInFileOrder) {
       "ada:x:1000:\n"
       "admins:x:11:me\n"
       "sudo:x\n";
-  const auto users = parse_local_users(kPasswd, group, std::string("me"));
+  const auto users = catalogues::queries::parse_local_users(kPasswd, group, std::string("me"));
   ASSERT_EQ(users.size(), 3u);
-  EXPECT_EQ(users[0], (LocalUser{"ada", "Ada Lovelace", 1000, true, false, false}));
-  EXPECT_EQ(users[1], (LocalUser{"me", "me", 1003, false, true, false}));
-  EXPECT_EQ(users[2], (LocalUser{"last", "Last One", 59999, true, false, false}));
+  EXPECT_EQ(users[0], (catalogues::queries::LocalUser{"ada", "Ada Lovelace", 1000, true, false, false}));
+  EXPECT_EQ(users[1], (catalogues::queries::LocalUser{"me", "me", 1003, false, true, false}));
+  EXPECT_EQ(users[2], (catalogues::queries::LocalUser{"last", "Last One", 59999, true, false, false}));
 }
 
 TEST(LocalUsers, UnreadableGroupsMakeNobodyAnAdministrator) {
-  const auto users = parse_local_users(kPasswd, std::nullopt, std::nullopt);
+  const auto users = catalogues::queries::parse_local_users(kPasswd, std::nullopt, std::nullopt);
   ASSERT_EQ(users.size(), 3u);
   for (const auto& user : users) {
     EXPECT_FALSE(user.administrator) << user.username;
@@ -52,10 +52,10 @@ TEST(LocalUsers, UnreadableGroupsMakeNobodyAnAdministrator) {
 TEST(LocalUsers, ReadsTheAccountFilesOfAnEtcDirectory) {
   char pattern[] = "/tmp/orvo-etc-XXXXXX";
   const std::filesystem::path etc = ::mkdtemp(pattern);
-  EXPECT_TRUE(read_local_users(etc, std::nullopt).empty());  // no passwd: no accounts
+  EXPECT_TRUE(catalogues::queries::read_local_users(etc, std::nullopt).empty());  // no passwd: no accounts
   std::ofstream(etc / "passwd") << kPasswd;
   std::ofstream(etc / "group") << "sudo:x:27:ada\n";
-  const auto users = read_local_users(etc, std::string("ada"));
+  const auto users = catalogues::queries::read_local_users(etc, std::string("ada"));
   ASSERT_EQ(users.size(), 3u);
   EXPECT_TRUE(users[0].administrator);
   EXPECT_TRUE(users[0].signed_in);

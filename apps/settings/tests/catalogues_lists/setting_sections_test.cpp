@@ -6,7 +6,7 @@
 #include "catalogues/appearance_labels.h"
 #include "orvo_runtime/system_paths.h"
 
-namespace settings::actions {
+namespace settings::catalogues {
 namespace {
 
 using testing::action;
@@ -90,7 +90,7 @@ TEST(AppearanceCatalogue, DocumentValuesWinOverThePreferences) {
 TEST(AppearanceCatalogue, TextSizeLabelIsTheNearestChoice) {
   const std::pair<double, const char*> cases[] = {
       {0.5, "Small"}, {0.92, "Small"}, {0.93, "Default"}, {1.07, "Default"}, {1.2, "Large"}, {2.0, "Larger"}};
-  for (const auto& [scale, label] : cases) EXPECT_EQ(panes::appearance::text_size_label(scale), label) << scale;
+  for (const auto& [scale, label] : cases) EXPECT_EQ(catalogues::text_size_label(scale), label) << scale;
 }
 
 TEST(NotificationsCatalogue, GlobalActionsReadTheDocumentBeforeThePreferences) {
@@ -230,4 +230,4 @@ TEST(DefaultAppsCatalogue, OneChildPerHandledKindWithSortedHandlers) {
 }
 
 }  // namespace
-}  // namespace settings::actions
+}  // namespace settings::catalogues

@@ -6,7 +6,7 @@
 #include "orvo_runtime/system_paths.h"
 #include "orvo_testing/temp_dir.h"
 
-namespace settings::actions {
+namespace settings::catalogues {
 namespace {
 
 using testing::action_names;
@@ -18,8 +18,8 @@ orvo_actions::Resource agent_models(const FakeMeshQueries& mesh) {
   return build_with(mesh, [](const SectionInputs& inputs) { return agent_models_resource(inputs); });
 }
 
-ProviderEntry hosted(std::string id, bool enabled = true, std::string protocol = "anthropic") {
-  return {std::move(id), std::move(protocol), enabled, ProviderPlacement::Hosted, "Provider"};
+queries::ProviderEntry hosted(std::string id, bool enabled = true, std::string protocol = "anthropic") {
+  return {std::move(id), std::move(protocol), enabled, queries::ProviderPlacement::Hosted, "Provider"};
 }
 
 TEST(AgentModelsActions, SectionWithoutProvidersOrSnapshot) {
@@ -34,8 +34,8 @@ TEST(AgentModelsActions, SectionWithoutProvidersOrSnapshot) {
 TEST(AgentModelsActions, ProviderChildren) {
   FakeMeshQueries mesh;
   mesh.profiles = {hosted("p1"), hosted("p2", false, "openai-compatible"),
-                   {"local", "anthropic", true, ProviderPlacement::Local, "Local"},
-                   {"lan", "anthropic", true, ProviderPlacement::PrivateNetwork, "LAN"}};
+                   {"local", "anthropic", true, queries::ProviderPlacement::Local, "Local"},
+                   {"lan", "anthropic", true, queries::ProviderPlacement::PrivateNetwork, "LAN"}};
   const auto resource = agent_models(mesh);
   ASSERT_EQ(resource.children.size(), 3u);
   const auto& p1 = resource.children[0];
@@ -59,7 +59,7 @@ TEST(AgentModelsActions, ProviderChildren) {
 
 TEST(AgentModelsActions, ProviderChildrenAreCappedWithoutCountingLocalProfiles) {
   FakeMeshQueries mesh;
-  for (int i = 0; i < 10; ++i) mesh.profiles.push_back({"l" + std::to_string(i), "anthropic", true, ProviderPlacement::Local, "L"});
+  for (int i = 0; i < 10; ++i) mesh.profiles.push_back({"l" + std::to_string(i), "anthropic", true, queries::ProviderPlacement::Local, "L"});
   for (int i = 0; i < 300; ++i) mesh.profiles.push_back(hosted("h" + std::to_string(i)));
   const auto resource = agent_models(mesh);
   ASSERT_EQ(resource.children.size(), 256u);
@@ -68,23 +68,23 @@ TEST(AgentModelsActions, ProviderChildrenAreCappedWithoutCountingLocalProfiles) 
 }
 
 TEST(AgentModelsActions, AcceleratorStateGatesSetupAndInstall) {
-  const ModelRecommendation recommended{ModelFit::Good, {"pkg", "Small model", "r3"}};
+  const queries::ModelRecommendation recommended{queries::ModelFit::Good, {"pkg", "Small model", "r3"}};
   const struct {
-    std::optional<AcceleratorState> state;
-    ModelFit fit;
+    std::optional<queries::AcceleratorState> state;
+    queries::ModelFit fit;
     bool stage;
     bool install;
   } cases[] = {
-      {std::nullopt, ModelFit::Good, false, true},
-      {AcceleratorState::Available, ModelFit::Good, true, false},
-      {AcceleratorState::Error, ModelFit::Good, true, false},
-      {AcceleratorState::Staging, ModelFit::Good, false, false},
-      {AcceleratorState::Active, ModelFit::Good, false, true},
-      {AcceleratorState::Active, ModelFit::Unsupported, false, false},
+      {std::nullopt, queries::ModelFit::Good, false, true},
+      {queries::AcceleratorState::Available, queries::ModelFit::Good, true, false},
+      {queries::AcceleratorState::Error, queries::ModelFit::Good, true, false},
+      {queries::AcceleratorState::Staging, queries::ModelFit::Good, false, false},
+      {queries::AcceleratorState::Active, queries::ModelFit::Good, false, true},
+      {queries::AcceleratorState::Active, queries::ModelFit::Unsupported, false, false},
   };
   for (const auto& row : cases) {
     FakeMeshQueries mesh;
-    mesh.snapshot = ModelSnapshot{ModelRecommendation{row.fit, recommended.package}, {}, row.state};
+    mesh.snapshot = queries::ModelSnapshot{queries::ModelRecommendation{row.fit, recommended.package}, {}, row.state};
     const auto resource = agent_models(mesh);
     EXPECT_EQ(resource.find_action("stage-accelerator") != nullptr, row.stage);
     ASSERT_EQ(resource.children.size(), 1u);
@@ -101,12 +101,12 @@ TEST(AgentModelsActions, AcceleratorStateGatesSetupAndInstall) {
 
 TEST(AgentModelsActions, ModelActionsByPhase) {
   FakeMeshQueries mesh;
-  mesh.snapshot = ModelSnapshot{std::nullopt,
-                                {{{"a", "A", "1"}, ModelPhase::Downloading, false},
-                                 {{"b", "B", "1"}, ModelPhase::Installing, false},
-                                 {{"c", "C", "1"}, ModelPhase::Ready, false},
-                                 {{"d", "D", "1"}, ModelPhase::Ready, true},
-                                 {{"e", "E", "2"}, ModelPhase::Error, false}},
+  mesh.snapshot = queries::ModelSnapshot{std::nullopt,
+                                {{{"a", "A", "1"}, queries::ModelPhase::Downloading, false},
+                                 {{"b", "B", "1"}, queries::ModelPhase::Installing, false},
+                                 {{"c", "C", "1"}, queries::ModelPhase::Ready, false},
+                                 {{"d", "D", "1"}, queries::ModelPhase::Ready, true},
+                                 {{"e", "E", "2"}, queries::ModelPhase::Error, false}},
                                 std::nullopt};
   const auto resource = agent_models(mesh);
   ASSERT_EQ(resource.children.size(), 5u);
@@ -143,15 +143,15 @@ TEST(AgentModelsActions, SystemQueriesReadTheProviderConfiguration) {
                R"({"id":"b","label":" ","kind":"this-device"},)"
                R"({"id":"c","protocol":"openai-compatible","kind":"private-network"}]})");
   const system_paths::ScopedOverride paths(config.root(), config.root());
-  EXPECT_EQ(system_mesh_model_queries().provider_profiles(),
-            (std::vector<ProviderEntry>{{"a", "anthropic", false, ProviderPlacement::Hosted, "Work"},
-                                        {"b", "openai-compatible", true, ProviderPlacement::Local, "OpenAI-compatible"},
-                                        {"c", "openai-compatible", true, ProviderPlacement::PrivateNetwork,
+  EXPECT_EQ(queries::system_mesh_model_queries().provider_profiles(),
+            (std::vector<queries::ProviderEntry>{{"a", "anthropic", false, queries::ProviderPlacement::Hosted, "Work"},
+                                        {"b", "openai-compatible", true, queries::ProviderPlacement::Local, "OpenAI-compatible"},
+                                        {"c", "openai-compatible", true, queries::ProviderPlacement::PrivateNetwork,
                                          "OpenAI-compatible"}}));
 
   config.write("orvo/agent-providers.json", "{ not json");
-  EXPECT_TRUE(system_mesh_model_queries().provider_profiles().empty());
+  EXPECT_TRUE(queries::system_mesh_model_queries().provider_profiles().empty());
 }
 
 }  // namespace
-}  // namespace settings::actions
+}  // namespace settings::catalogues

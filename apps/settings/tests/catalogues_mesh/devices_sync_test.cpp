@@ -5,7 +5,7 @@
 #include "catalogues/section_catalogues.h"
 #include "mesh_fixture.h"
 
-namespace settings::actions {
+namespace settings::catalogues {
 namespace {
 
 using testing::action_names;
@@ -106,4 +106,4 @@ TEST(DevicesSyncActions, BindingsExistOnlyForPublishedNames) {
 }
 
 }  // namespace
-}  // namespace settings::actions
+}  // namespace settings::catalogues

@@ -13,15 +13,15 @@
 #include "orvo_doc/document.h"
 #include "preferences/records.h"
 
-namespace settings::actions::testing {
+namespace settings::catalogues::testing {
 
-struct FakeMeshQueries final : MeshModelQueries {
-  std::vector<MeshWorkspace> workspace_list;
-  std::vector<ProviderEntry> profiles;
-  std::optional<ModelSnapshot> snapshot;
-  std::vector<MeshWorkspace> workspaces() const override { return workspace_list; }
-  std::vector<ProviderEntry> provider_profiles() const override { return profiles; }
-  std::optional<ModelSnapshot> model_snapshot() const override { return snapshot; }
+struct FakeMeshQueries final : queries::MeshModelQueries {
+  std::vector<queries::MeshWorkspace> workspace_list;
+  std::vector<queries::ProviderEntry> profiles;
+  std::optional<queries::ModelSnapshot> snapshot;
+  std::vector<queries::MeshWorkspace> workspaces() const override { return workspace_list; }
+  std::vector<queries::ProviderEntry> provider_profiles() const override { return profiles; }
+  std::optional<queries::ModelSnapshot> model_snapshot() const override { return snapshot; }
 };
 
 template <class Builder>
@@ -40,4 +40,4 @@ inline std::string sent(const orvo_actions::ActionSpec& action, std::string_view
   return encoded->kind + " " + encoded->payload;
 }
 
-}  // namespace settings::actions::testing
+}  // namespace settings::catalogues::testing

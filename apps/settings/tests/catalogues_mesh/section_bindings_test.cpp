@@ -8,7 +8,7 @@
 #include "orvo_runtime/system_paths.h"
 #include "orvo_testing/temp_dir.h"
 
-namespace settings::actions {
+namespace settings::catalogues {
 namespace {
 
 template <class Binding>
@@ -114,4 +114,4 @@ TEST(SectionBindings, ASaveReachesTheNextBindingAtOnce) {
 }
 
 }  // namespace
-}  // namespace settings::actions
+}  // namespace settings::catalogues

@@ -4,7 +4,7 @@
 #include "catalogues/choice_lists.h"
 #include "fake_media.h"
 
-namespace settings::actions {
+namespace settings::catalogues {
 namespace {
 
 using ::testing::ElementsAre;
@@ -94,14 +94,14 @@ TEST(AudioChoiceLists, DeviceChoicesStopAfterThe128thDevice) {
   EXPECT_EQ(names.back(), "Speaker 128");
   const auto list = audio_device_list(devices);
   ASSERT_EQ(list.size(), 128u);
-  EXPECT_EQ(list.back(), (AudioDeviceEntry{"Speaker 128", 167}));
+  EXPECT_EQ(list.back(), (actions::AudioDeviceEntry{"Speaker 128", 167}));
 }
 
 TEST(AudioChoiceLists, ProfilesAreTheAvailableOnesInOrderAtMost128) {
   media::audio::AudioDevice card;
   card.profiles = {{"Off", 0, true}, {"HDMI", 1, false}, {"Analog Stereo", 4, true}};
   EXPECT_THAT(available_profiles(card),
-              ElementsAre(AudioProfileEntry{"Off", 0}, AudioProfileEntry{"Analog Stereo", 4}));
+              ElementsAre(actions::AudioProfileEntry{"Off", 0}, actions::AudioProfileEntry{"Analog Stereo", 4}));
 
   card.profiles = {{"HDMI", 1, false}, {"Pro Audio", 2, false}};
   EXPECT_TRUE(available_profiles(card).empty());
@@ -115,4 +115,4 @@ TEST(AudioChoiceLists, ProfilesAreTheAvailableOnesInOrderAtMost128) {
 }
 
 }  // namespace
-}  // namespace settings::actions
+}  // namespace settings::catalogues

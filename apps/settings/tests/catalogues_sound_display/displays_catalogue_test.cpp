@@ -6,13 +6,13 @@
 #include "catalogues/section_catalogues.h"
 #include "fake_media.h"
 
-namespace settings::actions {
+namespace settings::catalogues {
 namespace {
 
 using ::testing::ElementsAre;
 using ::testing::IsEmpty;
 using ::testing::StartsWith;
-using namespace settings::actions::testing;
+using namespace settings::catalogues::testing;
 using settings_store::OutputDescriptor;
 
 
@@ -158,4 +158,4 @@ TEST(DisplayOutputBindings, ChoicesTakeOneTo128ValuesAndChooseTheOperationByName
 }
 
 }  // namespace
-}  // namespace settings::actions
+}  // namespace settings::catalogues

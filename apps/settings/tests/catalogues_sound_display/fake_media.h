@@ -16,9 +16,9 @@
 #include "orvo_doc/document.h"
 #include "preferences/records.h"
 
-namespace settings::actions::testing {
+namespace settings::catalogues::testing {
 
-class FakeMedia final : public MediaQueries {
+class FakeMedia final : public queries::MediaQueries {
  public:
   media::audio::AudioGraph graph;
   settings_store::DisplayHardwareSnapshot snapshot;
@@ -35,10 +35,10 @@ class FakeInputs {
   SectionInputs inputs() const { return {document_, preferences_, {}, queries_}; }
 
  private:
-  DeviceQueries devices_;
-  InputQueries input_;
-  ListQueries lists_;
-  MeshModelQueries mesh_;
+  queries::DeviceQueries devices_;
+  queries::InputQueries input_;
+  queries::ListQueries lists_;
+  queries::MeshModelQueries mesh_;
   CatalogueQueries queries_{devices_, media, input_, lists_, mesh_};
   orvo_doc::Document document_;
   preferences::Preferences preferences_;
@@ -84,4 +84,4 @@ inline std::string invoke(const orvo_actions::ActionSpec& spec, std::string_view
   return built->kind + " " + built->payload;
 }
 
-}  // namespace settings::actions::testing
+}  // namespace settings::catalogues::testing

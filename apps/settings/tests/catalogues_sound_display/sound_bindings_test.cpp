@@ -4,15 +4,15 @@
 #include "catalogues/sound_bindings.h"
 #include "fake_media.h"
 
-namespace settings::actions {
+namespace settings::catalogues {
 namespace {
 
 using ::testing::ElementsAre;
 using ::testing::StartsWith;
-using namespace settings::actions::testing;
+using namespace settings::catalogues::testing;
 
-AudioDeviceList devices(std::size_t count) {
-  AudioDeviceList list;
+actions::AudioDeviceList devices(std::size_t count) {
+  actions::AudioDeviceList list;
   for (std::size_t i = 0; i < count; ++i) {
     list.push_back({"Device " + std::to_string(i + 1), static_cast<std::uint32_t>(100 + i)});
   }
@@ -77,7 +77,7 @@ TEST(SoundBindings, DeviceDropdownTakesOneTo128Devices) {
 
 TEST(SoundBindings, ProfileDropdownLivesOnTheDevicesResource) {
   EXPECT_FALSE(audio_profile_binding(42, {}));
-  AudioProfileList too_many(129, AudioProfileEntry{"Profile", 1});
+  actions::AudioProfileList too_many(129, actions::AudioProfileEntry{"Profile", 1});
   EXPECT_FALSE(audio_profile_binding(42, too_many));
 
   const auto profile = audio_profile_binding(42, {{"Off", 0}, {"Analog Stereo", 5}});
@@ -127,4 +127,4 @@ TEST(SoundBindings, StreamRouteOffersDefaultAndAtMost127Devices) {
 }
 
 }  // namespace
-}  // namespace settings::actions
+}  // namespace settings::catalogues

@@ -5,12 +5,12 @@
 #include "catalogues/section_catalogues.h"
 #include "fake_media.h"
 
-namespace settings::actions {
+namespace settings::catalogues {
 namespace {
 
 using ::testing::ElementsAre;
 using ::testing::IsEmpty;
-using namespace settings::actions::testing;
+using namespace settings::catalogues::testing;
 
 const std::vector<std::string> kSectionActions{
     "muted",     "volume",           "balance",        "mono",          "input-volume", "diagnostics",
@@ -198,4 +198,4 @@ TEST(SoundCatalogue, LiveListsAreCapped) {
 }
 
 }  // namespace
-}  // namespace settings::actions
+}  // namespace settings::catalogues

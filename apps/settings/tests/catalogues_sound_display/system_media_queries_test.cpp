@@ -14,7 +14,7 @@
 #include "fake_media.h"
 #include "orvo_runtime/system_paths.h"
 
-namespace settings::actions {
+namespace settings::catalogues {
 namespace {
 
 namespace fs = std::filesystem;
@@ -55,7 +55,7 @@ TEST_F(StandIns, ReadsTheSoundServersGraph) {
   // Only the stand-in is on PATH, so the script sticks to shell builtins.
   pw_dump(R"(echo '[{"id": 52, "type": "PipeWire:Interface:Node", "info": {"props": {"media.class": "Audio/Sink",
  "node.name": "alsa_output.analog", "node.description": "Built-in Audio"}}}]')");
-  const auto graph = system_media_queries().audio_graph();
+  const auto graph = queries::system_media_queries().audio_graph();
   ASSERT_EQ(graph.sinks.size(), 1u);
   EXPECT_EQ(graph.sinks[0].description, "Built-in Audio");
 
@@ -69,7 +69,7 @@ TEST_F(StandIns, ReadsTheSoundServersGraph) {
 TEST_F(StandIns, ASoundServerThatFailsOrTalksNonsenseGivesAnEmptyGraph) {
   for (const char* body : {"echo 'connection refused' >&2; exit 1", "echo 'not json'"}) {
     pw_dump(body);
-    const auto graph = system_media_queries().audio_graph();
+    const auto graph = queries::system_media_queries().audio_graph();
     EXPECT_THAT(graph.sinks, IsEmpty()) << body;
     EXPECT_THAT(graph.playback_streams, IsEmpty()) << body;
   }
@@ -77,13 +77,13 @@ TEST_F(StandIns, ASoundServerThatFailsOrTalksNonsenseGivesAnEmptyGraph) {
 
 TEST_F(StandIns, ReadsTheDisplaySnapshotAndGivesNoOutputsForABadOne) {
   snapshot(R"({"outputs": [{"connector": "DP-1", "display_name": "Dell U2720Q"}]})");
-  const auto outputs = system_media_queries().display_snapshot().outputs;
+  const auto outputs = queries::system_media_queries().display_snapshot().outputs;
   ASSERT_EQ(outputs.size(), 1u);
   EXPECT_EQ(outputs[0].connector, "DP-1");
 
   snapshot(R"({"outputs": [{"connector": 7}]})");
-  EXPECT_THAT(system_media_queries().display_snapshot().outputs, IsEmpty());
+  EXPECT_THAT(queries::system_media_queries().display_snapshot().outputs, IsEmpty());
 }
 
 }  // namespace
-}  // namespace settings::actions
+}  // namespace settings::catalogues

@@ -94,7 +94,7 @@ const Reader kReaders[] = {
      [](const TempHome& home) { return home.root() / "data/applications/so.orvo.osk.desktop"; },
      [] {
        const std::vector<fs::path> dirs{system_paths::system_path("/data")};
-       return settings::actions::assistive::on_screen_keyboard_installed({}, dirs) ? "installed" : "";
+       return settings::catalogues::queries::assistive::on_screen_keyboard_installed({}, dirs) ? "installed" : "";
      }},
     {"ZoneTable",
      [](const TempHome& home) {

@@ -6,7 +6,7 @@
 
 #include "orvo_actions/resource.h"
 
-namespace settings::actions::testing {
+namespace settings::catalogues::testing {
 
 inline std::vector<std::string> action_names(const orvo_actions::Resource& resource) {
   std::vector<std::string> names;
@@ -20,4 +20,4 @@ inline std::vector<std::string> child_ids(const orvo_actions::Resource& resource
   return ids;
 }
 
-}  // namespace settings::actions::testing
+}  // namespace settings::catalogues::testing

@@ -8,7 +8,7 @@
 #include "orvo_runtime/capped_read.h"
 #include "orvo_runtime/system_paths.h"
 
-namespace settings::actions::assistive {
+namespace settings::catalogues::queries::assistive {
 namespace {
 
 std::string_view trimmed(std::string_view text) {
@@ -145,4 +145,4 @@ std::vector<std::filesystem::path> data_directories() {
   return dirs;
 }
 
-}  // namespace settings::actions::assistive
+}  // namespace settings::catalogues::queries::assistive

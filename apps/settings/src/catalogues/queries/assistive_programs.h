@@ -10,7 +10,7 @@
 
 #include "launcher/registry.h"
 
-namespace settings::actions::assistive {
+namespace settings::catalogues::queries::assistive {
 
 // Whether a directory of `search_path` (a PATH value, directories separated by ":") holds a regular
 // file named `program`. Empty entries are passed over; permission bits are not looked at.
@@ -39,4 +39,4 @@ bool on_screen_keyboard_installed();
 // system root.
 std::vector<std::filesystem::path> data_directories();
 
-}  // namespace settings::actions::assistive
+}  // namespace settings::catalogues::queries::assistive

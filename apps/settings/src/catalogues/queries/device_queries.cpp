@@ -4,7 +4,7 @@
 #include "os_actions/battery.h"
 #include "os_actions/bluez.h"
 
-namespace settings::actions {
+namespace settings::catalogues::queries {
 namespace {
 
 class SystemDeviceQueries final : public DeviceQueries {
@@ -41,4 +41,4 @@ const DeviceQueries& system_device_queries() {
   return queries;
 }
 
-}  // namespace settings::actions
+}  // namespace settings::catalogues::queries

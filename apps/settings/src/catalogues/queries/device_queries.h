@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-namespace settings::actions {
+namespace settings::catalogues::queries {
 
 // What the Bluetooth catalogue reads of a device.
 struct BluetoothDeviceEntry {
@@ -39,4 +39,4 @@ class DeviceQueries {
 // /sys); one instance per process.
 const DeviceQueries& system_device_queries();
 
-}  // namespace settings::actions
+}  // namespace settings::catalogues::queries

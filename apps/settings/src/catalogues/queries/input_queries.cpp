@@ -6,7 +6,7 @@
 
 #include "catalogues/queries/assistive_programs.h"
 
-namespace settings::actions {
+namespace settings::catalogues::queries {
 namespace {
 
 // The rules files belong to the installed system and do not change while the program runs: read
@@ -48,4 +48,4 @@ const InputQueries& system_input_queries() {
 
 bool system_keyboard_layouts_read() { return layout_catalogue().read.load(std::memory_order_acquire); }
 
-}  // namespace settings::actions
+}  // namespace settings::catalogues::queries

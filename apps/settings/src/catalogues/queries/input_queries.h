@@ -7,7 +7,7 @@
 
 #include "settings_store/keyboard_layouts.h"
 
-namespace settings::actions {
+namespace settings::catalogues::queries {
 
 // Keyboard layouts and the assistive programs installed on this machine.
 class InputQueries {
@@ -32,4 +32,4 @@ const InputQueries& system_input_queries();
 // Whether the system's layout catalogue has been read, so that asking for it returns at once.
 bool system_keyboard_layouts_read();
 
-}  // namespace settings::actions
+}  // namespace settings::catalogues::queries

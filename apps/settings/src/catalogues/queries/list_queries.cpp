@@ -5,14 +5,14 @@
 
 #include "orvo_runtime/system_paths.h"
 
-namespace settings::actions {
+namespace settings::catalogues::queries {
 namespace {
 
 class SystemListQueries final : public ListQueries {
  public:
   // The account files can change while the program runs (an account added or removed here), so
   // they are read on every request; they are small.
-  std::vector<panes::users::LocalUser> local_users() const override { return panes::users::local_users(); }
+  std::vector<queries::LocalUser> local_users() const override { return queries::local_users(); }
 
   // Applications get installed and removed while the program runs: the scans are kept only until
   // one of the application or package directories changes.
@@ -43,4 +43,4 @@ const ListQueries& system_list_queries() {
   return queries;
 }
 
-}  // namespace settings::actions
+}  // namespace settings::catalogues::queries

@@ -9,14 +9,14 @@
 #include "launcher/registry.h"
 #include "os_actions/printing.h"
 
-namespace settings::actions {
+namespace settings::catalogues::queries {
 
 class ListQueries {
  public:
   virtual ~ListQueries() = default;
 
   // The regular login accounts of the machine, in the order of the account file.
-  virtual std::vector<panes::users::LocalUser> local_users() const { return {}; }
+  virtual std::vector<queries::LocalUser> local_users() const { return {}; }
   // The installed applications' desktop entries, sorted by id, hidden ones left out.
   virtual std::vector<desktop_entry::DesktopEntry> desktop_apps() const { return {}; }
   // The installed launcher packages, sorted by package id.
@@ -31,4 +31,4 @@ class ListQueries {
 // The queries against the running system; one instance per process.
 const ListQueries& system_list_queries();
 
-}  // namespace settings::actions
+}  // namespace settings::catalogues::queries

@@ -9,7 +9,7 @@
 #include "orvo_runtime/system_paths.h"
 #include "os_actions/users.h"
 
-namespace settings::panes::users {
+namespace settings::catalogues::queries {
 namespace {
 
 // Account files far beyond any real machine's are not read.
@@ -113,4 +113,4 @@ std::vector<LocalUser> local_users(const AutomaticLoginQuery& query) {
 
 std::vector<LocalUser> local_users() { return local_users(os_actions::users::automatic_login); }
 
-}  // namespace settings::panes::users
+}  // namespace settings::catalogues::queries

@@ -11,7 +11,7 @@
 
 #include "orvo_runtime/failure.h"
 
-namespace settings::panes::users {
+namespace settings::catalogues::queries {
 
 struct LocalUser {
   std::string username;
@@ -52,4 +52,4 @@ std::vector<LocalUser> local_users(const AutomaticLoginQuery& query);
 // The same with the system's account service as the query.
 std::vector<LocalUser> local_users();
 
-}  // namespace settings::panes::users
+}  // namespace settings::catalogues::queries

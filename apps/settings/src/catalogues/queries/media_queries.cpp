@@ -1,6 +1,6 @@
 #include "catalogues/queries/media_queries.h"
 
-namespace settings::actions {
+namespace settings::catalogues::queries {
 namespace {
 
 // Reads the graph with `pw-dump` and the outputs from the compositor's snapshot file (DRM when it
@@ -26,4 +26,4 @@ const MediaQueries& system_media_queries() {
   return queries;
 }
 
-}  // namespace settings::actions
+}  // namespace settings::catalogues::queries

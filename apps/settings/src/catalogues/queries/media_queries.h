@@ -4,7 +4,7 @@
 #include "media/audio.h"
 #include "settings_store/display_hardware.h"
 
-namespace settings::actions {
+namespace settings::catalogues::queries {
 
 class MediaQueries {
  public:
@@ -21,4 +21,4 @@ class MediaQueries {
 // The queries against the running system; one instance per process.
 const MediaQueries& system_media_queries();
 
-}  // namespace settings::actions
+}  // namespace settings::catalogues::queries

@@ -5,7 +5,7 @@
 #include "services/mesh_files.h"
 #include "services/model_manager.h"
 
-namespace settings::actions {
+namespace settings::catalogues::queries {
 
 namespace {
 
@@ -97,4 +97,4 @@ const MeshModelQueries& system_mesh_model_queries() {
   return queries;
 }
 
-}  // namespace settings::actions
+}  // namespace settings::catalogues::queries

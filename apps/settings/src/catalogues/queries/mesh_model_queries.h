@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-namespace settings::actions {
+namespace settings::catalogues::queries {
 
 struct MeshWorkspace {
   std::uint64_t id = 0;
@@ -72,4 +72,4 @@ class MeshModelQueries {
 // The queries against the running system; one instance per process.
 const MeshModelQueries& system_mesh_model_queries();
 
-}  // namespace settings::actions
+}  // namespace settings::catalogues::queries

@@ -11,7 +11,7 @@
 #include "catalogues/queries/media_queries.h"
 #include "catalogues/queries/mesh_model_queries.h"
 
-namespace settings::actions {
+namespace settings::catalogues::queries {
 namespace {
 
 // The values the slow queries last gave, under one lock; reads copy them out.
@@ -48,7 +48,7 @@ class KeptDevices final : public DeviceQueries {
 class KeptLists final : public ListQueries {
  public:
   KeptLists(const ListQueries& source, const Kept& kept) : source_(source), kept_(kept) {}
-  std::vector<panes::users::LocalUser> local_users() const override { return source_.local_users(); }
+  std::vector<queries::LocalUser> local_users() const override { return source_.local_users(); }
   std::vector<desktop_entry::DesktopEntry> desktop_apps() const override { return source_.desktop_apps(); }
   std::vector<launcher::registry::InstalledPackage> launcher_packages() const override {
     return source_.launcher_packages();
@@ -140,4 +140,4 @@ QueryCache& system_query_cache() {
   return *cache;
 }
 
-}  // namespace settings::actions
+}  // namespace settings::catalogues::queries

@@ -13,7 +13,7 @@
 #include "catalogues/section_inputs.h"
 #include "sections/sections.h"
 
-namespace settings::actions {
+namespace settings::catalogues::queries {
 
 class QueryCache {
  public:
@@ -39,4 +39,4 @@ class QueryCache {
 // still refreshing at exit finds it.
 QueryCache& system_query_cache();
 
-}  // namespace settings::actions
+}  // namespace settings::catalogues::queries

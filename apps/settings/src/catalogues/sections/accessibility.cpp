@@ -15,7 +15,7 @@
 #include "catalogues/section_shell.h"
 #include "preferences/setting_fields.h"
 
-namespace settings::actions {
+namespace settings::catalogues {
 namespace {
 
 using orvo_actions::Resource;
@@ -61,9 +61,9 @@ void add_choice(Resource& section, const SectionInputs& inputs, const ChoiceEntr
     if (!summary.empty()) summary += ", ";
     summary += label;
   }
-  section.actions.push_back(setting_choice_spec(std::string(entry.id), std::string(entry.title),
+  section.actions.push_back(actions::setting_choice_spec(std::string(entry.id), std::string(entry.title),
                                                 std::string(entry.key), std::move(summary), std::move(choices),
-                                                current_setting_label(inputs.document, inputs.preferences,
+                                                actions::current_setting_label(inputs.document, inputs.preferences,
                                                                       entry.key)));
 }
 
@@ -79,7 +79,7 @@ constexpr ChoiceEntry kSpeechVoice{"speech-voice", "Set screen-reader voice", "a
 }  // namespace
 
 Resource accessibility_resource(const SectionInputs& inputs) {
-  const InputQueries& programs = inputs.queries.input;
+  const queries::InputQueries& programs = inputs.queries.input;
   Resource section = section_shell(sections::SettingsSection::Accessibility);
 
   for (const auto& entry : kToggles) add_toggle(section, entry);
@@ -97,4 +97,4 @@ Resource accessibility_resource(const SectionInputs& inputs) {
   return section;
 }
 
-}  // namespace settings::actions
+}  // namespace settings::catalogues

@@ -9,7 +9,7 @@
 #include "catalogues/section_shell.h"
 #include "preferences/setting_fields.h"
 
-namespace settings::actions {
+namespace settings::catalogues {
 
 // The choices come from the setting-key table, which the pane and the write-through also use.
 using preferences::setting_choice_labels;
@@ -20,25 +20,25 @@ orvo_actions::Resource appearance_resource(const SectionInputs& inputs) {
   auto resource = section_shell(sections::SettingsSection::Appearance);
 
   // The description names six of the themes; it is what clients have always been shown.
-  resource.actions.push_back(setting_choice_spec(
+  resource.actions.push_back(actions::setting_choice_spec(
       "theme", "Set theme", "appearance.theme", "Dark, Light, Dracula, Nord, Gruvbox, Solarized",
       setting_choice_labels("appearance.theme"),
-      current_setting_label(document, prefs, "appearance.theme")));
+      actions::current_setting_label(document, prefs, "appearance.theme")));
   resource.actions.push_back(setting_flip_action("high_contrast", "appearance.high_contrast",
-                                                 current_setting_flag(document, prefs, "appearance.high_contrast"),
+                                                 actions::current_setting_flag(document, prefs, "appearance.high_contrast"),
                                                  "high contrast"));
   resource.actions.push_back(setting_flip_action("reduce_motion", "appearance.reduce_motion",
-                                                 current_setting_flag(document, prefs, "appearance.reduce_motion"),
+                                                 actions::current_setting_flag(document, prefs, "appearance.reduce_motion"),
                                                  "reduced motion"));
-  resource.actions.push_back(setting_choice_spec(
+  resource.actions.push_back(actions::setting_choice_spec(
       "text_size", "Set text size", "appearance.text_size", "Small, Default, Large, Larger",
       setting_choice_labels("appearance.text_size"),
-      current_setting_label(document, prefs, "appearance.text_size")));
-  resource.actions.push_back(setting_choice_spec("ui_scale", "Set UI scale", "appearance.ui_scale",
+      actions::current_setting_label(document, prefs, "appearance.text_size")));
+  resource.actions.push_back(actions::setting_choice_spec("ui_scale", "Set UI scale", "appearance.ui_scale",
                                                  "90%, 100%, 110%, 125%, 150%",
                                                  setting_choice_labels("appearance.ui_scale"),
-                                                 current_setting_label(document, prefs, "appearance.ui_scale")));
+                                                 actions::current_setting_label(document, prefs, "appearance.ui_scale")));
   return resource;
 }
 
-}  // namespace settings::actions
+}  // namespace settings::catalogues

@@ -12,7 +12,7 @@
 #include "orvo_actions/action_param.h"
 #include "services/installed_apps.h"
 
-namespace settings::actions {
+namespace settings::catalogues {
 namespace {
 
 using desktop_policy::defaults::AppCandidate;
@@ -28,9 +28,9 @@ orvo_actions::ActionSpec set_handler_action(std::string key, std::vector<std::st
   params.push_back(orvo_actions::ActionParam::text("choice", "Installed application").with_choices(std::move(handlers)));
   auto spec = orvo_actions::typed_setting_spec("set-handler", "Set default application",
                                                "Choose an installed application", std::move(params),
-                                               setting_choice_handler(std::move(key), std::move(current)));
+                                               actions::setting_choice_handler(std::move(key), std::move(current)));
   // The settings contract is well formed, so attaching it cannot be refused.
-  auto attached = orvo_actions::ActionSpec(spec).with_contract(settings_contract());
+  auto attached = orvo_actions::ActionSpec(spec).with_contract(actions::settings_contract());
   return attached ? std::move(*attached) : std::move(spec);
 }
 
@@ -53,7 +53,7 @@ orvo_actions::Resource default_apps_resource(const SectionInputs& inputs) {
     // Without a value in the document, the application that opens the kind now.
     const auto resolved = DefaultAppResolver::resolve(kind, candidates, personal);
     const AppCandidate* opener = resolved ? services::chosen_candidate(choices, *resolved) : nullptr;
-    std::string current = current_text(inputs.document, key, opener ? services::app_choice_label(*opener) : handlers.front());
+    std::string current = actions::current_text(inputs.document, key, opener ? services::app_choice_label(*opener) : handlers.front());
     resource.children.push_back(
         orvo_actions::Resource::make(std::string(kHandlerPrefix) + kind, std::string(kHandlerKind),
                                      ResourceKind::display_label(kind))
@@ -62,4 +62,4 @@ orvo_actions::Resource default_apps_resource(const SectionInputs& inputs) {
   return resource;
 }
 
-}  // namespace settings::actions
+}  // namespace settings::catalogues

@@ -13,7 +13,7 @@
 #include "orvo_actions/action_constructors.h"
 #include "orvo_actions/action_param.h"
 
-namespace settings::actions {
+namespace settings::catalogues {
 
 namespace {
 
@@ -49,7 +49,7 @@ constexpr std::array<ServiceEntry, 10> kContinuity{{
 constexpr std::string_view kSettingPrefix = "device_mesh.";
 
 std::optional<orvo_actions::ActionSpec> with_tags(orvo_actions::ActionSpec spec, std::vector<std::string> tags) {
-  return std::move(spec).with_contract(operation_contract(std::move(tags)));
+  return std::move(spec).with_contract(actions::operation_contract(std::move(tags)));
 }
 
 std::vector<std::string> mesh_tags() { return {"device-local", "security", "device-mesh"}; }
@@ -60,8 +60,8 @@ std::optional<orvo_actions::ActionSpec> workspace_action(std::uint64_t workspace
       orvo_actions::ActionParam::boolean("value", "Whether this workspace is available on this device"));
   return with_tags(orvo_actions::typed_operation_spec("set-available", "Set availability on this device",
                                                       "On or off on this device", orvo_actions::OperationClass::Effect,
-                                                      std::string(DeviceMeshOperation::kKind), std::move(params),
-                                                      device_mesh_workspace_handler(workspace_id)),
+                                                      std::string(actions::DeviceMeshOperation::kKind), std::move(params),
+                                                      actions::device_mesh_workspace_handler(workspace_id)),
                    {"device-local", "device-mesh", "workspace"});
 }
 
@@ -69,7 +69,7 @@ std::string workspace_resource_id(std::uint64_t workspace_id) {
   return std::string(kWorkspaceResourcePrefix) + std::to_string(workspace_id);
 }
 
-orvo_actions::Resource workspace_resource(const MeshWorkspace& workspace) {
+orvo_actions::Resource workspace_resource(const queries::MeshWorkspace& workspace) {
   auto resource = orvo_actions::Resource::make(workspace_resource_id(workspace.id), std::string(kWorkspaceResourceKind),
                                                workspace.label);
   if (auto action = workspace_action(workspace.id)) resource.actions.push_back(std::move(*action));
@@ -84,10 +84,10 @@ orvo_actions::Resource section_without_workspaces() {
   orvo_actions::Resource resource = section_shell(SettingsSection::DevicesSync);
   add(resource, device_mesh_choice_action("role", "Set device role on this device",
                                           {"Personal device", "Available while active", "Always-on server"},
-                                          DeviceMeshChoice::Role));
+                                          actions::DeviceMeshChoice::Role));
   add(resource, device_mesh_choice_action("replication", "Set local replication policy",
                                           {"On demand", "Workspace state", "Full workspace copy"},
-                                          DeviceMeshChoice::Replication));
+                                          actions::DeviceMeshChoice::Replication));
   for (const auto& service : kServices) {
     add(resource, device_mesh_service_action(std::string(service.id), std::string(service.title),
                                              std::string(service.service)));
@@ -107,14 +107,14 @@ void add_continuity(orvo_actions::Resource& resource) {
 
 std::optional<orvo_actions::ActionSpec> device_mesh_choice_action(std::string id, std::string title,
                                                                   std::vector<std::string> values,
-                                                                  DeviceMeshChoice which) {
+                                                                  actions::DeviceMeshChoice which) {
   const bool destructive = id == "role";
   std::vector<orvo_actions::ActionParam> params;
   params.push_back(orvo_actions::ActionParam::text("choice", "Device-local value").with_choices(std::move(values)));
   auto spec = orvo_actions::typed_operation_spec(std::move(id), std::move(title), "Choose a value",
                                                  orvo_actions::OperationClass::Effect,
-                                                 std::string(DeviceMeshOperation::kKind), std::move(params),
-                                                 device_mesh_choice_handler(which));
+                                                 std::string(actions::DeviceMeshOperation::kKind), std::move(params),
+                                                 actions::device_mesh_choice_handler(which));
   if (destructive) spec = std::move(spec).destructive();
   return with_tags(std::move(spec), mesh_tags());
 }
@@ -125,8 +125,8 @@ std::optional<orvo_actions::ActionSpec> device_mesh_service_action(std::string i
   params.push_back(orvo_actions::ActionParam::boolean("value", "Whether this local service is enabled"));
   return with_tags(orvo_actions::typed_operation_spec(std::move(id), std::move(title), "On or off on this device",
                                                       orvo_actions::OperationClass::Effect,
-                                                      std::string(DeviceMeshOperation::kKind), std::move(params),
-                                                      device_mesh_service_handler(std::move(service))),
+                                                      std::string(actions::DeviceMeshOperation::kKind), std::move(params),
+                                                      actions::device_mesh_service_handler(std::move(service))),
                    mesh_tags());
 }
 
@@ -153,11 +153,11 @@ std::optional<orvo_actions::ActionBinding<bool>> device_mesh_toggle_binding(std:
 }
 
 std::optional<orvo_actions::ActionBinding<std::string>> device_mesh_choice_binding(std::string_view action) {
-  return choice_binding(section_without_workspaces(), action);
+  return actions::choice_binding(section_without_workspaces(), action);
 }
 
 std::optional<orvo_actions::ActionBinding<bool>> workspace_available_binding(std::uint64_t workspace_id,
-                                                                             const MeshModelQueries& queries) {
+                                                                             const queries::MeshModelQueries& queries) {
   for (const auto& workspace : queries.workspaces()) {
     if (workspace.id != workspace_id) continue;
     return bind_toggle(workspace_resource(workspace), "set-available");
@@ -165,4 +165,4 @@ std::optional<orvo_actions::ActionBinding<bool>> workspace_available_binding(std
   return std::nullopt;
 }
 
-}  // namespace settings::actions
+}  // namespace settings::catalogues

@@ -24,7 +24,7 @@
 #include "orvo_log/log.h"
 #include "preferences/setting_fields.h"
 
-namespace settings::actions {
+namespace settings::catalogues {
 namespace {
 
 using orvo_actions::ActionParam;
@@ -40,30 +40,30 @@ constexpr std::size_t kMaxSourcesBeforeAdd = 3;
 struct SwitchEntry {
   std::string_view id;
   std::string_view title;
-  InputSwitch which;
+  actions::InputSwitch which;
 };
 
 constexpr std::array<SwitchEntry, 8> kSwitches{{
-    {"touchpad-natural-scroll", "Set touchpad natural scrolling", InputSwitch::TouchpadNaturalScroll},
-    {"mouse-natural-scroll", "Set mouse natural scrolling", InputSwitch::MouseNaturalScroll},
-    {"tap-to-click", "Set tap to click", InputSwitch::TapToClick},
-    {"tap-drag", "Set tap and drag", InputSwitch::TapDrag},
-    {"disable-while-typing", "Set disable while typing", InputSwitch::DisableWhileTyping},
-    {"middle-emulation", "Set middle-button emulation", InputSwitch::MiddleEmulation},
-    {"left-handed", "Set left-handed pointer buttons", InputSwitch::LeftHanded},
-    {"touchpad-gestures", "Set touchpad gestures", InputSwitch::TouchpadGestures},
+    {"touchpad-natural-scroll", "Set touchpad natural scrolling", actions::InputSwitch::TouchpadNaturalScroll},
+    {"mouse-natural-scroll", "Set mouse natural scrolling", actions::InputSwitch::MouseNaturalScroll},
+    {"tap-to-click", "Set tap to click", actions::InputSwitch::TapToClick},
+    {"tap-drag", "Set tap and drag", actions::InputSwitch::TapDrag},
+    {"disable-while-typing", "Set disable while typing", actions::InputSwitch::DisableWhileTyping},
+    {"middle-emulation", "Set middle-button emulation", actions::InputSwitch::MiddleEmulation},
+    {"left-handed", "Set left-handed pointer buttons", actions::InputSwitch::LeftHanded},
+    {"touchpad-gestures", "Set touchpad gestures", actions::InputSwitch::TouchpadGestures},
 }};
 
 struct LevelEntry {
   std::string_view id;
   std::string_view title;
-  InputLevel which;
+  actions::InputLevel which;
 };
 
 constexpr std::array<LevelEntry, 3> kLevels{{
-    {"touchpad-speed", "Set touchpad speed", InputLevel::TouchpadPointerSpeed},
-    {"mouse-speed", "Set mouse speed", InputLevel::MousePointerSpeed},
-    {"key-repeat", "Set key-repeat rate", InputLevel::KeyRepeat},
+    {"touchpad-speed", "Set touchpad speed", actions::InputLevel::TouchpadPointerSpeed},
+    {"mouse-speed", "Set mouse speed", actions::InputLevel::MousePointerSpeed},
+    {"key-repeat", "Set key-repeat rate", actions::InputLevel::KeyRepeat},
 }};
 
 // The compose key's labels and the XKB option names the input preferences keep.
@@ -81,7 +81,7 @@ constexpr std::string_view kComposeKeyKey = "input.compose_key";
 
 std::optional<ActionSpec> with_contract(ActionSpec spec, std::vector<std::string> tags) {
   std::string name = spec.name;
-  auto attached = std::move(spec).with_contract(operation_contract(std::move(tags)));
+  auto attached = std::move(spec).with_contract(actions::operation_contract(std::move(tags)));
   if (!attached) orvo_log::warn("input action contract refused", {{"action", name}});
   return attached;
 }
@@ -95,8 +95,8 @@ std::optional<ActionSpec> switch_action(const SwitchEntry& entry) {
   params.push_back(ActionParam::boolean("value", "Whether this local preference is enabled"));
   return with_contract(orvo_actions::typed_operation_spec(std::string(entry.id), std::string(entry.title),
                                                           "On or off on this device", OperationClass::Effect,
-                                                          std::string(InputOperation::kKind), std::move(params),
-                                                          input_switch_handler(entry.which)),
+                                                          std::string(actions::InputOperation::kKind), std::move(params),
+                                                          actions::input_switch_handler(entry.which)),
                        {"device-local", "input"});
 }
 
@@ -106,8 +106,8 @@ std::optional<ActionSpec> level_action(const LevelEntry& entry) {
                        .with_schema(nlohmann::ordered_json{{"minimum", 0.0}, {"maximum", 1.0}}));
   return with_contract(orvo_actions::typed_operation_spec(std::string(entry.id), std::string(entry.title),
                                                           "0.0 – 1.0", OperationClass::Effect,
-                                                          std::string(InputOperation::kKind), std::move(params),
-                                                          input_level_handler(entry.which)),
+                                                          std::string(actions::InputOperation::kKind), std::move(params),
+                                                          actions::input_level_handler(entry.which)),
                        {"device-local", "input"});
 }
 
@@ -126,7 +126,7 @@ std::optional<ActionSpec> active_source_action(std::span<const KeyboardLayout> c
   }
   std::string current = layout_name(catalogue, input.keyboard_layout).value_or(input.keyboard_layout);
   return input_choice_action("active-source", "Set active keyboard input source", std::move(current),
-                             std::move(names), InputChoice::ActiveSource);
+                             std::move(names), actions::InputChoice::ActiveSource);
 }
 
 // The layouts a user can still add, by name, sorted; "add-source" exists only when there is one
@@ -145,8 +145,8 @@ std::optional<ActionSpec> add_source_action(std::span<const KeyboardLayout> cata
   params.push_back(ActionParam::text("label", "Installed layout").with_choices(std::move(offered)));
   return with_contract(orvo_actions::typed_operation_spec(
                            "add-source", "Add keyboard input source", "Choose an installed keyboard layout",
-                           OperationClass::Effect, std::string(KeyboardSourceOperation::kKind), std::move(params),
-                           keyboard_source_add_handler(std::move(first))),
+                           OperationClass::Effect, std::string(actions::KeyboardSourceOperation::kKind), std::move(params),
+                           actions::keyboard_source_add_handler(std::move(first))),
                        {"device-local", "input-source"});
 }
 
@@ -157,13 +157,13 @@ Resource source_child(std::span<const KeyboardLayout> catalogue, const std::vect
                                   layout_name(catalogue, id).value_or(id));
   const auto position = static_cast<std::uint64_t>(index);
   if (index > 0) {
-    add(child, operation_spec("move-up", "Move input source up", KeyboardSourceOperation::MoveUp{position}));
+    add(child, actions::operation_spec("move-up", "Move input source up", actions::KeyboardSourceOperation::MoveUp{position}));
   }
   if (index + 1 < configured.size()) {
-    add(child, operation_spec("move-down", "Move input source down", KeyboardSourceOperation::MoveDown{position}));
+    add(child, actions::operation_spec("move-down", "Move input source down", actions::KeyboardSourceOperation::MoveDown{position}));
   }
   if (configured.size() >= 2) {
-    add(child, operation_spec("remove", "Remove input source", KeyboardSourceOperation::Remove{position}));
+    add(child, actions::operation_spec("remove", "Remove input source", actions::KeyboardSourceOperation::Remove{position}));
   }
   return child;
 }
@@ -197,13 +197,13 @@ bool text_assistance_flag(const orvo_doc::Document& document, std::string_view k
 }
 
 std::optional<ActionSpec> input_choice_action(std::string id, std::string title, std::string current,
-                                              std::vector<std::string> allowed, InputChoice which) {
+                                              std::vector<std::string> allowed, actions::InputChoice which) {
   std::vector<ActionParam> params;
   params.push_back(ActionParam::text("choice", "Device-local input value").with_choices(std::move(allowed)));
   return with_contract(orvo_actions::typed_operation_spec(std::move(id), std::move(title), "Choose an input preference",
-                                                          OperationClass::Effect, std::string(InputOperation::kKind),
+                                                          OperationClass::Effect, std::string(actions::InputOperation::kKind),
                                                           std::move(params),
-                                                          input_choice_handler(which, std::move(current))),
+                                                          actions::input_choice_handler(which, std::move(current))),
                        {"device-local", "input"});
 }
 
@@ -214,13 +214,13 @@ Resource input_resource(const SectionInputs& inputs) {
   for (const auto& entry : kLevels) add(section, level_action(entry));
 
   add(section, input_choice_action("acceleration-profile", "Set pointer acceleration profile",
-                                   current_text(inputs.document, kAccelerationProfileKey,
+                                   actions::current_text(inputs.document, kAccelerationProfileKey,
                                                 acceleration_profile_label(input)),
-                                   {"Adaptive", "Flat"}, InputChoice::AccelerationProfile));
+                                   {"Adaptive", "Flat"}, actions::InputChoice::AccelerationProfile));
   add(section, input_choice_action("compose-key", "Set compose key",
-                                   current_text(inputs.document, kComposeKeyKey, compose_key_label(input)),
+                                   actions::current_text(inputs.document, kComposeKeyKey, compose_key_label(input)),
                                    {"Disabled", "Right Alt", "Menu", "Caps Lock", "Right Super", "Left Super"},
-                                   InputChoice::ComposeKey));
+                                   actions::InputChoice::ComposeKey));
 
   section.actions.push_back(spell_checking_action(text_assistance_flag(inputs.document, kCheckSpellingKey)));
   section.actions.push_back(auto_correct_action(text_assistance_flag(inputs.document, kAutoCorrectKey)));
@@ -236,4 +236,4 @@ Resource input_resource(const SectionInputs& inputs) {
   return section;
 }
 
-}  // namespace settings::actions
+}  // namespace settings::catalogues

@@ -13,7 +13,7 @@
 #include "orvo_actions/action_param.h"
 #include "preferences/setting_fields.h"
 
-namespace settings::actions {
+namespace settings::catalogues {
 namespace {
 
 constexpr std::string_view kShortcutPrefix = "shortcuts.";
@@ -30,9 +30,9 @@ orvo_actions::ActionSpec shortcut_action(const std::string& setting_id, const st
   std::vector<orvo_actions::ActionParam> params;
   params.push_back(orvo_actions::ActionParam::text("choice", "Shortcut"));
   auto spec = orvo_actions::typed_setting_spec(shortcut_action_id(setting_id), "Set " + title + " shortcut",
-                                               "e.g. Super+K", std::move(params), setting_text_handler(setting_id));
+                                               "e.g. Super+K", std::move(params), actions::setting_text_handler(setting_id));
   // The settings contract is well formed, so attaching it cannot be refused.
-  auto attached = orvo_actions::ActionSpec(spec).with_contract(settings_contract());
+  auto attached = orvo_actions::ActionSpec(spec).with_contract(actions::settings_contract());
   return attached ? std::move(*attached) : std::move(spec);
 }
 
@@ -50,10 +50,10 @@ orvo_actions::Resource keyboard_shortcuts_resource(const SectionInputs& inputs) 
   auto resource = section_shell(sections::SettingsSection::KeyboardShortcuts);
   resource.actions.push_back(setting_flip_action("vim-mode", kVimModeKey, vim_mode(inputs.document),
                                                  "Vim-style desktop navigation"));
-  for (const auto& [setting_id, title] : panes::keyboard_shortcuts::shortcut_titles()) {
+  for (const auto& [setting_id, title] : catalogues::shortcut_titles()) {
     resource.actions.push_back(shortcut_action(setting_id, title));
   }
   return resource;
 }
 
-}  // namespace settings::actions
+}  // namespace settings::catalogues

@@ -3,21 +3,21 @@
 #include "catalogues/section_catalogues.h"
 #include "catalogues/section_shell.h"
 
-namespace settings::actions {
+namespace settings::catalogues {
 namespace {
 
 struct NetworkCommand {
   std::string_view name;
   std::string_view title;
-  NetworkOperation operation;
+  actions::NetworkOperation operation;
 };
 
-Tags network_tags() { return {"device-local", "network"}; }
+actions::Tags network_tags() { return {"device-local", "network"}; }
 
 }  // namespace
 
 orvo_actions::Resource network_resource(const SectionInputs& /*inputs*/) {
-  using Op = NetworkOperation;
+  using Op = actions::NetworkOperation;
   const NetworkCommand commands[] = {
       {"refresh", "Refresh network list", Op::Refresh{}},
       {"run-diagnostics", "Run network diagnostics", Op::RunDiagnostics{}},
@@ -33,7 +33,7 @@ orvo_actions::Resource network_resource(const SectionInputs& /*inputs*/) {
 
   orvo_actions::Resource resource = section_shell(sections::SettingsSection::Network);
   append_action(resource, with_operation_contract(switch_spec("wifi", "Set Wi-Fi power", Op::kKind,
-                                                              wifi_enabled_handler()),
+                                                              actions::wifi_enabled_handler()),
                                                   {"device-local", "network", "hardware"}));
   for (const auto& command : commands) {
     auto spec = fixed_operation_spec(std::string(command.name), std::string(command.title), command.operation);
@@ -42,4 +42,4 @@ orvo_actions::Resource network_resource(const SectionInputs& /*inputs*/) {
   return resource;
 }
 
-}  // namespace settings::actions
+}  // namespace settings::catalogues

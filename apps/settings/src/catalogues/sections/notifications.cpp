@@ -16,7 +16,7 @@
 #include "preferences/setting_fields.h"
 #include "services/installed_apps.h"
 
-namespace settings::actions {
+namespace settings::catalogues {
 namespace {
 
 using preferences::NotificationPrefs;
@@ -69,22 +69,22 @@ void add_global_flips(orvo_actions::Resource& resource, const SectionInputs& inp
   }};
   for (const auto& flip : flips) {
     resource.actions.push_back(setting_flip_action(
-        std::string(flip.id), flip.key, current_setting_flag(inputs.document, inputs.preferences, flip.key),
+        std::string(flip.id), flip.key, actions::current_setting_flag(inputs.document, inputs.preferences, flip.key),
         flip.label));
   }
 }
 
 void add_focus_choices(orvo_actions::Resource& resource, const SectionInputs& inputs) {
-  resource.actions.push_back(setting_choice_spec(
+  resource.actions.push_back(actions::setting_choice_spec(
       "focus-start", "Set focus start time", "notifications.focus.start", std::string(kFocusDescription),
-      focus_times(), current_setting_label(inputs.document, inputs.preferences, "notifications.focus.start")));
-  resource.actions.push_back(setting_choice_spec(
+      focus_times(), actions::current_setting_label(inputs.document, inputs.preferences, "notifications.focus.start")));
+  resource.actions.push_back(actions::setting_choice_spec(
       "focus-end", "Set focus end time", "notifications.focus.end", std::string(kFocusDescription), focus_times(),
-      current_setting_label(inputs.document, inputs.preferences, "notifications.focus.end")));
-  resource.actions.push_back(setting_choice_spec(
+      actions::current_setting_label(inputs.document, inputs.preferences, "notifications.focus.end")));
+  resource.actions.push_back(actions::setting_choice_spec(
       "focus-days", "Set focus days", "notifications.focus.days", std::string(kFocusDescription),
       {"Every day", "Weekdays", "Weekends"},
-      current_setting_label(inputs.document, inputs.preferences, "notifications.focus.days")));
+      actions::current_setting_label(inputs.document, inputs.preferences, "notifications.focus.days")));
 }
 
 orvo_actions::Resource app_resource(const services::NotificationApp& app, const SectionInputs& inputs) {
@@ -108,15 +108,15 @@ orvo_actions::Resource app_resource(const services::NotificationApp& app, const 
     const std::string key = app_key(app.id, flip.suffix);
     const bool stored = flip.flag != nullptr ? rule.*flip.flag : (rule.*flip.choice).value_or(prefs.*flip.fallback);
     child.actions.push_back(
-        setting_flip_action(std::string(flip.id), key, current_bool(inputs.document, key, stored), flip.label));
+        setting_flip_action(std::string(flip.id), key, actions::current_bool(inputs.document, key, stored), flip.label));
   }
   const std::string mute_key = app_key(app.id, "mute");
   const std::string_view muted =
       preferences::mute_label(rule.muted_until, preferences::mute_clock_now());
-  child.actions.push_back(setting_choice_spec("mute", "Mute notifications temporarily", mute_key,
+  child.actions.push_back(actions::setting_choice_spec("mute", "Mute notifications temporarily", mute_key,
                                               "Not muted, For 1 hour, For 8 hours, For 24 hours",
                                               {"Not muted", "For 1 hour", "For 8 hours", "For 24 hours"},
-                                              current_text(inputs.document, mute_key, muted)));
+                                              actions::current_text(inputs.document, mute_key, muted)));
   return child;
 }
 
@@ -135,4 +135,4 @@ orvo_actions::Resource notifications_resource(const SectionInputs& inputs) {
   return resource;
 }
 
-}  // namespace settings::actions
+}  // namespace settings::catalogues

@@ -8,10 +8,10 @@
 #include "catalogues/section_shell.h"
 #include "orvo_actions/action_param.h"
 
-namespace settings::actions {
+namespace settings::catalogues {
 namespace {
 
-constexpr std::string_view kPowerKind = PowerOperation::kKind;
+constexpr std::string_view kPowerKind = actions::PowerOperation::kKind;
 
 std::vector<std::string> long_delays() {
   return {"5 minutes", "10 minutes", "15 minutes", "30 minutes", "45 minutes", "1 hour", "Never"};
@@ -21,7 +21,7 @@ std::vector<std::string> short_delays() {
 }
 std::vector<std::string> button_actions() { return {"Suspend", "Lock screen", "Do nothing"}; }
 
-Tags power_tags() { return {"device-local", "power"}; }
+actions::Tags power_tags() { return {"device-local", "power"}; }
 
 // A choice whose handler is told which setting it changes by the captured name.
 struct PowerChoice {
@@ -54,7 +54,7 @@ std::optional<orvo_actions::ActionSpec> charge_cap_action(std::span<const std::u
   auto spec = orvo_actions::typed_operation_spec("set-charge-cap", "Set battery charge cap",
                                                  "Choose a supported charge percentage",
                                                  orvo_actions::OperationClass::Effect, std::string(kPowerKind),
-                                                 std::move(params), charge_limit_handler(default_percent));
+                                                 std::move(params), actions::charge_limit_handler(default_percent));
   auto attached = with_operation_contract(std::move(spec), {"device-local", "hardware"});
   if (!attached) return std::nullopt;
   return std::move(*attached).privileged();
@@ -63,7 +63,7 @@ std::optional<orvo_actions::ActionSpec> charge_cap_action(std::span<const std::u
 orvo_actions::Resource power_resource(const SectionInputs& inputs) {
   orvo_actions::Resource resource = section_shell(sections::SettingsSection::Power);
   append_action(resource, with_operation_contract(switch_spec("auto_suspend", "Set automatic suspend", kPowerKind,
-                                                              power_auto_suspend_handler()),
+                                                              actions::power_auto_suspend_handler()),
                                                   power_tags()));
   append_choices(resource,
                  {
@@ -75,7 +75,7 @@ orvo_actions::Resource power_resource(const SectionInputs& inputs) {
                      {"balanced-suspend", "Set Balanced suspend delay", long_delays(), "balanced"},
                      {"performance-suspend", "Set Performance suspend delay", long_delays(), "performance"},
                  },
-                 power_timeout_choice_handler);
+                 actions::power_timeout_choice_handler);
   // The action id is "power_key" while the handler's name for it is "power-key".
   append_choices(resource,
                  {
@@ -83,11 +83,11 @@ orvo_actions::Resource power_resource(const SectionInputs& inputs) {
                      {"power_key", "Set power-key action", button_actions(), "power-key"},
                      {"critical", "Set critical-battery action", button_actions(), "critical"},
                  },
-                 power_button_choice_handler);
+                 actions::power_button_choice_handler);
   if (auto capability = inputs.queries.devices.charge_capability()) {
     append_action(resource, charge_cap_action(capability->supported_percents, capability->default_percent));
   }
   return resource;
 }
 
-}  // namespace settings::actions
+}  // namespace settings::catalogues

@@ -8,7 +8,7 @@
 #include "catalogues/section_catalogues.h"
 #include "catalogues/section_shell.h"
 
-namespace settings::actions {
+namespace settings::catalogues {
 namespace {
 
 using os_actions::printing::PrinterQueue;
@@ -25,26 +25,26 @@ void add(orvo_actions::Resource& resource, std::optional<orvo_actions::ActionSpe
 }
 
 orvo_actions::Resource queue_resource(const PrinterQueue& queue) {
-  const Tags tags{"device-local", "printers", "live-queue"};
+  const actions::Tags tags{"device-local", "printers", "live-queue"};
   auto child = orvo_actions::Resource::make(std::string(kQueuePrefix) + queue.name, std::string(kQueueKind), queue.name);
-  add(child, operation_spec("set-default", "Set as default printer", PrinterOperation::SetDefault{queue.name}, tags));
+  add(child, actions::operation_spec("set-default", "Set as default printer", actions::PrinterOperation::SetDefault{queue.name}, tags));
   const bool paused = queue.state == QueueState::Paused;
-  add(child, operation_spec(paused ? "enable" : "pause", paused ? "Enable printer" : "Pause printer",
-                            PrinterOperation::SetEnabled{queue.name, paused}, tags));
-  auto remove = operation_spec("remove", "Remove printer", PrinterOperation::Remove{queue.name}, tags);
+  add(child, actions::operation_spec(paused ? "enable" : "pause", paused ? "Enable printer" : "Pause printer",
+                            actions::PrinterOperation::SetEnabled{queue.name, paused}, tags));
+  auto remove = actions::operation_spec("remove", "Remove printer", actions::PrinterOperation::Remove{queue.name}, tags);
   if (remove) add(child, std::move(*remove).destructive());
   // The second step of the removal, as the row's "Remove printer": only a queue marked by "remove".
-  auto confirm = operation_spec("confirm-remove", "Confirm printer removal", PrinterOperation::ConfirmRemove{queue.name},
+  auto confirm = actions::operation_spec("confirm-remove", "Confirm printer removal", actions::PrinterOperation::ConfirmRemove{queue.name},
                                 tags);
   if (confirm) add(child, std::move(*confirm).destructive());
   return child;
 }
 
 orvo_actions::Resource job_resource(const PrintJob& job) {
-  const Tags tags{"device-local", "printers", "live-job"};
+  const actions::Tags tags{"device-local", "printers", "live-job"};
   auto child = orvo_actions::Resource::make(std::string(kJobPrefix) + job.id, std::string(kJobKind), job.id);
-  add(child, operation_spec("cancel", "Cancel print job", PrinterOperation::CancelJob{job.id}, tags));
-  add(child, operation_spec("retry", "Retry print job", PrinterOperation::RetryJob{job.id}, tags));
+  add(child, actions::operation_spec("cancel", "Cancel print job", actions::PrinterOperation::CancelJob{job.id}, tags));
+  add(child, actions::operation_spec("retry", "Retry print job", actions::PrinterOperation::RetryJob{job.id}, tags));
   return child;
 }
 
@@ -52,9 +52,9 @@ orvo_actions::Resource job_resource(const PrintJob& job) {
 
 orvo_actions::Resource printers_resource(const SectionInputs& inputs) {
   auto resource = section_shell(sections::SettingsSection::Printers);
-  add(resource, operation_spec("refresh", "Refresh printers", PrinterOperation::Refresh{}, {"device-local", "printers"}));
+  add(resource, actions::operation_spec("refresh", "Refresh printers", actions::PrinterOperation::Refresh{}, {"device-local", "printers"}));
   add(resource,
-      operation_spec("discover", "Find network printers", PrinterOperation::Discover{}, {"device-local", "printers"}));
+      actions::operation_spec("discover", "Find network printers", actions::PrinterOperation::Discover{}, {"device-local", "printers"}));
   const auto queues = inputs.queries.lists.printer_queues();
   for (std::size_t i = 0; i < std::min(queues.size(), kMaxLiveChildren); ++i) {
     resource.children.push_back(queue_resource(queues[i]));
@@ -66,4 +66,4 @@ orvo_actions::Resource printers_resource(const SectionInputs& inputs) {
   return resource;
 }
 
-}  // namespace settings::actions
+}  // namespace settings::catalogues

@@ -9,7 +9,7 @@
 #include "preferences/preferences_file.h"
 #include "preferences/setting_fields.h"
 
-namespace settings::actions {
+namespace settings::catalogues {
 namespace {
 
 struct RegionChoice {
@@ -36,11 +36,11 @@ orvo_actions::Resource region_formats_resource(const SectionInputs& inputs) {
   const preferences::Locale saved = preferences::load_locale_preferences();
   for (const auto& row : kRegionChoices) {
     const std::string stored = preferences::stored_locale_label(saved, row.key).value_or(std::string());
-    resource.actions.push_back(setting_choice_spec(std::string(row.id), std::string(row.title), std::string(row.key),
+    resource.actions.push_back(actions::setting_choice_spec(std::string(row.id), std::string(row.title), std::string(row.key),
                                                    std::string(row.title), preferences::setting_choice_labels(row.key),
-                                                   current_text(inputs.document, row.key, stored)));
+                                                   actions::current_text(inputs.document, row.key, stored)));
   }
   return resource;
 }
 
-}  // namespace settings::actions
+}  // namespace settings::catalogues

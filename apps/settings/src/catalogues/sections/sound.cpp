@@ -11,7 +11,7 @@
 #include "catalogues/section_shell.h"
 #include "catalogues/sound_resources.h"
 
-namespace settings::actions {
+namespace settings::catalogues {
 namespace {
 
 using media::audio::AudioGraph;
@@ -24,15 +24,15 @@ using orvo_actions::Resource;
 struct FixedSoundAction {
   std::string_view name;
   std::string_view title;
-  AudioOperation operation;
+  actions::AudioOperation operation;
 };
 
 const std::array<FixedSoundAction, 4>& diagnostic_actions() {
   static const std::array<FixedSoundAction, 4> actions{{
-      {"diagnostics", "Show or hide speaker diagnostics", AudioOperation::ToggleDiagnostics{}},
-      {"test-left", "Test left speaker", AudioOperation::TestChannel{true}},
-      {"test-right", "Test right speaker", AudioOperation::TestChannel{false}},
-      {"microphone-meter", "Start or stop microphone meter", AudioOperation::ToggleMicrophoneMeter{}},
+      {"diagnostics", "Show or hide speaker diagnostics", actions::AudioOperation::ToggleDiagnostics{}},
+      {"test-left", "Test left speaker", actions::AudioOperation::TestChannel{true}},
+      {"test-right", "Test right speaker", actions::AudioOperation::TestChannel{false}},
+      {"microphone-meter", "Start or stop microphone meter", actions::AudioOperation::ToggleMicrophoneMeter{}},
   }};
   return actions;
 }
@@ -46,9 +46,9 @@ void append_device_children(Resource& section, std::span<const AudioNode> device
     id += std::to_string(device.id);
     Resource child = Resource::make(std::move(id), std::string(output ? kAudioOutputKind : kAudioInputKind),
                                     device.description);
-    const AudioOperation select = output ? AudioOperation{AudioOperation::SelectOutput{device.id}}
-                                         : AudioOperation{AudioOperation::SelectInput{device.id}};
-    append_built(child, operation_spec("select", output ? "Use as output device" : "Use as input device", select,
+    const actions::AudioOperation select = output ? actions::AudioOperation{actions::AudioOperation::SelectOutput{device.id}}
+                                         : actions::AudioOperation{actions::AudioOperation::SelectInput{device.id}};
+    append_built(child, actions::operation_spec("select", output ? "Use as output device" : "Use as input device", select,
                                        audio_tags("live-device")));
     section.children.push_back(std::move(child));
   }
@@ -57,7 +57,7 @@ void append_device_children(Resource& section, std::span<const AudioNode> device
 void append_profile_children(Resource& section, const AudioGraph& graph) {
   const std::span devices(graph.devices);
   for (const auto& device : devices.first(std::min(devices.size(), kMaxLiveChildren))) {
-    AudioProfileList profiles = available_profiles(device);
+    actions::AudioProfileList profiles = available_profiles(device);
     if (profiles.empty()) continue;
     Resource child = audio_device_shell(device.id, device.name);
     append_built(child, audio_profile_spec(device.id, std::move(profiles)));
@@ -65,15 +65,15 @@ void append_profile_children(Resource& section, const AudioGraph& graph) {
   }
 }
 
-AudioDeviceList route_devices(std::span<const AudioNode> devices) {
-  AudioDeviceList list = audio_device_list(devices);
+actions::AudioDeviceList route_devices(std::span<const AudioNode> devices) {
+  actions::AudioDeviceList list = audio_device_list(devices);
   if (list.size() > kStreamRouteDeviceLimit) list.resize(kStreamRouteDeviceLimit);
   return list;
 }
 
 void append_stream_children(Resource& section, const AudioGraph& graph) {
-  const AudioDeviceList outputs = route_devices(graph.sinks);
-  const AudioDeviceList inputs = route_devices(graph.sources);
+  const actions::AudioDeviceList outputs = route_devices(graph.sinks);
+  const actions::AudioDeviceList inputs = route_devices(graph.sources);
   std::size_t count = 0;
   for (const auto* streams : {&graph.playback_streams, &graph.recording_streams}) {
     for (const AudioStream& stream : *streams) {
@@ -91,13 +91,13 @@ void append_stream_children(Resource& section, const AudioGraph& graph) {
 
 Resource sound_resource(const SectionInputs& inputs) {
   Resource section = section_shell(sections::SettingsSection::Sound);
-  append_built(section, sound_switch_spec(AudioSwitch::OutputMuted));
-  append_built(section, sound_level_spec(AudioLevel::OutputVolume));
-  append_built(section, sound_level_spec(AudioLevel::Balance));
-  append_built(section, sound_switch_spec(AudioSwitch::Mono));
-  append_built(section, sound_level_spec(AudioLevel::InputVolume));
+  append_built(section, sound_switch_spec(actions::AudioSwitch::OutputMuted));
+  append_built(section, sound_level_spec(actions::AudioLevel::OutputVolume));
+  append_built(section, sound_level_spec(actions::AudioLevel::Balance));
+  append_built(section, sound_switch_spec(actions::AudioSwitch::Mono));
+  append_built(section, sound_level_spec(actions::AudioLevel::InputVolume));
   for (const auto& action : diagnostic_actions()) {
-    append_built(section, operation_spec(std::string(action.name), std::string(action.title), action.operation,
+    append_built(section, actions::operation_spec(std::string(action.name), std::string(action.title), action.operation,
                                          audio_tags("diagnostic")));
   }
 
@@ -112,4 +112,4 @@ Resource sound_resource(const SectionInputs& inputs) {
   return section;
 }
 
-}  // namespace settings::actions
+}  // namespace settings::catalogues

@@ -2,20 +2,20 @@
 #include "catalogues/section_catalogues.h"
 #include "catalogues/section_shell.h"
 
-namespace settings::actions {
+namespace settings::catalogues {
 namespace {
 
 struct StorageCommand {
   std::string_view name;
   std::string_view title;
-  StorageOperation operation;
+  actions::StorageOperation operation;
   bool destructive;
 };
 
 }  // namespace
 
 orvo_actions::Resource storage_resource(const SectionInputs& /*inputs*/) {
-  using Op = StorageOperation;
+  using Op = actions::StorageOperation;
   // The two clean-ups delete files; the two tools only open a program.
   const StorageCommand commands[] = {
       {"cleanup-caches", "Clean application caches", Op::CleanupCaches{}, true},
@@ -35,4 +35,4 @@ orvo_actions::Resource storage_resource(const SectionInputs& /*inputs*/) {
   return resource;
 }
 
-}  // namespace settings::actions
+}  // namespace settings::catalogues

@@ -3,18 +3,18 @@
 #include "catalogues/section_catalogues.h"
 #include "catalogues/section_shell.h"
 
-namespace settings::actions {
+namespace settings::catalogues {
 namespace {
 
-using Op = UpdateOperation;
+using Op = actions::UpdateOperation;
 constexpr std::string_view kUpdateKind = Op::kKind;
 
-Tags update_tags() { return {"device-local", "system-update"}; }
+actions::Tags update_tags() { return {"device-local", "system-update"}; }
 
 struct UpdateCommand {
   std::string_view name;
   std::string_view title;
-  UpdateOperation operation;
+  actions::UpdateOperation operation;
   bool destructive;
 };
 
@@ -32,7 +32,7 @@ orvo_actions::Resource updates_resource(const SectionInputs& /*inputs*/) {
 
   orvo_actions::Resource resource = section_shell(sections::SettingsSection::Updates);
   append_action(resource, with_operation_contract(switch_spec("automatic", "Set automatic updates", kUpdateKind,
-                                                              update_switch_handler(UpdateSwitch::Automatic)),
+                                                              actions::update_switch_handler(actions::UpdateSwitch::Automatic)),
                                                   update_tags()));
   for (const auto& command : commands) {
     auto spec = fixed_operation_spec(std::string(command.name), std::string(command.title), command.operation);
@@ -46,13 +46,13 @@ orvo_actions::Resource updates_resource(const SectionInputs& /*inputs*/) {
                                                orvo_actions::OperationClass::Navigation));
   append_action(resource, with_operation_contract(choice_spec("schedule", "Set update schedule", kUpdateKind,
                                                               {"System schedule", "Daily", "Weekly"},
-                                                              update_schedule_handler()),
+                                                              actions::update_schedule_handler()),
                                                   update_tags()));
   append_action(resource,
                 with_operation_contract(switch_spec("metered", "Set metered-network update policy", kUpdateKind,
-                                                    update_switch_handler(UpdateSwitch::Metered)),
+                                                    actions::update_switch_handler(actions::UpdateSwitch::Metered)),
                                         update_tags()));
   return resource;
 }
 
-}  // namespace settings::actions
+}  // namespace settings::catalogues

@@ -96,7 +96,7 @@ std::optional<std::string> understood_label(std::string_view key, const std::str
 }
 
 // The assistive programs as one look found them, so the rows shown and the actions bound agree.
-class FoundPrograms final : public actions::InputQueries {
+class FoundPrograms final : public catalogues::queries::InputQueries {
  public:
   explicit FoundPrograms(const std::optional<AssistivePrograms>& found) : found_(found.value_or(AssistivePrograms{})) {}
   bool on_screen_keyboard_installed() const override { return found_.on_screen_keyboard; }
@@ -108,9 +108,9 @@ class FoundPrograms final : public actions::InputQueries {
 
 }  // namespace
 
-std::optional<std::string> screen_reader_engine() { return actions::assistive::screen_reader_engine(); }
+std::optional<std::string> screen_reader_engine() { return catalogues::queries::assistive::screen_reader_engine(); }
 bool screen_reader_available() { return screen_reader_engine().has_value(); }
-bool osk_installed() { return actions::assistive::on_screen_keyboard_installed(); }
+bool osk_installed() { return catalogues::queries::assistive::on_screen_keyboard_installed(); }
 
 AssistivePrograms find_assistive_programs() { return {osk_installed(), screen_reader_engine()}; }
 
@@ -251,7 +251,7 @@ void AccessibilityPane::sync_pane(orvo_doc::Document* document, orvo_ui::SyncCon
 std::unique_ptr<orvo_ui::Widget> AccessibilityPane::build_view() {
   if (!std::exchange(answer_fresh_, false)) look_for_programs();
   const FoundPrograms programs(programs_);
-  const actions::AccessibilityBindings bindings(programs);
+  const catalogues::AccessibilityBindings bindings(programs);
   const std::string_view unknown = look_failed_ ? kNotChecked : kChecking;
   const auto toggle_row = [&](std::string_view key) -> ws::WidgetBox {
     const FlagSetting& setting = flag(key);

@@ -163,7 +163,7 @@ Button account_action_button(DocumentControls& controls, std::string_view press_
                              bool destructive) {
   Button button = controls.press_button(std::string(press_key), label, press_key);
   if (!operation) return button;
-  auto binding = actions::external_account_binding(std::move(resource_id), std::move(resource_title),
+  auto binding = catalogues::external_account_binding(std::move(resource_id), std::move(resource_title),
                                                    std::move(action_name), std::move(label), cls, *operation,
                                                    destructive);
   if (binding) button = std::move(button).on_action(std::move(*binding));

@@ -63,20 +63,20 @@ WidgetBox text_field(orvo_ui::PublishedCell<std::string> cell, std::string id, s
 
 // The stored provider profiles, and no model snapshot: the card's buttons are the provider actions,
 // which do not depend on the local models, so building it never runs the model manager.
-class ProviderProfilesOnly final : public actions::MeshModelQueries {
+class ProviderProfilesOnly final : public catalogues::queries::MeshModelQueries {
  public:
-  std::vector<actions::ProviderEntry> provider_profiles() const override {
-    return actions::system_mesh_model_queries().provider_profiles();
+  std::vector<catalogues::queries::ProviderEntry> provider_profiles() const override {
+    return catalogues::queries::system_mesh_model_queries().provider_profiles();
   }
 };
 
 orvo_actions::Resource agent_models_resource() {
   static const ProviderProfilesOnly profiles;
-  const actions::CatalogueQueries& offline = actions::offline_queries();
-  const actions::CatalogueQueries queries{offline.devices, offline.media, offline.input, offline.lists, profiles};
+  const catalogues::CatalogueQueries& offline = catalogues::offline_queries();
+  const catalogues::CatalogueQueries queries{offline.devices, offline.media, offline.input, offline.lists, profiles};
   const orvo_doc::Document document;
   const preferences::Preferences preferences;
-  return actions::agent_models_resource(actions::SectionInputs{document, preferences, {}, queries});
+  return catalogues::agent_models_resource(catalogues::SectionInputs{document, preferences, {}, queries});
 }
 
 class ProvidersCard {
@@ -204,7 +204,7 @@ class ProvidersCard {
 Button provider_action_button(const orvo_actions::Resource& agent_models, std::string control_id, std::string label,
                               std::optional<std::string_view> provider_id, std::string_view action) {
   Button button(std::move(control_id), std::move(label));
-  auto binding = actions::agent_provider_unit_binding(agent_models, provider_id, action);
+  auto binding = catalogues::agent_provider_unit_binding(agent_models, provider_id, action);
   if (!binding) return std::move(button).enabled(false);
   return std::move(button).on_action(std::move(*binding));
 }

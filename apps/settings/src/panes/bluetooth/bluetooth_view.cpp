@@ -129,7 +129,7 @@ std::unique_ptr<orvo_ui::Widget> BluetoothPane::build_view() {
     for (auto& row : rows) lines.push_back(std::move(row));
   }
   auto power = bind_or_warn(controls_.toggle(kEnabledKey).with_id("bluetooth.toggle"),
-                            actions::bluetooth_toggle_binding("bluetooth"),
+                            catalogues::bluetooth_toggle_binding("bluetooth"),
                             "Bluetooth power action is part of the static resource contract");
   auto card = widget_support::titled_card_with_accessory("Bluetooth", boxed(std::move(power)),
                                                          widget_support::section_stack(std::move(lines)));

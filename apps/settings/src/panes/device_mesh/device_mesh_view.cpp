@@ -111,11 +111,11 @@ AvailabilityBadge availability_badge(std::string_view status) {
 }
 
 // The workspaces the pane lists, so that binding a toggle reads no file.
-class PaneWorkspaces final : public actions::MeshModelQueries {
+class PaneWorkspaces final : public catalogues::queries::MeshModelQueries {
  public:
   explicit PaneWorkspaces(const std::vector<services::WorkspaceLabel>& labels) : labels_(labels) {}
-  std::vector<actions::MeshWorkspace> workspaces() const override {
-    std::vector<actions::MeshWorkspace> out;
+  std::vector<catalogues::queries::MeshWorkspace> workspaces() const override {
+    std::vector<catalogues::queries::MeshWorkspace> out;
     out.reserve(labels_.size());
     for (const services::WorkspaceLabel& label : labels_) out.push_back({label.id, label.label});
     return out;
@@ -173,7 +173,7 @@ class MeshPageBuilder {
     auto dropdown = orvo_ui::Dropdown::from_state(orvo_ui::PublishedCell<std::string>(std::string(current)), choices)
                         .with_id(id)
                         .with_placeholder(current);
-    return bound(std::move(dropdown), actions::device_mesh_choice_binding(action));
+    return bound(std::move(dropdown), catalogues::device_mesh_choice_binding(action));
   }
 
   WidgetBox press(std::string_view key, std::string_view label, bool enabled = true) {
@@ -219,7 +219,7 @@ class MeshPageBuilder {
         "Master device-local kill switch. Turning it off stops every facet immediately without forgetting individual "
         "choices.",
         toggle("device_mesh.continuity.enabled", privacy.enabled,
-               actions::device_mesh_toggle_binding("continuity-enabled"))));
+               catalogues::device_mesh_toggle_binding("continuity-enabled"))));
     for (ContinuityCapability capability : kContinuityCapabilities) {
       const bool on = privacy.capability(capability);
       std::string help;
@@ -235,7 +235,7 @@ class MeshPageBuilder {
       rows.push_back(ws::described_setting_row(
           title(capability), help,
           toggle(fmt::format("device_mesh.continuity.{}", id(capability)), on,
-                 actions::device_mesh_toggle_binding(action))));
+                 catalogues::device_mesh_toggle_binding(action))));
     }
     rows.push_back(ws::caption_text(
         "These hardware and privacy choices stay on this device. They are not copied by settings sync."));
@@ -437,7 +437,7 @@ class MeshPageBuilder {
       rows.push_back(ws::described_setting_row(
           workspace.label, "Keep this workspace available from this device",
           toggle(fmt::format("device_mesh.workspace.{}", workspace.id), bound,
-                 actions::workspace_available_binding(workspace.id, workspaces_))));
+                 catalogues::workspace_available_binding(workspace.id, workspaces_))));
     }
     if (rows.empty()) rows.push_back(ws::caption_text("Your workspaces appear here as soon as they are opened."));
     return ws::titled_card("Synced workspaces", ws::section_stack(std::move(rows)));
@@ -492,7 +492,7 @@ class MeshPageBuilder {
     for (const ServiceRow& service : kServiceRows) {
       rows.push_back(ws::described_setting_row(
           service.title, service.help,
-          toggle(service.id, state_.config.services.*service.value, actions::device_mesh_toggle_binding(service.action))));
+          toggle(service.id, state_.config.services.*service.value, catalogues::device_mesh_toggle_binding(service.action))));
     }
     return ws::titled_card("Device services", ws::section_stack(std::move(rows)));
   }

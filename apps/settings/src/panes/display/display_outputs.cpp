@@ -29,7 +29,7 @@ bool DisplayOutput::named(std::string_view text) const {
 }
 
 std::string output_label(const settings_store::OutputDescriptor& descriptor) {
-  std::string label = descriptor.built_in ? std::string(kBuiltinLabel) : actions::output_display_name(descriptor);
+  std::string label = descriptor.built_in ? std::string(kBuiltinLabel) : catalogues::output_display_name(descriptor);
   if (auto qualifier = descriptor.card_qualifier()) label = fmt::format("{} \u00b7 {}", label, *qualifier);
   return label;
 }

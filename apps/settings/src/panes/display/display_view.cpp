@@ -74,11 +74,11 @@ std::unique_ptr<orvo_ui::Widget> DisplayPane::output_card(std::size_t index) {
   auto key = [&](std::string_view field) { return display_output_key(connector, field); };
   auto toggle = [&](std::string_view field, std::string_view action, std::string_view missing) {
     return boxed(bind_or_warn(controls_.toggle(key(field)).with_id(fmt::format("settings.display.{}.{}", connector, field)),
-                              actions::display_output_toggle_binding(connector, action), missing));
+                              catalogues::display_output_toggle_binding(connector, action), missing));
   };
   auto choice = [&](std::string_view field, std::string_view action, std::vector<std::string> choices,
                     std::string_view placeholder, std::string_view missing) {
-    auto binding = actions::display_output_choice_binding(connector, action, choices);
+    auto binding = catalogues::display_output_choice_binding(connector, action, choices);
     return boxed(bind_or_warn(controls_.dropdown(key(field), std::move(choices)).with_placeholder(placeholder),
                               std::move(binding), missing));
   };
@@ -133,7 +133,7 @@ std::unique_ptr<orvo_ui::Widget> DisplayPane::transaction_card(std::uint64_t now
   auto button = [&](std::string_view id, std::string_view label, std::string_view press_key, std::string_view action,
                     std::string_view missing) {
     return boxed(bind_or_warn(controls_.press_button(std::string(id), std::string(label), press_key),
-                              actions::display_unit_binding(action), missing));
+                              catalogues::display_unit_binding(action), missing));
   };
   auto apply_button = [&](std::string_view label) {
     return button("settings.display.apply", label, kApplyKey, "apply", "display apply action is published");
@@ -178,7 +178,7 @@ std::unique_ptr<orvo_ui::Widget> DisplayPane::brightness_card() {
     rows.push_back(setting_row(
         "Automatic brightness",
         boxed(bind_or_warn(controls_.toggle(kAutoBrightnessKey).with_id("settings.display.auto_brightness"),
-                           actions::display_toggle_binding("auto_brightness"),
+                           catalogues::display_toggle_binding("auto_brightness"),
                            "automatic brightness is part of the static resource contract"))));
   } else {
     rows.push_back(value_row("Automatic brightness", "No ambient-light sensor detected"));
@@ -189,12 +189,12 @@ std::unique_ptr<orvo_ui::Widget> DisplayPane::brightness_card() {
                                            .with_range(0.0, 1.0, 0.01)
                                            .with_id("settings.display.brightness")
                                            .enabled(backlight_),
-                                       actions::brightness_binding("brightness"), "brightness is part of the static resource contract"))));
+                                       catalogues::brightness_binding("brightness"), "brightness is part of the static resource contract"))));
   if (!backlight_) rows.push_back(caption_text(kNoBacklightSentence));
   const bool night_light = !display_service_.missing();
   rows.push_back(setting_row("Night light",
                              boxed(bind_or_warn(controls_.toggle(kNightLightKey).with_id("settings.display.night_light").enabled(night_light),
-                                                actions::display_toggle_binding("night_light"),
+                                                catalogues::display_toggle_binding("night_light"),
                                                 "Night Light is part of the static resource contract"))));
   if (!night_light) rows.push_back(caption_text(kNightLightUnappliedSentence));
   rows.push_back(setting_row_fixed(
@@ -202,7 +202,7 @@ std::unique_ptr<orvo_ui::Widget> DisplayPane::brightness_card() {
       boxed(bind_or_warn(controls_.dropdown(kNightLightTemperatureKey, kWarmthChoices)
                              .with_placeholder(night_light_label(prefs_.night_light_temperature))
                              .enabled(night_light),
-                         actions::night_light_warmth_binding("night_light_temperature"),
+                         catalogues::night_light_warmth_binding("night_light_temperature"),
                          "Night Light warmth is part of the static resource contract"))));
   rows.push_back(caption_text(
       "Night Light applies a whole-desktop colour transform. Automatic brightness follows the kernel ambient-light "

@@ -67,7 +67,7 @@ std::string ShortcutPane::refusal_sentence(std::uint8_t action, std::string_view
   if (!chord) return fmt::format("Could not use {}: {}", text, chord.error());
   for (const auto& [code, bound] : shortcuts_.bindings) {
     if (code == action || bound != *chord) continue;
-    for (const auto& definition : shortcut_definitions()) {
+    for (const auto& definition : catalogues::shortcut_definitions()) {
       if (definition.action == code) {
         return fmt::format("Could not use {}: it is already the shortcut for \u201c{}\u201d.", chord->display(),
                            definition.title);
@@ -108,7 +108,7 @@ void ShortcutPane::dispatch(orvo_doc::Document& document, const SettingsAction& 
 }
 
 void ShortcutPane::publish(orvo_doc::Document& document) {
-  for (const auto& definition : shortcut_definitions()) {
+  for (const auto& definition : catalogues::shortcut_definitions()) {
     const std::string chord = shown(definition.action);
     put_text(document, definition.id, chord);
     put_text(document, edit_key(definition.id), chord);
@@ -213,11 +213,11 @@ void ShortcutPane::sync_pane(orvo_doc::Document* document, orvo_ui::SyncContext&
   if (!document) return;
   if (std::exchange(publish_pending_, false)) publish(*document);
   sync_vim_mode(*document);
-  for (const auto& definition : shortcut_definitions()) sync_shortcut(*document, definition.id, definition.action);
+  for (const auto& definition : catalogues::shortcut_definitions()) sync_shortcut(*document, definition.id, definition.action);
 }
 
 std::unique_ptr<orvo_ui::Widget> ShortcutPane::build_view() {
-  const auto add_row = [&](const ShortcutDefinition& definition, std::vector<ws::WidgetBox>& rows) {
+  const auto add_row = [&](const catalogues::ShortcutDefinition& definition, std::vector<ws::WidgetBox>& rows) {
     const auto fallback = hw::ShortcutConfig::default_for(definition.action);
     auto recorder = controls_.shortcut_recorder(std::string(definition.id), edit_key(definition.id))
                         .with_default(fallback ? fallback->display() : std::string());
@@ -230,7 +230,7 @@ std::unique_ptr<orvo_ui::Widget> ShortcutPane::build_view() {
   auto vim = controls_.toggle(edit_key(kVimModeKey)).with_id(kVimModeKey);
   navigation_rows.push_back(
       ws::setting_row("Vim navigation (H J K L)", std::make_unique<orvo_ui::Toggle>(std::move(vim))));
-  for (const auto& definition : shortcut_definitions()) {
+  for (const auto& definition : catalogues::shortcut_definitions()) {
     add_row(definition, definition.action <= kLastSystemAction ? system_rows : navigation_rows);
   }
   std::vector<ws::WidgetBox> cards;

@@ -53,17 +53,17 @@ std::vector<std::string> strings(std::span<const std::string_view> texts) {
 }
 
 // The controls bind against the section built from `queries` (see MouseKeyboardPane::binding_queries).
-std::unique_ptr<orvo_ui::Toggle> action_toggle(const actions::InputQueries& queries, std::string_view id, bool on,
+std::unique_ptr<orvo_ui::Toggle> action_toggle(const catalogues::queries::InputQueries& queries, std::string_view id, bool on,
                                                std::string_view action) {
   return std::make_unique<orvo_ui::Toggle>(bind_or_warn(orvo_ui::Toggle::from_state(PublishedCell<bool>(on)).with_id(id),
-                                                        actions::input_toggle_binding(action, queries), kMissingBinding));
+                                                        catalogues::input_toggle_binding(action, queries), kMissingBinding));
 }
 
-std::unique_ptr<orvo_ui::Slider> action_slider(const actions::InputQueries& queries, std::string_view id, double level,
+std::unique_ptr<orvo_ui::Slider> action_slider(const catalogues::queries::InputQueries& queries, std::string_view id, double level,
                                                std::string_view action) {
   return std::make_unique<orvo_ui::Slider>(bind_or_warn(
       orvo_ui::Slider::from_state(PublishedCell<double>(level)).with_id(id),
-      actions::input_level_binding(action, queries), kMissingBinding));
+      catalogues::input_level_binding(action, queries), kMissingBinding));
 }
 
 orvo_ui::Dropdown unbound_dropdown(std::string_view id, std::string current, std::vector<std::string> choices,
@@ -73,12 +73,12 @@ orvo_ui::Dropdown unbound_dropdown(std::string_view id, std::string current, std
       .with_id(id);
 }
 
-std::unique_ptr<orvo_ui::Dropdown> action_dropdown(const actions::InputQueries& queries, std::string_view id,
+std::unique_ptr<orvo_ui::Dropdown> action_dropdown(const catalogues::queries::InputQueries& queries, std::string_view id,
                                                    std::string current, std::vector<std::string> choices,
                                                    std::string_view placeholder, std::string_view action) {
   return std::make_unique<orvo_ui::Dropdown>(
       bind_or_warn(unbound_dropdown(id, std::move(current), std::move(choices), placeholder),
-                   actions::input_choice_binding(action, queries), kMissingBinding));
+                   catalogues::input_choice_binding(action, queries), kMissingBinding));
 }
 
 // A spell-checker toggle sends the flip built from the value it shows, so a click always sets the
@@ -86,7 +86,7 @@ std::unique_ptr<orvo_ui::Dropdown> action_dropdown(const actions::InputQueries& 
 std::unique_ptr<orvo_ui::Toggle> text_assistance_toggle(std::string_view id, bool on,
                                                         orvo_actions::ActionSpec flip) {
   const std::string action = flip.name;
-  const auto section = actions::section_shell(sections::SettingsSection::MouseKeyboard).with_action(std::move(flip));
+  const auto section = catalogues::section_shell(sections::SettingsSection::MouseKeyboard).with_action(std::move(flip));
   return std::make_unique<orvo_ui::Toggle>(bind_or_warn(
       orvo_ui::Toggle::from_state(PublishedCell<bool>(on)).with_id(id), actions::toggle_binding(section, action),
       kMissingBinding));
@@ -137,8 +137,8 @@ MouseKeyboardPane MouseKeyboardPane::load(StartWorker start_worker) {
   const auto section = settings_store::load_section(kSection);
   MouseKeyboardPane pane(preferences::load_preferences().input, {}, section_flag(section, kCheckSpellingMember),
                          section_flag(section, kAutoCorrectMember));
-  if (actions::system_keyboard_layouts_read()) {
-    const auto layouts = actions::system_input_queries().keyboard_layouts();
+  if (catalogues::queries::system_keyboard_layouts_read()) {
+    const auto layouts = catalogues::queries::system_input_queries().keyboard_layouts();
     pane.catalogue_.assign(layouts.begin(), layouts.end());
   } else {
     pane.read_layouts(start_worker);
@@ -148,7 +148,7 @@ MouseKeyboardPane MouseKeyboardPane::load(StartWorker start_worker) {
 
 void MouseKeyboardPane::read_layouts(const StartWorker& start_worker) {
   layouts_unread_ = !layouts_read_.start(start_worker, kLayoutsThread, [] {
-    const auto layouts = actions::system_input_queries().keyboard_layouts();
+    const auto layouts = catalogues::queries::system_input_queries().keyboard_layouts();
     return Catalogue(layouts.begin(), layouts.end());
   });
 }
@@ -199,28 +199,28 @@ void MouseKeyboardPane::sync_pane(orvo_doc::Document* document, orvo_ui::SyncCon
   take_layouts();
   if (!document) return;
   if (publish_pending_) {
-    for (const auto& [key, value] : {std::pair{actions::kCheckSpellingKey, check_spelling_},
-                                     std::pair{actions::kAutoCorrectKey, auto_correct_}}) {
+    for (const auto& [key, value] : {std::pair{catalogues::kCheckSpellingKey, check_spelling_},
+                                     std::pair{catalogues::kAutoCorrectKey, auto_correct_}}) {
       if (auto put = lib::put_if_changed(*document, object_, key, orvo_doc::ScalarValue::boolean(value)); !put) {
         orvo_log::warn("could not publish a text-assistance setting", {{"key", std::string(key)}});
       }
     }
     publish_pending_ = false;
   }
-  bool changed = take_text_assistance(*document, actions::kCheckSpellingKey, kCheckSpellingMember, check_spelling_);
-  changed |= take_text_assistance(*document, actions::kAutoCorrectKey, kAutoCorrectMember, auto_correct_);
+  bool changed = take_text_assistance(*document, catalogues::kCheckSpellingKey, kCheckSpellingMember, check_spelling_);
+  changed |= take_text_assistance(*document, catalogues::kAutoCorrectKey, kAutoCorrectMember, auto_correct_);
   if (changed) mark_structure_dirty();
 }
 
-const actions::InputQueries& MouseKeyboardPane::binding_queries() const {
+const catalogues::queries::InputQueries& MouseKeyboardPane::binding_queries() const {
   // Until the catalogue is read, the section is built without it: the controls that do not need it
   // bind the same actions, and nothing here asks for the system's catalogue.
-  static const actions::InputQueries without_catalogue;
-  return layouts_known() ? actions::system_input_queries() : without_catalogue;
+  static const catalogues::queries::InputQueries without_catalogue;
+  return layouts_known() ? catalogues::queries::system_input_queries() : without_catalogue;
 }
 
 std::unique_ptr<orvo_ui::Widget> MouseKeyboardPane::keyboard_card() const {
-  const actions::InputQueries& queries = binding_queries();
+  const catalogues::queries::InputQueries& queries = binding_queries();
   std::vector<ws::WidgetBox> rows;
   const std::string active = source_label(input_.keyboard_layout);
   // Until the catalogue is read, the active source is shown and offered alone.
@@ -234,7 +234,7 @@ std::unique_ptr<orvo_ui::Widget> MouseKeyboardPane::keyboard_card() const {
                                            action_slider(queries, "input.key_repeat", repeat.level, "key-repeat")));
   rows.push_back(ws::caption_text("Changes apply to this user session through the compositor. With multiple sources, "
                                   "Alt+Shift switches temporarily; Super+Space remains global search."));
-  const std::string compose = actions::compose_key_label(input_);
+  const std::string compose = catalogues::compose_key_label(input_);
   rows.push_back(ws::setting_row_fixed(
       "Compose key", action_dropdown(queries, "input.compose_key", compose, strings(kComposeChoices), compose, "compose-key")));
   return ws::titled_card("Keyboard", ws::section_stack(std::move(rows)));
@@ -244,17 +244,17 @@ std::unique_ptr<orvo_ui::Widget> MouseKeyboardPane::spell_checker_card() const {
   std::vector<ws::WidgetBox> rows;
   rows.push_back(ws::described_setting_row(
       "Check spelling while typing", "Underline possible misspellings in natural-language fields",
-      text_assistance_toggle(actions::kCheckSpellingKey, check_spelling_, actions::spell_checking_action(check_spelling_))));
+      text_assistance_toggle(catalogues::kCheckSpellingKey, check_spelling_, catalogues::spell_checking_action(check_spelling_))));
   rows.push_back(ws::described_setting_row(
       "Auto-correct obvious misspellings", "Apply only high-confidence corrections after Space, punctuation, or Enter",
-      text_assistance_toggle(actions::kAutoCorrectKey, auto_correct_, actions::auto_correct_action(auto_correct_))));
+      text_assistance_toggle(catalogues::kAutoCorrectKey, auto_correct_, catalogues::auto_correct_action(auto_correct_))));
   rows.push_back(ws::caption_text("Press Backspace immediately to restore the original word. Passwords are always "
                                   "excluded; other structured fields require an app to opt in."));
   return ws::titled_card("Spell checker", ws::section_stack(std::move(rows)));
 }
 
 std::unique_ptr<orvo_ui::Widget> MouseKeyboardPane::sources_card() const {
-  const actions::InputQueries& queries = binding_queries();
+  const catalogues::queries::InputQueries& queries = binding_queries();
   const std::vector<std::string>& sources = input_.keyboard_layouts;
   std::vector<ws::WidgetBox> rows;
   for (std::size_t i = 0; i < sources.size(); ++i) {
@@ -267,7 +267,7 @@ std::unique_ptr<orvo_ui::Widget> MouseKeyboardPane::sources_card() const {
       if (accessible) made = std::move(made).with_accessible_name(*accessible);
       if (!bound || !layouts_known()) return std::make_unique<orvo_ui::Button>(std::move(made).enabled(false));
       return std::make_unique<orvo_ui::Button>(
-          bind_or_warn(std::move(made), actions::keyboard_source_binding(id, action, queries), kMissingSourceBinding));
+          bind_or_warn(std::move(made), catalogues::keyboard_source_binding(id, action, queries), kMissingSourceBinding));
     };
     orvo_ui::Row row = orvo_ui::Row()
                            .with_gap(8)
@@ -304,7 +304,7 @@ std::unique_ptr<orvo_ui::Widget> MouseKeyboardPane::sources_card() const {
 }
 
 std::unique_ptr<orvo_ui::Widget> MouseKeyboardPane::pointer_card() const {
-  const actions::InputQueries& queries = binding_queries();
+  const catalogues::queries::InputQueries& queries = binding_queries();
   std::vector<ws::WidgetBox> rows;
   rows.push_back(ws::setting_row(
       "Touchpad speed", action_slider(queries, "input.touchpad_pointer_speed",
@@ -335,14 +335,14 @@ std::unique_ptr<orvo_ui::Widget> MouseKeyboardPane::pointer_card() const {
 }
 
 std::unique_ptr<orvo_ui::Widget> MouseKeyboardPane::buttons_card() const {
-  const actions::InputQueries& queries = binding_queries();
+  const catalogues::queries::InputQueries& queries = binding_queries();
   std::vector<ws::WidgetBox> rows;
   rows.push_back(ws::described_setting_row("Left-handed", "Swap primary and secondary buttons",
                                            action_toggle(queries, "input.left_handed", input_.left_handed, "left-handed")));
   rows.push_back(ws::described_setting_row(
       "Middle-button emulation", "Press left and right together for middle-click",
       action_toggle(queries, "input.middle_emulation", input_.middle_emulation, "middle-emulation")));
-  const std::string profile = actions::acceleration_profile_label(input_);
+  const std::string profile = catalogues::acceleration_profile_label(input_);
   rows.push_back(ws::setting_row_fixed("Acceleration", action_dropdown(queries, "input.accel_profile", profile,
                                                                         {"Adaptive", "Flat"}, profile,
                                                                         "acceleration-profile")));

@@ -30,7 +30,7 @@ namespace settings::panes {
 struct PaneInputs;
 }
 
-namespace settings::actions {
+namespace settings::catalogues::queries {
 class InputQueries;
 }
 
@@ -103,7 +103,7 @@ class MouseKeyboardPane final : public PaneGlue {
   void read_layouts(const StartWorker& start_worker);
   bool layouts_known() const { return !layouts_read_.running() && !layouts_unread_; }
   // What the controls bind against: the system's queries once the catalogue is known.
-  const actions::InputQueries& binding_queries() const;
+  const catalogues::queries::InputQueries& binding_queries() const;
   void take_layouts();
 
   preferences::InputPrefs input_;

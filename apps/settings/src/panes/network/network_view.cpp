@@ -165,7 +165,7 @@ std::unique_ptr<orvo_ui::Widget> NetworkPane::internet_card() {
 
 std::unique_ptr<orvo_ui::Widget> NetworkPane::wifi_card() {
   auto toggle = bind_or_warn(controls_.toggle(kWifiEnabledKey).with_id("network.wifi"),
-                             actions::network_toggle_binding("wifi"), "the network section must publish \"wifi\"");
+                             catalogues::network_toggle_binding("wifi"), "the network section must publish \"wifi\"");
   std::vector<WidgetBox> rows;
   // Without the service there is no state to show; the page's caption says why.
   if (!presence_.missing()) rows.push_back(value_row("Status", wifi_status()));

@@ -56,7 +56,7 @@ std::unique_ptr<orvo_ui::Widget> PowerPane::build_view() {
   const auto choice = [&](std::string_view key, std::vector<std::string> labels, std::string placeholder,
                           std::string_view action, std::string_view missing) {
     return dropdown_box(bind_or_warn(controls_.dropdown(key, std::move(labels)).with_placeholder(placeholder),
-                                     actions::power_choice_binding(action), missing));
+                                     catalogues::power_choice_binding(action), missing));
   };
 
   if (battery.present) {
@@ -85,7 +85,7 @@ std::unique_ptr<orvo_ui::Widget> PowerPane::build_view() {
       for (const std::uint32_t percent : capability->supported_percents) labels.push_back(fmt::format("{}%", percent));
       auto cap = bind_or_warn(controls_.dropdown(kChargeLimitKey, std::move(labels))
                                   .with_placeholder(fmt::format("{}%", capability->current_percent)),
-                              actions::charge_cap_binding(capability->supported_percents, capability->current_percent),
+                              catalogues::charge_cap_binding(capability->supported_percents, capability->current_percent),
                               "charge-cap resource exists when the hardware control is visible");
       rows.push_back(setting_row_fixed("Charge cap", dropdown_box(std::move(cap))));
       rows.push_back(caption_text(capability_caption(*capability)));
@@ -134,7 +134,7 @@ std::unique_ptr<orvo_ui::Widget> PowerPane::build_view() {
     };
     std::vector<WidgetBox> rows;
     auto toggle = bind_or_warn(controls_.toggle(kAutoSuspendKey).with_id("settings.power.auto_suspend"),
-                               actions::power_toggle_binding("auto_suspend"),
+                               catalogues::power_toggle_binding("auto_suspend"),
                                "automatic-suspend action is part of the static resource contract");
     rows.push_back(setting_row("Suspend when idle", std::make_unique<orvo_ui::Toggle>(std::move(toggle))));
     rows.push_back(setting_row_fixed("Suspend after", suspend(kSuspendKey, prefs_.suspend_minutes, "suspend-after",

@@ -77,30 +77,30 @@ std::unique_ptr<orvo_ui::Widget> AudioPane::output_card() {
     if (default_output_name_) dropdown = std::move(dropdown).with_placeholder(*default_output_name_);
     rows.push_back(ws::setting_row_fixed(
         "Output device", std::make_unique<orvo_ui::Dropdown>(bind_or_warn(
-                             std::move(dropdown), actions::audio_device_choice_binding("output-device", entries_of(output_devices_)),
+                             std::move(dropdown), catalogues::audio_device_choice_binding("output-device", entries_of(output_devices_)),
                              "output device choice is part of the static resource contract"))));
   }
   if (presence_.missing()) {
     rows.push_back(ws::value_row("Volume", kLevelUnknown));
   } else {
     rows.push_back(ws::setting_row_fixed(
-        "Volume", std::make_unique<orvo_ui::Slider>(bind_or_warn(controls_.slider(kVolumeKey), actions::sound_level_binding("volume"),
+        "Volume", std::make_unique<orvo_ui::Slider>(bind_or_warn(controls_.slider(kVolumeKey), catalogues::sound_level_binding("volume"),
                                                                  "output volume is part of the static resource contract"))));
   }
   rows.push_back(ws::setting_row(
       "Mute", std::make_unique<orvo_ui::Toggle>(bind_or_warn(controls_.toggle(kMutedKey).with_id("audio.mute"),
-                                                             actions::sound_toggle_binding("muted"),
+                                                             catalogues::sound_toggle_binding("muted"),
                                                              "output mute is part of the static resource contract"))));
   const media::audio::AudioNode* sink = graph_.default_sink();
   if (sink && sink->channels == 2) {
     if (capabilities_.balance) {
       rows.push_back(ws::setting_row_fixed(
-          "Balance", std::make_unique<orvo_ui::Slider>(bind_or_warn(controls_.slider(kBalanceKey), actions::sound_level_binding("balance"),
+          "Balance", std::make_unique<orvo_ui::Slider>(bind_or_warn(controls_.slider(kBalanceKey), catalogues::sound_level_binding("balance"),
                                                                     "output balance is part of the static resource contract"))));
     }
     if (capabilities_.mono_output) {
       rows.push_back(ws::setting_row(
-          "Mono audio", std::make_unique<orvo_ui::Toggle>(bind_or_warn(controls_.toggle(kMonoKey), actions::sound_toggle_binding("mono"),
+          "Mono audio", std::make_unique<orvo_ui::Toggle>(bind_or_warn(controls_.toggle(kMonoKey), catalogues::sound_toggle_binding("mono"),
                                                                        "mono output is part of the static resource contract"))));
       rows.push_back(ws::caption_text(
           "Combines left and right across this desktop session. The session restores the physical output when you turn it off."));
@@ -109,14 +109,14 @@ std::unique_ptr<orvo_ui::Widget> AudioPane::output_card() {
       std::vector<orvo_ui::Button> buttons;
       buttons.push_back(bind_or_warn(
           controls_.press_button("settings.audio.advanced", diagnostics_shown_ ? "Hide speaker test" : "Test speakers…", kAdvancedKey),
-          actions::sound_unit_binding("diagnostics"), "audio diagnostics action is published"));
+          catalogues::sound_unit_binding("diagnostics"), "audio diagnostics action is published"));
       rows.push_back(button_row(std::move(buttons)));
       if (diagnostics_shown_) {
         std::vector<orvo_ui::Button> sides;
         sides.push_back(bind_or_warn(controls_.press_button("settings.audio.test.left", "Left", kTestLeftKey),
-                                     actions::sound_unit_binding("test-left"), "left speaker test action is published"));
+                                     catalogues::sound_unit_binding("test-left"), "left speaker test action is published"));
         sides.push_back(bind_or_warn(controls_.press_button("settings.audio.test.right", "Right", kTestRightKey),
-                                     actions::sound_unit_binding("test-right"), "right speaker test action is published"));
+                                     catalogues::sound_unit_binding("test-right"), "right speaker test action is published"));
         rows.push_back(button_row(std::move(sides)));
         rows.push_back(ws::caption_text("Plays a short, quiet tone only on the selected channel. Tests stop automatically."));
       }
@@ -133,7 +133,7 @@ std::unique_ptr<orvo_ui::Widget> AudioPane::input_card() {
     if (default_input_name_) dropdown = std::move(dropdown).with_placeholder(*default_input_name_);
     rows.push_back(ws::setting_row_fixed(
         "Input device", std::make_unique<orvo_ui::Dropdown>(bind_or_warn(
-                            std::move(dropdown), actions::audio_device_choice_binding("input-device", entries_of(input_devices_)),
+                            std::move(dropdown), catalogues::audio_device_choice_binding("input-device", entries_of(input_devices_)),
                             "input device choice is part of the static resource contract"))));
   }
   if (presence_.missing()) {
@@ -141,7 +141,7 @@ std::unique_ptr<orvo_ui::Widget> AudioPane::input_card() {
   } else {
     rows.push_back(ws::setting_row_fixed(
         "Input level",
-        std::make_unique<orvo_ui::Slider>(bind_or_warn(controls_.slider(kInputVolumeKey), actions::sound_level_binding("input-volume"),
+        std::make_unique<orvo_ui::Slider>(bind_or_warn(controls_.slider(kInputVolumeKey), catalogues::sound_level_binding("input-volume"),
                                                        "input volume is part of the static resource contract"))));
   }
   if (capabilities_.microphone_meter && graph_.default_source()) {
@@ -153,7 +153,7 @@ std::unique_ptr<orvo_ui::Widget> AudioPane::input_card() {
     row->push(std::make_unique<orvo_ui::Text>(orvo_ui::Text(activity).with_size(12).with_id("audio.input_activity")));
     row->push(std::make_unique<orvo_ui::Button>(
         bind_or_warn(controls_.press_button("settings.audio.mic_test", running ? "Stop test" : "Test microphone", kMicTestKey),
-                     actions::sound_unit_binding("microphone-meter"), "microphone meter action is published")));
+                     catalogues::sound_unit_binding("microphone-meter"), "microphone meter action is published")));
     rows.push_back(std::move(row));
     rows.push_back(ws::caption_text(
         "The test reads an eight-second level meter in memory. It never stores audio or routes the microphone to speakers."));
@@ -182,7 +182,7 @@ std::unique_ptr<orvo_ui::Widget> AudioPane::capabilities_card() {
                         .with_placeholder(placeholder);
     rows.push_back(ws::described_setting_row_fixed(
         device.name, "PipeWire device profile",
-        std::make_unique<orvo_ui::Dropdown>(bind_or_warn(std::move(dropdown), actions::audio_profile_binding(device.id, profiles),
+        std::make_unique<orvo_ui::Dropdown>(bind_or_warn(std::move(dropdown), catalogues::audio_profile_binding(device.id, profiles),
                                                          "visible audio profiles form a bounded resource action"))));
   }
   for (const auto& device : graph_.devices) {
@@ -210,7 +210,7 @@ std::unique_ptr<orvo_ui::Widget> AudioPane::stream_card(std::string_view title,
     auto route = controls_.dropdown(route_key, choices).with_id(route_key + ".dd").with_placeholder(stream_route_label(stream));
     // Past the binding's limit the route still edits the document; the section cannot name it.
     if (devices.size() <= kRouteDeviceLimit) {
-      route = bind_or_warn(std::move(route), actions::stream_route_binding(stream.id, stream.playback, label, entries_of(devices)),
+      route = bind_or_warn(std::move(route), catalogues::stream_route_binding(stream.id, stream.playback, label, entries_of(devices)),
                            "stream route is part of the stream's resource");
     }
     std::vector<WidgetBox> rows;
@@ -223,11 +223,11 @@ std::unique_ptr<orvo_ui::Widget> AudioPane::stream_card(std::string_view title,
     }
     rows.push_back(ws::setting_row_fixed(
         "Volume", std::make_unique<orvo_ui::Slider>(bind_or_warn(controls_.slider(volume_key).with_id(volume_key + ".sl"),
-                                                                 actions::stream_volume_binding(stream.id, stream.playback, label),
+                                                                 catalogues::stream_volume_binding(stream.id, stream.playback, label),
                                                                  "stream volume is part of the stream's resource"))));
     rows.push_back(ws::setting_row(
         "Mute", std::make_unique<orvo_ui::Toggle>(bind_or_warn(controls_.toggle(muted_key).with_id(muted_key + ".tg"),
-                                                               actions::stream_mute_binding(stream.id, stream.playback, label),
+                                                               catalogues::stream_mute_binding(stream.id, stream.playback, label),
                                                                "stream mute is part of the stream's resource"))));
     stacks.push_back(ws::section_stack(std::move(rows)));
   }

@@ -39,16 +39,16 @@ std::unique_ptr<orvo_ui::Widget> clock_card(const TimeDateFacts& facts, bool ser
   auto automatic = bind_or_warn(orvo_ui::Toggle::from_state(orvo_ui::PublishedCell<bool>(facts.automatic))
                                     .with_id("time.auto")
                                     .enabled(service_live),
-                                actions::time_date_toggle_binding("automatic-time"), kMissingBinding);
+                                catalogues::time_date_toggle_binding("automatic-time"), kMissingBinding);
   auto h24 = bind_or_warn(
       orvo_ui::Toggle::from_state(orvo_ui::PublishedCell<bool>(facts.h24)).with_id("time.h24").enabled(at_rest),
-      actions::time_date_toggle_binding("24-hour"), kMissingBinding);
+      catalogues::time_date_toggle_binding("24-hour"), kMissingBinding);
   auto zone = bind_or_warn(orvo_ui::Dropdown::from_state(orvo_ui::PublishedCell<std::string>(facts.current_zone),
                                                          facts.zones)
                                .with_placeholder(facts.current_zone)
                                .with_id("time.timezone")
                                .enabled(service_live),
-                           actions::time_date_choice_binding("timezone"), kMissingBinding);
+                           catalogues::time_date_choice_binding("timezone"), kMissingBinding);
   std::vector<ws::WidgetBox> rows;
   rows.push_back(ws::setting_row("Set time automatically", std::make_unique<orvo_ui::Toggle>(std::move(automatic))));
   rows.push_back(ws::setting_row("24-hour clock", std::make_unique<orvo_ui::Toggle>(std::move(h24))));
@@ -68,7 +68,7 @@ std::unique_ptr<orvo_ui::Widget> display_card(const TimeDateFacts& facts) {
 }
 
 std::unique_ptr<orvo_ui::Widget> map_card(const TimeDateFacts& facts, bool live) {
-  auto binding = actions::time_date_choice_binding("timezone");
+  auto binding = catalogues::time_date_choice_binding("timezone");
   if (!binding) orvo_log::warn(kMissingBinding, {{"op", "control_binding"}});
   // A map built without its action shows the zones but commits none.
   if (!live) binding.reset();

@@ -45,7 +45,7 @@ WidgetBox button_row(orvo_ui::Button button) {
 
 WidgetBox action_button(std::string id, std::string label, std::string_view action, bool enabled = true) {
   return button_row(bind_or_warn(orvo_ui::Button(std::move(id), std::move(label)).enabled(enabled),
-                                 actions::updates_unit_binding(action),
+                                 catalogues::updates_unit_binding(action),
                                  fmt::format("Updates action {} must be published", action)));
 }
 
@@ -187,7 +187,7 @@ std::unique_ptr<orvo_ui::Widget> UpdatesPane::build_view() {
       rows.push_back(value_row("Automatic updates", "unavailable on this machine"));
     } else {
       auto toggle = bind_or_warn(controls_.toggle(kAutoKey).with_id("settings.updates.auto"),
-                                 actions::updates_toggle_binding("automatic"),
+                                 catalogues::updates_toggle_binding("automatic"),
                                  "automatic updates are part of the static resource contract");
       rows.push_back(setting_row("Automatic updates", std::make_unique<orvo_ui::Toggle>(std::move(toggle))));
     }
@@ -195,10 +195,10 @@ std::unique_ptr<orvo_ui::Widget> UpdatesPane::build_view() {
         controls_.dropdown(kScheduleKey, {std::string(kScheduleSystem), std::string(kScheduleDaily),
                                           std::string(kScheduleWeekly)})
             .with_placeholder(state.schedule),
-        actions::update_schedule_binding(), "update schedule is part of the static resource contract");
+        catalogues::update_schedule_binding(), "update schedule is part of the static resource contract");
     rows.push_back(setting_row_fixed("Download schedule", std::make_unique<orvo_ui::Dropdown>(std::move(schedule))));
     auto metered = bind_or_warn(controls_.toggle(kMeteredKey).with_id("settings.updates.metered"),
-                                actions::updates_toggle_binding("metered"),
+                                catalogues::updates_toggle_binding("metered"),
                                 "metered update policy is part of the static resource contract");
     rows.push_back(
         setting_row("Download on metered connections", std::make_unique<orvo_ui::Toggle>(std::move(metered))));

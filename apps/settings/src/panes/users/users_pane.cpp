@@ -49,7 +49,7 @@ class SystemUserBackend final : public UserBackend {
     if (auto created = os::create_user(username, full_name, false); !created) return created;
     return os::set_password(username, password);
   }
-  Outcome delete_user(const LocalUser& account, bool remove_files) const override {
+  Outcome delete_user(const catalogues::queries::LocalUser& account, bool remove_files) const override {
     return os_actions::users::delete_user(account.username, account.uid, remove_files);
   }
   Outcome set_role(const std::string& username, bool administrator) const override {
@@ -117,7 +117,7 @@ Outcome UnixIdentityBackend::secure_identity(const std::string& id) const {
 UsersServices UsersServices::system() {
   UsersServices services;
   services.users = system_user_backend();
-  services.local_users = [] { return users::local_users(); };
+  services.local_users = [] { return catalogues::queries::local_users(); };
   services.identity_dir = []() -> std::expected<std::filesystem::path, std::string> {
     auto dir = identity::identity_dir_from_env();
     if (!dir) return std::unexpected(dir.error().text);
@@ -312,7 +312,7 @@ void UsersPane::carry_out_operation() {
     show_error(std::string(sentence::kStale), place);
     return;
   }
-  const auto account = std::find_if(users_.begin(), users_.end(), [&](const LocalUser& user) {
+  const auto account = std::find_if(users_.begin(), users_.end(), [&](const catalogues::queries::LocalUser& user) {
     return user.username == username && !user.signed_in;
   });
   if (account == users_.end()) {
@@ -387,7 +387,7 @@ void UsersPane::step_form(Document& document) {
 
 void UsersPane::step_accounts(Document& document) {
   const auto backend = services_.users;
-  for (const LocalUser& account : std::vector<LocalUser>(users_)) {
+  for (const catalogues::queries::LocalUser& account : std::vector<catalogues::queries::LocalUser>(users_)) {
     // The signed-in account shows no buttons; a flag written under its keys from elsewhere does
     // not demote or remove it either.
     if (account.signed_in) continue;

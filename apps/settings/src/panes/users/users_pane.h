@@ -79,7 +79,7 @@ class UserBackend {
   // Creates a standard account, then sets its password; the first failure is the answer.
   virtual Outcome create_user(const std::string& username, const std::string& full_name,
                               const orvo_secret::SecretString& password) const = 0;
-  virtual Outcome delete_user(const LocalUser& account, bool remove_files) const = 0;
+  virtual Outcome delete_user(const catalogues::queries::LocalUser& account, bool remove_files) const = 0;
   virtual Outcome set_role(const std::string& username, bool administrator) const = 0;
   virtual Outcome set_automatic_login(const std::string& username, bool enabled) const = 0;
 };
@@ -100,7 +100,7 @@ class UnixIdentityBackend {
 // What the pane asks of the machine; `system()` gives the real ones, tests replace parts.
 struct UsersServices {
   std::shared_ptr<const UserBackend> users;
-  std::function<std::vector<LocalUser>()> local_users;
+  std::function<std::vector<catalogues::queries::LocalUser>()> local_users;
   std::function<std::expected<std::filesystem::path, std::string>()> identity_dir;
   std::function<std::expected<std::vector<LocalIdentity>, std::string>(const std::filesystem::path&)> list_identities;
   // Starts a worker thread that is never joined; an error text when the thread cannot be made.
@@ -118,7 +118,7 @@ struct UsersServices {
 
 // What a worker reads of the machine after a change (or at the start).
 struct UsersReading {
-  std::vector<LocalUser> users;
+  std::vector<catalogues::queries::LocalUser> users;
   // The identity directory still resolves: its listing (empty when it could not be read).
   std::optional<std::vector<LocalIdentity>> identities;
   std::optional<std::filesystem::path> identity_dir;
@@ -168,7 +168,7 @@ class UsersPane final : public PaneGlue {
   // --- state, for the view and tests ---
   bool loaded() const { return loaded_; }
   bool busy() const { return change_rx_.has_value(); }
-  const std::vector<LocalUser>& users() const { return users_; }
+  const std::vector<catalogues::queries::LocalUser>& users() const { return users_; }
   const std::vector<LocalIdentity>& identities() const { return identities_; }
   const std::optional<std::filesystem::path>& identity_dir() const { return identity_dir_; }
   const std::optional<std::string>& error() const { return error_; }
@@ -212,7 +212,7 @@ class UsersPane final : public PaneGlue {
   void identity_change(Outcome (UnixIdentityBackend::*method)(const std::string&) const, const std::string& id);
 
   UsersServices services_;
-  std::vector<LocalUser> users_;
+  std::vector<catalogues::queries::LocalUser> users_;
   std::vector<LocalIdentity> identities_;
   std::optional<std::filesystem::path> identity_dir_;
   std::shared_ptr<orvo_secret::SecretBuffer> password_ = orvo_secret::SecretBuffer::make();

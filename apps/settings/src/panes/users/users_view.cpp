@@ -121,7 +121,7 @@ class UsersPageBuilder {
     } else if (pane_.users().empty()) {
       rows.push_back(ws::caption_text(kNoAccounts));
     } else {
-      for (const LocalUser& user : pane_.users()) rows.push_back(account_row(user));
+      for (const catalogues::queries::LocalUser& user : pane_.users()) rows.push_back(account_row(user));
     }
     return ws::titled_card_with_accessory("Login accounts", button("Add user", key::kAdd),
                                           ws::section_stack(std::move(rows)));
@@ -151,7 +151,7 @@ class UsersPageBuilder {
     return std::make_unique<Column>(std::move(column));
   }
 
-  WidgetBox account_row(const LocalUser& user) {
+  WidgetBox account_row(const catalogues::queries::LocalUser& user) {
     std::string subtitle = fmt::format("{} · UID {}", user.username, user.uid);
     if (user.signed_in) subtitle += " · signed in";
     ButtonLines lines;
@@ -237,7 +237,7 @@ class UsersPageBuilder {
       case OutcomePlace::Kind::Form: return !pane_.add_form_visible();
       case OutcomePlace::Kind::Account:
         return std::none_of(pane_.users().begin(), pane_.users().end(),
-                            [&](const LocalUser& user) { return user.username == name; });
+                            [&](const catalogues::queries::LocalUser& user) { return user.username == name; });
       case OutcomePlace::Kind::Identity:
         return std::none_of(pane_.identities().begin(), pane_.identities().end(),
                             [&](const LocalIdentity& identity) { return identity.id == name; });

@@ -18,12 +18,12 @@ constexpr std::string_view kOneReadyModel = R"({"hardware":{"fit":"good","memory
 "phase":{"state":"ready","running":false}}]})";
 
 orvo_actions::Resource agent_models_with_system_snapshot() {
-  const CatalogueQueries& offline = offline_queries();
-  const CatalogueQueries queries{offline.devices, offline.media, offline.input, offline.lists,
-                                 system_mesh_model_queries()};
+  const catalogues::CatalogueQueries& offline = catalogues::offline_queries();
+  const catalogues::CatalogueQueries queries{offline.devices, offline.media, offline.input, offline.lists,
+                                 catalogues::queries::system_mesh_model_queries()};
   orvo_doc::Document document;
   preferences::Preferences preferences;
-  return agent_models_resource(SectionInputs{document, preferences, {}, queries});
+  return catalogues::agent_models_resource(catalogues::SectionInputs{document, preferences, {}, queries});
 }
 
 TEST(SystemModelSnapshot, InstalledModelsBecomeChildren) {

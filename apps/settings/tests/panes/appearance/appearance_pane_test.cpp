@@ -36,10 +36,10 @@ bool shows(AppearancePane& pane, std::string_view text) {
 TEST(AppearanceLabels, NearestChoiceKeepsTheEarlierOnATie) {
   const std::pair<double, std::string_view> text_sizes[] = {
       {1.075, "Default"}, {0.925, "Default"}, {1.225, "Larger"}, {2.0, "Larger"}, {0.85, "Small"}};
-  for (const auto& [scale, label] : text_sizes) EXPECT_EQ(text_size_label(scale), label) << scale;
+  for (const auto& [scale, label] : text_sizes) EXPECT_EQ(catalogues::text_size_label(scale), label) << scale;
   const std::pair<double, std::string_view> ui_scales[] = {
       {1.05, "100%"}, {1.375, "125%"}, {1.2, "125%"}, {0.5, "90%"}, {1.5, "150%"}};
-  for (const auto& [scale, label] : ui_scales) EXPECT_EQ(ui_scale_label(scale), label) << scale;
+  for (const auto& [scale, label] : ui_scales) EXPECT_EQ(catalogues::ui_scale_label(scale), label) << scale;
 }
 
 TEST(AppearanceLabels, AppliedTheme) {

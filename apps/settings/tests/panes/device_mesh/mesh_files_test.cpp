@@ -93,12 +93,12 @@ TEST(MeshFiles, WorkspaceLabelsTable) {
 TEST(MeshFiles, SystemQueriesListTheStateFileWorkspacesAsChildren) {
   MeshEnv env;
   env.write("config/orvo/state.json", R"({"workspaces":[{"id":12,"name":"Studio"},{"id":4,"name":"Family"}]})");
-  const auto& offline = actions::offline_queries();
-  const actions::CatalogueQueries queries{offline.devices, offline.media, offline.input, offline.lists,
-                                          actions::system_mesh_model_queries()};
+  const auto& offline = catalogues::offline_queries();
+  const catalogues::CatalogueQueries queries{offline.devices, offline.media, offline.input, offline.lists,
+                                          catalogues::queries::system_mesh_model_queries()};
   orvo_doc::Document document;
   preferences::Preferences preferences;
-  const auto resource = actions::devices_sync_resource(actions::SectionInputs{document, preferences, {}, queries});
+  const auto resource = catalogues::devices_sync_resource(catalogues::SectionInputs{document, preferences, {}, queries});
   ASSERT_EQ(resource.children.size(), 2u);
   EXPECT_EQ(resource.children[0].id, "settings.device-mesh-workspace:4");
   EXPECT_EQ(resource.children[0].title, "Family");

@@ -33,7 +33,7 @@ TEST(ShortcutWriteThrough, ChordsAndTheVimFlagGoToTheirOwnFiles) {
   EXPECT_EQ(*home.read("config/orvo/shortcuts.json"), before);
 
   const auto vim_title = [] {
-    return actions::testing::Catalogue{}.build(actions::keyboard_shortcuts_resource).find_action("vim-mode")->title;
+    return catalogues::testing::Catalogue{}.build(catalogues::keyboard_shortcuts_resource).find_action("vim-mode")->title;
   };
   EXPECT_EQ(vim_title(), "Turn on Vim-style desktop navigation");
   ASSERT_TRUE(write_setting_through("shortcuts.vim_mode", true));

@@ -206,7 +206,7 @@ Opened users_without_service(const PaneHarness& harness) {
   auto bus = std::make_shared<orvo_testing::ScopedEnv>(
       "DBUS_SYSTEM_BUS_ADDRESS", "unix:path=" + (harness.home().root() / "no-bus").string());
   users::UsersServices services = users::UsersServices::system();
-  services.local_users = [] { return std::vector<users::LocalUser>{{"ada", "Ada", 1001, false, false, false}}; };
+  services.local_users = [] { return std::vector<catalogues::queries::LocalUser>{{"ada", "Ada", 1001, false, false, false}}; };
   services.identity_dir = []() -> std::expected<std::filesystem::path, std::string> {
     return std::unexpected(std::string("no identity"));
   };

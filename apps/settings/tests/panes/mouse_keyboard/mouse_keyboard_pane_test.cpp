@@ -62,13 +62,13 @@ TEST(MouseKeyboardPane, PublishesTheTwoSwitchesOnceAndSavesWhatTheDocumentComesT
 
   orvo_doc::Document document;
   PaneHarness::pass(pane, &document);
-  EXPECT_EQ(lib::read_bool(document, orvo_doc::kRoot, actions::kCheckSpellingKey), false);
-  EXPECT_EQ(lib::read_bool(document, orvo_doc::kRoot, actions::kAutoCorrectKey), true);
+  EXPECT_EQ(lib::read_bool(document, orvo_doc::kRoot, catalogues::kCheckSpellingKey), false);
+  EXPECT_EQ(lib::read_bool(document, orvo_doc::kRoot, catalogues::kAutoCorrectKey), true);
 
   // Published once: a value set afterwards is not overwritten by the pane but taken and saved.
-  ASSERT_TRUE(lib::put_if_changed(document, orvo_doc::kRoot, actions::kCheckSpellingKey,
+  ASSERT_TRUE(lib::put_if_changed(document, orvo_doc::kRoot, catalogues::kCheckSpellingKey,
                                   orvo_doc::ScalarValue::boolean(true)));
-  ASSERT_TRUE(lib::put_if_changed(document, orvo_doc::kRoot, actions::kAutoCorrectKey,
+  ASSERT_TRUE(lib::put_if_changed(document, orvo_doc::kRoot, catalogues::kAutoCorrectKey,
                                   orvo_doc::ScalarValue::boolean(false)));
   PaneHarness::pass(pane, &document);
   EXPECT_TRUE(pane.check_spelling());
@@ -96,7 +96,7 @@ TEST(MouseKeyboardPane, AFailingSaveIsOnlyLoggedAndNotTriedAgain) {
   std::filesystem::create_directories(harness.home().root() / kSettings);
 
   orvo_log::CaptureScope capture;
-  ASSERT_TRUE(lib::put_if_changed(document, orvo_doc::kRoot, actions::kCheckSpellingKey,
+  ASSERT_TRUE(lib::put_if_changed(document, orvo_doc::kRoot, catalogues::kCheckSpellingKey,
                                   orvo_doc::ScalarValue::boolean(false)));
   for (int i = 0; i < 3; ++i) PaneHarness::pass(pane, &document);
   EXPECT_FALSE(pane.check_spelling());
@@ -134,7 +134,7 @@ TEST(MouseKeyboardPane, KeyRepeatAndComposeLabels) {
   for (const auto& [value, label] : composes) {
     preferences::InputPrefs input;
     input.compose_key = value;
-    EXPECT_EQ(actions::compose_key_label(input), label);
+    EXPECT_EQ(catalogues::compose_key_label(input), label);
   }
 }
 

@@ -97,12 +97,12 @@ TEST(PersonalAppsCandidates, KindsKeysAndIdsAndTheCatalogueAgrees) {
     ASSERT_NE(dropdown, nullptr) << kind;
     in_pane.emplace_back(services::default_app_setting_key(kind), dropdown->choices());
   }
-  actions::testing::Catalogue catalogue;
+  catalogues::testing::Catalogue catalogue;
   catalogue.lists.apps = entries;
   std::vector<std::pair<std::string, std::vector<std::string>>> in_catalogue;
-  for (const auto& child : catalogue.build(actions::default_apps_resource).children) {
-    const auto& spec = actions::testing::action(child, "set-handler");
-    const auto payload = nlohmann::json::parse(actions::testing::invoke(spec).payload);
+  for (const auto& child : catalogue.build(catalogues::default_apps_resource).children) {
+    const auto& spec = catalogues::testing::action(child, "set-handler");
+    const auto payload = nlohmann::json::parse(catalogues::testing::invoke(spec).payload);
     in_catalogue.emplace_back(payload.at("SetSetting").at("key").get<std::string>(), spec.params.at(0).allowed_values);
   }
   EXPECT_EQ(in_pane, in_catalogue);

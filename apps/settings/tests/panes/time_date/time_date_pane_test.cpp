@@ -235,9 +235,9 @@ TEST(TimeDatePane, ReadsItsFactsOnAWorkerAndShowsThemWhenTheyArrive) {
 }
 
 TEST(TimeDatePane, TheSectionPublishesItsThreeBindings) {
-  EXPECT_TRUE(actions::time_date_toggle_binding("automatic-time").has_value());
-  EXPECT_TRUE(actions::time_date_toggle_binding("24-hour").has_value());
-  EXPECT_TRUE(actions::time_date_choice_binding("timezone").has_value());
+  EXPECT_TRUE(catalogues::time_date_toggle_binding("automatic-time").has_value());
+  EXPECT_TRUE(catalogues::time_date_toggle_binding("24-hour").has_value());
+  EXPECT_TRUE(catalogues::time_date_choice_binding("timezone").has_value());
 }
 
 TEST(TimeDatePane, KeyboardOnTheMapQueuesTheChosenZone) {

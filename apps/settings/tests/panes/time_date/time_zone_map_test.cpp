@@ -18,7 +18,7 @@ TimeZoneEntry entry(std::string name, double latitude, double longitude) {
 
 // A 380 x 224 widget at (0, 0): the map is (10, 10)-(370, 190), so one degree is one unit across.
 TimeZoneMap make_map(std::vector<TimeZoneEntry> entries, std::string current) {
-  TimeZoneMap map(std::move(entries), std::move(current), actions::time_date_choice_binding("timezone"));
+  TimeZoneMap map(std::move(entries), std::move(current), catalogues::time_date_choice_binding("timezone"));
   map.set_rect(Rect{0, 0, 380, 224});
   return map;
 }

@@ -222,11 +222,11 @@ TEST_F(UpdatesView, ClickingRollBackOpensTheReview) {
 
 TEST(UpdatesBindings, EveryBindingThePageAsksForIsPublished) {
   for (const char* action : {"check", "restart", "review-rollback", "rollback", "refresh-firmware", "install-firmware"}) {
-    EXPECT_TRUE(actions::updates_unit_binding(action)) << action;
+    EXPECT_TRUE(catalogues::updates_unit_binding(action)) << action;
   }
-  EXPECT_TRUE(actions::updates_toggle_binding("automatic"));
-  EXPECT_TRUE(actions::updates_toggle_binding("metered"));
-  EXPECT_TRUE(actions::update_schedule_binding());
+  EXPECT_TRUE(catalogues::updates_toggle_binding("automatic"));
+  EXPECT_TRUE(catalogues::updates_toggle_binding("metered"));
+  EXPECT_TRUE(catalogues::update_schedule_binding());
 }
 
 }  // namespace

@@ -24,8 +24,8 @@ TEST(UsersEndToEnd, AnAccountChangeWithoutTheAccountServiceEndsPromptly) {
   // The application lists this machine's own accounts; the change must never reach them, and with
   // no system bus it cannot.
   const char* user = ::getenv("USER");
-  const auto accounts = read_local_users("/etc", user ? std::optional<std::string>(user) : std::nullopt);
-  const auto listed = std::find_if(accounts.begin(), accounts.end(), [](const LocalUser& u) { return !u.signed_in; });
+  const auto accounts = catalogues::queries::read_local_users("/etc", user ? std::optional<std::string>(user) : std::nullopt);
+  const auto listed = std::find_if(accounts.begin(), accounts.end(), [](const catalogues::queries::LocalUser& u) { return !u.signed_in; });
   if (listed == accounts.end()) GTEST_SKIP() << "this machine has no regular account besides the signed-in one";
 
   ScopedEnv no_bus("DBUS_SYSTEM_BUS_ADDRESS", "unix:path=/nonexistent/orvo-no-system-bus");

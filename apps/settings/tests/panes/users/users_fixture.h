@@ -29,7 +29,7 @@ class RecordingBackend final : public UserBackend {
     return record("create_user " + username + " [" + full_name + "] " +
                   (password.view() == expected_password ? "password-ok" : "password-wrong"));
   }
-  Outcome delete_user(const LocalUser& account, bool remove_files) const override {
+  Outcome delete_user(const catalogues::queries::LocalUser& account, bool remove_files) const override {
     return record("delete_user " + account.username + " " + std::to_string(account.uid) + " " +
                   (remove_files ? "1" : "0"));
   }
@@ -64,9 +64,9 @@ class RecordingBackend final : public UserBackend {
   std::map<std::string, Outcome> answers_;
 };
 
-inline LocalUser account(std::string name, std::uint64_t uid, bool admin, bool signed_in = false,
+inline catalogues::queries::LocalUser account(std::string name, std::uint64_t uid, bool admin, bool signed_in = false,
                          bool autologin = false) {
-  LocalUser user;
+  catalogues::queries::LocalUser user;
   user.username = name;
   user.full_name = name == "me" ? "Me Myself" : name + " Example";
   user.uid = uid;
@@ -142,7 +142,7 @@ class UsersPaneTest : public ::testing::Test {
   panes::testing::PaneHarness harness_;
   std::shared_ptr<RecordingBackend> backend_ = std::make_shared<RecordingBackend>();
   std::mutex accounts_mutex_;
-  std::vector<LocalUser> accounts_;
+  std::vector<catalogues::queries::LocalUser> accounts_;
   std::filesystem::path identity_dir_;
   std::atomic<bool> identity_store_ = true;
   std::atomic<bool> copy_seen_ = false;

@@ -37,7 +37,7 @@ TEST(UsersService, AutomaticLoginComesFromTheServiceAndIsOffWhenItFails) {
   SignedInAs signed_in("bob");
   {
     ORVO_ACCOUNT_SERVICE(service);
-    const auto users = local_users();
+    const auto users = catalogues::queries::local_users();
     ASSERT_EQ(users.size(), 2u);
     EXPECT_EQ(users[0].username, "alice");
     EXPECT_TRUE(users[0].administrator);
@@ -47,7 +47,7 @@ TEST(UsersService, AutomaticLoginComesFromTheServiceAndIsOffWhenItFails) {
   }
   // No service at all: every account reads as off.
   ORVO_STAND_IN_BUS(bus);
-  for (const LocalUser& user : local_users()) EXPECT_FALSE(user.automatic_login) << user.username;
+  for (const catalogues::queries::LocalUser& user : catalogues::queries::local_users()) EXPECT_FALSE(user.automatic_login) << user.username;
 }
 
 TEST(UsersService, APasswordRefusedAfterCreationLeavesTheAccount) {
