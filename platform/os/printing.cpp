@@ -132,10 +132,15 @@ Failure could_not(std::string_view what, Failure reason) {
   return reason;
 }
 
+// A failure of the service; one of its not running names the service as its subject.
+Failure service_failure(FailureKind kind, std::string words) {
+  return Failure(kind, std::move(words), kind == FailureKind::NotRunning ? std::string(kPrintingService) : std::string());
+}
+
 // The failure of the last request on `http`, in the service's own words.
 Failure request_failure(http_t* http, std::string words) {
-  const FailureKind kind = request_failure_kind(cups().cupsLastError(), http != nullptr ? cups().httpError(http) : 0);
-  return Failure(kind, std::move(words), kind == FailureKind::NotRunning ? std::string(kPrintingService) : std::string());
+  return service_failure(request_failure_kind(cups().cupsLastError(), http != nullptr ? cups().httpError(http) : 0),
+                         std::move(words));
 }
 
 std::expected<Http, Failure> connect_service() {
@@ -150,8 +155,7 @@ std::expected<Http, Failure> connect_service() {
     std::string words = kind == FailureKind::TimedOut  ? "the printing service did not answer in time"
                         : kind == FailureKind::Refused ? "the printing service refused the connection"
                                                        : "the printing service is not running";
-    return std::unexpected(
-        Failure(kind, std::move(words), kind == FailureKind::NotRunning ? std::string(kPrintingService) : std::string()));
+    return std::unexpected(service_failure(kind, std::move(words)));
   }
   cups().httpSetTimeout(http.get(), kRequestTimeoutSeconds, nullptr, nullptr);
   return http;
