@@ -177,26 +177,27 @@ int run(const AppDescriptor& descriptor, const Options& options) {
   }
 
   // The window's class (X11) and app id (Wayland) are the application id, so the desktop can
-  // match the window to its entry and icon. Set before the font thread starts: the environment
-  // must not change while another thread reads it.
+  // match the window to its entry and icon. Set before the window and font threads start: the
+  // environment must not change while another thread reads it.
   const std::string app_id(descriptor.app_id);
   ::setenv("SDL_VIDEO_X11_WMCLASS", app_id.c_str(), 1);
   ::setenv("SDL_VIDEO_WAYLAND_WMCLASS", app_id.c_str(), 1);
-  if (options.metrics == TextRenderer::Metrics::Fonts) TextRenderer::preload_fonts();
   // With "remember size" set the window opens at the size it was left at.
   std::optional<std::filesystem::path> state_folder;
   if (descriptor.flags[2] != 0 && descriptor.persistence_opener) {
     state_folder = descriptor.persistence_opener(descriptor.app_id);
   }
   if (state_folder) size = window_size_store::load(*state_folder).value_or(size);
-  // The window system starts first, on its own thread: the application's actions and root widget
-  // are built meanwhile. The window is titled with the root's label once it has one.
+  // The window system starts first, on its own thread: it takes longest of what the first frame
+  // waits for. The fonts are read on another meanwhile, and the application's actions and root
+  // widget are built here. The window is titled with the root's label once it has one.
   auto backend = SdlBackend::open(app_id, size.width, size.height, descriptor.flags[0] != 0);
   if (!backend) {
     std::fprintf(stderr, "%.*s: %s\n", int(descriptor.app_id.size()), descriptor.app_id.data(),
                  backend.error().c_str());
     return 1;
   }
+  if (options.metrics == TextRenderer::Metrics::Fonts) TextRenderer::preload_fonts();
   std::unique_ptr<Widget> root = build_application(descriptor, app);
   if (!root) return 1;
   if (auto node = root->accessibility(); node && node->label) (*backend)->set_title(*node->label);

@@ -8,7 +8,9 @@
 #include <atomic>
 #include <cctype>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <thread>
@@ -63,6 +65,41 @@ void prefault(void* pixels, std::size_t bytes) {
 }
 
 void name_thread(const char* name) { (void)pthread_setname_np(pthread_self(), name); }
+
+// Pixels for the first frame, drawn while the window system is still starting. A fresh 4 MB buffer
+// takes a page fault for each of its thousand pages as it is first drawn into; where the system
+// offers 2 MB pages to those who ask (transparent huge pages), it asks for them and takes two.
+class EarlyPixels {
+ public:
+  static std::unique_ptr<EarlyPixels> make(int width, int height) {
+    constexpr std::size_t kHuge = std::size_t{2} << 20;
+    const std::size_t bytes = static_cast<std::size_t>(width) * static_cast<std::size_t>(height) * 4;
+    const std::size_t span = (bytes + kHuge - 1) & ~(kHuge - 1);
+    void* mapping = ::mmap(nullptr, span + kHuge, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (mapping == MAP_FAILED) return nullptr;
+    const auto aligned = (reinterpret_cast<std::uintptr_t>(mapping) + kHuge - 1) & ~(kHuge - 1);
+    (void)::madvise(reinterpret_cast<void*>(aligned), span, MADV_HUGEPAGE);  // refused: small pages, as before
+    return std::unique_ptr<EarlyPixels>(
+        new EarlyPixels(mapping, span + kHuge, reinterpret_cast<std::uint8_t*>(aligned), width, height));
+  }
+  ~EarlyPixels() { ::munmap(mapping_, mapped_); }
+  EarlyPixels(const EarlyPixels&) = delete;
+  EarlyPixels& operator=(const EarlyPixels&) = delete;
+
+  std::uint8_t* pixels() const { return pixels_; }
+  int width() const { return width_; }
+  int height() const { return height_; }
+  int stride() const { return width_ * 4; }
+
+ private:
+  EarlyPixels(void* mapping, std::size_t mapped, std::uint8_t* pixels, int width, int height)
+      : mapping_(mapping), mapped_(mapped), pixels_(pixels), width_(width), height_(height) {}
+  void* mapping_;
+  std::size_t mapped_;
+  std::uint8_t* pixels_;
+  int width_;
+  int height_;
+};
 
 // The application icon (a gear on the accent colour) for the window manager's task switcher.
 void set_window_icon(SDL_Window* window) {
@@ -259,11 +296,13 @@ BackendEvents SdlBackend::take_events() {
 void SdlBackend::present(const Scene& scene, TextRenderer& text, Color background, double scale) {
   // The first frame is drawn while the window system may still be starting; it then goes into the
   // window as soon as the window exists.
-  std::unique_ptr<Frame> early;
+  std::unique_ptr<EarlyPixels> early;
   if (state_->starting.joinable() && !state_->start_finished) {
     const Size size = state_->requested;
-    early = std::make_unique<Frame>(static_cast<int>(size.width), static_cast<int>(size.height));
-    render_into(scene, text, early->pixels(), early->width(), early->height(), early->stride(), scale, background);
+    early = EarlyPixels::make(static_cast<int>(size.width), static_cast<int>(size.height));
+    if (early) {
+      render_into(scene, text, early->pixels(), early->width(), early->height(), early->stride(), scale, background);
+    }
   }
   if (!ensure_started()) return;
   SDL_Surface* surface = SDL_GetWindowSurface(state_->window);
