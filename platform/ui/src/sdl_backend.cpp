@@ -39,6 +39,7 @@ struct SdlBackend::State {
   Size requested;
   std::thread starting;
   std::atomic<bool> start_finished{false};
+  std::atomic<bool> joining{false};  // the loop waits for the start: it stops writing the buffer's pages
   std::optional<std::string> start_error;
   std::optional<std::string> pending_title;
   std::optional<Size> pending_minimum;
@@ -54,14 +55,19 @@ void apply_minimum_size(SDL_Window* window, Size size) {
 }
 
 // Asks the kernel to back the pixel buffer with memory now, in one call, rather than one page
-// fault at a time when the first frame is copied in.
-void prefault(void* pixels, std::size_t bytes) {
+// fault at a time when the first frame is copied in. Then, until the loop comes for the window,
+// writes each page once: even backed, a page's first write costs (several microseconds in a
+// virtual machine, a thousand pages here), and the first frame's copy then finds them written.
+void prefault(void* pixels, std::size_t bytes, const std::atomic<bool>& joining) {
   const auto page = static_cast<std::uintptr_t>(::sysconf(_SC_PAGESIZE));
   const auto begin = reinterpret_cast<std::uintptr_t>(pixels) & ~(page - 1);
   const auto end = reinterpret_cast<std::uintptr_t>(pixels) + bytes;
   if (::madvise(reinterpret_cast<void*>(begin), end - begin, MADV_POPULATE_WRITE) != 0) {
     std::memset(pixels, 0, bytes);
+    return;
   }
+  auto* first = static_cast<std::uint8_t*>(pixels);
+  for (std::size_t at = 0; at < bytes && !joining.load(std::memory_order_relaxed); at += page) first[at] = 0;
 }
 
 void name_thread(const char* name) { (void)pthread_setname_np(pthread_self(), name); }
@@ -165,7 +171,7 @@ std::optional<std::string> SdlBackend::start_window(State& state, const std::str
   // The window's pixel buffer (shared with the X server) is made here, beside the first frame's
   // preparation; the icon waits until the first frame is on the screen.
   if (SDL_Surface* surface = SDL_GetWindowSurface(window)) {
-    prefault(surface->pixels, static_cast<std::size_t>(surface->pitch) * surface->h);
+    prefault(surface->pixels, static_cast<std::size_t>(surface->pitch) * surface->h, state.joining);
   }
   return std::nullopt;
 }
@@ -173,6 +179,7 @@ std::optional<std::string> SdlBackend::start_window(State& state, const std::str
 bool SdlBackend::ensure_started() {
   State& state = *state_;
   if (state.starting.joinable()) {
+    state.joining = true;
     state.starting.join();
     if (state.start_error) {
       // Without a window there is nothing to run: the loop ends and the launcher reports the error.
