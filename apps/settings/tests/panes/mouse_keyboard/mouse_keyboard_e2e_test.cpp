@@ -20,8 +20,9 @@ constexpr std::string_view kStartingSettings =
     R"({"input": {"keyboard_layout": "us", "keyboard_layouts": ["us", "de"]}, "foreign": {"kept": true}})";
 
 // The search field finds the section; its result row opens the page at 1280x800, where the two
-// switches sit at the right end of the spell-checker card.
-constexpr std::string_view kOpenPage = "click 130 26\ntext mouse\nframes 2\nclick 120 143\nframes 5\n";
+// switches sit at the right end of the spell-checker card once the page has read what it shows.
+constexpr std::string_view kOpenPage =
+    "click 130 26\ntext mouse\nframes 2\nclick 120 143\nwait text.check_spelling\nframes 2\n";
 constexpr std::string_view kClickSpelling = "click 1217 404\nframes 5\n";
 constexpr std::string_view kClickCorrection = "click 1217 458\nframes 5\n";
 
