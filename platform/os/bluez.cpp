@@ -10,9 +10,7 @@ constexpr const char* kDeviceInterface = "org.bluez.Device1";
 constexpr const char* kBatteryInterface = "org.bluez.Battery1";
 
 orvo_runtime::Failure failure(const orvo_dbus::Error& error) {
-  auto failed = error.failure("the Bluetooth service");
-  failed.text = "Could not list Bluetooth devices: " + failed.text;
-  return failed;
+  return orvo_runtime::could_not("list Bluetooth devices", error.failure("the Bluetooth service"));
 }
 
 }  // namespace

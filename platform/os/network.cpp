@@ -25,9 +25,7 @@ constexpr std::uint32_t kDeviceTypeEthernet = 1;
 constexpr std::uint32_t kStateActivated = 100;
 
 orvo_runtime::Failure failure(const orvo_dbus::Error& error) {
-  auto failure = error.failure("the network service");
-  failure.text = "Could not read the wired connection: " + failure.text;
-  return failure;
+  return orvo_runtime::could_not("read the wired connection", error.failure("the network service"));
 }
 
 bool is_object(const std::optional<sdbus::ObjectPath>& path) { return path && !path->empty() && *path != "/"; }

@@ -124,13 +124,9 @@ using Ipp = std::unique_ptr<ipp_t, IppDelete>;
 // the library prompt on the terminal.
 const char* no_password(const char*, http_t*, const char*, const char*, void*) { return nullptr; }
 
-constexpr std::string_view kPrintingService = "the printing service";
+using orvo_runtime::could_not;
 
-// The failure with what could not be done before its reason ("Could not pause the printer: …").
-Failure could_not(std::string_view what, Failure reason) {
-  reason.text = fmt::format("Could not {}: {}", what, reason.text);
-  return reason;
-}
+constexpr std::string_view kPrintingService = "the printing service";
 
 // A failure of the service; one of its not running names the service as its subject.
 Failure service_failure(FailureKind kind, std::string words) {

@@ -60,9 +60,7 @@ std::expected<std::vector<Scanner>, Failure> list_scanners(std::chrono::millisec
   auto listed = bounded_command::run("scanimage", arguments, std::nullopt, kListOutputLimit, time_limit);
   if (!listed) {
     if (listed.error().kind == bounded_command::ErrorKind::NotFound) return std::vector<Scanner>{};
-    Failure failure = bounded_command::failure_of(listed.error());
-    failure.text = fmt::format("Could not list scanners: {}", failure.text);
-    return std::unexpected(std::move(failure));
+    return std::unexpected(orvo_runtime::could_not("list scanners", bounded_command::failure_of(listed.error())));
   }
   if (!listed->status.success()) {
     const auto detail = trimmed(listed->standard_error);

@@ -61,4 +61,11 @@ auto operator<<(Stream& out, const Failure& failure) -> decltype(out << failure.
 
 inline Failure other_failure(std::string text) { return Failure(FailureKind::Other, std::move(text)); }
 
+// The failure with what could not be done before its words ("Could not pause the printer: …"); its
+// kind and subject stay.
+inline Failure could_not(std::string_view what, Failure reason) {
+  reason.text = "Could not " + std::string(what) + ": " + reason.text;
+  return reason;
+}
+
 }  // namespace orvo_runtime
