@@ -39,7 +39,7 @@ class AccountsRoot {
       store.upsert(account);
       if (i % 2 == 0) vault.put(id, {orvo_secret::SecretString("secret"), std::nullopt});
     }
-    (void)settings::accounts::save_account_store(root_, store);
+    (void)settings::accounts::save_account_store(settings::accounts::StoresWriteLock{}, root_, store);
     (void)vault.try_save();
   }
   ~AccountsRoot() {

@@ -67,9 +67,13 @@ bool import_legacy_accounts(::accounts::AccountStore& store, const DavStore& web
 }
 
 AccountLists import_legacy_settings(const RootOverride& root_override) {
-  recover_account_mutation_at_start(root_override);
   const auto root = accounts_root(root_override);
   if (!root) return account_lists_from_store({});
+  // Called on the interface thread, which never waits for a change in progress on a worker: while
+  // one holds the stores, the lists are read as they stand and the import waits for the next load.
+  const auto lock = StoresWriteLock::try_take();
+  if (!lock) return account_lists_from_store(load_account_store(root_override));
+  recover_account_mutation_at_start(*lock, root_override);
 
   auto strict = load_account_store_strict(root_override);
   if (!strict) {
@@ -84,7 +88,7 @@ AccountLists import_legacy_settings(const RootOverride& root_override) {
     const auto nextcloud = read_legacy_nextcloud_store(legacy_settings_file(root_override, "nextcloud/accounts.json"));
     bool persisted = true;
     if (import_legacy_accounts(store, webdav, nextcloud)) {
-      if (auto saved = save_account_store(root_override, store); !saved) {
+      if (auto saved = save_account_store(*lock, root_override, store); !saved) {
         persisted = false;
         orvo_log::warn("could not persist imported legacy accounts",
                        {{"target", "orvo::settings"}, {"error", saved.error()}});

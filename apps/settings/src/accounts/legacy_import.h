@@ -14,7 +14,8 @@ inline constexpr std::string_view kImportMarkerName = "legacy-settings-import-v1
 
 // The pane's loader: recovers an interrupted change, imports the older files once, and builds the
 // lists from the metadata store. The import runs only over a store that could be read: over a
-// damaged one it would save the damaged store's emptiness, so it waits for a later load instead.
+// damaged one it would save the damaged store's emptiness, so it waits for a later load instead; so
+// do the recovery and the import while a change on a worker holds the stores.
 AccountLists import_legacy_settings(const RootOverride& root_override);
 
 // A missing, unreadable or undecodable file gives the empty store (version 0, no accounts).

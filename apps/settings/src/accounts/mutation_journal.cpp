@@ -24,9 +24,10 @@ void mutation_step_done(std::string_view step) {
   if (auto hook = step_hook.load()) hook(step);
 }
 
-MutationResult begin_account_mutation(const RootOverride& root_override, const ::accounts::AccountStore& store,
+MutationResult begin_account_mutation(const StoresWriteLock& lock, const RootOverride& root_override,
+                                      const ::accounts::AccountStore& store,
                                       const ::accounts::status::AccountSyncStatusStore& statuses) {
-  if (auto recovered = recover_account_mutation(root_override); !recovered) return recovered;
+  if (auto recovered = recover_account_mutation(lock, root_override); !recovered) return recovered;
   auto vault_path = vault_file_path(root_override);
   if (!vault_path) return std::unexpected(vault_path.error());
 
@@ -50,7 +51,7 @@ MutationResult begin_account_mutation(const RootOverride& root_override, const :
   return {};
 }
 
-MutationResult recover_account_mutation(const RootOverride& root_override) {
+MutationResult recover_account_mutation(const StoresWriteLock& lock, const RootOverride& root_override) {
   auto journal_path = mutation_journal_path(root_override);
   if (!journal_path) return std::unexpected(journal_path.error());
   auto text = atomic_file::read_existing(*journal_path);
@@ -59,11 +60,11 @@ MutationResult recover_account_mutation(const RootOverride& root_override) {
   auto journal = orvo_json::decode<AccountMutationJournal>(**text);
   if (!journal) return std::unexpected(prefixed("account transaction intent is invalid: ", journal.error().text()));
 
-  if (auto saved = save_account_store(root_override, journal->previous_store); !saved) {
+  if (auto saved = save_account_store(lock, root_override, journal->previous_store); !saved) {
     return std::unexpected(prefixed("could not recover account metadata: ", saved.error()));
   }
   mutation_step_done("metadata-restored");
-  if (auto saved = save_sync_statuses(root_override, journal->previous_statuses); !saved) {
+  if (auto saved = save_sync_statuses(lock, root_override, journal->previous_statuses); !saved) {
     return std::unexpected(prefixed("could not recover account sync status: ", saved.error()));
   }
   mutation_step_done("statuses-restored");
@@ -79,10 +80,10 @@ MutationResult recover_account_mutation(const RootOverride& root_override) {
   }
   if (!vault) return std::unexpected(prefixed("could not recover credential vault: ", vault.error()));
   mutation_step_done("vault-restored");
-  return clear_account_mutation(root_override);
+  return clear_account_mutation(lock, root_override);
 }
 
-MutationResult clear_account_mutation(const RootOverride& root_override) {
+MutationResult clear_account_mutation(const StoresWriteLock&, const RootOverride& root_override) {
   auto journal_path = mutation_journal_path(root_override);
   if (!journal_path) return std::unexpected(journal_path.error());
   if (auto removed = atomic_file::remove(*journal_path); !removed) {
@@ -92,10 +93,11 @@ MutationResult clear_account_mutation(const RootOverride& root_override) {
   return {};
 }
 
-MutationResult finish_account_mutation(const RootOverride& root_override, std::string_view operation) {
-  auto cleared = clear_account_mutation(root_override);
+MutationResult finish_account_mutation(const StoresWriteLock& lock, const RootOverride& root_override,
+                                       std::string_view operation) {
+  auto cleared = clear_account_mutation(lock, root_override);
   if (cleared) return {};
-  auto recovered = recover_account_mutation(root_override);
+  auto recovered = recover_account_mutation(lock, root_override);
   if (recovered) {
     return std::unexpected(fmt::format("could not complete {}: {}; changes were rolled back", operation, cleared.error()));
   }
@@ -103,15 +105,15 @@ MutationResult finish_account_mutation(const RootOverride& root_override, std::s
                                      recovered.error()));
 }
 
-void recover_account_mutation_at_start(const RootOverride& root_override) {
+void recover_account_mutation_at_start(const StoresWriteLock& lock, const RootOverride& root_override) {
   if (!accounts_root(root_override)) return;
-  if (auto recovered = recover_account_mutation(root_override); !recovered) {
+  if (auto recovered = recover_account_mutation(lock, root_override); !recovered) {
     orvo_log::warn("could not recover interrupted account mutation",
                    {{"target", "orvo::settings"}, {"module", "settings::accounts"}, {"error", recovered.error()}});
   }
 }
 
-MutationResult restore_credential(const RootOverride& root_override, std::string_view id,
+MutationResult restore_credential(const StoresWriteLock&, const RootOverride& root_override, std::string_view id,
                                   const std::optional<::accounts::vault::Credential>& credential) {
   auto vault = open_secret_vault(root_override);
   if (credential) {

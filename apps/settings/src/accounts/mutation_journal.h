@@ -4,7 +4,8 @@
 // directory (mode 0600). It is written before the first save and holds the stores as they were; while
 // it exists the change counts as unfinished, and recovery puts every store back from it (a roll-back,
 // never a roll-forward). Recovery runs before each change, at start-up, and when the final step of a
-// change fails.
+// change fails; always under the stores' write lock (see StoresWriteLock), so never over another
+// change in progress.
 //
 // A change:
 //   1. strict-load the metadata and status stores; begin_account_mutation with them;
@@ -43,19 +44,21 @@ using MutationResult = std::expected<void, std::string>;
 // Records the intent. Recovers any earlier unfinished change first and refuses to start over one
 // that cannot be undone. Only a missing vault file is recorded as "no vault"; a vault that cannot be
 // read stops the change ("could not read credential vault: …"), so that recovery can never delete it.
-MutationResult begin_account_mutation(const RootOverride& root_override, const ::accounts::AccountStore& store,
+MutationResult begin_account_mutation(const StoresWriteLock& lock, const RootOverride& root_override,
+                                      const ::accounts::AccountStore& store,
                                       const ::accounts::status::AccountSyncStatusStore& statuses);
 // Restores all three stores from the journal and removes it; without a journal, succeeds at once.
-MutationResult recover_account_mutation(const RootOverride& root_override);
+MutationResult recover_account_mutation(const StoresWriteLock& lock, const RootOverride& root_override);
 // Removes the journal (the change is complete) and flushes its directory.
-MutationResult clear_account_mutation(const RootOverride& root_override);
+MutationResult clear_account_mutation(const StoresWriteLock& lock, const RootOverride& root_override);
 // The commit step: clears the journal, and if that fails, rolls the change back.
-MutationResult finish_account_mutation(const RootOverride& root_override, std::string_view operation);
+MutationResult finish_account_mutation(const StoresWriteLock& lock, const RootOverride& root_override,
+                                       std::string_view operation);
 // Start-up: recovers an interrupted change when there is an accounts root; a failure is logged.
-void recover_account_mutation_at_start(const RootOverride& root_override);
+void recover_account_mutation_at_start(const StoresWriteLock& lock, const RootOverride& root_override);
 
 // Puts a credential back into the vault (or removes the id's entry when there was none) and saves.
-MutationResult restore_credential(const RootOverride& root_override, std::string_view id,
+MutationResult restore_credential(const StoresWriteLock& lock, const RootOverride& root_override, std::string_view id,
                                   const std::optional<::accounts::vault::Credential>& credential);
 // The message, extended with "; rollback also failed: …" when the rollback failed.
 std::string append_rollback_failure(std::string message, const MutationResult& rollback);

@@ -4,6 +4,23 @@
 #include "settings_store/settings_path.h"
 
 namespace settings::accounts {
+namespace {
+
+std::mutex& stores_mutex() {
+  // Never destroyed: a worker may still hold it while the process exits.
+  static auto* mutex = new std::mutex;
+  return *mutex;
+}
+
+}  // namespace
+
+StoresWriteLock::StoresWriteLock() : lock_(stores_mutex()) {}
+
+std::optional<StoresWriteLock> StoresWriteLock::try_take() {
+  std::unique_lock lock(stores_mutex(), std::try_to_lock);
+  if (!lock.owns_lock()) return std::nullopt;
+  return StoresWriteLock(std::move(lock));
+}
 
 std::optional<std::filesystem::path> accounts_root(const RootOverride& root_override) {
   if (root_override) return root_override;
@@ -35,7 +52,7 @@ std::expected<::accounts::AccountStore, std::string> load_account_store_strict(c
   return std::move(*store);
 }
 
-std::expected<void, std::string> save_account_store(const RootOverride& root_override,
+std::expected<void, std::string> save_account_store(const StoresWriteLock&, const RootOverride& root_override,
                                                     const ::accounts::AccountStore& store) {
   auto root = require_accounts_root(root_override);
   if (!root) return std::unexpected(root.error());
@@ -58,7 +75,7 @@ std::expected<::accounts::status::AccountSyncStatusStore, std::string> load_sync
   return std::move(*statuses);
 }
 
-std::expected<void, std::string> save_sync_statuses(const RootOverride& root_override,
+std::expected<void, std::string> save_sync_statuses(const StoresWriteLock&, const RootOverride& root_override,
                                                     const ::accounts::status::AccountSyncStatusStore& statuses) {
   auto root = require_accounts_root(root_override);
   if (!root) return std::unexpected(root.error());

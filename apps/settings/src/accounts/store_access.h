@@ -8,9 +8,11 @@
 // deletion of every other account.
 #include <expected>
 #include <filesystem>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "accounts/account_store.h"
 #include "accounts/secret_vault.h"
@@ -20,7 +22,27 @@ namespace settings::accounts {
 
 using RootOverride = std::optional<std::filesystem::path>;
 
+// The stores have one writer at a time in this process. Every change (the metadata, the sync
+// statuses, the vault and the journal that ties them together) holds this lock from its first read
+// to its last write, whatever thread or door it comes from: a second writer would work from stores
+// read before the first one saved, and its journal recovery would roll back the first one's change
+// in progress. The functions that write take the lock as their first argument, so that no write can
+// be made without it.
+class StoresWriteLock {
+ public:
+  // Waits for the writer before; never on the interface thread (see try_take).
+  StoresWriteLock();
+  // None while another change holds the stores.
+  static std::optional<StoresWriteLock> try_take();
+
+ private:
+  explicit StoresWriteLock(std::unique_lock<std::mutex> lock) : lock_(std::move(lock)) {}
+  std::unique_lock<std::mutex> lock_;
+};
+
 inline constexpr std::string_view kNoConfigDir = "no config dir";
+// A change of an account that another change has removed.
+inline constexpr std::string_view kAccountNoLongerExists = "account no longer exists";
 
 // The override, else the platform's configuration root.
 std::optional<std::filesystem::path> accounts_root(const RootOverride& root_override);
@@ -32,14 +54,14 @@ std::expected<std::filesystem::path, std::string> accounts_root_or_message(const
 // Missing file: an empty store. No root: "no config dir". Unreadable or undecodable:
 // "could not read account metadata: " and the reason.
 std::expected<::accounts::AccountStore, std::string> load_account_store_strict(const RootOverride& root_override);
-std::expected<void, std::string> save_account_store(const RootOverride& root_override,
+std::expected<void, std::string> save_account_store(const StoresWriteLock& lock, const RootOverride& root_override,
                                                     const ::accounts::AccountStore& store);
 
 ::accounts::status::AccountSyncStatusStore load_sync_statuses(const RootOverride& root_override);
 // As load_account_store_strict, with "could not read account sync status: ".
 std::expected<::accounts::status::AccountSyncStatusStore, std::string> load_sync_statuses_strict(
     const RootOverride& root_override);
-std::expected<void, std::string> save_sync_statuses(const RootOverride& root_override,
+std::expected<void, std::string> save_sync_statuses(const StoresWriteLock& lock, const RootOverride& root_override,
                                                     const ::accounts::status::AccountSyncStatusStore& statuses);
 
 // The override's vault when an override is set, else the platform's default vault.

@@ -17,7 +17,7 @@ std::vector<::accounts::Account> load_accounts(const std::optional<std::filesyst
 SettingsApp::SettingsApp(std::optional<std::filesystem::path> accounts_root)
     : search_catalog_(orvo_ui::SearchCatalog::create(kPersonalSettingsCatalog)),
       accounts_root_(std::move(accounts_root)) {
-  settings::accounts::recover_account_mutation_at_start(accounts_root_);
+  settings::accounts::recover_account_mutation_at_start(settings::accounts::StoresWriteLock{}, accounts_root_);
   search_catalog_ = build_search_catalog();
   accounts_ = load_accounts(accounts_root_);
   account_check_ = account_probe::shared_account_check();

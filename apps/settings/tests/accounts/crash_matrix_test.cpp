@@ -41,30 +41,31 @@ struct Snapshot {
 // The account save transaction of the Accounts pane: vault (when a password was typed), then metadata.
 MutationResult save_account(const RootOverride& root, ::accounts::Account account,
                             std::optional<std::string_view> password) {
+  const StoresWriteLock lock;
   auto store = load_account_store_strict(root);
   if (!store) return std::unexpected(store.error());
   auto statuses = load_sync_statuses_strict(root);
   if (!statuses) return std::unexpected(statuses.error());
-  if (auto begun = begin_account_mutation(root, *store, *statuses); !begun) return begun;
+  if (auto begun = begin_account_mutation(lock, root, *store, *statuses); !begun) return begun;
   std::optional<::accounts::vault::Credential> previous;
   if (password) {
     auto vault = open_secret_vault(root);
     previous = vault.get(account.id);
     vault.put(account.id, credential(*password));
     if (auto saved = vault.try_save(); !saved) {
-      (void)clear_account_mutation(root);
+      (void)clear_account_mutation(lock, root);
       return std::unexpected("could not save credential: " + saved.error());
     }
     mutation_step_done("vault-saved");
   }
   const std::string id = account.id;
   store->upsert(std::move(account));
-  if (auto saved = save_account_store(root, *store); !saved) {
-    if (password) (void)restore_credential(root, id, previous);
+  if (auto saved = save_account_store(lock, root, *store); !saved) {
+    if (password) (void)restore_credential(lock, root, id, previous);
     return std::unexpected("could not persist account: " + saved.error());
   }
   mutation_step_done("metadata-saved");
-  return finish_account_mutation(root, "account save");
+  return finish_account_mutation(lock, root, "account save");
 }
 
 class CrashMatrix : public accounts_test::AccountsRoot {
@@ -83,8 +84,8 @@ class CrashMatrix : public accounts_test::AccountsRoot {
     ::accounts::status::AccountSyncStatusStore statuses;
     statuses.statuses["m1"] = {::accounts::status::AccountSyncHealth::Healthy, 5, 5, std::nullopt};
     statuses.statuses["w1"] = {::accounts::status::AccountSyncHealth::Error, 6, std::nullopt, "refused"};
-    ASSERT_TRUE(save_account_store(pristine, store).has_value());
-    ASSERT_TRUE(save_sync_statuses(pristine, statuses).has_value());
+    ASSERT_TRUE(save_account_store(StoresWriteLock{}, pristine, store).has_value());
+    ASSERT_TRUE(save_sync_statuses(StoresWriteLock{}, pristine, statuses).has_value());
     auto vault = open_secret_vault(pristine);
     vault.put("m1", credential("mail secret"));
     vault.put("w1", credential("files secret"));
@@ -142,7 +143,7 @@ class CrashMatrix : public accounts_test::AccountsRoot {
       reset();
       const int ended = run_child(change, step);
       ASSERT_NE(ended, kFailed);
-      recover_account_mutation_at_start(over_);
+      recover_account_mutation_at_start(StoresWriteLock{}, over_);
       EXPECT_FALSE(std::filesystem::exists(journal_path()));
       const Snapshot now = snapshot();
       if (ended == kCompleted || std::string_view(step) == "journal-cleared") {
@@ -159,8 +160,8 @@ class CrashMatrix : public accounts_test::AccountsRoot {
       SCOPED_TRACE(std::string("recovery ") + step);
       reset();
       ASSERT_EQ(run_child(change, "metadata-saved"), kKilled);
-      ASSERT_EQ(run_child([&] { return recover_account_mutation(over_); }, step), kKilled);
-      ASSERT_TRUE(recover_account_mutation(over_).has_value());
+      ASSERT_EQ(run_child([&] { return recover_account_mutation(StoresWriteLock{}, over_); }, step), kKilled);
+      ASSERT_TRUE(recover_account_mutation(StoresWriteLock{}, over_).has_value());
       EXPECT_EQ(snapshot(), before);
     }
   }

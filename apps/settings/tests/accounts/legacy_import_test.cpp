@@ -34,7 +34,7 @@ class LegacyImport : public AccountsRoot {
 TEST_F(LegacyImport, ImportsOnceKeepingStoredAccounts) {
   ::accounts::AccountStore store;
   store.upsert(accounts_test::account("w1", "webdav", "Stored files"));
-  ASSERT_TRUE(save_account_store(over_, store).has_value());
+  ASSERT_TRUE(save_account_store(StoresWriteLock{}, over_, store).has_value());
   write_legacy();
 
   AccountLists lists = import_legacy_settings(over_);

@@ -14,8 +14,8 @@ using accounts_test::file_bytes;
 using accounts_test::write_file;
 
 TEST_F(AccountsRoot, WithoutAJournalNothingHappens) {
-  EXPECT_TRUE(recover_account_mutation(over_).has_value());
-  EXPECT_TRUE(clear_account_mutation(over_).has_value());
+  EXPECT_TRUE(recover_account_mutation(StoresWriteLock{}, over_).has_value());
+  EXPECT_TRUE(clear_account_mutation(StoresWriteLock{}, over_).has_value());
   EXPECT_FALSE(std::filesystem::exists(accounts_dir()));
 }
 
@@ -28,7 +28,7 @@ TEST_F(AccountsRoot, JournalIsPrivateAndHoldsThePreviousState) {
   statuses.statuses["m1"] = {::accounts::status::AccountSyncHealth::Healthy, 1, 2, std::nullopt};
 
   const mode_t old_umask = ::umask(0);
-  auto begun = begin_account_mutation(over_, store, statuses);
+  auto begun = begin_account_mutation(StoresWriteLock{}, over_, store, statuses);
   ::umask(old_umask);
   ASSERT_TRUE(begun.has_value()) << begun.error();
   struct stat st {};
@@ -44,10 +44,10 @@ TEST_F(AccountsRoot, JournalIsPrivateAndHoldsThePreviousState) {
             vault_before);
 
   // The change overwrites everything; recovery brings back exactly the recorded state.
-  ASSERT_TRUE(save_account_store(over_, {}).has_value());
-  ASSERT_TRUE(save_sync_statuses(over_, {}).has_value());
+  ASSERT_TRUE(save_account_store(StoresWriteLock{}, over_, {}).has_value());
+  ASSERT_TRUE(save_sync_statuses(StoresWriteLock{}, over_, {}).has_value());
   save_vault({{"m2", "other"}});
-  ASSERT_TRUE(recover_account_mutation(over_).has_value());
+  ASSERT_TRUE(recover_account_mutation(StoresWriteLock{}, over_).has_value());
   EXPECT_FALSE(std::filesystem::exists(journal()));
   EXPECT_EQ(*load_account_store_strict(over_), store);
   EXPECT_EQ(*load_sync_statuses_strict(over_), statuses);
@@ -60,7 +60,7 @@ TEST_F(AccountsRoot, JournalIsPrivateAndHoldsThePreviousState) {
 TEST_F(AccountsRoot, JournalWithoutVaultDeletesTheVaultOnRecovery) {
   save_vault({{"m1", "written during the change"}});
   write_file(journal(), R"({"previous_store":{"accounts":[],"active":{}},"previous_statuses":{"statuses":{}},"previous_vault_ciphertext":null})");
-  ASSERT_TRUE(recover_account_mutation(over_).has_value());
+  ASSERT_TRUE(recover_account_mutation(StoresWriteLock{}, over_).has_value());
   EXPECT_FALSE(std::filesystem::exists(vault_file()));
   EXPECT_FALSE(std::filesystem::exists(journal()));
 }
@@ -68,13 +68,13 @@ TEST_F(AccountsRoot, JournalWithoutVaultDeletesTheVaultOnRecovery) {
 TEST_F(AccountsRoot, DamagedJournalStaysAndBlocksEveryChange) {
   write_file(journal(), R"({"previous_store":{})");
   orvo_log::CaptureScope logs;
-  auto recovered = recover_account_mutation(over_);
+  auto recovered = recover_account_mutation(StoresWriteLock{}, over_);
   ASSERT_FALSE(recovered.has_value());
   EXPECT_TRUE(recovered.error().starts_with("account transaction intent is invalid: ")) << recovered.error();
-  auto begun = begin_account_mutation(over_, {}, {});
+  auto begun = begin_account_mutation(StoresWriteLock{}, over_, {}, {});
   ASSERT_FALSE(begun.has_value());
   EXPECT_EQ(begun.error(), recovered.error());
-  recover_account_mutation_at_start(over_);
+  recover_account_mutation_at_start(StoresWriteLock{}, over_);
   EXPECT_EQ(logs.count("could not recover interrupted account mutation"), 1u);
   EXPECT_EQ(file_bytes(journal()).value(), std::optional<std::string>(R"({"previous_store":{})"));
 }
@@ -84,7 +84,7 @@ TEST_F(AccountsRoot, DamagedJournalStaysAndBlocksEveryChange) {
 TEST_F(AccountsRoot, UnreadableVaultStopsTheChange) {
   std::filesystem::create_directories(vault_file());
   write_file(vault_file() / "inside", "keep");
-  auto begun = begin_account_mutation(over_, {}, {});
+  auto begun = begin_account_mutation(StoresWriteLock{}, over_, {}, {});
   ASSERT_FALSE(begun.has_value());
   EXPECT_TRUE(begun.error().starts_with("could not read credential vault: ")) << begun.error();
   EXPECT_FALSE(std::filesystem::exists(journal()));
@@ -92,10 +92,10 @@ TEST_F(AccountsRoot, UnreadableVaultStopsTheChange) {
 }
 
 TEST_F(AccountsRoot, FinishThatCannotClearRollsBackOrSaysWhyNot) {
-  ASSERT_TRUE(begin_account_mutation(over_, {}, {}).has_value());
+  ASSERT_TRUE(begin_account_mutation(StoresWriteLock{}, over_, {}, {}).has_value());
   std::filesystem::remove(journal());
   std::filesystem::create_directories(journal() / "blocker");
-  auto finished = finish_account_mutation(over_, "account removal");
+  auto finished = finish_account_mutation(StoresWriteLock{}, over_, "account removal");
   ASSERT_FALSE(finished.has_value());
   EXPECT_TRUE(finished.error().starts_with("could not complete account removal: could not clear account transaction intent: "))
       << finished.error();
@@ -112,8 +112,8 @@ TEST(RollbackMessages, AppendOnlyWhenTheRollbackFailed) {
 
 TEST_F(AccountsRoot, RestoreCredentialPutsBackOrRemoves) {
   save_vault({{"m1", "new"}, {"m2", "added"}});
-  ASSERT_TRUE(restore_credential(over_, "m1", accounts_test::credential("old")).has_value());
-  ASSERT_TRUE(restore_credential(over_, "m2", std::nullopt).has_value());
+  ASSERT_TRUE(restore_credential(StoresWriteLock{}, over_, "m1", accounts_test::credential("old")).has_value());
+  ASSERT_TRUE(restore_credential(StoresWriteLock{}, over_, "m2", std::nullopt).has_value());
   auto vault = open_secret_vault(over_);
   EXPECT_EQ(vault.get("m1"), accounts_test::credential("old"));
   EXPECT_EQ(vault.get("m2"), std::nullopt);

@@ -61,8 +61,8 @@ class RemoveAccount : public AccountsRoot {
     store_.active["email"] = "m1";
     statuses_.statuses["m1"] = {::accounts::status::AccountSyncHealth::Healthy, 1, 1, std::nullopt};
     statuses_.statuses["w1"] = {::accounts::status::AccountSyncHealth::Offline, 2, std::nullopt, "down"};
-    ASSERT_TRUE(save_account_store(over_, store_).has_value());
-    ASSERT_TRUE(save_sync_statuses(over_, statuses_).has_value());
+    ASSERT_TRUE(save_account_store(StoresWriteLock{}, over_, store_).has_value());
+    ASSERT_TRUE(save_sync_statuses(StoresWriteLock{}, over_, statuses_).has_value());
     save_vault({{"m1", "mail secret"}, {"w1", "files secret"}});
     set_mutation_step_hook(call_on_step);
   }
@@ -116,7 +116,7 @@ TEST_F(RemoveAccount, RefusesAnotherKindAndDamagedMetadata) {
 
 TEST_F(RemoveAccount, UnknownIdIsRemovedFromTheOtherStores) {
   statuses_.statuses["ghost"] = {};
-  ASSERT_TRUE(save_sync_statuses(over_, statuses_).has_value());
+  ASSERT_TRUE(save_sync_statuses(StoresWriteLock{}, over_, statuses_).has_value());
   save_vault({{"ghost", "left behind"}});
   ASSERT_TRUE(remove_account(over_, AccountKind::Nextcloud, "ghost").has_value());
   EXPECT_EQ(load_sync_statuses_strict(over_)->get("ghost"), nullptr);
@@ -159,7 +159,7 @@ TEST_F(RemoveAccount, FailedMetadataSavePutsTheCredentialBack) {
   // Metadata larger than the limit, the vault smaller: only the metadata save fails.
   constexpr rlim_t kLimit = 4096;
   store_.accounts.back().display_name = std::string(2 * kLimit, 'w');
-  ASSERT_TRUE(save_account_store(over_, store_).has_value());
+  ASSERT_TRUE(save_account_store(StoresWriteLock{}, over_, store_).has_value());
   ASSERT_LT(file_bytes(vault_file()).value().size(), kLimit);
   const auto metadata_before = file_bytes(metadata()).value();
   const auto statuses_before = file_bytes(statuses()).value();
@@ -202,7 +202,7 @@ TEST_F(RemoveAccount, FailedRollbackLeavesTheJournalForRecovery) {
   ASSERT_TRUE(std::filesystem::exists(journal()));
 
   for (const auto& path : {statuses(), metadata(), vault_file()}) std::filesystem::remove_all(path);
-  ASSERT_TRUE(recover_account_mutation(over_).has_value());
+  ASSERT_TRUE(recover_account_mutation(StoresWriteLock{}, over_).has_value());
   expect_unchanged();
 }
 

@@ -14,8 +14,8 @@ TEST(StoreAccess, WithoutAnyRootLoadsAreEmptyAndSavesFail) {
   EXPECT_EQ(accounts_root(std::nullopt), std::nullopt);
   EXPECT_TRUE(load_account_store(std::nullopt).accounts.empty());
   EXPECT_TRUE(load_sync_statuses(std::nullopt).statuses.empty());
-  EXPECT_EQ(save_account_store(std::nullopt, {}).error(), "no config dir");
-  EXPECT_EQ(save_sync_statuses(std::nullopt, {}).error(), "no config dir");
+  EXPECT_EQ(save_account_store(StoresWriteLock{}, std::nullopt, {}).error(), "no config dir");
+  EXPECT_EQ(save_sync_statuses(StoresWriteLock{}, std::nullopt, {}).error(), "no config dir");
   EXPECT_EQ(mutation_journal_path(std::nullopt).error(), "no config dir");
   EXPECT_EQ(load_account_store_strict(std::nullopt).error(), "no config dir");
 }

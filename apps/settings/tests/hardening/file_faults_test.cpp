@@ -166,7 +166,8 @@ TEST(FileFaults, FoldersAreOwnerOnlyAndFilesOwnerOnlyWhateverTheUmask) {
       agent_provider_config::ProviderConfig config;
       config.upsert(agent_provider_config::ProviderProfile::hosted(agent_provider_config::ProviderProtocol::Anthropic));
       ASSERT_TRUE(config.save().has_value());
-      ASSERT_TRUE(settings::accounts::save_account_store(std::nullopt, {}).has_value());
+      ASSERT_TRUE(
+          settings::accounts::save_account_store(settings::accounts::StoresWriteLock{}, std::nullopt, {}).has_value());
       EXPECT_EQ(tap_to_click_off(), "tap to click updated");
     }
     for (const auto* folder : {"", "vault", "accounts"}) EXPECT_EQ(mode_of(orvo / folder), 0700u) << folder;
@@ -186,10 +187,12 @@ TEST(FileFaults, RemovingAnAccountWhoseVaultCannotBeReadChangesNothing) {
   const fs::path orvo = home.root() / "config/orvo";
   ::accounts::AccountStore store;
   store.upsert(::accounts::Account::make("w1", "webdav"));
-  ASSERT_TRUE(settings::accounts::save_account_store(std::nullopt, store).has_value());
+  ASSERT_TRUE(
+      settings::accounts::save_account_store(settings::accounts::StoresWriteLock{}, std::nullopt, store).has_value());
   ::accounts::status::AccountSyncStatusStore statuses;
   statuses.statuses["w1"] = {::accounts::status::AccountSyncHealth::Healthy, 1, 1, std::nullopt};
-  ASSERT_TRUE(settings::accounts::save_sync_statuses(std::nullopt, statuses).has_value());
+  ASSERT_TRUE(settings::accounts::save_sync_statuses(settings::accounts::StoresWriteLock{}, std::nullopt, statuses)
+                  .has_value());
   auto vault = settings::accounts::open_secret_vault(std::nullopt);
   vault.put("w1", {orvo_secret::SecretString("files secret"), std::nullopt});
   ASSERT_TRUE(vault.try_save().has_value());
@@ -235,14 +238,14 @@ TEST(FileFaults, StoresKeepTopLevelKeysWrittenByANewerVersion) {
          auto store = settings::accounts::load_account_store_strict(std::nullopt);
          if (!store) return std::expected<void, std::string>(std::unexpected(store.error()));
          store->active["email"] = "m1";
-         return settings::accounts::save_account_store(std::nullopt, *store);
+         return settings::accounts::save_account_store(settings::accounts::StoresWriteLock{}, std::nullopt, *store);
        },
        R"({"accounts":[],"active":{"email":"m1"},"future":"kept"})"},
       {"accounts/sync-status.json", R"({"statuses":{},"future":7})",
        [] {
          auto statuses = settings::accounts::load_sync_statuses_strict(std::nullopt);
          if (!statuses) return std::expected<void, std::string>(std::unexpected(statuses.error()));
-         return settings::accounts::save_sync_statuses(std::nullopt, *statuses);
+         return settings::accounts::save_sync_statuses(settings::accounts::StoresWriteLock{}, std::nullopt, *statuses);
        },
        R"({"statuses":{},"future":7})"},
   };

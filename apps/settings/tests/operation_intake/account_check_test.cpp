@@ -28,7 +28,8 @@ class AccountIntake : public RootIntake {
     store.upsert(accounts_test::account("m1", "email"));
     store.upsert(accounts_test::account("w1", "webdav"));
     store.upsert(accounts_test::account("x1", "jabber"));
-    ASSERT_TRUE(settings::accounts::save_account_store(over_, store).has_value());
+    ASSERT_TRUE(
+        settings::accounts::save_account_store(settings::accounts::StoresWriteLock{}, over_, store).has_value());
     save_vault({{"m1", "mail secret"}, {"x1", "chat secret"}});
   }
 

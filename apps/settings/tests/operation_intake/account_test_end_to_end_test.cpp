@@ -55,7 +55,8 @@ class AccountTestEndToEnd : public ::testing::Test {
     account.display_name = "Work mail";
     account.config = {{"imap_host", "127.0.0.1"}, {"imap_port", port}, {"username", "ada"}};
     store.upsert(account);
-    ASSERT_TRUE(settings::accounts::save_account_store(accounts_root(), store).has_value());
+    ASSERT_TRUE(settings::accounts::save_account_store(settings::accounts::StoresWriteLock{}, accounts_root(), store)
+                    .has_value());
     auto vault = ::accounts::vault::SecretVault::open_in(accounts_root());
     vault.put("m1", {orvo_secret::SecretString("mail secret"), std::nullopt});
     ASSERT_TRUE(vault.try_save().has_value());

@@ -85,7 +85,7 @@ TEST(SettingsAppState, ReloadingPicksUpAccountsAddedToTheStore) {
     account.type_id = "webdav";
     store.accounts.push_back(account);
   }
-  ASSERT_TRUE(settings::accounts::save_account_store(dir, store).has_value());
+  ASSERT_TRUE(settings::accounts::save_account_store(settings::accounts::StoresWriteLock{}, dir, store).has_value());
   root.reload_accounts();
   ASSERT_EQ(root.accounts().size(), 2u);
   EXPECT_EQ(root.accounts()[0].id, "b-second");

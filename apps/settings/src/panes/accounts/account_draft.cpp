@@ -166,7 +166,7 @@ std::expected<PreparedAccount, std::string> prepare_account_draft(const settings
   const ::accounts::Account* stored = store->get(id);
   ::accounts::Account account;
   if (editing) {
-    if (!stored) return refuse("account no longer exists");
+    if (!stored) return refuse(settings::accounts::kAccountNoLongerExists);
     if (stored->type_id != type) return refuse("account type changed; refresh Settings and try again");
     account = *stored;
   } else {

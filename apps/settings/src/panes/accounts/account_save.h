@@ -16,7 +16,8 @@ inline constexpr std::string_view kPersistFailedLog = "failed to persist account
 // password leaves the vault file untouched), then the metadata. A failed metadata save puts the old
 // credential back; when that fails too, the journal stays for the next recovery. The sync statuses
 // are not changed.
-std::expected<void, std::string> save_checked_account(const settings::accounts::RootOverride& root_override,
+std::expected<void, std::string> save_checked_account(const settings::accounts::StoresWriteLock& lock,
+                                                      const settings::accounts::RootOverride& root_override,
                                                       const PreparedAccount& prepared,
                                                       const orvo_secret::SecretString& password);
 

@@ -48,10 +48,11 @@ StoreJob prepare_draft(store::RootOverride root_override, store::AccountKind kin
 
 StoreJob save_account(store::RootOverride root_override, PendingDraft draft) {
   return [root_override = std::move(root_override), draft = std::move(draft)]() -> StoreAnswer {
+    const store::StoresWriteLock lock;
     auto again =
         prepare_account_draft(root_override, draft.kind, draft.edited_id, draft.prepared.account.id, draft.values);
     if (!again) return store_answer::AccountSaved{std::unexpected(again.error())};
-    return store_answer::AccountSaved{save_checked_account(root_override, *again, draft.values.password)};
+    return store_answer::AccountSaved{save_checked_account(lock, root_override, *again, draft.values.password)};
   };
 }
 
@@ -71,10 +72,16 @@ StoreJob prepare_replacement(store::RootOverride root_override, std::string id, 
 StoreJob save_replacement(store::RootOverride root_override, std::string id, ::accounts::vault::Credential credential) {
   return [root_override = std::move(root_override), id = std::move(id),
           credential = std::move(credential)]() mutable -> StoreAnswer {
+    using Saved = store_answer::ReplacementSaved;
+    const store::StoresWriteLock lock;
+    // The account may have been removed during the server check: its password is not saved back.
+    auto metadata = store::load_account_store_strict(root_override);
+    if (!metadata) return Saved{std::unexpected(std::move(metadata.error()))};
+    if (!metadata->get(id)) return Saved{std::unexpected(std::string(store::kAccountNoLongerExists))};
     auto vault = store::open_secret_vault(root_override);
     vault.put(id, std::move(credential));
-    if (auto saved = vault.try_save(); !saved) return store_answer::ReplacementSaved{std::unexpected(saved.error())};
-    return store_answer::ReplacementSaved{std::move(vault)};
+    if (auto saved = vault.try_save(); !saved) return Saved{std::unexpected(saved.error())};
+    return Saved{std::move(vault)};
   };
 }
 

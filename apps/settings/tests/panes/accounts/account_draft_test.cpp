@@ -57,8 +57,8 @@ class PrepareAccountDraft : public accounts_test::AccountsRoot {
     store_.upsert(stored("dav-1", "webdav", kDav, "Files"));
     store_.accounts.back().tint = 2;
     store_.upsert(stored("cal-1", "caldav", Json::array({1, 2}), "Cal"));  // settings that are not an object
-    ASSERT_TRUE(save_account_store(over_, store_).has_value());
-    ASSERT_TRUE(save_sync_statuses(over_, {}).has_value());
+    ASSERT_TRUE(save_account_store(StoresWriteLock{}, over_, store_).has_value());
+    ASSERT_TRUE(save_sync_statuses(StoresWriteLock{}, over_, {}).has_value());
     auto vault = open_secret_vault(over_);
     vault.put("bob@example.org", credential("mail secret"));
     vault.put("dav-1", {Secret("files secret"), Secret("second text")});

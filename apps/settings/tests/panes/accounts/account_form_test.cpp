@@ -50,7 +50,7 @@ class AccountFormTest : public accounts_test::AccountsRoot {
                          {{"id", "nc-1"}, {"label", "Cloud"}, {"server_url", "https://cloud.example.org"},
                           {"username", "nc"}},
                          "Cloud"));
-    ASSERT_TRUE(save_account_store(over_, store_).has_value());
+    ASSERT_TRUE(save_account_store(StoresWriteLock{}, over_, store_).has_value());
     lists_ = account_lists_from_store(store_);
     fill(form_);
   }

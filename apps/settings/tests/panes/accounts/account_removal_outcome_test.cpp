@@ -33,7 +33,7 @@ TEST(AccountRemovalFromOutside, RemovesTheAccountAndItsCredential) {
   files.display_name = "Files";
   store.upsert(files);
   store.upsert(::accounts::Account::make("m1", "email"));
-  ASSERT_TRUE(settings::accounts::save_account_store(root, store).has_value());
+  ASSERT_TRUE(settings::accounts::save_account_store(settings::accounts::StoresWriteLock{}, root, store).has_value());
   {
     auto vault = settings::accounts::open_secret_vault(root);
     vault.put("dav-1", {orvo_secret::SecretString("secret"), std::nullopt});

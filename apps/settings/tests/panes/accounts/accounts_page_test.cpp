@@ -130,7 +130,8 @@ TEST_F(AccountsPaneTest, RowsShowTheirStatusAndButtons) {
   store_accounts({webdav_account("dav-1", "Files")});
   ::accounts::status::AccountSyncStatusStore statuses;
   statuses.statuses["dav-1"] = {AccountSyncHealth::Healthy, {}, 100, {}};
-  ASSERT_TRUE(settings::accounts::save_sync_statuses(over_, statuses).has_value());
+  ASSERT_TRUE(
+      settings::accounts::save_sync_statuses(settings::accounts::StoresWriteLock{}, over_, statuses).has_value());
   auto pane = make_pane();
   PaneInALoop loop(*pane);
   EXPECT_TRUE(shows(*pane, "Up to date"));
@@ -199,7 +200,8 @@ TEST_F(AccountsPaneTest, RemovalThroughTheWindow) {
   save_vault({{"dav-1", "secret"}});
   ::accounts::status::AccountSyncStatusStore statuses;
   statuses.statuses["dav-1"] = {AccountSyncHealth::Healthy, {}, 100, {}};
-  ASSERT_TRUE(settings::accounts::save_sync_statuses(over_, statuses).has_value());
+  ASSERT_TRUE(
+      settings::accounts::save_sync_statuses(settings::accounts::StoresWriteLock{}, over_, statuses).has_value());
   auto pane = make_pane();
   PaneInALoop loop(*pane, 1280, 800);
   const auto before = snapshot(root_);

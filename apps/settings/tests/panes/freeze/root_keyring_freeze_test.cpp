@@ -38,7 +38,8 @@ TEST(KeyringFreeze, TheRootStartsAnAccountCheckWithoutWaitingForTheKeyring) {
   settings_app::SettingsApp& app = harness.app();
   ::accounts::AccountStore store;
   store.upsert(::accounts::Account::make("m1", "email"));
-  ASSERT_TRUE(settings::accounts::save_account_store(app.accounts_root(), store).has_value());
+  ASSERT_TRUE(settings::accounts::save_account_store(settings::accounts::StoresWriteLock{}, app.accounts_root(), store)
+                  .has_value());
 
   auto start = [&](std::string_view payload, std::uint8_t id) {
     const auto before = Clock::now();
