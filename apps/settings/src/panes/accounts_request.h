@@ -63,6 +63,15 @@ struct AccountsRequest
   friend bool operator==(const AccountsRequest&, const AccountsRequest&) = default;
 };
 
+// What the accounts pane has open, published by the pane after each pass: the root refuses a
+// submission from outside that no open form could carry out instead of answering it as done.
+struct AccountFormsOpen {
+  bool form = false;
+  std::optional<std::string> editing_id;  // the stored account the open form edits
+  std::optional<std::string> reauth_id;   // the account whose password replacement form is open
+  friend bool operator==(const AccountFormsOpen&, const AccountFormsOpen&) = default;
+};
+
 // The request an account operation makes of the pane. Open and Edit both open the account; Test
 // and Remove make none (the root carries them out itself). An Add of a kind the form does not know
 // is refused with "unknown account kind".

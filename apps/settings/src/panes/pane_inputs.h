@@ -2,6 +2,7 @@
 // What a pane's builder is given by the application: the section it shows, the cells through which
 // operations reach it and its outcomes leave it, the account handles, and the width it lays out in.
 // Panes take exactly these, never the application itself.
+#include <cstdint>
 #include <filesystem>
 #include <functional>
 #include <optional>
@@ -19,6 +20,10 @@ namespace settings::panes {
 
 using DeviceMeshOperationCell = orvo_ui::PublishedCell<std::optional<actions::DeviceMeshOperation>>;
 using AccountsRequestCell = orvo_ui::PublishedCell<std::optional<AccountsRequest>>;
+using AccountFormsCell = orvo_ui::PublishedCell<AccountFormsOpen>;
+// Moves on each change of the account stores made outside the pane (a removal from outside): the
+// pane reads its stores again and keeps its open forms and what was typed in them.
+using AccountStoresChangedCell = orvo_ui::PublishedCell<std::uint64_t>;
 using OperationStatusCell = orvo_ui::PublishedCell<OperationStatus>;
 using PaneOperationCell = orvo_ui::PublishedCell<std::optional<PaneOperation>>;
 
@@ -29,6 +34,8 @@ struct PaneInputs {
   OperationStatusCell operation_status;
   DeviceMeshOperationCell device_mesh_operation;
   AccountsRequestCell accounts_request;
+  AccountFormsCell account_forms;
+  AccountStoresChangedCell account_stores_changed;
   // Where the account list is read from (none: the account store's own location).
   std::optional<std::filesystem::path> accounts_root;
   account_probe::AccountCheck account_check;

@@ -22,6 +22,8 @@ constexpr std::string_view kAccountOperationKind = actions::AccountOperation::kK
 constexpr std::string_view kClassMismatch = "operation kind does not match account operation";
 constexpr std::string_view kCheckEndedWithoutResult = "the connection check ended without a result";
 constexpr std::string_view kCheckFailedCode = "account_connection_failed";
+constexpr std::string_view kNoFormOpen = "no account form is open";
+constexpr std::string_view kNoReplacementOpen = "no password replacement form is open";
 constexpr std::string_view kNoSavedCredential = "this account has no saved credential; sign in again first";
 
 // Opening and closing forms are navigation; submitting a form, testing and removing change state.
@@ -73,10 +75,27 @@ orvo_ui::InvokeAnswer SettingsApp::invoke_account_operation(OperationClass cls, 
                               !std::holds_alternative<actions::AccountOperation::Remove>(*operation);
   if (!form_operation || cls != required_class(*operation)) return orvo_ui::InvokeError{std::string(kClassMismatch)};
 
+  if (auto refused = unsubmittable(*operation)) return orvo_ui::InvokeError{std::move(*refused)};
   auto request = panes::accounts_request_for(*operation);
   if (!request) return orvo_ui::InvokeError{request.error()};
   accounts_request_.publish(std::move(*request));
   return orvo_ui::Handled{true};
+}
+
+std::optional<std::string> SettingsApp::unsubmittable(const actions::AccountOperation& operation) const {
+  const bool form = std::holds_alternative<actions::AccountOperation::SubmitForm>(operation);
+  const bool replacement = std::holds_alternative<actions::AccountOperation::SubmitReauthentication>(operation);
+  if (!form && !replacement) return std::nullopt;
+  // A form asked for and not yet opened by the pane opens before the submission reaches it.
+  if (accounts_request_.snapshot()) return std::nullopt;
+  const panes::AccountFormsOpen open = account_forms_.snapshot();
+  if (form && !open.form) return std::string(kNoFormOpen);
+  if (replacement && !open.reauth_id) return std::string(kNoReplacementOpen);
+  const std::optional<std::string>& id = form ? open.editing_id : open.reauth_id;
+  if (id && !settings::accounts::load_account_store(accounts_root_).get(*id)) {
+    return std::string(settings::accounts::kAccountNoLongerExists);
+  }
+  return std::nullopt;
 }
 
 orvo_ui::StartAnswer SettingsApp::start_account_check(const orvo_ui::RequestId& id, const std::string& account_id) {
@@ -84,7 +103,7 @@ orvo_ui::StartAnswer SettingsApp::start_account_check(const orvo_ui::RequestId& 
 
   const ::accounts::AccountStore store = settings::accounts::load_account_store(accounts_root_);
   const ::accounts::Account* stored = store.get(account_id);
-  if (!stored) return orvo_ui::start::Rejected{"account no longer exists"};
+  if (!stored) return orvo_ui::start::Rejected{std::string(settings::accounts::kAccountNoLongerExists)};
 
   auto [sender, receiver] = orvo_runtime::make_channel<AccountCheckOutcome>(1);
   // The credential is read on the worker: opening the vault asks the desktop keyring for its key,
@@ -118,7 +137,7 @@ orvo_ui::StartAnswer SettingsApp::start_account_removal(const orvo_ui::RequestId
   if (running_account_removal_) return orvo_ui::start::Rejected{"an account removal is already running"};
   const ::accounts::AccountStore store = settings::accounts::load_account_store(accounts_root_);
   const ::accounts::Account* stored = store.get(account_id);
-  if (!stored) return orvo_ui::start::Rejected{"account no longer exists"};
+  if (!stored) return orvo_ui::start::Rejected{std::string(settings::accounts::kAccountNoLongerExists)};
   const auto kind = kind_of_type(stored->type_id.as_str());
   if (!kind) return orvo_ui::start::Rejected{"unsupported account type"};
 
@@ -139,6 +158,12 @@ orvo_ui::StartAnswer SettingsApp::start_account_removal(const orvo_ui::RequestId
   return orvo_ui::start::InFlight{};
 }
 
+void SettingsApp::note_outside_account_change() {
+  reload_accounts();
+  // The shown pane reads its stores again; rebuilding it would throw away an open form.
+  (void)account_stores_changed_.publish(account_stores_changed_.snapshot() + 1);
+}
+
 std::optional<orvo_ui::OperationCompletion> SettingsApp::poll_account_removal(const orvo_ui::RequestId& id, bool) {
   // A removal under way cannot be stopped part-way (its journal would finish it at the next start),
   // so a cancel waits for its end like any other poll.
@@ -147,15 +172,13 @@ std::optional<orvo_ui::OperationCompletion> SettingsApp::poll_account_removal(co
   if (const auto* error = std::get_if<orvo_runtime::TryRecvError>(&received)) {
     if (*error == orvo_runtime::TryRecvError::Empty) return std::nullopt;
     running_account_removal_.reset();
-    reload_accounts();
-    rebuild_shell();
+    note_outside_account_change();
     return orvo_ui::completion::Failed{std::string(kAccountRemovalFailedCode), std::string(kAccountRemovalEndedWithoutResult)};
   }
   auto removed = std::move(std::get<std::expected<void, std::string>>(received));
   running_account_removal_.reset();
   if (!removed) return orvo_ui::completion::Failed{std::string(kAccountRemovalFailedCode), std::move(removed.error())};
-  reload_accounts();
-  rebuild_shell();
+  note_outside_account_change();
   return orvo_ui::completion::Succeeded{};
 }
 

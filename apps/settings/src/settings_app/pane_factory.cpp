@@ -47,6 +47,7 @@ std::unique_ptr<Widget> accounts_pane(const panes::PaneInputs& inputs) {
   using settings::panes::accounts::AccountsPane;
   return std::make_unique<AccountsPane>(AccountsPane::load(inputs.accounts_root)
                                             .with_accounts_request(inputs.accounts_request)
+                                            .with_account_links(inputs.account_forms, inputs.account_stores_changed)
                                             .with_account_check(inputs.account_check));
 }
 
@@ -99,6 +100,8 @@ panes::PaneInputs pane_inputs(const SettingsApp& app, sections::SettingsSection 
       .operation_status = app.operation_status(),
       .device_mesh_operation = app.device_mesh_operation(),
       .accounts_request = app.accounts_request(),
+      .account_forms = app.account_forms(),
+      .account_stores_changed = app.account_stores_changed(),
       .accounts_root = app.accounts_root(),
       .account_check = app.account_check(),
       .content_width = [&app] { return region_content_width(app); },

@@ -101,6 +101,8 @@ class SettingsApp final : public orvo_ui::Widget {
   const std::optional<std::filesystem::path>& accounts_root() const { return accounts_root_; }
   const std::vector<::accounts::Account>& accounts() const { return accounts_; }
   const panes::AccountsRequestCell& accounts_request() const { return accounts_request_; }
+  const panes::AccountFormsCell& account_forms() const { return account_forms_; }
+  const panes::AccountStoresChangedCell& account_stores_changed() const { return account_stores_changed_; }
   const panes::DeviceMeshOperationCell& device_mesh_operation() const { return device_mesh_operation_; }
   const panes::OperationStatusCell& operation_status() const { return operation_status_; }
   const panes::PaneOperationCell& pane_operation() const { return pane_operation_; }
@@ -177,6 +179,10 @@ class SettingsApp final : public orvo_ui::Widget {
   orvo_ui::StartAnswer start_account_operation(const orvo_ui::RequestId& id, orvo_ui::OperationClass cls,
                                                std::string_view payload);
   orvo_ui::InvokeAnswer invoke_account_operation(orvo_ui::OperationClass cls, std::string_view payload);
+  // Why a submission from outside could not be carried out by the pane's open forms; none when it can.
+  std::optional<std::string> unsubmittable(const actions::AccountOperation& operation) const;
+  // The account list again, and the shown accounts pane told to read its stores again.
+  void note_outside_account_change();
   std::optional<orvo_ui::OperationCompletion> poll_account_check(const orvo_ui::RequestId& id, bool cancel);
   orvo_ui::StartAnswer start_account_check(const orvo_ui::RequestId& id, const std::string& account_id);
   // The account and its credential leave every store on a worker (the vault may wait on the desktop
@@ -217,6 +223,8 @@ class SettingsApp final : public orvo_ui::Widget {
   std::optional<std::filesystem::path> accounts_root_;
   std::vector<::accounts::Account> accounts_;
   panes::AccountsRequestCell accounts_request_;
+  panes::AccountFormsCell account_forms_;
+  panes::AccountStoresChangedCell account_stores_changed_;
   panes::DeviceMeshOperationCell device_mesh_operation_;
   account_probe::AccountCheck account_check_;
   std::optional<RunningAccountCheck> running_account_check_;

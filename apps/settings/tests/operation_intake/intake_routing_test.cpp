@@ -109,6 +109,12 @@ class AccountForms : public RootIntake, public ::testing::WithParamInterface<For
 
 TEST_P(AccountForms, PublishTheirRequestForTheAccountsPane) {
   const FormCase& c = GetParam();
+  // The pane has both its forms open on a stored account, as a submission needs.
+  ::accounts::AccountStore store;
+  store.upsert(accounts_test::account("a1", "webdav"));
+  ASSERT_TRUE(settings::accounts::save_account_store(settings::accounts::StoresWriteLock{}, over_, store));
+  app().select_section(sections::SettingsSection::ExternalAccounts);
+  (void)app().account_forms().publish(panes::AccountFormsOpen{true, std::nullopt, "a1"});
   EXPECT_EQ(account(c.cls, c.payload), completed());
   EXPECT_EQ(app().accounts_request().snapshot(), std::optional<panes::AccountsRequest>(c.request));
   EXPECT_EQ(app().section(), sections::SettingsSection::ExternalAccounts);

@@ -69,6 +69,16 @@ AccountsPane AccountsPane::with_account_check(account_probe::AccountCheck check)
   return std::move(*this);
 }
 
+AccountsPane AccountsPane::with_account_links(panes::AccountFormsCell forms,
+                                              panes::AccountStoresChangedCell stores_changed) && {
+  account_forms_ = std::move(forms);
+  published_forms_.reset();
+  publish_open_forms();
+  stores_changed_ = std::move(stores_changed);
+  stores_changes_seen_ = stores_changed_.version();
+  return std::move(*this);
+}
+
 AccountsPane AccountsPane::with_clock(CheckClock clock) && {
   clock_ = std::move(clock);
   return std::move(*this);
@@ -228,10 +238,12 @@ std::optional<AccountCheckOutcome> AccountsPane::poll_check(PendingCheck& check,
 // --- the pass ---
 
 void AccountsPane::sync_pane(orvo_doc::Document* document, orvo_ui::SyncContext&) {
+  take_outside_changes();
   step_store_job();
   take_request();
   if (!document) {
     if (form_.take_structure_dirty()) mark_structure_dirty();
+    publish_open_forms();
     return;
   }
   step_add_buttons(*document);
@@ -245,6 +257,22 @@ void AccountsPane::sync_pane(orvo_doc::Document* document, orvo_ui::SyncContext&
   step_credential_check();
   step_removal(*document);
   if (form_.take_structure_dirty()) mark_structure_dirty();
+  publish_open_forms();
+}
+
+void AccountsPane::take_outside_changes() {
+  const std::uint64_t version = stores_changed_.version();
+  if (version == stores_changes_seen_) return;
+  stores_changes_seen_ = version;
+  // The rows follow the stores; the open forms and what was typed in them stay.
+  reload();
+  mark_structure_dirty();
+}
+
+void AccountsPane::publish_open_forms() {
+  panes::AccountFormsOpen open{form_.is_open(), form_.editing_id, reauth_id_};
+  if (published_forms_ == open) return;
+  if (account_forms_.publish(open)) published_forms_ = std::move(open);
 }
 
 void AccountsPane::take_request() {

@@ -57,7 +57,7 @@ inline constexpr std::string_view kTimedOut = "connection check timed out";
 inline constexpr std::string_view kNoPendingDraft = "account check result had no pending draft";
 inline constexpr std::string_view kNoPendingReauth = "credential check result had no pending draft";
 inline constexpr std::string_view kEnterPassword = "enter a password or app password";
-inline constexpr std::string_view kAccountGone = "account no longer exists";
+inline constexpr std::string_view kAccountGone = settings::accounts::kAccountNoLongerExists;
 inline constexpr std::string_view kReadingSavedPasswords = "Reading saved passwords…";
 inline constexpr std::string_view kStoreJobStopped = "reading the saved passwords stopped unexpectedly";
 inline constexpr std::string_view kCouldNotReadSavedPasswords = "Could not read saved passwords: ";
@@ -104,6 +104,8 @@ class AccountsPane final : public PaneGlue {
                                      settings::accounts::AccountLists lists, bool sample_mode);
   AccountsPane with_accounts_request(panes::AccountsRequestCell cell) &&;
   AccountsPane with_account_check(account_probe::AccountCheck check) &&;
+  // Where the pane publishes the forms it has open, and the root's count of changes made outside.
+  AccountsPane with_account_links(panes::AccountFormsCell forms, panes::AccountStoresChangedCell stores_changed) &&;
   // The monotonic clock of check deadlines (tests replace it).
   AccountsPane with_clock(CheckClock clock) &&;
   // How store jobs start (tests hold or refuse them).
@@ -158,6 +160,8 @@ class AccountsPane final : public PaneGlue {
 
   bool pressed(orvo_doc::Document& document, std::string_view key);
   void take_request();
+  void take_outside_changes();
+  void publish_open_forms();
   void close_form();
   void open_replacement(std::string id);
   enum class StoreStep : std::uint8_t { ReadVault, PrepareDraft, SaveAccount, PrepareReplacement, SaveReplacement, Remove };
@@ -225,6 +229,10 @@ class AccountsPane final : public PaneGlue {
   std::array<std::string, 4> add_keys_;
 
   panes::AccountsRequestCell accounts_request_{std::nullopt};
+  panes::AccountFormsCell account_forms_;
+  std::optional<panes::AccountFormsOpen> published_forms_;
+  panes::AccountStoresChangedCell stores_changed_;
+  std::uint64_t stores_changes_seen_ = 0;
   account_probe::AccountCheck account_check_fn_ = account_probe::shared_account_check();
   CheckClock clock_ = [] { return std::chrono::steady_clock::now(); };
   StoreJobStarter store_job_starter_ = start_store_job;

@@ -1,5 +1,6 @@
 // The accounts form's buttons are actions of the section, so they work from outside as from the
-// window: an add form opened from outside is cancelled from outside.
+// window: an add form opened from outside is cancelled from outside, and a save without its form is
+// refused.
 #include <chrono>
 #include <thread>
 
@@ -43,10 +44,14 @@ TEST(AccountsOutcomes, FormButtonsAreReachableFromOutside) {
     return std::pair(status, tool.err());
   };
   for (const char* action : {"add-webdav", "cancel-form", "add-mail", "save-form", "cancel-form",
-                             "save-reauthentication", "cancel-reauthentication"}) {
+                             "cancel-reauthentication"}) {
     const auto [status, err] = invoke(action);
     EXPECT_EQ(status, 0) << action << ": " << err;
   }
+  // With no form of its own open, a save has nothing to save: it says so.
+  const auto [status, err] = invoke("save-reauthentication");
+  EXPECT_EQ(status, 1);
+  EXPECT_NE(err.find("no password replacement form is open"), std::string::npos) << err;
   app.signal(SIGTERM);
   EXPECT_EQ(app.wait(), 0) << app.err();
   std::filesystem::remove_all(dir);

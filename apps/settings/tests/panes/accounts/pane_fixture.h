@@ -96,6 +96,8 @@ class AccountsPaneTest : public ::testing::Test {
   std::unique_ptr<AccountsPane> make_pane() {
     auto pane = std::make_unique<AccountsPane>(AccountsPane::load(over_)
                                                    .with_accounts_request(harness_.app().accounts_request())
+                                                   .with_account_links(harness_.app().account_forms(),
+                                                                       harness_.app().account_stores_changed())
                                                    .with_account_check(make_check(fake_))
                                                    .with_clock([now = now_] { return *now; }));
     settle(*pane);
@@ -145,7 +147,8 @@ class AccountsPaneTest : public ::testing::Test {
   void store_accounts(std::initializer_list<::accounts::Account> accounts) {
     auto store = settings::accounts::load_account_store(over_);
     for (const auto& account : accounts) store.upsert(account);
-    ASSERT_TRUE(settings::accounts::save_account_store(over_, store).has_value());
+    ASSERT_TRUE(
+        settings::accounts::save_account_store(settings::accounts::StoresWriteLock{}, over_, store).has_value());
   }
   void save_vault(std::initializer_list<std::pair<std::string_view, std::string_view>> entries) {
     auto vault = settings::accounts::open_secret_vault(over_);
