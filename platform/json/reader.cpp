@@ -3,8 +3,10 @@
 #include <algorithm>
 #include <charconv>
 #include <limits>
+#include <unordered_set>
 #include <system_error>
 
+#include "orvo_json/json.h"
 #include "orvo_json/utf8.h"
 
 namespace orvo_json {
@@ -100,6 +102,8 @@ std::string unknown_field(std::string_view name, const std::string_view* names, 
   return text;
 }
 
+std::string duplicate_field(std::string_view name) { return "duplicate field `" + std::string(name) + "`"; }
+
 void Reader::fail_at(std::size_t consumed, std::string reason) const {
   Error error{std::move(reason)};
   if (mode_ == Mode::Text) {
@@ -132,7 +136,7 @@ int Reader::peek() {
 }
 
 void Reader::enter() {
-  if (++depth_ > kMaxDepth) fail_here("recursion limit exceeded");
+  if (++depth_ > max_depth_) fail_here("recursion limit exceeded");
   ++pos_;
 }
 
@@ -451,6 +455,44 @@ void Reader::invalid_value(const Number& n, std::string_view expected) const {
 
 void Reader::invalid_length(std::size_t read, std::string_view expected) const {
   fail("invalid length " + std::to_string(read) + ", expected " + std::string(expected));
+}
+
+namespace {
+
+void check_value(Reader& r) {
+  std::string scratch;
+  std::string_view key;
+  bool first = true;
+  switch (r.peek()) {
+    case '{': {
+      r.begin_object();
+      std::unordered_set<std::string> seen;
+      while (r.next_key(first, scratch, key)) {
+        if (!seen.emplace(key).second) r.fail(duplicate_field(key));
+        check_value(r);
+      }
+      return;
+    }
+    case '[':
+      r.begin_array();
+      while (r.next_element(first)) check_value(r);
+      return;
+    default:
+      r.skip_value();
+  }
+}
+
+}  // namespace
+
+std::expected<void, Error> check_unique_keys(std::string_view text, std::size_t max_depth) {
+  try {
+    Reader r(text, Reader::Mode::Text, max_depth);
+    check_value(r);
+    r.finish();
+    return {};
+  } catch (DecodeFailure& failure) {
+    return std::unexpected(std::move(failure.error));
+  }
 }
 
 }  // namespace orvo_json

@@ -101,6 +101,10 @@ int run_invoke(const std::vector<std::string_view>& args, std::chrono::seconds t
   if (args.size() == 4) {
     arguments = Json::parse(args[3], nullptr, false);
     if (!arguments.is_object()) return usage("JSON-ARGS must be a JSON object, for example {\"value\":true}");
+    // Sent on as parsed, a repeated key would go as its last value only.
+    if (auto unique = orvo_json::check_unique_keys(args[3]); !unique) {
+      return usage("JSON-ARGS: " + unique.error().text());
+    }
   }
   Json request = Json::object();
   request["request"] = "invoke";

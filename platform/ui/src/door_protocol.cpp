@@ -3,6 +3,7 @@
 #include <nlohmann/json.hpp>
 
 #include "orvo_actions/action_args.h"
+#include "orvo_json/json.h"
 #include "orvo_ui/action_door.h"
 
 namespace orvo_ui::door {
@@ -102,6 +103,11 @@ std::expected<Request, std::string> parse_request(std::string_view line) {
     return std::unexpected(malformed(parse_error_text(error)));
   }
   if (!request.is_object()) return std::unexpected(malformed("a request is a JSON object"));
+  // The parser above keeps the last of two equal keys; a request that names one twice, at any
+  // depth of it (its arguments too), is refused rather than read one way of two.
+  if (auto unique = orvo_json::check_unique_keys(line, kMaxNesting); !unique) {
+    return std::unexpected(malformed(unique.error().text()));
+  }
   auto name = text_field(request, "request");
   if (!name) return std::unexpected(name.error());
   if (*name == "tree") return TreeRequest{};

@@ -106,7 +106,7 @@ struct InternallyTagged {
         r.skip_value();
         continue;
       }
-      if (variant) r.fail("duplicate field `" + std::string(tag) + "`");
+      if (variant) r.fail(duplicate_field(tag));
       variant = read_tag(r);
     }
     if (!variant) r.fail("missing field `" + std::string(tag) + "`");

@@ -49,6 +49,11 @@ std::expected<T, Error> decode(std::string_view text, Reader::Mode mode = Reader
   }
 }
 
+// Checks that the text is one JSON value (only whitespace after it, nested at most `max_depth` deep)
+// in which no object names a key twice, at any depth: "duplicate field `x`" with its place. For
+// free-form JSON whose keys a DOM reader would otherwise merge, the last one winning.
+std::expected<void, Error> check_unique_keys(std::string_view text, std::size_t max_depth = kMaxDepth);
+
 // Compact text <-> nlohmann value (implemented once, out of line).
 nlohmann::ordered_json parse_value(std::string_view compact_text);
 std::string value_text(const nlohmann::ordered_json& value);

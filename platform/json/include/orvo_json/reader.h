@@ -34,7 +34,9 @@ class Reader {
   // reports an overlong array as a length error as a value would.
   enum class Mode { Text, Value };
 
-  explicit Reader(std::string_view text, Mode mode = Mode::Text) : text_(text), mode_(mode) {}
+  // `max_depth`: how deep arrays and objects may nest ("recursion limit exceeded" beyond).
+  explicit Reader(std::string_view text, Mode mode = Mode::Text, std::size_t max_depth = kMaxDepth)
+      : text_(text), mode_(mode), max_depth_(max_depth) {}
 
   // Skips whitespace and returns the next byte without consuming it; -1 at the end of input.
   int peek();
@@ -90,6 +92,7 @@ class Reader {
 
   std::string_view text_;
   Mode mode_;
+  std::size_t max_depth_;
   std::size_t pos_ = 0;
   std::size_t depth_ = 0;
 };
@@ -98,6 +101,8 @@ class Reader {
 std::string unknown_variant(std::string_view name, const std::string_view* names, std::size_t count);
 // "unknown field `x`, expected one of `a`, `b`" ("expected `a`", "there are no fields").
 std::string unknown_field(std::string_view name, const std::string_view* names, std::size_t count);
+// "duplicate field `x`": an object that names a key twice.
+std::string duplicate_field(std::string_view name);
 std::string describe_number(const Number& n);
 
 }  // namespace orvo_json

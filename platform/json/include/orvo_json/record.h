@@ -136,7 +136,7 @@ struct FieldList {
           if (matched || f.name != key) return;
           matched = true;
           using M = typename std::decay_t<decltype(f)>::Member;
-          if (seen[index]) r.fail("duplicate field `" + std::string(f.name) + "`");
+          if (seen[index]) r.fail(duplicate_field(f.name));
           seen[index] = true;
           out.*(f.member) = Codec<M>::decode(r);
         });
