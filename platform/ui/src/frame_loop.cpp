@@ -235,9 +235,12 @@ std::expected<void, std::string> FrameLoop::run_script(const std::vector<launch:
     wake::clear_pending();
     frame(backend.take_events());
   };
+  // SIGTERM and SIGINT end a script at once, also in the middle of a sleep or a wait, as they end
+  // the window's loop; the run then writes its outputs as after any other end.
+  const auto stopped = [&] { return g_quit_requested || backend.quit_signalled(); };
   frame(backend.take_events());
   for (const auto& step : steps) {
-    if (g_quit_requested) return {};
+    if (stopped()) return {};
     if (std::exchange(close_requested_, false) && close_allowed()) return {};
     if (auto* deliver = std::get_if<launch::step::Deliver>(&step)) {
       backend.push(deliver->event);
@@ -246,11 +249,11 @@ std::expected<void, std::string> FrameLoop::run_script(const std::vector<launch:
       backend.resize(resize->width, resize->height);
       frame(backend.take_events());
     } else if (auto* frames = std::get_if<launch::step::Frames>(&step)) {
-      for (std::uint32_t i = 0; i < frames->count; ++i) frame(backend.take_events());
+      for (std::uint32_t i = 0; i < frames->count && !stopped(); ++i) frame(backend.take_events());
     } else if (auto* wait = std::get_if<launch::step::WaitFor>(&step)) {
       const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(wait->seconds);
       while (!find_focusable(wait->id, {})) {
-        if (g_quit_requested) return {};
+        if (stopped()) return {};
         if (std::chrono::steady_clock::now() >= until) {
           return std::unexpected("the control " + wait->id + " was not ready within " +
                                  std::to_string(wait->seconds) + " s");
@@ -260,10 +263,10 @@ std::expected<void, std::string> FrameLoop::run_script(const std::vector<launch:
     } else {
       const auto until =
           std::chrono::steady_clock::now() + std::chrono::milliseconds(std::get<launch::step::Sleep>(step).millis);
-      while (!g_quit_requested && std::chrono::steady_clock::now() < until) turn(until);
+      while (!stopped() && std::chrono::steady_clock::now() < until) turn(until);
     }
   }
-  if (host_acted_ && !g_quit_requested) frame(backend.take_events());
+  if (host_acted_ && !stopped()) frame(backend.take_events());
   return {};
 }
 

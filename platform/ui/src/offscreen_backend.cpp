@@ -60,11 +60,20 @@ void OffscreenBackend::wait(std::optional<Deadline> deadline) {
     std::uint64_t count;
     [[maybe_unused]] auto n = read(wake_fd_, &count, sizeof count);
   }
-  if (fds[1].revents & POLLIN) {
-    signalfd_siginfo info;
-    [[maybe_unused]] auto n = read(signal_fd_, &info, sizeof info);
-    pending_.quit = true;
-  }
+  if (fds[1].revents & POLLIN) (void)take_signal();
+}
+
+bool OffscreenBackend::take_signal() {
+  signalfd_siginfo info;
+  if (signal_fd_ < 0 || read(signal_fd_, &info, sizeof info) != static_cast<ssize_t>(sizeof info)) return false;
+  pending_.quit = true;
+  signalled_ = true;
+  return true;
+}
+
+bool OffscreenBackend::quit_signalled() {
+  if (!signalled_) (void)take_signal();
+  return signalled_;
 }
 
 }  // namespace orvo_ui

@@ -25,13 +25,20 @@ class OffscreenBackend final : public Backend {
   // The interface scale the next frames are laid out at (a monitor change of a real window).
   void set_scale(double scale) { scale_ = scale; }
   const Frame& frame() const { return *frame_; }
+  // Whether SIGTERM or SIGINT has come, seen by a wait or looked for now without waiting; once it
+  // has, it stays so.
+  bool quit_signalled();
 
  private:
+  // Takes one waiting signal off the signalfd; false when none was there.
+  bool take_signal();
+
   std::unique_ptr<Frame> frame_;
   BackendEvents pending_;
   double scale_ = 1.0;
   int wake_fd_ = -1;
   int signal_fd_ = -1;
+  bool signalled_ = false;
 };
 
 }  // namespace orvo_ui

@@ -52,16 +52,11 @@ class OffscreenApp {
 
   // Starts the application with the current environment (so a PATH set by stub programs reaches it)
   // and waits up to 30 s for its door; answers whether the door appeared.
-  bool start() {
-    env_ = environment(std::nullopt);
-    std::filesystem::create_directories(home_ / "app");
-    app_ = std::make_unique<ChildProcess>(ORVO_SETTINGS, std::vector<std::string>{}, env_, home_ / "app");
-    if (!app_->started()) return false;
-    const auto socket = runtime() / "so.orvo.settings.actions.sock";
-    for (int i = 0; i < 600 && !std::filesystem::exists(socket); ++i) {
-      std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    }
-    return std::filesystem::exists(socket);
+  bool start() { return start_with(std::nullopt); }
+  // The same on an input script (the offscreen backend's script lines), not waiting for it to end.
+  bool start_script(std::string_view script) {
+    std::ofstream(home_ / "script") << script;
+    return start_with(home_ / "script");
   }
 
   // Runs the application on an input script (the offscreen backend's script lines) until the script
@@ -98,6 +93,18 @@ class OffscreenApp {
   }
 
  private:
+  bool start_with(const std::optional<std::filesystem::path>& script) {
+    env_ = environment(script);
+    std::filesystem::create_directories(home_ / "app");
+    app_ = std::make_unique<ChildProcess>(ORVO_SETTINGS, std::vector<std::string>{}, env_, home_ / "app");
+    if (!app_->started()) return false;
+    const auto socket = runtime() / "so.orvo.settings.actions.sock";
+    for (int i = 0; i < 600 && !std::filesystem::exists(socket); ++i) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    return std::filesystem::exists(socket);
+  }
+
   std::vector<std::string> environment(const std::optional<std::filesystem::path>& script) const {
     return environment_with({{"ORVO_UI_BACKEND", "offscreen"},
                              {"ORVO_UI_SCRIPT", script ? std::optional(script->native()) : std::nullopt},
