@@ -70,7 +70,9 @@ constexpr auto kCloseGrace = std::chrono::milliseconds(200);
 // The places: connections being served, each on a thread of its own. A connection gets one only
 // once its request has arrived whole; until then it waits in the lobby, which the acceptor watches
 // alone. A peer process holds at most half of either, so that no one client's connections keep
-// every other out.
+// every other out; and since several processes together still could, a full lobby makes room for
+// a newcomer, and full places for a whole request, by closing the connection that has sent the
+// least for longest (one that is still sending, or waiting between requests).
 constexpr std::size_t kMaxConnections = 16;
 constexpr std::size_t kMaxWaiting = 64;
 constexpr std::size_t kReadChunk = 4096;
@@ -140,17 +142,81 @@ enum class Wake : std::uint8_t { Mail, TimedOut, ClientGone, Stopping };
 // connection's thread has been joined, so the acceptor never looks at a descriptor that has been
 // reused.
 struct Slot {
-  Slot(UniqueFd client, pid_t peer) : fd(std::move(client)), pid(peer) {}
+  Slot(UniqueFd client, pid_t peer)
+      : fd(std::move(client)), pid(peer), yield_fd(::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK)) {}
   UniqueFd fd;
   pid_t pid;
   std::atomic<bool> done{false};
+
+  // Busy while a request is handled; Between while the next one is awaited (nothing of it, or only
+  // part, has arrived); Asked once the acceptor wants the place for a request that waits, which
+  // the connection then gives up unless a whole request of its own has come meanwhile.
+  enum class Use : std::uint8_t { Busy, Between, Asked };
+
+  // The connection's thread: a request has arrived whole. Declining a request for the place wakes
+  // the acceptor, which looks for another.
+  void busy(int freed_fd) {
+    std::lock_guard lock(mutex_);
+    if (use_ == Use::Asked) {
+      door::drain_eventfd(yield_fd.get());
+      door::signal_eventfd(freed_fd);
+    }
+    use_ = Use::Busy;
+  }
+  // The connection's thread: waiting for the next request from now on. The acceptor is woken, since
+  // a request may be waiting for this place.
+  void between(int freed_fd) {
+    std::lock_guard lock(mutex_);
+    if (use_ != Use::Busy) return;
+    use_ = Use::Between;
+    heard_ = Clock::now();
+    door::signal_eventfd(freed_fd);
+  }
+  // The connection's thread: part of the next request has come.
+  void heard() {
+    std::lock_guard lock(mutex_);
+    heard_ = Clock::now();
+  }
+  // The connection's thread, once `yield_fd` is readable: whether to close now.
+  bool yields() {
+    std::lock_guard lock(mutex_);
+    return use_ == Use::Asked;
+  }
+  // The acceptor: asks the connection for its place; false when it is busy.
+  bool ask() {
+    std::lock_guard lock(mutex_);
+    if (use_ != Use::Between) return false;
+    use_ = Use::Asked;
+    door::signal_eventfd(yield_fd.get());
+    return true;
+  }
+  // When a connection waiting between requests was last heard from; none while busy.
+  std::optional<Clock::time_point> heard_between() const {
+    std::lock_guard lock(mutex_);
+    if (use_ != Use::Between) return std::nullopt;
+    return heard_;
+  }
+  bool asked() const {
+    std::lock_guard lock(mutex_);
+    return use_ == Use::Asked;
+  }
+
+  // Readable once the acceptor has asked for the place.
+  UniqueFd yield_fd;
+
+ private:
+  mutable std::mutex mutex_;
+  Use use_ = Use::Busy;
+  Clock::time_point heard_;
 };
 
-// A connection in the lobby: what it has sent so far, and until when it may take to send the rest.
+// A connection in the lobby: what it has sent so far, when it last sent something (or connected),
+// and until when it may take to send the rest.
 struct Waiting {
   UniqueFd fd;
   pid_t pid = 0;
   door::Clock::time_point deadline;
+  door::Clock::time_point heard;
   std::string bytes;
   bool at_end = false;
 
@@ -160,6 +226,23 @@ struct Waiting {
     return at_end || bytes.find('\n') != std::string::npos || bytes.size() > door::kMaxRequestBytes;
   }
 };
+
+// Of the connections that may give up their place (`heard` answers when each was last heard from,
+// or none for one that may not), the one that has sent the least for longest: heard from least
+// recently. `end` when none may.
+template <class Iterator, class Heard>
+Iterator least_recently_heard(Iterator begin, Iterator end, Heard heard) {
+  Iterator found = end;
+  std::optional<Clock::time_point> oldest;
+  for (Iterator it = begin; it != end; ++it) {
+    const std::optional<Clock::time_point> when = heard(*it);
+    if (when && (!oldest || *when < *oldest)) {
+      oldest = when;
+      found = it;
+    }
+  }
+  return found;
+}
 
 }  // namespace
 
@@ -199,7 +282,8 @@ struct ActionDoor::State {
   };
   std::list<Connection> connections;  // touched by the acceptor thread, then by the destructor
   std::vector<Waiting> lobby;          // the acceptor thread's alone
-  // Readable when a connection has ended, so the acceptor gives its place to one waiting.
+  // Readable when a connection has ended, or waits between requests, or declined to give up its
+  // place: the acceptor then looks again for places for the requests that wait.
   UniqueFd freed_fd;
   std::thread acceptor;
 
@@ -210,8 +294,9 @@ struct ActionDoor::State {
   void read_waiting(Waiting& waiting);
   void expire_waiting();
   void seat_ready();
+  void ask_for_place();
   void seat(Waiting waiting);
-  void serve_connection(int fd, std::string buffer, bool at_end);
+  void serve_connection(Slot& slot, std::string buffer, bool at_end);
   bool handle_line(int fd, std::string_view line);
   bool handle_tree(int fd);
   bool handle_invoke(int fd, const door::InvokeRequest& request);
@@ -421,14 +506,28 @@ void ActionDoor::State::admit(UniqueFd client) {
     answer(client.get(), door::error_answer(allowed.error()));
     return;
   }
-  // No connection is closed before its own time is up to make room for another: a full lobby, or a
-  // peer with half of it already, turns the newcomer away instead.
+  // A peer with half of the lobby already is turned away. In a full lobby the connection that has
+  // sent the least for longest makes room (one whose request has arrived keeps its turn); when
+  // every one there has its request in, the newcomer is turned away.
   const auto own = std::count_if(lobby.begin(), lobby.end(), [&](const Waiting& w) { return w.pid == peer.pid; });
-  if (lobby.size() >= kMaxWaiting || static_cast<std::size_t>(own) >= kMaxWaiting / 2) {
+  if (static_cast<std::size_t>(own) >= kMaxWaiting / 2) {
     answer(client.get(), door::error_answer(kTooMany));
     return;
   }
-  lobby.push_back(Waiting{std::move(client), peer.pid, Clock::now() + kIdleLimit, {}, false});
+  if (lobby.size() >= kMaxWaiting) {
+    auto victim = least_recently_heard(lobby.begin(), lobby.end(), [](const Waiting& w) {
+      return w.ready() ? std::nullopt : std::optional(w.heard);
+    });
+    if (victim == lobby.end()) {
+      answer(client.get(), door::error_answer(kTooMany));
+      return;
+    }
+    // Silence is closed silently; part of a request is told.
+    if (!victim->bytes.empty()) answer(victim->fd.get(), door::error_answer(kTooMany));
+    lobby.erase(victim);
+  }
+  const auto now = Clock::now();
+  lobby.push_back(Waiting{std::move(client), peer.pid, now + kIdleLimit, now, {}, false});
 }
 
 void ActionDoor::State::read_waiting(Waiting& waiting) {
@@ -444,7 +543,8 @@ void ActionDoor::State::read_waiting(Waiting& waiting) {
     if (waiting.bytes.empty()) waiting.fd.reset();
     return;
   }
-  if (waiting.bytes.empty()) waiting.deadline = Clock::now() + kRequestLimit;
+  waiting.heard = Clock::now();
+  if (waiting.bytes.empty()) waiting.deadline = waiting.heard + kRequestLimit;
   waiting.bytes.append(chunk, static_cast<std::size_t>(got));
   if (waiting.ready()) waiting.deadline = Clock::now() + kPlaceLimit;
 }
@@ -477,6 +577,27 @@ void ActionDoor::State::seat_ready() {
     it = lobby.erase(it);
     seat(std::move(waiting));
   }
+  ask_for_place();
+}
+
+// A whole request that finds every place it may take held asks, of the connections holding one,
+// the one that has sent the least for longest to give it up. One at a time: the acceptor looks
+// again once that connection has ended, or declined because its next request had come.
+void ActionDoor::State::ask_for_place() {
+  auto asked = [](const Connection& c) { return c.slot->asked(); };
+  if (std::any_of(connections.begin(), connections.end(), asked)) return;
+  for (const Waiting& waiting : lobby) {
+    if (!waiting.ready()) continue;
+    const pid_t pid = waiting.pid;
+    // At its process's half, only a place of its own process would let it in.
+    const auto held = std::count_if(connections.begin(), connections.end(),
+                                    [pid](const Connection& c) { return c.slot->pid == pid; });
+    const bool own_only = static_cast<std::size_t>(held) >= kMaxConnections / 2;
+    auto victim = least_recently_heard(connections.begin(), connections.end(), [&](const Connection& c) {
+      return own_only && c.slot->pid != pid ? std::nullopt : c.slot->heard_between();
+    });
+    if (victim != connections.end() && victim->slot->ask()) return;
+  }
 }
 
 void ActionDoor::State::seat(Waiting waiting) {
@@ -484,7 +605,7 @@ void ActionDoor::State::seat(Waiting waiting) {
   std::thread thread([this, slot, bytes = std::move(waiting.bytes), at_end = waiting.at_end,
                       counted = orvo_runtime::DetachedWork()]() mutable {
     name_thread("orvo-door-conn");
-    serve_connection(slot->fd.get(), std::move(bytes), at_end);
+    serve_connection(*slot, std::move(bytes), at_end);
     // The client learns at once that the connection has ended; the descriptor goes with the slot.
     (void)::shutdown(slot->fd.get(), SHUT_RDWR);
     slot->done.store(true);
@@ -493,30 +614,44 @@ void ActionDoor::State::seat(Waiting waiting) {
   connections.push_back({std::move(thread), std::move(slot)});
 }
 
-void ActionDoor::State::serve_connection(int fd, std::string buffer, bool at_end) {
+void ActionDoor::State::serve_connection(Slot& slot, std::string buffer, bool at_end) {
+  const int fd = slot.fd.get();
   // The first request has arrived whole; later ones have the idle and request limits of the lobby.
   auto deadline = Clock::now() + kRequestLimit;
   while (!stopping) {
     std::size_t newline = buffer.find('\n');
     if (newline == std::string::npos && !at_end) {
       if (buffer.size() > door::kMaxRequestBytes) break;
-      pollfd fds[2] = {{fd, POLLIN, 0}, {stop_fd.get(), POLLIN, 0}};
-      int ready = ::poll(fds, 2, door::millis_until(deadline));
+      // Until the next request is whole, the place may go to one that waits with its request.
+      slot.between(freed_fd.get());
+      pollfd fds[3] = {{fd, POLLIN, 0}, {stop_fd.get(), POLLIN, 0}, {slot.yield_fd.get(), POLLIN, 0}};
+      int ready = ::poll(fds, 3, door::millis_until(deadline));
       if (ready < 0 && errno == EINTR) continue;
       if (ready < 0 || (fds[1].revents & POLLIN)) return;
       if (ready == 0) {
         if (!buffer.empty()) answer(fd, door::error_answer(kSlowRequest));
         return;
       }
-      char chunk[kReadChunk];
-      ssize_t got = ::recv(fd, chunk, sizeof chunk, 0);
-      if (got < 0 && (errno == EINTR || errno == EAGAIN)) continue;
-      if (got < 0) return;
-      if (got == 0) at_end = true;
-      if (buffer.empty() && got > 0) deadline = Clock::now() + kRequestLimit;
-      buffer.append(chunk, static_cast<std::size_t>(got));
+      if (fds[0].revents & (POLLIN | POLLHUP | POLLERR)) {
+        char chunk[kReadChunk];
+        ssize_t got = ::recv(fd, chunk, sizeof chunk, 0);
+        if (got < 0 && errno != EINTR && errno != EAGAIN) return;
+        if (got == 0) at_end = true;
+        if (got > 0) {
+          slot.heard();
+          if (buffer.empty()) deadline = Clock::now() + kRequestLimit;
+          buffer.append(chunk, static_cast<std::size_t>(got));
+        }
+      }
+      // Asked for the place, and no whole request of its own has come: given up as the idle limit
+      // would end it, without a word, or telling a half request.
+      if ((fds[2].revents & POLLIN) && buffer.find('\n') == std::string::npos && !at_end && slot.yields()) {
+        if (!buffer.empty()) answer(fd, door::error_answer(kTooMany));
+        return;
+      }
       continue;
     }
+    slot.busy(freed_fd.get());
     // A last line without its newline still counts as a request.
     std::string line = newline == std::string::npos ? std::exchange(buffer, {}) : buffer.substr(0, newline);
     if (newline != std::string::npos) buffer.erase(0, newline + 1);

@@ -23,16 +23,23 @@
 //   knows of it then, see Widget::unsettled_at_quit).
 // A request line may hold at most kMaxRequestBytes bytes; a longer one is answered with an error and
 // the connection is closed, as is one that has not arrived whole 5 s after its first byte; a
-// connection idle for 5 s (before its first request or between requests) is closed without a word,
-// and never sooner. A line holding a NUL byte is malformed. Peers of another user are refused at
-// once. A client that disconnects withdraws its request, or cancels its operation once it runs.
+// connection idle for 5 s (before its first request or between requests) is closed without a word.
+// A line holding a NUL byte, or an object that names a key twice, is malformed. Peers of another
+// user are refused at once. A client that disconnects withdraws its request, or cancels its
+// operation once it runs.
 //
 // Places: 16 connections are served at once, each on a thread of its own, and a connection gets a
 // place only once its request has arrived whole; until then it waits in a lobby of 64, watched by the
 // acceptor alone, so that clients that connect and send nothing (or half a request) never keep one
 // with a request out. A peer process (SO_PEERCRED) holds at most half of the places and half of the
-// lobby; a newcomer that finds the lobby full, or its process at its half, is refused at once. A
-// complete request that finds no place within 10 s is refused.
+// lobby; a newcomer whose process is at its half is refused at once. Several processes together
+// may still fill both, so in a full lobby the connection that has sent the least for longest (heard
+// from least recently) is closed to let a newcomer in (one whose request has arrived keeps its
+// turn; when all have, the newcomer is refused), and a complete request that finds every place it
+// may take held has the served connection that has sent the least for longest, while it waits for
+// its next request, give up its place. Either is closed as the idle limit would close it: without a
+// word, or told when it had sent part of a request. A complete request that finds no place within
+// 10 s is refused.
 //
 // Before a request goes to the interface thread, the door's thread of its connection runs the
 // application's `prepare` (App::prepare_request) with the resource an invocation names, or none for a
