@@ -11,6 +11,8 @@
 #include "actions/device_local_operation.h"
 #include "actions/operation_encoding.h"
 #include "catalogues/queries/input_queries.h"
+#include "catalogues/queries/list_queries.h"
+#include "catalogues/queries/query_cache.h"
 #include "device_local/device_checks.h"
 #include "device_local/device_probe.h"
 #include "device_local/local_operations.h"
@@ -45,6 +47,34 @@ constexpr KindService kKindServices[] = {
     {PrinterOperation::kKind, "the print service"},
 };
 
+// The machine as the checks read it on the interface thread: the print queues and jobs as the
+// outside door's request for them last read them (the printing library may wait on the system's
+// user lookup, which the interface thread never does), every other list afresh. A list not read
+// counts as empty, as one that could not be read does.
+class AppDeviceProbe final : public device_local::DeviceProbe {
+ public:
+  std::expected<std::optional<os_actions::battery::ChargeCapability>, std::string> charge_capability() override {
+    return system_.charge_capability();
+  }
+  std::expected<os_actions::network::WiredState, std::string> wired() override { return system_.wired(); }
+  std::expected<std::vector<os_actions::bluez::BluetoothDevice>, std::string> bluetooth_devices() override {
+    return system_.bluetooth_devices();
+  }
+  std::expected<media::audio::AudioGraph, std::string> audio_graph() override { return system_.audio_graph(); }
+  std::expected<settings_store::DisplayHardwareSnapshot, std::string> display_snapshot() override {
+    return system_.display_snapshot();
+  }
+  std::expected<std::vector<os_actions::printing::PrinterQueue>, std::string> printer_queues() override {
+    return catalogues::queries::system_query_cache().queries().lists.printer_queues();
+  }
+  std::expected<std::vector<os_actions::printing::PrintJob>, std::string> print_jobs() override {
+    return catalogues::queries::system_query_cache().queries().lists.print_jobs();
+  }
+
+ private:
+  device_local::SystemDeviceProbe system_;
+};
+
 // "The application quit before the time service answered; …", from the operation's key.
 std::string unsettled_sentence(std::string_view key) {
   const std::string_view kind = key.substr(0, key.find(':'));
@@ -68,7 +98,7 @@ void SettingsApp::set_keyboard_layouts(device_local::KeyboardLayoutCatalogue cat
 
 // The real machine unless a test gave another; made on first use, so every constructor has them.
 device_local::DeviceProbe& SettingsApp::device_probe() {
-  if (!device_probe_) device_probe_ = std::make_shared<device_local::SystemDeviceProbe>();
+  if (!device_probe_) device_probe_ = std::make_shared<AppDeviceProbe>();
   return *device_probe_;
 }
 

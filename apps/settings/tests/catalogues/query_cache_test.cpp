@@ -62,22 +62,21 @@ struct CountingSource {
   } mesh;
   CatalogueQueries queries{devices, media, offline_queries().input, lists, mesh};
 
-  int slow_reads() const { return devices.reads + lists.printer_reads + mesh.reads; }
+  int slow_reads() const { return devices.reads + lists.printer_reads + lists.user_reads + mesh.reads; }
 };
 
 TEST(QueryCache, SlowQueriesAreReadOnlyByARefreshOfTheSectionsThatUseThem) {
   CountingSource source;
   source.devices.answer = {{"/org/bluez/hci0/dev_AA", "Headset", true, false}};
-  queries::QueryCache cache(source.queries);
+  queries::QueryCache cache(source.queries, std::chrono::hours(1));
 
-  // Before a refresh: nothing kept, nothing slow asked; local files are still read.
+  // Before a refresh: nothing kept, nothing slow asked.
   EXPECT_TRUE(cache.queries().devices.bluetooth_devices().empty());
   EXPECT_FALSE(cache.queries().mesh.model_snapshot());
   (void)build_settings_actions(SettingsSection::Bluetooth, testing::Inputs(cache.queries().devices).get());
   (void)cache.queries().lists.local_users();
   (void)cache.queries().media.audio_graph();
   EXPECT_EQ(source.slow_reads(), 0);
-  EXPECT_EQ(source.lists.user_reads, 1);
   EXPECT_EQ(source.media.reads, 1) << "the sound graph is kept current by its own reader";
 
   cache.refresh(SettingsSection::Bluetooth);
@@ -96,6 +95,7 @@ TEST(QueryCache, SlowQueriesAreReadOnlyByARefreshOfTheSectionsThatUseThem) {
   EXPECT_EQ(source.devices.reads, 2);
   EXPECT_EQ(source.media.reads, 2) << "a refresh makes the source's first read";
   EXPECT_EQ(source.lists.printer_reads, 2) << "queues and jobs";
+  EXPECT_EQ(source.lists.user_reads, 1);
   EXPECT_EQ(source.mesh.reads, 1);
   EXPECT_TRUE(cache.queries().mesh.model_snapshot());
 }
@@ -105,7 +105,7 @@ TEST(QueryCache, AReadNeverWaitsForARefreshInProgress) {
   source.devices.answer = {{"/org/bluez/hci0/dev_AA", "Headset", true, false}};
   std::latch release(1);
   source.devices.hold = &release;
-  queries::QueryCache cache(source.queries);
+  queries::QueryCache cache(source.queries, std::chrono::hours(1));
 
   auto refreshing = std::async(std::launch::async, [&] { cache.refresh(std::nullopt); });
   while (source.devices.reads == 0) std::this_thread::yield();

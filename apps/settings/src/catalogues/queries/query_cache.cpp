@@ -1,6 +1,11 @@
 #include "catalogues/queries/query_cache.h"
 
+#include <algorithm>
+#include <array>
+#include <condition_variable>
+#include <cstdint>
 #include <mutex>
+#include <system_error>
 #include <thread>
 #include <utility>
 #include <vector>
@@ -10,6 +15,8 @@
 #include "catalogues/queries/list_queries.h"
 #include "catalogues/queries/media_queries.h"
 #include "catalogues/queries/mesh_model_queries.h"
+#include "orvo_log/log.h"
+#include "orvo_runtime/named_thread.h"
 
 namespace settings::catalogues::queries {
 namespace {
@@ -20,6 +27,7 @@ struct Kept {
   std::vector<BluetoothDeviceEntry> bluetooth;
   std::vector<os_actions::printing::PrinterQueue> queues;
   std::vector<os_actions::printing::PrintJob> jobs;
+  std::vector<queries::LocalUser> users;
   std::optional<ModelSnapshot> models;
 
   template <class T>
@@ -48,7 +56,7 @@ class KeptDevices final : public DeviceQueries {
 class KeptLists final : public ListQueries {
  public:
   KeptLists(const ListQueries& source, const Kept& kept) : source_(source), kept_(kept) {}
-  std::vector<queries::LocalUser> local_users() const override { return source_.local_users(); }
+  std::vector<queries::LocalUser> local_users() const override { return kept_.read(&Kept::users); }
   std::vector<desktop_entry::DesktopEntry> desktop_apps() const override { return source_.desktop_apps(); }
   std::vector<launcher::registry::InstalledPackage> launcher_packages() const override {
     return source_.launcher_packages();
@@ -78,24 +86,80 @@ class KeptMeshModels final : public MeshModelQueries {
 
 }  // namespace
 
+// One slow source read on a worker of its own, at most one read at a time.
+struct SourceRead {
+  bool in_flight = false;
+  std::uint64_t finished = 0;  // how many reads have ended
+  std::thread worker;
+};
+
+enum class Source : std::uint8_t { Bluetooth, Printers, Users, Models, Sound, Layouts, OnScreenKeyboard, Applications };
+constexpr std::size_t kSources = 8;
+
+// The sources whose values the cache keeps: a request goes on without them after the limit.
+constexpr bool kept_by_cache(Source source) {
+  return source == Source::Bluetooth || source == Source::Printers || source == Source::Users ||
+         source == Source::Models;
+}
+
 struct QueryCache::Cached {
-  Cached(const CatalogueQueries& source)
+  Cached(const CatalogueQueries& source, std::chrono::milliseconds limit)
       : source(source),
+        limit(limit),
         devices(source.devices, kept),
         lists(source.lists, kept),
         mesh(source.mesh, kept),
         queries{devices, source.media, source.input, lists, mesh} {}
+  ~Cached() {
+    // The sources are the caller's: reads in flight end before they go.
+    for (auto& read : reads) {
+      if (read.worker.joinable()) read.worker.join();
+    }
+  }
+
+  // Starts a read of `source` unless one is in flight (the next request takes what that one
+  // finds); answers the count of finished reads after which the read the caller waits for has
+  // ended, none when no worker could start. Under `mutex`.
+  template <class Body>
+  std::optional<std::uint64_t> start(Source which, Body body) {
+    SourceRead& read = reads[static_cast<std::size_t>(which)];
+    if (read.in_flight) return read.finished;
+    // Ended: joining takes no time.
+    if (read.worker.joinable()) read.worker.join();
+    try {
+      read.worker = std::thread([this, &read, body, counted = orvo_runtime::DetachedWork()] {
+        orvo_runtime::set_current_thread_name("orvo-slow-read");
+        body();
+        {
+          std::lock_guard lock(mutex);
+          read.in_flight = false;
+          ++read.finished;
+        }
+        ended.notify_all();
+      });
+    } catch (const std::system_error& error) {
+      orvo_log::warn("a slow source is not read: no worker could start", {{"error", error.what()}});
+      return std::nullopt;
+    }
+    read.in_flight = true;
+    return read.finished;
+  }
 
   const CatalogueQueries& source;
-  std::mutex refreshing;  // one refresh at a time, so an older reading never replaces a newer one
+  const std::chrono::milliseconds limit;
   Kept kept;
   KeptDevices devices;
   KeptLists lists;
   KeptMeshModels mesh;
   CatalogueQueries queries;
+
+  std::mutex mutex;
+  std::condition_variable ended;
+  std::array<SourceRead, kSources> reads;
 };
 
-QueryCache::QueryCache(const CatalogueQueries& source) : cached_(std::make_unique<Cached>(source)) {}
+QueryCache::QueryCache(const CatalogueQueries& source, std::chrono::milliseconds limit)
+    : cached_(std::make_unique<Cached>(source, limit)) {}
 
 QueryCache::~QueryCache() = default;
 
@@ -103,40 +167,62 @@ const CatalogueQueries& QueryCache::queries() const { return cached_->queries; }
 
 void QueryCache::refresh(std::optional<sections::SettingsSection> section) {
   using sections::SettingsSection;
-  const CatalogueQueries& source = cached_->source;
-  Kept& kept = cached_->kept;
+  Cached& cached = *cached_;
+  const auto deadline = std::chrono::steady_clock::now() + cached.limit;
   auto wanted = [&](SettingsSection owner) { return !section || *section == owner; };
-  std::lock_guard one_at_a_time(cached_->refreshing);
-  // The sources are read side by side, so a listing waits for the slowest rather than for all of
-  // them in turn; each value is kept without the readers' lock held while its source is asked.
-  std::vector<std::jthread> reads;
-  auto read = [&](SettingsSection owner, auto body) {
-    if (wanted(owner)) reads.emplace_back(body);
+  // The sources are read side by side, each on a worker, so a listing waits for the slowest rather
+  // than for all of them in turn. The kept ones are waited for up to the limit: a source that has
+  // not answered by then (the printing library waiting on the system's user lookup, the account
+  // service asked about each user, a service that hangs) is left to finish on its own, and the request goes on with what was kept before. The
+  // others are waited for to the end, since the interface thread would otherwise wait for them.
+  // Each value is kept without the readers' lock held while its source is asked.
+  struct Awaited {
+    Source source;
+    std::uint64_t after;
+    bool kept;
   };
-  read(SettingsSection::Bluetooth, [&] { kept.keep(&Kept::bluetooth, source.devices.bluetooth_devices()); });
-  read(SettingsSection::Printers, [&] {
-    auto queues = source.lists.printer_queues();
-    auto jobs = source.lists.print_jobs();
-    std::lock_guard lock(kept.mutex);
-    kept.queues = std::move(queues);
-    kept.jobs = std::move(jobs);
+  std::vector<Awaited> awaited;
+  std::unique_lock lock(cached.mutex);
+  auto read = [&](bool asked, Source which, auto body) {
+    if (!asked) return;
+    if (auto after = cached.start(which, body)) awaited.push_back({which, *after, kept_by_cache(which)});
+  };
+  // The workers outlive this call: they reach the source and the kept values through the cache.
+  Cached* const c = &cached;
+  read(wanted(SettingsSection::Bluetooth), Source::Bluetooth,
+       [c] { c->kept.keep(&Kept::bluetooth, c->source.devices.bluetooth_devices()); });
+  read(wanted(SettingsSection::Printers), Source::Printers, [c] {
+    auto queues = c->source.lists.printer_queues();
+    auto jobs = c->source.lists.print_jobs();
+    std::lock_guard kept_lock(c->kept.mutex);
+    c->kept.queues = std::move(queues);
+    c->kept.jobs = std::move(jobs);
   });
-  read(SettingsSection::AgentModels, [&] { kept.keep(&Kept::models, source.mesh.model_snapshot()); });
+  read(wanted(SettingsSection::Users), Source::Users, [c] { c->kept.keep(&Kept::users, c->source.lists.local_users()); });
+  read(wanted(SettingsSection::AgentModels), Source::Models,
+       [c] { c->kept.keep(&Kept::models, c->source.mesh.model_snapshot()); });
   // Kept by the source itself: the sound graph by its background reader (whose first snapshot
   // waits for the first read), the layouts once per process, the applications until a directory
-  // changes, the on-screen keyboard's entry until it changes. A read here spares the interface thread the first one.
-  read(SettingsSection::Sound, [&] { (void)source.media.audio_graph(); });
-  read(SettingsSection::MouseKeyboard, [&] { (void)source.input.keyboard_layouts(); });
-  // The on-screen keyboard's entry, kept until it changes.
-  read(SettingsSection::Accessibility, [&] { (void)source.input.on_screen_keyboard_installed(); });
-  if (wanted(SettingsSection::Notifications) || wanted(SettingsSection::DefaultApps)) {
-    reads.emplace_back([&] { (void)source.lists.desktop_apps(); });
-  }
+  // changes, the on-screen keyboard's entry until it changes. A read here spares the interface
+  // thread the first one.
+  read(wanted(SettingsSection::Sound), Source::Sound, [c] { (void)c->source.media.audio_graph(); });
+  read(wanted(SettingsSection::MouseKeyboard), Source::Layouts, [c] { (void)c->source.input.keyboard_layouts(); });
+  read(wanted(SettingsSection::Accessibility), Source::OnScreenKeyboard,
+       [c] { (void)c->source.input.on_screen_keyboard_installed(); });
+  read(wanted(SettingsSection::Notifications) || wanted(SettingsSection::DefaultApps), Source::Applications,
+       [c] { (void)c->source.lists.desktop_apps(); });
+  auto ended = [&](bool warm_ups_only) {
+    return std::all_of(awaited.begin(), awaited.end(), [&](const Awaited& wait) {
+      return (warm_ups_only && wait.kept) || cached.reads[static_cast<std::size_t>(wait.source)].finished > wait.after;
+    });
+  };
+  (void)cached.ended.wait_until(lock, deadline, [&] { return ended(false); });
+  cached.ended.wait(lock, [&] { return ended(true); });
 }
 
 QueryCache& system_query_cache() {
   // Never destroyed: a door thread may still be refreshing while the process ends.
-  static QueryCache* const cache = new QueryCache(system_queries());
+  static QueryCache* const cache = new QueryCache(system_queries(), kSlowReadLimit);
   return *cache;
 }
 

@@ -1,12 +1,15 @@
 #pragma once
 // The live queries as the interface thread asks them. The Bluetooth devices (a D-Bus round trip),
-// the print queues and jobs (the printing service) and the local-model snapshot (the model manager,
-// up to 10 s) are read by `refresh`, which runs on another thread (the door's thread of the request
-// that needs them); the catalogues built on the interface thread read what the last refresh kept,
-// and nothing there when none has run. Every other query passes through to the source: they read
-// small local files, or a value the source keeps current itself (the sound graph, which the Sound
-// page's controls resolve their streams against); a refresh still reads those once, so that the
-// source's first, slow read does not happen on the interface thread.
+// the print queues and jobs (the printing service, whose library may wait on the system's user
+// lookup), the local users (the account service is asked about each) and the local-model snapshot
+// (the model manager, up to 10 s) are read by `refresh`, which runs on another thread (the door's
+// thread of the request that needs them) and waits for them up to a limit; the catalogues built on
+// the interface thread read what the last finished read kept, and nothing there when none has
+// finished. Every other query passes through to the source: they read small local files, or a
+// value the source keeps current itself (the sound graph, which the Sound page's controls resolve
+// their streams against); a refresh still reads those once, so that the source's first, slow read
+// does not happen on the interface thread.
+#include <chrono>
 #include <memory>
 #include <optional>
 
@@ -15,9 +18,14 @@
 
 namespace settings::catalogues::queries {
 
+// How long a request waits for the slow sources before it goes on with what is known.
+inline constexpr std::chrono::milliseconds kSlowReadLimit{2000};
+
 class QueryCache {
  public:
-  explicit QueryCache(const CatalogueQueries& source);
+  // `limit`: how long a refresh waits for its reads.
+  explicit QueryCache(const CatalogueQueries& source, std::chrono::milliseconds limit = kSlowReadLimit);
+  // Waits for the reads still in flight: the sources must let them end.
   ~QueryCache();
   QueryCache(const QueryCache&) = delete;
   QueryCache& operator=(const QueryCache&) = delete;
@@ -25,9 +33,10 @@ class QueryCache {
   // Reads nothing slow; safe on any thread.
   const CatalogueQueries& queries() const;
 
-  // Reads from the source the slow queries `section` uses (every one when none) and keeps them.
-  // Waits for the source: never call it on the interface thread. Safe from several threads at once;
-  // the value read last replaces the one before.
+  // Reads from the source the slow queries `section` uses (every one when none), each on a worker
+  // of its own, and keeps them; waits for them up to the limit. A source still being read is not
+  // asked again: the refresh waits for the read in flight. Never call it on the interface thread.
+  // Safe from several threads at once; the value read last replaces the one before.
   void refresh(std::optional<sections::SettingsSection> section);
 
  private:
