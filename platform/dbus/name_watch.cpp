@@ -11,7 +11,9 @@
 #include <cstdint>
 #include <map>
 #include <mutex>
+#include <optional>
 #include <set>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -31,6 +33,14 @@ struct NameWatch::Subscriber {
   std::shared_ptr<name_watch_detail::BusWatcherOwner> owner;
 };
 
+struct ServiceSignals::Listener {
+  std::vector<std::string> rules;
+  Told told;
+  std::shared_ptr<name_watch_detail::BusWatcherOwner> owner;
+  // The burst being held: when its first and its latest signal arrived. Watch thread only.
+  std::optional<std::chrono::steady_clock::time_point> first, latest;
+};
+
 namespace {
 
 using namespace std::chrono_literals;
@@ -38,6 +48,18 @@ using namespace std::chrono_literals;
 constexpr auto kReopenInterval = 2s;
 // The bus itself answers these; a bus that does not must not hold the watch thread long.
 constexpr std::uint64_t kBusCallTimeoutUsec = 1'000'000;
+
+std::string rule_of(const SignalMatch& signal) {
+  return fmt::format("type='signal',sender='{}',path='{}',interface='{}',member='{}'", signal.sender, signal.path,
+                     signal.interface, signal.member);
+}
+
+// The shorter of two poll time limits (-1: none).
+int sooner(int a, int b) {
+  if (a < 0) return b;
+  if (b < 0) return a;
+  return std::min(a, b);
+}
 
 }  // namespace
 
@@ -74,6 +96,21 @@ class WatchState {
     poke();
   }
 
+  void add(std::shared_ptr<ServiceSignals::Listener> listener) {
+    {
+      std::lock_guard lock(mutex_);
+      listeners_.push_back(std::move(listener));
+    }
+    poke();
+  }
+
+  void remove(const ServiceSignals::Listener* listener) {
+    std::lock_guard delivering(delivery_);
+    std::lock_guard lock(mutex_);
+    std::erase_if(listeners_, [listener](const auto& l) { return l.get() == listener; });
+    poke();
+  }
+
   std::optional<bool> present(const std::string& name) const {
     std::lock_guard lock(mutex_);
     return known_presence(name);
@@ -87,11 +124,13 @@ class WatchState {
   void run() {
     std::unique_ptr<sdbus::IConnection> connection;
     std::map<std::string, sdbus::Slot> matches;
+    std::map<std::string, sdbus::Slot> signal_matches;
     while (!stopping_) {
       if (!connection) {
         connection = open();
         if (!connection) {
           matches.clear();
+          signal_matches.clear();
           for (const auto& name : wanted()) deliver(name, false);
           wait_for(-1, 0, static_cast<int>(std::chrono::milliseconds(kReopenInterval).count()));
           continue;
@@ -99,14 +138,18 @@ class WatchState {
       }
       try {
         follow(*connection, matches);
+        follow_signals(*connection, signal_matches);
         while (connection->processPendingRequest()) {
         }
         resolve_owner_changes(*connection);
+        note_signals();
+        tell_bursts_due();
         const auto poll_data = connection->getEventLoopPollData();
-        wait_for(poll_data.fd, poll_data.events, poll_timeout_ms(poll_data.timeout_usec));
+        wait_for(poll_data.fd, poll_data.events, sooner(poll_timeout_ms(poll_data.timeout_usec), until_burst_due_ms()));
       } catch (const std::exception&) {
         // The bus went away: every name is absent until it is back.
         matches.clear();
+        signal_matches.clear();
         connection.reset();
         for (const auto& name : wanted()) deliver(name, false);
       }
@@ -160,6 +203,61 @@ class WatchState {
       std::lock_guard lock(mutex_);
       std::erase_if(known_, [&names](const auto& entry) { return !names.contains(entry.first); });
     }
+  }
+
+  std::vector<std::shared_ptr<ServiceSignals::Listener>> listeners() const {
+    std::lock_guard lock(mutex_);
+    return listeners_;
+  }
+
+  // One match per distinct signal that any listener follows.
+  void follow_signals(sdbus::IConnection& connection, std::map<std::string, sdbus::Slot>& matches) {
+    std::set<std::string> rules;
+    for (const auto& listener : listeners()) rules.insert(listener->rules.begin(), listener->rules.end());
+    std::erase_if(matches, [&rules](const auto& match) { return !rules.contains(match.first); });
+    for (const auto& rule : rules) {
+      if (matches.contains(rule)) continue;
+      matches.emplace(rule, connection.addMatch(rule, [this, rule](sdbus::Message&) { arrived_.insert(rule); }));
+    }
+  }
+
+  // Starts or extends the burst of each listener that follows a signal that arrived.
+  void note_signals() {
+    if (arrived_.empty()) return;
+    const auto now = std::chrono::steady_clock::now();
+    for (const auto& listener : listeners()) {
+      const bool follows = std::any_of(listener->rules.begin(), listener->rules.end(),
+                                       [this](const std::string& rule) { return arrived_.contains(rule); });
+      if (!follows) continue;
+      if (!listener->first) listener->first = now;
+      listener->latest = now;
+    }
+    arrived_.clear();
+  }
+
+  static std::chrono::steady_clock::time_point burst_due(const ServiceSignals::Listener& listener) {
+    return std::min(*listener.latest + ServiceSignals::kSignalPause, *listener.first + ServiceSignals::kSignalHold);
+  }
+
+  void tell_bursts_due() {
+    const auto now = std::chrono::steady_clock::now();
+    std::lock_guard delivering(delivery_);
+    for (const auto& listener : listeners()) {
+      if (!listener->first || burst_due(*listener) > now) continue;
+      listener->first.reset();
+      listener->latest.reset();
+      listener->told();
+    }
+  }
+
+  int until_burst_due_ms() const {
+    std::optional<std::chrono::steady_clock::time_point> due;
+    for (const auto& listener : listeners()) {
+      if (listener->first) due = std::min(due.value_or(burst_due(*listener)), burst_due(*listener));
+    }
+    if (!due) return -1;
+    const auto left = std::chrono::ceil<std::chrono::milliseconds>(*due - std::chrono::steady_clock::now());
+    return static_cast<int>(std::max<std::int64_t>(left.count(), 0));
   }
 
   // Signals are only noted while sd-bus dispatches them; the calls they need are made here.
@@ -227,8 +325,10 @@ class WatchState {
   mutable std::mutex mutex_;  // guards subscribers_ and known_
   std::vector<std::shared_ptr<NameWatch::Subscriber>> subscribers_;
   std::map<std::string, std::optional<bool>> known_;
-  // Only the watch thread touches this.
+  std::vector<std::shared_ptr<ServiceSignals::Listener>> listeners_;  // guarded by mutex_
+  // Only the watch thread touches these.
   std::vector<std::pair<std::string, bool>> owner_changes_;
+  std::set<std::string> arrived_;
 };
 
 // Keeps a bus's watch thread running while any watch of that bus lives; the last one stops it.
@@ -291,6 +391,27 @@ NameWatch::~NameWatch() {
 std::optional<bool> NameWatch::present() const {
   if (!subscriber_) return std::nullopt;
   return subscriber_->owner->state().present(subscriber_->name);
+}
+
+ServiceSignals::ServiceSignals(Bus bus, std::vector<SignalMatch> signals, Told told)
+    : listener_(std::make_shared<Listener>()) {
+  for (const auto& signal : signals) listener_->rules.push_back(rule_of(signal));
+  listener_->told = std::move(told);
+  listener_->owner = BusWatcherOwner::of(bus);
+  listener_->owner->state().add(listener_);
+}
+
+ServiceSignals::ServiceSignals(ServiceSignals&&) noexcept = default;
+ServiceSignals& ServiceSignals::operator=(ServiceSignals&& other) noexcept {
+  if (this != &other) {
+    if (listener_) listener_->owner->state().remove(listener_.get());
+    listener_ = std::move(other.listener_);
+  }
+  return *this;
+}
+
+ServiceSignals::~ServiceSignals() {
+  if (listener_) listener_->owner->state().remove(listener_.get());
 }
 
 }  // namespace orvo_dbus

@@ -8,10 +8,14 @@
 // A name counts as present when it has an owner or when the bus can start its service on demand
 // (an activatable name: a service that exits when idle is not gone). Without a bus every name is
 // absent; the thread then tries to open the bus again every two seconds.
+//
+// The same connection also listens for signals a page wants to follow (a service's devices arriving
+// or leaving), with one match rule per distinct signal however many follow it.
 #include <functional>
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "orvo_dbus/connection.h"
 
@@ -35,6 +39,37 @@ class NameWatch {
 
  private:
   std::shared_ptr<Subscriber> subscriber_;
+};
+
+// One signal: sent by `sender` (a well-known name: whichever program owns it then) from `path`.
+struct SignalMatch {
+  std::string sender;
+  std::string path;
+  std::string interface;
+  std::string member;
+};
+
+// Told, on the bus's watch thread, that any of its signals arrived. Signals come in bursts (an
+// adapter and its devices, a service exporting what it found at start): a burst is told once, when
+// the signals have paused for kSignalPause, and at the latest kSignalHold after its first signal, so
+// a steady stream is still told.
+class ServiceSignals {
+ public:
+  static constexpr std::chrono::milliseconds kSignalPause{100};
+  static constexpr std::chrono::milliseconds kSignalHold{500};
+
+  // Keep it short (set a flag, wake a loop). It is never called after the watch is dropped.
+  using Told = std::function<void()>;
+
+  ServiceSignals(Bus bus, std::vector<SignalMatch> signals, Told told);
+  ServiceSignals(ServiceSignals&&) noexcept;
+  ServiceSignals& operator=(ServiceSignals&&) noexcept;
+  ~ServiceSignals();
+
+  struct Listener;
+
+ private:
+  std::shared_ptr<Listener> listener_;
 };
 
 }  // namespace orvo_dbus
