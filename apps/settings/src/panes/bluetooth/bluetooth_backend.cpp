@@ -19,6 +19,11 @@ Done BluetoothBackend::set_alias(std::string_view path, std::string_view alias) 
   return bluez::set_alias(path, alias);
 }
 Done BluetoothBackend::forget(std::string_view path) const { return bluez::forget(path); }
-ServiceWatch BluetoothBackend::watch_service() const { return ServiceWatch::on_bus(ServiceBus::System, "org.bluez"); }
+ServiceWatch BluetoothBackend::watch_service() const {
+  // Adapters and devices come and go as objects of the service's object manager.
+  static constexpr const char* kObjectManager = "org.freedesktop.DBus.ObjectManager";
+  return ServiceWatch::on_bus(ServiceBus::System, "org.bluez",
+                              {{"/", kObjectManager, "InterfacesAdded"}, {"/", kObjectManager, "InterfacesRemoved"}});
+}
 
 }  // namespace settings::panes::bluetooth

@@ -37,7 +37,8 @@ class BluetoothBackend {
   virtual Done set_trusted(std::string_view path, bool trusted) const;
   virtual Done set_alias(std::string_view path, std::string_view alias) const;
   virtual Done forget(std::string_view path) const;
-  // The watch of the service's name on the system bus ("org.bluez").
+  // The watch of the service's name on the system bus ("org.bluez") and of its adapters and devices
+  // arriving and leaving.
   virtual ServiceWatch watch_service() const;
 };
 

@@ -192,11 +192,13 @@ class BluetoothPane final : public PaneGlue {
   // The sentence of a failed call (see ServicePresence::failed_call).
   std::string failed_call(std::string_view what, const Failure& failure);
   // The service went: nothing the page showed of it is known any more.
-  void forget_service_state();
+  void forget_service_state(orvo_doc::Document& document);
 
   BackendHandle backend_;
   std::vector<BluetoothDevice> devices_;
   std::optional<std::string> notice_;
+  // The notice of the last read that failed; a read that succeeds takes it away.
+  std::optional<std::string> read_failure_;
   std::optional<std::string> expanded_;
   std::optional<std::string> pending_forget_;
   std::optional<std::string> pairing_;

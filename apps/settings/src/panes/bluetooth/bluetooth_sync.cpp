@@ -76,12 +76,16 @@ void BluetoothPane::sync_pane(orvo_doc::Document* document, orvo_ui::SyncContext
   orvo_doc::Document& working = *document;
   switch (watch_.follow(presence_)) {
     case ServiceWatch::Change::Appeared:
+      // What was said while it was away ("… is still not running.") is no longer so.
+      notice_.reset();
       mark_structure_dirty();
       reload();
       break;
-    case ServiceWatch::Change::Vanished: forget_service_state(); break;
+    case ServiceWatch::Change::Vanished: forget_service_state(working); break;
     case ServiceWatch::Change::None: break;
   }
+  // Adapters or devices arrived or left: read again (after the request under way, if any).
+  if (watch_.take_devices_changed()) reload();
   take_pairing_reply(working);
   take_connection_replies(working);
   take_adapter_answer(working);
@@ -106,6 +110,11 @@ void BluetoothPane::take_adapter_answer(orvo_doc::Document& document) {
     AdapterAnswer taken = std::move(*answer);
     adapter_rx_.reset();
     finish_request(document, std::move(taken));
+    // What was read before the watch saw the service go is not known any more.
+    if (watch_.present() == false && !presence_.missing()) {
+      presence_.vanished();
+      forget_service_state(document);
+    }
   } else if (std::get<orvo_runtime::TryRecvError>(received) == orvo_runtime::TryRecvError::Disconnected) {
     // The worker ended without a word (it cannot): what it did is read again.
     adapter_rx_.reset();
@@ -161,7 +170,7 @@ void BluetoothPane::finish_request(orvo_doc::Document& document, AdapterAnswer a
                      const std::string notice = failed_call("Could not refresh devices", listed.error());
                      // The caption above says the service is missing; beside the button, that it still
                      // is. What the page knew of the service goes first, so the answer stays.
-                     if (presence_.missing()) forget_service_state();
+                     if (presence_.missing()) forget_service_state(document);
                      set_notice(presence_.missing() ? presence_.still_missing() : notice);
                      publish_outcome(BluetoothOperation::Refresh{},
                                      PaneOutcome::failure(failed_call("Could not refresh Bluetooth devices", listed.error())));
@@ -235,9 +244,12 @@ void BluetoothPane::finish_request(orvo_doc::Document& document, AdapterAnswer a
 void BluetoothPane::take_snapshot(orvo_doc::Document& document, AdapterSnapshot snapshot) {
   if (snapshot.devices) {
     devices_ = std::move(*snapshot.devices);
+    // A read that failed before is answered by this one.
+    if (notice_ == read_failure_) notice_.reset();
   } else {
     set_notice(failed_call("Could not refresh devices", snapshot.devices.error()));
-    if (presence_.missing()) forget_service_state();
+    read_failure_ = notice_;
+    if (presence_.missing()) forget_service_state(document);
   }
   if (snapshot.scanning && *snapshot.scanning) scanning_ = **snapshot.scanning;
   if (snapshot.powered && *snapshot.powered) powered_ = **snapshot.powered;
@@ -252,9 +264,12 @@ std::string BluetoothPane::failed_call(std::string_view what, const Failure& fai
   return presence_.failed_call(what, failure);
 }
 
-void BluetoothPane::forget_service_state() {
+void BluetoothPane::forget_service_state(orvo_doc::Document& document) {
   devices_.clear();
+  // The switch shows no power the page cannot know: it rests off until the service is read again.
   powered_ = false;
+  shown_power_ = false;
+  if (!needs_seeding_) put_bool(document, object_, kEnabledKey, false);
   scanning_ = false;
   expanded_.reset();
   pending_forget_.reset();

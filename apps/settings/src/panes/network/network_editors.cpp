@@ -243,7 +243,8 @@ void NetworkPane::sync_vpn_tool(orvo_doc::Document& document) {
           // this device.").
           const std::string tool = tool_name(os_actions::tool_intent::Tool::VpnStudio);
           if (!done) orvo_log::warn("could not open VPN Studio", {{"error", done.error().text}});
-          pane.set_status(done ? fmt::format("Opened {}.", tool) : done.error().text, StatusCard::Vpn);
+          pane.set_status(done ? fmt::format("Opened {}.", tool) : done.error().text, StatusCard::Vpn,
+                          StatusSource::Elsewhere);
         });
   }
 }

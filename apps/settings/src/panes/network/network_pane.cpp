@@ -5,9 +5,11 @@
 
 #include <fmt/format.h>
 
+#include "lib/settings_document.h"
 #include "orvo_log/log.h"
 #include "orvo_runtime/overloaded.h"
 #include "orvo_ui/widgets/text.h"
+#include "panes/document_controls.h"
 #include "panes/network/network_keys.h"
 #include "panes/pane_inputs.h"
 #include "widget_support/layout_helpers.h"
@@ -110,25 +112,45 @@ void NetworkPane::start_reading(ReadingScope scope) {
       });
 }
 
-void NetworkPane::follow_service() {
-  switch (watch_.follow(presence_)) {
+void NetworkPane::follow_service(orvo_doc::Document& document) {
+  const auto change = watch_.follow(presence_);
+  // What was said of the service before it came or went is no longer so.
+  if (change != ServiceWatch::Change::None && status_source_ == StatusSource::NetworkService) {
+    status_message_.reset();
+  }
+  switch (change) {
     case ServiceWatch::Change::Appeared:
+      reread_wanted_ = false;
       start_reading(ReadingScope::Everything);
       mark_structure_dirty();
       break;
     case ServiceWatch::Change::Vanished:
-      forget_machine();
+      forget_machine(document);
       break;
     case ServiceWatch::Change::None:
       break;
   }
+  if (watch_.take_devices_changed()) reread_wanted_ = true;
 }
 
-void NetworkPane::forget_machine() {
+void NetworkPane::reread_if_wanted() {
+  if (!reread_wanted_ || task_running("read")) return;
+  reread_wanted_ = false;
+  start_reading(ReadingScope::Everything);
+}
+
+void NetworkPane::forget_machine(orvo_doc::Document& document) {
+  reread_wanted_ = false;
   wifi_networks_.clear();
+  // A switch shows no state the page cannot know: it rests off until the service is read again.
+  wifi_enabled_ = false;
   wifi_known_ = false;
   wired_ = {};
   radio_ = {};
+  for (std::string_view key : {kWifiEnabledKey, kWiredEnabledKey, kAirplaneModeKey, kHotspotKey, kMobileBroadbandKey}) {
+    if (!lib::read_bool(document, object_, key).has_value()) continue;
+    write_back(document, object_, key, false);
+  }
   connectivity_ = net::Connectivity::NotTested;
   saved_profiles_.clear();
   profile_settings_.clear();
@@ -167,9 +189,10 @@ bool NetworkPane::nothing_running() const {
   return !std::holds_alternative<panes::OperationStatus::Running>(operations_.status_cell().snapshot());
 }
 
-void NetworkPane::set_status(std::string message, StatusCard card) {
+void NetworkPane::set_status(std::string message, StatusCard card, StatusSource source) {
   status_message_ = std::move(message);
   status_card_ = card;
+  status_source_ = source;
   mark_structure_dirty();
 }
 
@@ -248,10 +271,10 @@ void NetworkPane::start_sim_unlock(std::optional<std::string> sim) {
   orvo_secret::SecretString pin = mobile_pin_->take();
   // A wrong attempt uses up one of the SIM's few tries: an empty PIN is never sent.
   if (pin.empty()) {
-    set_status(std::string(kEnterPinFirst), StatusCard::Mobile);
+    set_status(std::string(kEnterPinFirst), StatusCard::Mobile, StatusSource::Elsewhere);
     return;
   }
-  set_status("Unlocking SIM…", StatusCard::Mobile);
+  set_status("Unlocking SIM…", StatusCard::Mobile, StatusSource::Elsewhere);
   if (auto started = network::start_sim_unlock(*reply_sender_, services_->unlock_mobile_sim_on, std::move(sim),
                                                std::move(pin), {});
       !started) {
@@ -273,7 +296,8 @@ void NetworkPane::start_ca_chooser() {
   if (ca_chooser_) return;
   auto [sender, receiver] = orvo_runtime::make_channel<CaChoice>(1);
   if (auto started = network::start_ca_chooser(std::move(sender), services_->choose_ca_certificate, {}); !started) {
-    set_status(failure_sentence("Could not choose certificate", started.error()), StatusCard::Enterprise);
+    set_status(failure_sentence("Could not choose certificate", started.error()), StatusCard::Enterprise,
+               StatusSource::Elsewhere);
     return;
   }
   ca_chooser_.emplace(std::move(receiver));

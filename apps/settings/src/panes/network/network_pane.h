@@ -61,6 +61,10 @@ struct MachineReply {
 
 // The card whose control an outcome answers: its sentence shows there, under the controls.
 enum class StatusCard : std::uint8_t { Internet, Wifi, Enterprise, Wired, Profiles, Diagnostics, Vpn, Airplane, Hotspot, Mobile };
+// Who an outcome's sentence speaks of: the network service, or another program (the modem service,
+// the continuity service, the file chooser, the browser, VPN Studio). The network service's
+// sentences go when it comes or goes.
+enum class StatusSource : std::uint8_t { NetworkService, Elsewhere };
 
 struct VpnConnectionRow {
   std::string name;
@@ -215,9 +219,11 @@ class NetworkPane final : public PaneGlue {
   bool task_running(std::string_view task) const { return tasks_.contains(task); }
   void start_reading(ReadingScope scope);
   // Follows the watch of the network service: a service that came is read, one that went leaves
-  // nothing on the page it can no longer know.
-  void follow_service();
-  void forget_machine();
+  // nothing on the page it can no longer know; devices that arrived or left make a fresh read.
+  void follow_service(orvo_doc::Document& document);
+  void forget_machine(orvo_doc::Document& document);
+  // Starts the fresh read the service's devices asked for, once no read is out.
+  void reread_if_wanted();
   void use_reading(orvo_doc::Document& document, MachineReading reading);
 
   // Takes a fresh list of saved profiles with their settings; the pickers' selections are kept
@@ -233,7 +239,8 @@ class NetworkPane final : public PaneGlue {
   bool nothing_running() const;
   // Sets the status sentence, and ends the operation in hand when it is `operation`.
   void publish_outcome(const NetworkOperation& operation, PaneOutcome outcome);
-  void set_status(std::string message, StatusCard card = StatusCard::Wifi);
+  void set_status(std::string message, StatusCard card = StatusCard::Wifi,
+                  StatusSource source = StatusSource::NetworkService);
   // A Refresh that failed: its outcome, and beside the button what the user needs to know.
   void refresh_failed(std::string sentence);
   // The sentence of a failed call: the caption's while the failure says the service is missing,
@@ -255,11 +262,14 @@ class NetworkPane final : public PaneGlue {
   bool hotspot_qr_shown_ = false;
   std::optional<std::string> status_message_;
   StatusCard status_card_ = StatusCard::Wifi;
+  StatusSource status_source_ = StatusSource::NetworkService;
   ServicePresence presence_{"The network service", "Wi-Fi and wired connections cannot be changed here"};
   ServiceWatch watch_;
   // Readings of the whole machine started so far; only the latest one speaks for the service's
   // presence (an older one may have been read before the service came or went).
   std::uint64_t readings_started_ = 0;
+  // The service's devices changed while a read was out: one more read once it is back.
+  bool reread_wanted_ = false;
   bool sharing_available_ = false;
 
   std::vector<os_actions::network::WifiNetwork> wifi_networks_;

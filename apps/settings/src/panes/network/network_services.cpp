@@ -52,7 +52,12 @@ NetworkServices real_network_services() {
   services.open_vpn_studio = [](std::optional<std::string> profile) -> Done {
     return os_actions::tool_intent::open_tool({os_actions::tool_intent::Tool::VpnStudio, std::move(profile)});
   };
-  services.watch_service = [] { return ServiceWatch::on_bus(ServiceBus::System, std::string(kNetworkServiceName)); };
+  services.watch_service = [] {
+    static constexpr const char* kManager = "/org/freedesktop/NetworkManager";
+    const std::string manager_interface(kNetworkServiceName);
+    return ServiceWatch::on_bus(ServiceBus::System, std::string(kNetworkServiceName),
+                                {{kManager, manager_interface, "DeviceAdded"}, {kManager, manager_interface, "DeviceRemoved"}});
+  };
   return services;
 }
 

@@ -70,8 +70,8 @@ struct NetworkServices {
   ChooseCa choose_ca_certificate;
   // Opens VPN Studio, on a profile when one is named.
   std::function<Done(std::optional<std::string> profile)> open_vpn_studio;
-  // Follows the network service's bus name while the page is open; none: the page learns of the
-  // service only from its own calls.
+  // Follows the network service's bus name, and its devices arriving and leaving, while the page is
+  // open; none: the page learns of the service only from its own calls.
   std::function<ServiceWatch()> watch_service;
 };
 

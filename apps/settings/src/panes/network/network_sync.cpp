@@ -107,7 +107,7 @@ void NetworkPane::sync(orvo_ui::SyncContext& context) {
 void NetworkPane::sync_pane(orvo_doc::Document* document, orvo_ui::SyncContext&) {
   if (!document) return;
   orvo_doc::Document& working = *document;
-  follow_service();
+  follow_service(working);
   take_machine_replies(working);
   take_ca_choice(working);
   take_worker_replies(working);
@@ -139,6 +139,7 @@ void NetworkPane::sync_pane(orvo_doc::Document* document, orvo_ui::SyncContext&)
   sync_connect_and_join(working);
   take_machine_replies(working);
   take_worker_replies(working);
+  reread_if_wanted();
   settle_operation();
 }
 
@@ -150,7 +151,8 @@ void NetworkPane::take_ca_choice(orvo_doc::Document& document) {
   } else {
     CaChoice& choice = std::get<CaChoice>(received);
     if (!choice) {
-      set_status(failure_sentence("Could not choose certificate", choice.error()), StatusCard::Enterprise);
+      set_status(failure_sentence("Could not choose certificate", choice.error()), StatusCard::Enterprise,
+                 StatusSource::Elsewhere);
     } else if (*choice) {
       if (auto text = lib::ensure_text_object(document, object_, kEnterpriseCaKey)) {
         // The splice counts characters, not bytes.
@@ -158,7 +160,7 @@ void NetworkPane::take_ca_choice(orvo_doc::Document& document) {
         for (unsigned char byte : document.text(*text).value_or("")) characters += (byte & 0xC0) != 0x80;
         (void)document.splice_text(*text, 0, characters, **choice);
       }
-      set_status("CA certificate selected.", StatusCard::Enterprise);
+      set_status("CA certificate selected.", StatusCard::Enterprise, StatusSource::Elsewhere);
     }
   }
   ca_chooser_.reset();
@@ -184,6 +186,12 @@ void NetworkPane::handle_reply(orvo_doc::Document& document, NetworkJobReply rep
   const StatusCard card = card_of(reply.job);
   const auto* join = std::get_if<job::WifiJoin>(&reply.job);
   if (join) std::erase(joins_in_flight_, join->ssid);
+  // Sharing speaks of the continuity service, unlocking of the modem service.
+  const StatusSource source =
+      std::holds_alternative<job::ProfileShare>(reply.job) || std::holds_alternative<job::SimUnlock>(reply.job)
+          ? StatusSource::Elsewhere
+          : StatusSource::NetworkService;
+  const auto say = [&](std::string sentence) { set_status(std::move(sentence), card, source); };
   std::visit(
       Overloaded{
           [&](outcome::Failed& failed) {
@@ -192,27 +200,24 @@ void NetworkPane::handle_reply(orvo_doc::Document& document, NetworkJobReply rep
             // Joins speak to the network service; the other jobs to services of their own.
             const std::string what = fmt::format("Could not configure {}", label);
             const bool network_service = card == StatusCard::Wifi || card == StatusCard::Enterprise;
-            set_status(network_service ? failure_text(what, failed.error) : failure_sentence(what, failed.error), card);
+            say(network_service ? failure_text(what, failed.error) : failure_sentence(what, failed.error));
           },
           [&](outcome::Connected& connected) {
-            set_status(connected.detail ? fmt::format("Connected to {}. {}", label, *connected.detail)
-                                        : fmt::format("Connected to {}.", label),
-                       card);
+            say(connected.detail ? fmt::format("Connected to {}. {}", label, *connected.detail)
+                                 : fmt::format("Connected to {}.", label));
             if (join) set_expanded_network(document, std::nullopt);
           },
           [&](outcome::PasswordNeeded& needed) {
             if (join) set_expanded_network(document, join->ssid);
-            set_status(needed.reason
-                           ? fmt::format("Enter the password for {}. Shared password unavailable: {}", label, *needed.reason)
-                           : fmt::format("Enter the password for {}.", label),
-                       card);
+            say(needed.reason
+                    ? fmt::format("Enter the password for {}. Shared password unavailable: {}", label, *needed.reason)
+                    : fmt::format("Enter the password for {}.", label));
           },
           [&](outcome::Sealed&) {
-            set_status(fmt::format(
-                "{} is sealed for your certified devices. Device-specific profile settings were not shared.", label),
-                       card);
+            say(fmt::format("{} is sealed for your certified devices. Device-specific profile settings were not shared.",
+                            label));
           },
-          [&](outcome::Message& message) { set_status(std::move(message.text), card); },
+          [&](outcome::Message& message) { say(std::move(message.text)); },
       },
       reply.outcome);
   // A join that reached the service, connected or not, is followed by a fresh look at the networks:
@@ -428,6 +433,8 @@ void NetworkPane::refresh_failed(std::string sentence) {
 void NetworkPane::use_reading(orvo_doc::Document& document, MachineReading reading) {
   const bool first = !loaded_;
   loaded_ = true;
+  // An answer read before the watch saw the service go shows nothing the page can still know.
+  if (!first && watch_.present() == false && presence_.missing()) return;
   // Any answer shows the service is there; else the list's failure says whether it is missing.
   const bool everything = reading.scope == ReadingScope::Everything;
   const bool answered = reading.networks || reading.profiles || (everything && (reading.wifi || reading.wired));
@@ -577,7 +584,8 @@ void NetworkPane::sync_saved_profiles(orvo_doc::Document& document) {
 void NetworkPane::sync_profile_shares(orvo_doc::Document& document) {
   for (const auto& profile : saved_profiles_) {
     if (profile.kind != kWirelessKind || !take_press(document, object_, share_key(profile.uuid))) continue;
-    set_status(fmt::format("Sealing {} for your devices…", profile.name), StatusCard::Profiles);
+    set_status(fmt::format("Sealing {} for your devices…", profile.name), StatusCard::Profiles,
+               StatusSource::Elsewhere);
     job::ProfileShare share{profile.uuid, profile.name};
     if (auto started = start_profile_share(*reply_sender_, services_->continuity, share, {}); !started) {
       unstarted_jobs_.push_back(NetworkJobReply{std::move(share), outcome::Failed{started.error()}});
