@@ -49,7 +49,7 @@ DispatchResult RealDispatcher::set_vpn_connection(std::string_view name, bool en
 }
 DispatchResult RealDispatcher::connect_wifi(std::string_view ssid,
                                             const std::optional<orvo_secret::SecretString>& passphrase) const {
-  return network::connect_wifi(ssid, passphrase);
+  return network::connect_wifi(ssid, passphrase, join_wait_.value_or(network::kConnectionWait));
 }
 DispatchResult RealDispatcher::set_volume(float percent) const { return audio::set_volume(percent); }
 DispatchResult RealDispatcher::toggle_mute() const { return audio::toggle_mute(); }

@@ -261,16 +261,26 @@ std::expected<void, orvo_runtime::Failure> wait_until_active(orvo_dbus::Connecti
     }
     return std::unexpected(device_failure_reason(reason));
   };
-  while (true) {
+  // The state now: none once the active connection has gone away (it went down).
+  const auto state_now = [&]() -> std::optional<std::uint32_t> {
     auto state = bus.property(Target{kService, active}, kActiveInterface, "State");
-    // An active connection that has gone away went down.
-    if (!state) return went_down();
-    const std::uint32_t value = orvo_dbus::get<std::uint32_t>(*state).value_or(0);
-    if (value == kActivated) return {};
-    if (value == kDeactivated) return went_down();
-    if (std::chrono::steady_clock::now() >= until) return std::unexpected("the connection did not come up in time");
+    if (!state) return std::nullopt;
+    return orvo_dbus::get<std::uint32_t>(*state).value_or(0);
+  };
+  while (true) {
+    const auto value = state_now();
+    if (!value || *value == kDeactivated) return went_down();
+    if (*value == kActivated) return {};
+    if (std::chrono::steady_clock::now() >= until) break;
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
   }
+  // Past the bound the connection is called off, so that it does not come up later unseen.
+  if (deactivate(bus, active)) return std::unexpected(std::string(kNotUpInTime));
+  // The service would not call it off: where it stands now is the answer.
+  const auto value = state_now();
+  if (!value || *value == kDeactivated) return went_down();
+  if (*value == kActivated) return {};
+  return std::unexpected(std::string(kStillComingUp));
 }
 
 std::expected<void, orvo_runtime::Failure> deactivate(orvo_dbus::Connection& bus, const std::string& active) {

@@ -129,8 +129,13 @@ std::expected<std::string, orvo_runtime::Failure> activate_connection(orvo_dbus:
                                                             const std::string& device,
                                                             const std::string& specific_object = "/");
 // Waits until the active connection at `active` is up: success once it is activated; the
-// service's reason (read from `device`) once it has gone down; a failure when it is still coming up
-// after `wait`.
+// service's reason (read from `device`) once it has gone down. A connection still coming up after
+// `wait` is deactivated and the failure says it did not come up in time; when the
+// service refuses to deactivate it, the answer is its state then: up, down with its reason, or a
+// failure saying it is still coming up.
+inline constexpr std::string_view kNotUpInTime = "the connection did not come up in time";
+inline constexpr std::string_view kStillComingUp =
+    "the connection is still coming up after its time limit and could not be cancelled";
 std::expected<void, orvo_runtime::Failure> wait_until_active(orvo_dbus::Connection& bus, const std::string& active,
                                                    const std::string& device, std::chrono::milliseconds wait);
 // A device's state reason in words ("the password was not accepted", …).

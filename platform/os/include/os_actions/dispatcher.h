@@ -5,6 +5,7 @@
 // handle the panes get on a running system; tests give a pane a Dispatcher of their own.
 //
 // Stateless: a Dispatcher may be shared and called from worker threads.
+#include <chrono>
 #include <expected>
 #include <optional>
 #include <string>
@@ -46,6 +47,11 @@ class Dispatcher {
 // object path), the power profile to `os_actions::power`.
 class RealDispatcher final : public Dispatcher {
  public:
+  RealDispatcher() = default;
+  // A join waits `join_wait` for its connection to come up before calling it off (the network
+  // family's own bound by default).
+  explicit RealDispatcher(std::chrono::milliseconds join_wait) : join_wait_(join_wait) {}
+
   DispatchResult set_brightness(float percent) const override;
   DispatchResult set_wifi(bool enabled) const override;
   DispatchResult set_bluetooth(bool enabled) const override;
@@ -63,6 +69,9 @@ class RealDispatcher final : public Dispatcher {
   DispatchResult set_mute(bool muted) const override;
   // The service's profile name: "power-saver", "balanced" or "performance".
   DispatchResult set_power_profile(std::string_view profile) const override;
+
+ private:
+  std::optional<std::chrono::milliseconds> join_wait_;
 };
 
 }  // namespace os_actions

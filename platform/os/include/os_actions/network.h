@@ -173,7 +173,8 @@ std::expected<ConnectionDiagnostics, orvo_runtime::Failure> connection_diagnosti
 // Joins a network in view through its saved profile (given a passphrase, the profile's is replaced),
 // else through a new profile; WPA3-only networks get SAE.
 // Ends once the service reports the connection up (or down, with its reason), at most `wait` after
-// the request; the first form waits `kConnectionWait`.
+// the request; the first form waits `kConnectionWait`. A connection not up by then is called off
+// (deactivated) and the join fails saying so.
 inline constexpr std::chrono::milliseconds kConnectionWait{45000};
 Result connect_wifi(std::string_view ssid, const std::optional<orvo_secret::SecretString>& passphrase);
 Result connect_wifi(std::string_view ssid, const std::optional<orvo_secret::SecretString>& passphrase,
