@@ -1,5 +1,6 @@
 #include "panes/service_presence.h"
 
+#include <cctype>
 #include <utility>
 
 #include "orvo_log/log.h"
@@ -35,6 +36,13 @@ std::string ServicePresence::sentence() const {
 std::string ServicePresence::still_missing() const {
   if (!missing_) return {};
   return service_ + (*missing_ == FailureKind::NotInstalled ? " is still not installed." : " is still not running.");
+}
+
+std::string ServicePresence::waiting() const {
+  std::string service = service_;
+  // The service's name starts the caption's sentence; here it follows "for".
+  if (!service.empty()) service[0] = static_cast<char>(std::tolower(static_cast<unsigned char>(service[0])));
+  return "Waiting for " + service + " to apply the change\u2026";
 }
 
 std::unique_ptr<orvo_ui::Widget> service_missing_card(const ServicePresence& presence) {

@@ -55,6 +55,9 @@ class ServicePresence {
   // network service is still not running."): the caption above already says the rest. Empty while
   // present.
   std::string still_missing() const;
+  // What a page shows under a control whose change the service is still carrying out ("Waiting for
+  // the time service to apply the change…").
+  std::string waiting() const;
   // The sentence a failed call shows: the caption's when the failure says the service is missing,
   // else `failure_sentence(what, error)`. The failure is taken as by `failed`.
   std::string failed_call(std::string_view what, const Failure& failure);

@@ -3,7 +3,7 @@
 // installed applications, the keyboard layout rules, /proc), which may be a FIFO or a huge file, so
 // the page is built at once with what it knows and takes the answer at a later pass. The worker
 // wakes the window when it has answered. A worker that cannot start is logged and the reading is
-// not made inline.
+// not made inline. A change asked of a service is carried the same way (ChangeInFlight).
 //
 // Interface thread only, apart from the worker, which owns its reader and a sender.
 #include <expected>
@@ -35,7 +35,7 @@ class WorkerRead {
       orvo_ui::WakeHandle{}.wake();
     });
     if (!started) {
-      orvo_log::warn("could not start a page reader", {{"thread", std::string(thread)}, {"error", started.error()}});
+      orvo_log::warn("could not start a page worker", {{"thread", std::string(thread)}, {"error", started.error()}});
       return false;
     }
     receiver_.emplace(std::move(receiver));

@@ -281,42 +281,29 @@ void TimeDatePane::take_facts() {
 }
 
 void TimeDatePane::take_answer() {
-  if (!change_) return;
-  auto received = change_->answer.try_recv();
-  device_local::LocalOutcome outcome;
-  if (auto* answer = std::get_if<device_local::LocalOutcome>(&received)) {
-    outcome = std::move(*answer);
-  } else if (std::get<orvo_runtime::TryRecvError>(received) == orvo_runtime::TryRecvError::Empty) {
-    return;
-  } else {
-    outcome = {false, unanswered(change_->operation, kNoAnswer)};
-  }
-  const auto operation = std::move(change_->operation);
-  change_.reset();
-  finish(operation, std::move(outcome));
+  auto answered = change_.take();
+  if (!answered) return;
+  device_local::LocalOutcome outcome =
+      answered->answer ? std::move(*answered->answer)
+                       : device_local::LocalOutcome{false, unanswered(answered->change, kNoAnswer)};
+  finish(answered->change, std::move(outcome));
 }
 
 void TimeDatePane::start_change() {
   const auto* in_hand = operations_.in_hand();
-  if (!in_hand || change_ || !facts_) return;
+  if (!in_hand || change_.waiting() || !facts_) return;
   const auto operation = std::get<actions::TimeDateOperation>(in_hand->operation());
   if (std::holds_alternative<actions::TimeDateOperation::SetHourCycle>(operation)) {
     // A write of the preferences file: made here, like every pane's preference.
     finish(operation, access_.change(operation));
     return;
   }
-  auto [sender, receiver] = orvo_runtime::make_channel<device_local::LocalOutcome>(1);
-  auto started = access_.start_worker(std::string(kChangeThread),
-                                      [change = access_.change, operation, sender = std::move(sender)]() mutable {
-                                        (void)sender.send(change(operation));
-                                        orvo_ui::WakeHandle{}.wake();
-                                      });
-  if (!started) {
-    orvo_log::warn("could not start the time change worker", {{"error", started.error()}});
+  if (!change_.start(access_.start_worker, kChangeThread, operation,
+                     [change = access_.change, operation] { return change(operation); })) {
     finish(operation, {false, unanswered(operation, kNoWorker)});
     return;
   }
-  change_.emplace(Change{operation, std::move(receiver)});
+  // The previous outcome no longer says how things stand.
   notice_.reset();
   mark_structure_dirty();
 }
@@ -360,12 +347,12 @@ std::unique_ptr<orvo_ui::Widget> TimeDatePane::build_view() {
   // A pending change is shown as asked for, with the controls at rest until the service answers.
   TimeDateFacts shown = *facts_;
   std::optional<std::string> caption = notice_;
-  if (change_) {
-    apply_change(shown, change_->operation, local_);
-    caption = std::string(kWaitingForChange);
+  if (const auto* waiting = change_.waiting_for()) {
+    apply_change(shown, *waiting, local_);
+    caption = presence_.waiting();
   }
   if (presence_.missing()) cards.push_back(service_missing_card(presence_));
-  const bool at_rest = !change_;
+  const bool at_rest = !change_.waiting();
   const bool service_live = at_rest && !presence_.missing();
   cards.push_back(clock_card(shown, service_live, at_rest, caption));
   cards.push_back(display_card(shown));

@@ -32,6 +32,7 @@
 #include "device_local/local_operations.h"
 #include "orvo_runtime/channel.h"
 #include "os_actions/time.h"
+#include "panes/change_in_flight.h"
 #include "panes/gathered_page.h"
 #include "panes/pane_glue.h"
 #include "panes/pane_inputs.h"
@@ -83,7 +84,6 @@ std::string source_text(const TimeDateFacts& facts);
 inline constexpr std::string_view kFactsThread = "settings-time-facts";
 inline constexpr std::string_view kChangeThread = "settings-time-change";
 inline constexpr std::string_view kReadingFacts = "Reading the time settings…";
-inline constexpr std::string_view kWaitingForChange = "Waiting for the time service to apply the change…";
 inline constexpr std::string_view kNoReader = "Could not read the time settings: no worker thread could be started.";
 
 // How the pane reaches the time service: the status read on the facts worker, a change carried
@@ -126,7 +126,7 @@ class TimeDatePane final : public PaneGlue {
   // None while the facts are still being read.
   const std::optional<TimeDateFacts>& facts() const { return facts_; }
   // The change the time service is carrying out, if any.
-  const actions::TimeDateOperation* pending_change() const { return change_ ? &change_->operation : nullptr; }
+  const actions::TimeDateOperation* pending_change() const { return change_.waiting_for(); }
   // The sentence under the clock's controls: why the last change was refused, or why the facts
   // could not be read.
   const std::optional<std::string>& notice() const { return notice_; }
@@ -160,11 +160,7 @@ class TimeDatePane final : public PaneGlue {
   };
   std::optional<orvo_runtime::Receiver<FactsRead>> arriving_;
   PaneOperations<panes::PaneOperation> operations_;
-  struct Change {
-    actions::TimeDateOperation operation;
-    orvo_runtime::Receiver<device_local::LocalOutcome> answer;
-  };
-  std::optional<Change> change_;
+  ChangeInFlight<actions::TimeDateOperation, device_local::LocalOutcome> change_;
   std::optional<std::string> notice_;
   ServicePresence presence_{std::string(kTimeServiceName), std::string(kTimeServiceConsequence)};
   ServiceWatch watch_;

@@ -31,6 +31,7 @@ using ::testing::Contains;
 using ::testing::Not;
 
 const std::string kTimeService = std::string(ORVO_SOURCE_DIR) + "/apps/settings/tests/panes/time_date/fixtures/time_service.py";
+const std::string kWaitingForChange = "Waiting for the time service to apply the change\u2026";
 
 bool control_enabled(orvo_ui::Widget& pane, std::string_view id) {
   auto* control = testing::find_widget(pane, id);
@@ -58,7 +59,7 @@ TEST(TimeServiceFreeze, TheTimeDatePageDrawsWhileTheTimeServiceHoldsAChange) {
   ASSERT_TRUE(watch.run_until([&] { return held.entered(); })) << "the time service was never asked";
   watch.run(20);
   EXPECT_FALSE(held.answered());
-  EXPECT_THAT(texts_of(*pane), Contains(std::string(kWaitingForChange)));
+  EXPECT_THAT(texts_of(*pane), Contains(kWaitingForChange));
   EXPECT_FALSE(control_enabled(*pane, "time.timezone"));
   EXPECT_FALSE(control_enabled(*pane, "time.auto"));
   EXPECT_EQ(harness.status(), OperationStatus(OperationStatus::Running{key}));
@@ -70,7 +71,7 @@ TEST(TimeServiceFreeze, TheTimeDatePageDrawsWhileTheTimeServiceHoldsAChange) {
   ASSERT_TRUE(watch.run_until([&] { return !harness.status().is_running(key); }));
   EXPECT_EQ(harness.status(), OperationStatus(OperationStatus::Succeeded{key, "time zone updated"}));
   watch.run(2);
-  EXPECT_THAT(texts_of(*pane), Not(Contains(std::string(kWaitingForChange))));
+  EXPECT_THAT(texts_of(*pane), Not(Contains(kWaitingForChange)));
   EXPECT_EQ(pane->facts()->current_zone, "Europe/Oslo");
   EXPECT_TRUE(control_enabled(*pane, "time.timezone"));
   EXPECT_LT(watch.longest(), testing::kFreezeBound) << watch.longest().count() << " ms";
