@@ -131,32 +131,15 @@ constexpr ActionSetting kActionSettings[] = {
 };
 
 std::string profile_sentence(std::string_view label) { return fmt::format("{} is now active.", label); }
-// Runs `work` on the apply worker and hands back where its answer arrives (the loop is woken for
-// it); when no thread can be started the answer is that failure, and the work is never done.
-template <typename Answer, typename Work>
-orvo_runtime::Receiver<Answer> call_on_worker(Work work) {
-  auto [sender, receiver] = orvo_runtime::make_channel<Answer>(1);
-  auto job = [work = std::move(work), sender]() mutable {
-    (void)sender.send(work());
-    orvo_ui::WakeHandle{}.wake();
-  };
-  if (auto started = workers::start_worker(std::string(kApplyThread), std::move(job)); !started) {
-    orvo_log::warn("could not start the power apply worker", {{"error", started.error()}});
-    (void)sender.send(Answer(std::unexpect, "could not start the power worker: " + started.error()));
-  }
-  return std::move(receiver);
-}
-
-// The answer of a call when it has arrived; a worker that ended without one answers `lost`.
-template <typename Answer>
-std::optional<Answer> answer_of(orvo_runtime::Receiver<Answer>& receiver, Answer lost) {
-  auto received = receiver.try_recv();
-  if (auto* answer = std::get_if<Answer>(&received)) return std::move(*answer);
-  if (std::get<orvo_runtime::TryRecvError>(received) == orvo_runtime::TryRecvError::Empty) return std::nullopt;
-  return lost;
-}
-
 constexpr std::string_view kNoAnswer = "the request ended without an answer";
+constexpr std::string_view kNoWorker = "could not start the power worker";
+
+// The answer of a call that came to an end; a worker that ended without one answers `kNoAnswer`.
+template <typename Answer>
+Answer answer_or_lost(std::expected<Answer, Unread> answer) {
+  if (answer) return std::move(*answer);
+  return Answer(std::unexpect, std::string(kNoAnswer));
+}
 
 std::string cap_sentence(std::uint32_t percent) { return fmt::format("hardware confirmed a {}% charge cap", percent); }
 constexpr std::string_view kAutoSuspendSentence = "Automatic suspend preference saved.";
@@ -458,7 +441,7 @@ void PowerPane::apply_profile(orvo_doc::Document& document) {
   const auto label = lib::read_text(document, object_, kProfileKey);
   if (!label) return;
   const auto profile = power_profile_from_label(*label);
-  if (!profile || *profile == published_profile_ || profile_call_) return;
+  if (!profile || *profile == published_profile_ || profile_call_.waiting()) return;
   const PowerOperation operation = PowerOperation::SetProfile{*label};
   if (!may_apply(operation)) return;
 
@@ -476,15 +459,19 @@ void PowerPane::apply_profile(orvo_doc::Document& document) {
     report(operation, PaneOutcome::failure("Power profile is not supported by this device."));
     return;
   }
-  profile_call_.emplace(operation, call_on_worker<os_actions::DispatchResult>(
-                                       [dispatcher = dispatcher_, name = std::string(os_actions::power::profile_name(*profile))] {
-                                         return dispatcher->set_power_profile(name);
-                                       }));
+  // Until the service answers, the page shows the profile as asked for and waiting.
+  facts_.profile_notice.reset();
+  mark_structure_dirty();
+  if (!profile_call_.start(default_start_worker(), kApplyThread, operation,
+                           [dispatcher = dispatcher_, name = std::string(os_actions::power::profile_name(*profile))] {
+                             return dispatcher->set_power_profile(name);
+                           })) {
+    end_profile_call(document, operation, os_actions::DispatchResult(std::unexpect, std::string(kNoWorker)));
+  }
 }
 
-void PowerPane::end_profile_call(orvo_doc::Document& document, const os_actions::DispatchResult& set) {
-  const PowerOperation operation = std::move(profile_call_->operation);
-  profile_call_.reset();
+void PowerPane::end_profile_call(orvo_doc::Document& document, const PowerOperation& operation,
+                                 const os_actions::DispatchResult& set) {
   const std::string label = std::get<PowerOperation::SetProfile>(operation).profile;
   mark_structure_dirty();
   if (set) {
@@ -506,7 +493,7 @@ void PowerPane::apply_charge_limit(orvo_doc::Document& document) {
   const auto text = lib::read_text(document, object_, kChargeLimitKey);
   if (!text) return;
   const auto percent = parse_percent_label(*text);
-  if (!percent || !facts_.charge_capability || charge_call_) return;
+  if (!percent || !facts_.charge_capability || charge_call_.waiting()) return;
   const auto& capability = *facts_.charge_capability;
   const auto& supported = capability.supported_percents;
   if (*percent == capability.current_percent ||
@@ -516,14 +503,16 @@ void PowerPane::apply_charge_limit(orvo_doc::Document& document) {
   const PowerOperation operation = PowerOperation::SetChargeLimit{*percent};
   if (!may_apply(operation)) return;
 
-  charge_call_.emplace(operation, call_on_worker<ChargeAnswer>([percent = *percent] {
-                         return os_actions::battery::set_charge_limit_checked(percent);
-                       }));
+  charge_notice_.reset();
+  mark_structure_dirty();
+  if (!charge_call_.start(default_start_worker(), kApplyThread, operation, [percent = *percent] {
+        return os_actions::battery::set_charge_limit_checked(percent);
+      })) {
+    end_charge_call(document, operation, ChargeAnswer(std::unexpect, std::string(kNoWorker)));
+  }
 }
 
-void PowerPane::end_charge_call(orvo_doc::Document& document, ChargeAnswer applied) {
-  const PowerOperation operation = std::move(charge_call_->operation);
-  charge_call_.reset();
+void PowerPane::end_charge_call(orvo_doc::Document& document, const PowerOperation& operation, ChargeAnswer applied) {
   mark_structure_dirty();
   if (applied) {
     const std::uint32_t confirmed = applied->current_percent;
@@ -544,15 +533,11 @@ void PowerPane::end_charge_call(orvo_doc::Document& document, ChargeAnswer appli
 }
 
 void PowerPane::take_answers(orvo_doc::Document& document) {
-  if (profile_call_) {
-    if (auto set = answer_of(profile_call_->answer, os_actions::DispatchResult(std::unexpect, std::string(kNoAnswer)))) {
-      end_profile_call(document, *set);
-    }
+  if (auto answered = profile_call_.take()) {
+    end_profile_call(document, answered->change, answer_or_lost(std::move(answered->answer)));
   }
-  if (charge_call_) {
-    if (auto applied = answer_of(charge_call_->answer, ChargeAnswer(std::unexpect, std::string(kNoAnswer)))) {
-      end_charge_call(document, std::move(*applied));
-    }
+  if (auto answered = charge_call_.take()) {
+    end_charge_call(document, answered->change, answer_or_lost(std::move(answered->answer)));
   }
 }
 
@@ -655,8 +640,8 @@ void PowerPane::settle_operation() {
   if (!operation) return;
   // A change of a kind whose call is in flight waits for its answer (and then, when it asks for
   // something else, for its own call); everything else is carried out within the pass.
-  const bool pending = (std::holds_alternative<PowerOperation::SetProfile>(*operation) && profile_call_) ||
-                       (std::holds_alternative<PowerOperation::SetChargeLimit>(*operation) && charge_call_);
+  const bool pending = (std::holds_alternative<PowerOperation::SetProfile>(*operation) && profile_call_.waiting()) ||
+                       (std::holds_alternative<PowerOperation::SetChargeLimit>(*operation) && charge_call_.waiting());
   operations_.settle(pending, settled_outcome(*operation));
 }
 

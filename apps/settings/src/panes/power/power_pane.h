@@ -14,7 +14,8 @@
 // services may be slow to answer); until it arrives the page says so, and an operation taken
 // meanwhile waits in hand. The platform calls of the handlers (the power profile, the charge cap)
 // run on the worker "settings-power-apply", one of each kind at a time; the operation they carry
-// out stays in hand until the answer arrives.
+// out stays in hand until the answer arrives; meanwhile its control shows the value asked for with
+// the sentence that says what the page waits for, and the page's controls rest.
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -28,6 +29,7 @@
 #include "orvo_runtime/channel.h"
 #include "os_actions/battery.h"
 #include "os_actions/dispatcher.h"
+#include "panes/change_in_flight.h"
 #include "panes/operation_status.h"
 #include "panes/pane_glue.h"
 #include "panes/pane_inputs.h"
@@ -115,7 +117,7 @@ class PowerPane final : public PaneGlue {
   const std::optional<std::string>& charge_notice() const { return charge_notice_; }
   const std::optional<std::string>& profile_notice() const { return facts_.profile_notice; }
   // True while a profile or charge-cap change is being carried out.
-  bool applying() const { return profile_call_.has_value() || charge_call_.has_value(); }
+  bool applying() const { return profile_call_.waiting() || charge_call_.waiting(); }
 
  protected:
   std::unique_ptr<orvo_ui::Widget> build_view() override;
@@ -170,17 +172,13 @@ class PowerPane final : public PaneGlue {
   ServiceWatch profile_watch_;
   ServiceWatch upower_watch_;
 
-  // A platform call in flight on the apply worker: the change it carries out and its answer.
-  template <typename Answer>
-  struct Call {
-    PowerOperation operation;
-    orvo_runtime::Receiver<Answer> answer;
-  };
+  // The platform calls in flight on the apply worker, with the change each carries out.
   using ChargeAnswer = std::expected<os_actions::battery::ChargeCapability, std::string>;
-  std::optional<Call<os_actions::DispatchResult>> profile_call_;
-  std::optional<Call<ChargeAnswer>> charge_call_;
-  void end_profile_call(orvo_doc::Document& document, const os_actions::DispatchResult& set);
-  void end_charge_call(orvo_doc::Document& document, ChargeAnswer applied);
+  ChangeInFlight<PowerOperation, os_actions::DispatchResult> profile_call_;
+  ChangeInFlight<PowerOperation, ChargeAnswer> charge_call_;
+  void end_profile_call(orvo_doc::Document& document, const PowerOperation& operation,
+                        const os_actions::DispatchResult& set);
+  void end_charge_call(orvo_doc::Document& document, const PowerOperation& operation, ChargeAnswer applied);
 };
 
 // The pane table's line for the section.

@@ -22,6 +22,7 @@ using os_actions::battery::ChargeControlKind;
 
 constexpr float kChartWidth = 320;
 constexpr float kChartHeight = 56;
+constexpr std::string_view kWaitingForChargeCap = "Waiting for the battery to confirm the charge cap\u2026";
 
 std::string_view capability_caption(const ChargeCapability& capability) {
   switch (capability.kind) {
@@ -52,6 +53,9 @@ std::unique_ptr<orvo_ui::Widget> PowerPane::build_view() {
   }
   // A power-profile service that is not there is said first.
   if (facts_.profile_presence.missing()) cards.push_back(service_missing_card(facts_.profile_presence));
+  // While a change waits for its answer the controls rest: the change shows as asked for, and no
+  // other is taken meanwhile.
+  controls_.set_live(!applying());
 
   const auto choice = [&](std::string_view key, std::vector<std::string> labels, std::string placeholder,
                           std::string_view action, std::string_view missing) {
@@ -92,7 +96,11 @@ std::unique_ptr<orvo_ui::Widget> PowerPane::build_view() {
     } else {
       rows.push_back(value_row("Charge cap", "Not supported by this hardware"));
     }
-    if (charge_notice_) rows.push_back(caption_text(*charge_notice_));
+    if (charge_call_.waiting()) {
+      rows.push_back(caption_text(kWaitingForChargeCap));
+    } else if (charge_notice_) {
+      rows.push_back(caption_text(*charge_notice_));
+    }
     cards.push_back(titled_card("Battery", section_stack(std::move(rows))));
   } else {
     std::vector<WidgetBox> rows;
@@ -123,7 +131,11 @@ std::unique_ptr<orvo_ui::Widget> PowerPane::build_view() {
     rows.push_back(caption_text(
         "Only modes supported by this device are shown. Balanced trades performance for battery life; Power Saver "
         "favours runtime; Performance favours speed."));
-    if (facts_.profile_notice) rows.push_back(caption_text(*facts_.profile_notice));
+    if (profile_call_.waiting()) {
+      rows.push_back(caption_text(facts_.profile_presence.waiting()));
+    } else if (facts_.profile_notice) {
+      rows.push_back(caption_text(*facts_.profile_notice));
+    }
     cards.push_back(titled_card("Power profile", section_stack(std::move(rows))));
   }
 

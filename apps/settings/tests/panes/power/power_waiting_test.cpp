@@ -1,0 +1,83 @@
+// The Power page while the power-profile service takes its time over a change: the profile shows
+// as asked for and rests, the page says it waits for the service instead of the previous outcome,
+// and once the service answers the page shows the new outcome and takes input again.
+#include <algorithm>
+#include <chrono>
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "harness/freeze_watch.h"
+#include "harness/pane_harness.h"
+#include "orvo_dbus/connection.h"
+#include "orvo_dbus_testing/stand_in_bus.h"
+#include "orvo_ui/widgets/dropdown.h"
+#include "panes/power/power_pane.h"
+
+namespace settings::panes::power {
+namespace {
+
+using namespace std::chrono_literals;
+using panes::OperationStatus;
+using panes::testing::find_widget;
+using panes::testing::HeldCall;
+using panes::testing::PaneHarness;
+using panes::testing::PaneInALoop;
+using panes::testing::texts_of;
+
+constexpr const char* kProfilesService = "net.hadess.PowerProfiles";
+constexpr const char* kProfilesObject = "/net/hadess/PowerProfiles";
+const std::string kWaiting = "Waiting for the power-profile service to apply the change\u2026";
+
+bool shows(orvo_ui::Widget& pane, const std::string& sentence) {
+  const auto texts = texts_of(pane);
+  return std::find(texts.begin(), texts.end(), sentence) != texts.end();
+}
+
+TEST(PowerProfileChangeInFlight, ThePageSaysItWaitsForTheServiceUntilItAnswers) {
+  PaneHarness harness;
+  ORVO_STAND_IN_BUS(bus);
+  ORVO_STAND_IN_MOCK(bus, kProfilesService, "--template", "power_profiles_daemon");
+  PowerPane pane = PowerPane::load().with_pane_operation(harness.operation_cell()).with_operation_status(harness.status_cell());
+  PaneInALoop loop(pane, 1280, 800);
+  ASSERT_TRUE(loop.frames_until([&] { return pane.facts_ready() && pane.facts().available_profiles.size() == 3; }, 5s));
+
+  // A change the service makes at once: its outcome is the page's sentence.
+  const std::string first = harness.hand_over(panes::PaneOperation(PowerOperation::SetProfile{"Power Saver"}));
+  ASSERT_TRUE(loop.frames_until([&] { return !harness.status().is_running(first); }, 10s));
+  ASSERT_EQ(harness.status(), OperationStatus(OperationStatus::Succeeded{first, "Power Saver is now active."}));
+  ASSERT_TRUE(loop.frames_until([&] { return shows(pane, "Power Saver is now active."); }, 2s));
+
+  // From now on the service holds each change until it is let go.
+  HeldCall held;
+  auto client = orvo_dbus::Connection::open(orvo_dbus::Bus::System);
+  ASSERT_TRUE(client.has_value());
+  ASSERT_TRUE(client->call<>(orvo_dbus::Target{kProfilesService, kProfilesObject}, "org.freedesktop.DBus.Mock", "AddMethod",
+                             2s, std::string("org.freedesktop.DBus.Properties"), std::string("Set"), std::string("ssv"),
+                             std::string(""), held.python_body("self.Set(args[0], args[1], args[2])\n"))
+                  .has_value());
+
+  const std::string second = harness.hand_over(panes::PaneOperation(PowerOperation::SetProfile{"Performance"}));
+  ASSERT_TRUE(loop.frames_until([&] { return held.entered() && shows(pane, kWaiting); }, 10s))
+      << "the page never said that it waits for the service";
+  EXPECT_FALSE(held.answered());
+  EXPECT_FALSE(shows(pane, "Power Saver is now active.")) << "the previous outcome is still shown";
+  auto* profile = dynamic_cast<orvo_ui::Dropdown*>(find_widget(pane, kProfileKey));
+  ASSERT_NE(profile, nullptr);
+  EXPECT_EQ(profile->cell().snapshot(), "Performance") << "the profile shows as asked for";
+  EXPECT_FALSE(profile->is_enabled()) << "the profile rests while the service works";
+  EXPECT_EQ(harness.status(), OperationStatus(OperationStatus::Running{second}));
+
+  held.release();
+  ASSERT_TRUE(loop.frames_until([&] { return !harness.status().is_running(second); }, 10s));
+  EXPECT_EQ(harness.status(), OperationStatus(OperationStatus::Succeeded{second, "Performance is now active."}));
+  ASSERT_TRUE(loop.frames_until([&] { return shows(pane, "Performance is now active."); }, 2s));
+  EXPECT_FALSE(shows(pane, kWaiting));
+  profile = dynamic_cast<orvo_ui::Dropdown*>(find_widget(pane, kProfileKey));
+  ASSERT_NE(profile, nullptr);
+  EXPECT_TRUE(profile->is_enabled());
+  EXPECT_EQ(profile->cell().snapshot(), "Performance");
+}
+
+}  // namespace
+}  // namespace settings::panes::power
