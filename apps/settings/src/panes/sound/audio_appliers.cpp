@@ -30,7 +30,7 @@ void AudioPane::apply_volume_and_mute(Document& document) {
       } else {
         const float percent = std::clamp(value, 0.0F, 1.0F) * 100.0F;
         start_change(
-            document, [dispatcher = services_.dispatcher, percent] { return dispatcher->set_volume(percent); },
+            document, kVolumeKey, [dispatcher = services_.dispatcher, percent] { return dispatcher->set_volume(percent); },
             [value](AudioPane& pane, Document& document, const ControlResult& done) {
               if (done) {
                 pane.applied_output_volume_ = value;
@@ -53,7 +53,7 @@ void AudioPane::apply_volume_and_mute(Document& document) {
       } else {
         const float percent = std::clamp(value, 0.0F, 1.0F) * 100.0F;
         start_change(
-            document, [set = services_.set_input_level, percent] { return set(percent); },
+            document, kInputVolumeKey, [set = services_.set_input_level, percent] { return set(percent); },
             [value](AudioPane& pane, Document& document, const ControlResult& done) {
               if (done) {
                 pane.applied_input_volume_ = value;
@@ -74,7 +74,7 @@ void AudioPane::apply_volume_and_mute(Document& document) {
       put_flag(document, kMutedKey, output_muted_);
     } else {
       start_change(
-          document, [dispatcher = services_.dispatcher, flag = *muted] { return dispatcher->set_mute(flag); },
+          document, kMutedKey, [dispatcher = services_.dispatcher, flag = *muted] { return dispatcher->set_mute(flag); },
           [flag = *muted](AudioPane& pane, Document& document, const ControlResult& done) {
             if (done) {
               pane.output_muted_ = flag;
@@ -199,7 +199,7 @@ void AudioPane::apply_default_devices(Document& document) {
       continue;
     }
     start_change(
-        document, [set = services_.set_default_device, id = entry->id] { return set(id); },
+        document, key, [set = services_.set_default_device, id = entry->id] { return set(id); },
         [output, key, wanted = *wanted](AudioPane& pane, Document& document, const media::audio::ControlResult& done) {
           std::optional<std::string>& current = output ? pane.default_output_name_ : pane.default_input_name_;
           if (!done) {

@@ -22,8 +22,8 @@ namespace {
 using media::audio::AudioNode;
 using media::audio::DeviceChoice;
 
-// Answers of changes; only one change is in flight at a time.
-constexpr std::size_t kReplyCapacity = 4;
+constexpr std::string_view kNoAnswer = "the request ended without an answer";
+constexpr std::string_view kNoWorker = "could not start a worker";
 constexpr std::string_view kChangeThread = "settings-audio";
 constexpr std::string_view kProbeThread = "settings-audio-probe";
 
@@ -68,9 +68,6 @@ std::optional<float> parse_input_level(std::string_view text) {
 long percent_of(float value) { return std::lround(static_cast<double>(value) * 100.0); }
 
 AudioPane::AudioPane(AudioServices services) : PaneGlue("AudioPane", DirtyRule::OwnFlagFirst), services_(std::move(services)) {
-  auto [sender, receiver] = orvo_runtime::make_channel<ChangeReply>(kReplyCapacity);
-  reply_sender_.emplace(std::move(sender));
-  reply_receiver_.emplace(std::move(receiver));
   prefs_ = preferences::load_preferences().audio;
   capabilities_ = services_.runtime->capabilities();
   applied_balance_ = std::clamp(prefs_.balance, 0.0F, 1.0F);
@@ -192,32 +189,28 @@ void AudioPane::finish_operation(PaneOutcome outcome) {
   written_key_.reset();
 }
 
-bool AudioPane::start_change(Document& document, std::function<media::audio::ControlResult()> call, ChangeDone done) {
-  if (pending_change_) return false;
-  const std::uint64_t job = ++last_job_;
-  auto started = workers::start_worker(std::string(kChangeThread), [sender = *reply_sender_, call = std::move(call), job,
-                                                                    running = std::make_shared<AudioJob>()]() mutable {
-    media::audio::ControlResult result = call();
-    if (sender.send(ChangeReply{job, std::move(result)})) orvo_ui::WakeHandle().wake();
-  });
-  if (!started) {
-    done(*this, document, std::unexpected(std::move(started.error())));
+bool AudioPane::start_change(Document& document, std::string_view key, std::function<media::audio::ControlResult()> call,
+                             ChangeDone done) {
+  if (change_.waiting()) return false;
+  // The job is held from the start until the worker lets go of its call.
+  auto held = [call = std::move(call), running = std::make_shared<AudioJob>()] { return call(); };
+  if (!change_.start(default_start_worker(), kChangeThread, PendingChange{done, std::string(key)}, std::move(held))) {
+    done(*this, document, std::unexpected(std::string(kNoWorker)));
     return true;
   }
-  pending_change_ = PendingChange{job, std::move(done)};
+  // Until the sound service answers, the page shows the change as asked for and waiting.
+  if (message_ && *message_ != presence_.sentence()) message_.reset();
+  mark_structure_dirty();
   return true;
 }
 
 void AudioPane::take_change_replies(Document& document) {
-  while (true) {
-    auto received = reply_receiver_->try_recv();
-    auto* reply = std::get_if<ChangeReply>(&received);
-    if (!reply) return;
-    if (!pending_change_ || pending_change_->job != reply->job) continue;
-    ChangeDone done = std::move(pending_change_->done);
-    pending_change_.reset();
-    done(*this, document, reply->result);
-  }
+  auto answered = change_.take();
+  if (!answered) return;
+  mark_structure_dirty();
+  const media::audio::ControlResult result =
+      answered->answer ? *answered->answer : media::audio::ControlResult(std::unexpect, std::string(kNoAnswer));
+  answered->change.done(*this, document, result);
 }
 
 void AudioPane::set_message(std::string message, MessageCard card) {

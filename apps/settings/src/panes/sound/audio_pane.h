@@ -23,6 +23,7 @@
 #include <vector>
 
 #include "orvo_runtime/channel.h"
+#include "panes/change_in_flight.h"
 #include "panes/pane_glue.h"
 #include "panes/pane_inputs.h"
 #include "panes/pane_operation.h"
@@ -90,8 +91,9 @@ class AudioPane final : public PaneGlue {
   // Whether the first reading of the sound system has not arrived yet; until it has, the pane seeds
   // nothing and takes no operation.
   bool probing() const { return probe_receiver_.has_value(); }
-  // Whether a change sent to the platform has not answered yet.
-  bool change_in_flight() const { return pending_change_.has_value(); }
+  // Whether a change sent to the platform has not answered yet. Meanwhile the page's controls rest
+  // and the control of the change says what it waits for.
+  bool change_in_flight() const { return change_.waiting(); }
 
   // Time between graph refreshes: zero refreshes on every pass, the maximum never.
   void set_refresh_interval(std::chrono::steady_clock::duration interval) { refresh_interval_ = interval; }
@@ -155,9 +157,11 @@ class AudioPane final : public PaneGlue {
   void apply_device_profile(Document& document, const media::audio::AudioDevice& device);
   void start_channel_test(bool left);
   // Changes run on a worker, one at a time: `call` there, then `done` in the pass that takes its
-  // answer. Answers false, doing nothing, while another change is in flight.
+  // answer; `key` is the document key of the control it came from. Answers false, doing nothing,
+  // while another change is in flight.
   using ChangeDone = std::function<void(AudioPane&, Document&, const media::audio::ControlResult&)>;
-  bool start_change(Document& document, std::function<media::audio::ControlResult()> call, ChangeDone done);
+  bool start_change(Document& document, std::string_view key, std::function<media::audio::ControlResult()> call,
+                    ChangeDone done);
   void take_change_replies(Document& document);
   void toggle_microphone_meter();
 
@@ -177,8 +181,11 @@ class AudioPane final : public PaneGlue {
   void start_probe();
   // The sound service went: nothing the page showed of it is known any more.
   void forget_service_state();
-  // The message as a caption when it belongs to `card`.
+  // The message as a caption when it belongs to `card` (none while a change waits).
   void push_message(std::vector<std::unique_ptr<orvo_ui::Widget>>& rows, MessageCard card) const;
+  // Under the control bound to `key`, while the sound service carries out its change: what the page
+  // waits for.
+  void push_waiting(std::vector<std::unique_ptr<orvo_ui::Widget>>& rows, std::string_view key) const;
   // Saves one change to the audio preferences; the error text of a failed save.
   std::optional<std::string> save_audio_prefs(const std::function<void(preferences::AudioPrefs&)>& change);
   void rebuild_device_lists();
@@ -191,21 +198,14 @@ class AudioPane final : public PaneGlue {
                                                const std::vector<media::audio::DeviceChoice>& devices,
                                                std::string_view empty_text);
 
-  struct ChangeReply {
-    std::uint64_t job = 0;
-    media::audio::ControlResult result;
-  };
   struct PendingChange {
-    std::uint64_t job = 0;
     ChangeDone done;
+    std::string key;
   };
 
   AudioServices services_;
-  std::optional<orvo_runtime::Sender<ChangeReply>> reply_sender_;
-  std::optional<orvo_runtime::Receiver<ChangeReply>> reply_receiver_;
-  std::optional<PendingChange> pending_change_;
+  ChangeInFlight<PendingChange, media::audio::ControlResult> change_;
   std::optional<orvo_runtime::Receiver<AudioProbe>> probe_receiver_;
-  std::uint64_t last_job_ = 0;
   PaneOperations<panes::PaneOperation> operations_;
   bool attached_ = false;
   bool status_attached_ = false;

@@ -59,7 +59,7 @@ void AudioPane::apply_stream(Document& document, const AudioStream& stream) {
         } else {
           call = [] { return ControlResult(std::unexpected(std::string("audio route is no longer available"))); };
         }
-        start_change(document, std::move(call), [id, route = *route, route_back](AudioPane& pane, Document& document, const ControlResult& done) {
+        start_change(document, sink_key, std::move(call), [id, route = *route, route_back](AudioPane& pane, Document& document, const ControlResult& done) {
           if (done) {
             pane.applied_routes_[id] = route;
             pane.finish_operation(PaneOutcome::success("Audio stream route changed."));
@@ -87,7 +87,7 @@ void AudioPane::apply_stream(Document& document, const AudioStream& stream) {
         volume_back(*this, document);
       } else {
         start_change(
-            document,
+            document, volume_key,
             [control = services_.graph_control, id, level = std::clamp(value, 0.0F, 1.0F)] { return control->set_node_volume(id, level); },
             [id, value, volume_back](AudioPane& pane, Document& document, const ControlResult& done) {
               if (done) {
@@ -117,7 +117,7 @@ void AudioPane::apply_stream(Document& document, const AudioStream& stream) {
         mute_back(*this, document);
       } else {
         start_change(
-            document, [control = services_.graph_control, id, flag = *muted] { return control->set_node_mute(id, flag); },
+            document, muted_key, [control = services_.graph_control, id, flag = *muted] { return control->set_node_mute(id, flag); },
             [id, flag = *muted, mute_back](AudioPane& pane, Document& document, const ControlResult& done) {
               if (done) {
                 pane.applied_stream_mutes_[id] = flag;
@@ -152,7 +152,7 @@ void AudioPane::apply_device_profile(Document& document, const media::audio::Aud
     return;
   }
   start_change(
-      document, [control = services_.graph_control, id, index = profile->index] { return control->set_device_profile(id, index); },
+      document, key, [control = services_.graph_control, id, index = profile->index] { return control->set_device_profile(id, index); },
       [id, wanted = *wanted, profile_back](AudioPane& pane, Document& document, const media::audio::ControlResult& done) {
         if (done) {
           pane.applied_profiles_[id] = wanted;

@@ -59,7 +59,7 @@ void AudioPane::sync_pane(Document* document, orvo_ui::SyncContext&) {
   adopt_streams(*document);
   hand_over(*document);
   if (!status_attached_ || audio_operation_running()) run_appliers(*document);
-  operations_.settle(pending_change_.has_value(), settled_);
+  operations_.settle(change_.waiting(), settled_);
   if (!operations_.in_hand()) written_key_.reset();
 }
 

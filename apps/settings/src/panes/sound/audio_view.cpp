@@ -49,6 +49,11 @@ WidgetBox button_row(std::vector<orvo_ui::Button> buttons) {
 
 }  // namespace
 
+void AudioPane::push_waiting(std::vector<WidgetBox>& rows, std::string_view key) const {
+  const auto* waiting = change_.waiting_for();
+  if (waiting && waiting->key == key) rows.push_back(ws::caption_text(presence_.waiting()));
+}
+
 void AudioPane::push_message(std::vector<WidgetBox>& rows, MessageCard card) const {
   // A failure that only repeats the page's missing-service caption is not said twice.
   if (!message_ || message_card_ != card || *message_ == presence_.sentence()) return;
@@ -57,7 +62,8 @@ void AudioPane::push_message(std::vector<WidgetBox>& rows, MessageCard card) con
 
 std::unique_ptr<orvo_ui::Widget> AudioPane::build_view() {
   // While the sound service is missing the page says so first and shows no levels it cannot know.
-  controls_.set_live(!presence_.missing());
+  // While it carries out a change the controls rest: it makes one at a time.
+  controls_.set_live(!presence_.missing() && !change_.waiting());
   std::vector<WidgetBox> cards;
   if (presence_.missing()) cards.push_back(service_missing_card(presence_));
   cards.push_back(output_card());
@@ -79,6 +85,7 @@ std::unique_ptr<orvo_ui::Widget> AudioPane::output_card() {
         "Output device", std::make_unique<orvo_ui::Dropdown>(bind_or_warn(
                              std::move(dropdown), catalogues::audio_device_choice_binding("output-device", entries_of(output_devices_)),
                              "output device choice is part of the static resource contract"))));
+    push_waiting(rows, kOutputDeviceKey);
   }
   if (presence_.missing()) {
     rows.push_back(ws::value_row("Volume", kLevelUnknown));
@@ -86,11 +93,13 @@ std::unique_ptr<orvo_ui::Widget> AudioPane::output_card() {
     rows.push_back(ws::setting_row_fixed(
         "Volume", std::make_unique<orvo_ui::Slider>(bind_or_warn(controls_.slider(kVolumeKey), catalogues::sound_level_binding("volume"),
                                                                  "output volume is part of the static resource contract"))));
+    push_waiting(rows, kVolumeKey);
   }
   rows.push_back(ws::setting_row(
       "Mute", std::make_unique<orvo_ui::Toggle>(bind_or_warn(controls_.toggle(kMutedKey).with_id("audio.mute"),
                                                              catalogues::sound_toggle_binding("muted"),
                                                              "output mute is part of the static resource contract"))));
+  push_waiting(rows, kMutedKey);
   const media::audio::AudioNode* sink = graph_.default_sink();
   if (sink && sink->channels == 2) {
     if (capabilities_.balance) {
@@ -135,6 +144,7 @@ std::unique_ptr<orvo_ui::Widget> AudioPane::input_card() {
         "Input device", std::make_unique<orvo_ui::Dropdown>(bind_or_warn(
                             std::move(dropdown), catalogues::audio_device_choice_binding("input-device", entries_of(input_devices_)),
                             "input device choice is part of the static resource contract"))));
+    push_waiting(rows, kInputDeviceKey);
   }
   if (presence_.missing()) {
     rows.push_back(ws::value_row("Input level", kLevelUnknown));
@@ -143,6 +153,7 @@ std::unique_ptr<orvo_ui::Widget> AudioPane::input_card() {
         "Input level",
         std::make_unique<orvo_ui::Slider>(bind_or_warn(controls_.slider(kInputVolumeKey), catalogues::sound_level_binding("input-volume"),
                                                        "input volume is part of the static resource contract"))));
+    push_waiting(rows, kInputVolumeKey);
   }
   if (capabilities_.microphone_meter && graph_.default_source()) {
     const bool running = microphone_meter_ != nullptr;
@@ -184,6 +195,7 @@ std::unique_ptr<orvo_ui::Widget> AudioPane::capabilities_card() {
         device.name, "PipeWire device profile",
         std::make_unique<orvo_ui::Dropdown>(bind_or_warn(std::move(dropdown), catalogues::audio_profile_binding(device.id, profiles),
                                                          "visible audio profiles form a bounded resource action"))));
+    push_waiting(rows, device_profile_key(device.id));
   }
   for (const auto& device : graph_.devices) {
     if (device.codec) rows.push_back(ws::value_row(device.name, fmt::format("{} codec", *device.codec)));
@@ -221,14 +233,17 @@ std::unique_ptr<orvo_ui::Widget> AudioPane::stream_card(std::string_view title,
     } else {
       rows.push_back(ws::setting_row_fixed(stream.application, std::move(route_box)));
     }
+    push_waiting(rows, route_key);
     rows.push_back(ws::setting_row_fixed(
         "Volume", std::make_unique<orvo_ui::Slider>(bind_or_warn(controls_.slider(volume_key).with_id(volume_key + ".sl"),
                                                                  catalogues::stream_volume_binding(stream.id, stream.playback, label),
                                                                  "stream volume is part of the stream's resource"))));
+    push_waiting(rows, volume_key);
     rows.push_back(ws::setting_row(
         "Mute", std::make_unique<orvo_ui::Toggle>(bind_or_warn(controls_.toggle(muted_key).with_id(muted_key + ".tg"),
                                                                catalogues::stream_mute_binding(stream.id, stream.playback, label),
                                                                "stream mute is part of the stream's resource"))));
+    push_waiting(rows, muted_key);
     stacks.push_back(ws::section_stack(std::move(rows)));
   }
   return ws::titled_card(title, ws::section_stack(std::move(stacks)));

@@ -295,13 +295,13 @@ TEST(AudioPane, PreferencesAreSavedAndASaveFailureIsReported) {
     Mounted mounted;
     mounted.hand(AudioOperation::SetBalance{0.25});
     mounted.hand(AudioOperation::SetMono{true});
+    EXPECT_EQ(mounted.pane->message(), "Mono output is active for this desktop session.");
     mounted.hand(AudioOperation::SelectOutput{41});
     const auto saved = mounted.harness.home().read("config/orvo/settings.json");
     ASSERT_TRUE(saved);
     EXPECT_NE(saved->find("\"balance\": 0.25"), std::string::npos) << *saved;
     EXPECT_NE(saved->find("\"mono_output\": true"), std::string::npos);
     EXPECT_NE(saved->find("\"output_device\": \"Wireless Headphones\""), std::string::npos);
-    EXPECT_EQ(mounted.pane->message(), "Mono output is active for this desktop session.");
   }
   // A settings file that cannot be read is never written over.
   Mounted mounted([](FakeAudio&, const PaneHarness& harness) {
@@ -602,7 +602,14 @@ TEST(AudioPaneView, ControlsChangeTheMachineByMouseAndKeyboard) {
   shown.loop.click(*mute);
   shown.frames();
   EXPECT_EQ(shown.mounted.audio->calls, std::vector<std::string>{"set_mute true"});
-  // Space on the focused toggle flips it back.
+  // Tab to the toggle (the controls rested while the change was made), and Space flips it back.
+  for (int stop = 0; stop < 8; ++stop) {
+    mute = shown.find("audio.mute");
+    ASSERT_TRUE(mute);
+    if (mute->has_focus()) break;
+    shown.loop.press(orvo_ui::NamedKey::Tab);
+  }
+  ASSERT_TRUE(mute->has_focus());
   shown.loop.press(orvo_ui::NamedKey::Space);
   shown.frames();
   EXPECT_EQ(shown.mounted.audio->calls, (std::vector<std::string>{"set_mute true", "set_mute false"}));
