@@ -151,8 +151,11 @@ class DisplayPane final : public PaneGlue {
   bool ambient_light_sensor() const { return sensor_; }
   bool backlight() const { return backlight_; }
   // Why a request for this operation cannot be carried out on this machine (no backlight for the
-  // brightness, no display service to apply Night Light); none when it can.
+  // brightness or for automatic brightness, no display service to apply Night Light); none when it can.
   std::optional<std::string> rested_refusal(const actions::DisplayOperation& operation) const;
+  // Why automatic brightness cannot be turned on here: no light sensor, or no backlight for it to
+  // adjust. None when it can, and always when it is turned off.
+  std::optional<std::string_view> auto_brightness_refusal(bool enabled) const;
   // Whether the probe's answer is still awaited.
   bool probing() const { return probe_.has_value(); }
   float shown_brightness() const { return shown_brightness_; }
@@ -212,6 +215,8 @@ class DisplayPane final : public PaneGlue {
 
   DisplayServices services_;
   PaneOperations<panes::PaneOperation> operations_;
+  // The operation in hand has not been written into the document yet (it waits for the probe).
+  bool unstaged_ = false;
   bool attached_ = false;
   bool reporting_ = false;
   bool document_dirty_ = true;

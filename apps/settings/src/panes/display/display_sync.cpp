@@ -5,6 +5,7 @@
 #include <cmath>
 #include <limits>
 #include <type_traits>
+#include <utility>
 
 #include <fmt/format.h>
 
@@ -151,10 +152,19 @@ void DisplayPane::sync_pane(orvo_doc::Document* document, orvo_ui::SyncContext&)
   if (service_changed_->exchange(false)) read_service_presence();
   watch_snapshot();
   if (document_dirty_) publish_all(working);
-  if (const auto* taken = operations_.take([](const panes::PaneOperation& operation) {
+  if (operations_.take([](const panes::PaneOperation& operation) {
         return std::holds_alternative<DisplayOperation>(operation);
       })) {
-    const auto& operation = std::get<DisplayOperation>(*taken);
+    unstaged_ = true;
+  }
+  // What this machine can do (a light sensor, a backlight) is known once the probe has answered: an
+  // operation taken before that waits in hand for it.
+  if (unstaged_ && probing()) {
+    if (reporting_) reset(working);
+    return;
+  }
+  if (std::exchange(unstaged_, false)) {
+    const auto& operation = std::get<DisplayOperation>(operations_.in_hand()->operation());
     // The layout needs the display service; brightness, Night Light and the scale preference do not.
     // Whether it runs is read now, not taken from the page's last look.
     if (!changes_only_light(operation)) read_service_presence();
@@ -182,9 +192,21 @@ void DisplayPane::sync_pane(orvo_doc::Document* document, orvo_ui::SyncContext&)
   follow_countdown();
 }
 
+std::optional<std::string_view> DisplayPane::auto_brightness_refusal(bool enabled) const {
+  if (!enabled) return std::nullopt;
+  if (!sensor_) return kNoSensor;
+  if (!backlight_) return kNoBacklightSentence;
+  return std::nullopt;
+}
+
 std::optional<std::string> DisplayPane::rested_refusal(const DisplayOperation& operation) const {
   if (!backlight_ && std::holds_alternative<DisplayOperation::SetBrightness>(operation)) {
     return std::string(kNoBacklightSentence);
+  }
+  // Without a backlight there is nothing for the light sensor to adjust. (A device without the
+  // sensor is refused by the pass, in the sensor's own words.)
+  if (const auto* automatic = std::get_if<DisplayOperation::SetAutoBrightness>(&operation); automatic && sensor_) {
+    if (auto refusal = auto_brightness_refusal(automatic->enabled)) return std::string(*refusal);
   }
   const bool night_light = std::holds_alternative<DisplayOperation::SetNightLight>(operation) ||
                            std::holds_alternative<DisplayOperation::SetNightLightTemperature>(operation);
@@ -378,9 +400,9 @@ void DisplayPane::apply_light_preferences(orvo_doc::Document& document, bool cha
   const auto root = orvo_doc::kRoot;
   if (changes_allowed) {
     if (auto wanted = lib::read_bool(document, root, kAutoBrightnessKey); wanted && *wanted != prefs_.auto_brightness) {
-      if (*wanted && !sensor_) {
+      if (auto refusal = auto_brightness_refusal(*wanted)) {
         put_bool(document, kAutoBrightnessKey, false);
-        finish_operation(PaneOutcome::failure(std::string(kNoSensor)));
+        finish_operation(PaneOutcome::failure(std::string(*refusal)));
       } else if (auto saved = save_prefs([&](auto& prefs) { prefs.auto_brightness = *wanted; }); saved) {
         prefs_.auto_brightness = published_.auto_brightness = *wanted;
         finish_operation(PaneOutcome::success(auto_brightness_sentence(*wanted)));

@@ -174,16 +174,17 @@ std::unique_ptr<orvo_ui::Widget> DisplayPane::transaction_card(std::uint64_t now
 
 std::unique_ptr<orvo_ui::Widget> DisplayPane::brightness_card() {
   std::vector<WidgetBox> rows;
+  // A control nothing here can carry out rests, with the reason under it: automatic brightness
+  // needs the backlight as much as the slider does.
   if (sensor_) {
     rows.push_back(setting_row(
         "Automatic brightness",
-        boxed(bind_or_warn(controls_.toggle(kAutoBrightnessKey).with_id("settings.display.auto_brightness"),
-                           catalogues::display_toggle_binding("auto_brightness"),
-                           "automatic brightness is part of the static resource contract"))));
+        boxed(bind_or_warn(
+            controls_.toggle(kAutoBrightnessKey).with_id("settings.display.auto_brightness").enabled(backlight_),
+            catalogues::display_toggle_binding("auto_brightness"), "automatic brightness is part of the static resource contract"))));
   } else {
     rows.push_back(value_row("Automatic brightness", "No ambient-light sensor detected"));
   }
-  // A control nothing here can carry out rests, with the reason under it.
   rows.push_back(setting_row_fixed(
       "Brightness", boxed(bind_or_warn(controls_.slider(kBrightnessKey)
                                            .with_range(0.0, 1.0, 0.01)
