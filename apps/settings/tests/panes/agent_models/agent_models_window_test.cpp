@@ -7,7 +7,7 @@
 
 #include <gtest/gtest.h>
 
-#include "../../settings_app/root_support.h"
+#include "agent_models_window.h"
 #include "agent_provider_config/provider_config.h"
 #include "harness/pane_home.h"
 #include "harness/stub_programs.h"
@@ -22,6 +22,8 @@ using agent_provider_config::ProviderConfig;
 using agent_provider_config::ProviderProfile;
 using agent_provider_config::ProviderProtocol;
 using sections::SettingsSection;
+using window::click_line;
+using window::settle;
 
 ProviderProfile hosted(std::string id) {
   ProviderProfile p;
@@ -37,34 +39,6 @@ orvo_ui::Widget* find_id(orvo_ui::Widget& root, std::string_view id) {
     if (auto* found = find_id(*child, id)) return found;
   }
   return nullptr;
-}
-
-AgentModelsPane* find_pane(orvo_ui::Widget& root) {
-  if (auto* pane = dynamic_cast<AgentModelsPane*>(&root)) return pane;
-  for (auto* child : root.children_mut()) {
-    if (auto* found = find_pane(*child)) return found;
-  }
-  return nullptr;
-}
-
-// Frames until the page waits for nothing (its snapshot, the vault's answers), then one more for the
-// last answer's rebuild: a click then lands where the page was laid out.
-void settle(settings_app::testing::RootInALoop& ui) {
-  for (int i = 0; i < 2000; ++i) {
-    ui.frame();
-    const AgentModelsPane* pane = find_pane(ui.root());
-    if (pane && !pane->busy()) {
-      ui.frame();
-      return;
-    }
-    std::this_thread::sleep_for(std::chrono::milliseconds(5));
-  }
-  FAIL() << "the Agent Models page kept waiting";
-}
-
-std::string click_line(const orvo_ui::Widget& widget) {
-  const auto c = widget.get_rect().center();
-  return "click " + std::to_string(static_cast<int>(c.x)) + " " + std::to_string(static_cast<int>(c.y));
 }
 
 TEST(AgentModelsInTheWindow, ProviderButtonsShowTheStoredListInTheFollowingFrames) {
