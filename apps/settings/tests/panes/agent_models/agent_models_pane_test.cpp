@@ -569,7 +569,7 @@ TEST(AgentModelsPane, FramesGoOnDuringASlowInstall) {
   PaneHarness harness;
   testing::ModelManagerStub stub(harness.home().root() / "stubs");
   stub.answer(kRecommending);
-  stub.sleep_on("install", 5);
+  stub.hold("install");
   auto manager = std::make_shared<services::SystemModelManager>();
   auto pane = AgentModelsPane::with_backend(manager)
                   .with_pane_operation(harness.operation_cell())
@@ -586,6 +586,7 @@ TEST(AgentModelsPane, FramesGoOnDuringASlowInstall) {
   // Ten frames came and went while the manager still installs.
   EXPECT_TRUE(pane.working("tiny-2.5"));
   EXPECT_TRUE(harness.status().is_running(key));
+  stub.release();
   for (int i = 0; i < 2000 && pane.calls_in_flight(); ++i) {
     std::this_thread::sleep_for(std::chrono::milliseconds(5));
     loop.frame();

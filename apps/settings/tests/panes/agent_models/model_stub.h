@@ -1,8 +1,8 @@
 #pragma once
 // A stand-in for the local model manager, first on PATH: it writes each argument on a line of its
-// own (so an argument with spaces stays one), prints the file $MODEL_STUB_OUTPUT and the file
-// $MODEL_STUB_ERROR to standard error, then kills itself with $MODEL_STUB_SIGNAL or exits with
-// $MODEL_STUB_STATUS.
+// own (so an argument with spaces stays one), waits while a run of the held verb is held, prints
+// the file $MODEL_STUB_OUTPUT and the file $MODEL_STUB_ERROR to standard error, then kills itself
+// with $MODEL_STUB_SIGNAL or exits with $MODEL_STUB_STATUS.
 #include <stdlib.h>
 
 #include <fstream>
@@ -19,8 +19,9 @@ class ModelManagerStub {
   explicit ModelManagerStub(const std::filesystem::path& dir) : stubs_(dir) {
     stubs_.script("orvo-model-manager",
                   "for a in \"$@\"; do printf '%s\\n' \"$a\"; done > \"$MODEL_STUB_ARGS\"\n"
-                  "[ -n \"$MODEL_STUB_SLEEP\" ] && [ \"$1\" = \"$MODEL_STUB_SLEEP_VERB\" ] && "
-                  "/bin/sleep \"$MODEL_STUB_SLEEP\"\n"
+                  "if [ -n \"$MODEL_STUB_HOLD\" ] && [ \"$1\" = \"$MODEL_STUB_HOLD_VERB\" ]; then\n"
+                  "  i=0; while [ ! -e \"$MODEL_STUB_HOLD\" ] && [ $i -lt 3000 ]; do /bin/sleep 0.01; i=$((i+1)); done\n"
+                  "fi\n"
                   "[ -n \"$MODEL_STUB_OUTPUT\" ] && /bin/cat \"$MODEL_STUB_OUTPUT\"\n"
                   "[ -n \"$MODEL_STUB_ERROR\" ] && /bin/cat \"$MODEL_STUB_ERROR\" >&2\n"
                   "[ -n \"$MODEL_STUB_SIGNAL\" ] && kill -\"$MODEL_STUB_SIGNAL\" $$\n"
@@ -30,7 +31,7 @@ class ModelManagerStub {
   }
   ~ModelManagerStub() {
     for (const char* name : {"MODEL_STUB_ARGS", "MODEL_STUB_OUTPUT", "MODEL_STUB_ERROR", "MODEL_STUB_SIGNAL",
-                             "MODEL_STUB_STATUS", "MODEL_STUB_SLEEP", "MODEL_STUB_SLEEP_VERB"}) {
+                             "MODEL_STUB_STATUS", "MODEL_STUB_HOLD", "MODEL_STUB_HOLD_VERB"}) {
       ::unsetenv(name);
     }
   }
@@ -43,11 +44,13 @@ class ModelManagerStub {
     ::setenv("MODEL_STUB_STATUS", std::to_string(status).c_str(), 1);
     ::unsetenv("MODEL_STUB_SIGNAL");
   }
-  // Runs whose first argument is `verb` take `seconds` longer.
-  void sleep_on(const std::string& verb, int seconds) {
-    ::setenv("MODEL_STUB_SLEEP_VERB", verb.c_str(), 1);
-    ::setenv("MODEL_STUB_SLEEP", std::to_string(seconds).c_str(), 1);
+  // Runs whose first argument is `verb` wait until `release` (at most 30 s).
+  void hold(const std::string& verb) {
+    std::filesystem::remove(stubs_.dir() / "release");
+    ::setenv("MODEL_STUB_HOLD_VERB", verb.c_str(), 1);
+    ::setenv("MODEL_STUB_HOLD", (stubs_.dir() / "release").c_str(), 1);
   }
+  void release() { write("release", ""); }
   void die_by_signal(int signal) { ::setenv("MODEL_STUB_SIGNAL", std::to_string(signal).c_str(), 1); }
   void uninstall() { stubs_.remove("orvo-model-manager"); }
 

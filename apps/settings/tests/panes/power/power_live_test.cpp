@@ -4,7 +4,6 @@
 #include <chrono>
 #include <csignal>
 #include <functional>
-#include <thread>
 
 #include <gtest/gtest.h>
 
@@ -73,8 +72,13 @@ TEST(PowerPageFollowsItsService, AProfileAskedForFromOutsideWithoutTheServiceFai
   EXPECT_EQ(refused.err, std::string(kCaption) + "\n");
 
   ORVO_STAND_IN_MOCK(bus, kProfilesBusName, "--template", "power_profiles_daemon");
-  std::this_thread::sleep_for(2s);  // no input: the page follows the service on its own
-  const door_tests::ToolRun done = app.tool(balanced);
+  // A request does not make the page look for the service: it is refused with the caption until the
+  // page has followed the service on its own.
+  door_tests::ToolRun done;
+  const auto until = std::chrono::steady_clock::now() + 20s;
+  do {
+    done = app.tool(balanced);
+  } while (done.status != 0 && done.err == refused.err && std::chrono::steady_clock::now() < until);
   EXPECT_EQ(done.status, 0) << done.err;
   EXPECT_EQ(done.out, "Balanced is now active.\n") << done.err;
 

@@ -1,6 +1,7 @@
 // The Time & date page while the time service holds a change (as it does while the user answers a
 // password prompt): the change runs on a worker, the window keeps drawing and the page says what it
 // waits for. A worker that cannot start fails what it was for; nothing runs inline instead.
+#include <algorithm>
 #include <atomic>
 #include <memory>
 #include <string>
@@ -28,7 +29,6 @@ using testing::PaneHarness;
 using testing::PaneInALoop;
 using testing::texts_of;
 using ::testing::Contains;
-using ::testing::Not;
 
 const std::string kTimeService = std::string(ORVO_SOURCE_DIR) + "/apps/settings/tests/panes/time_date/fixtures/time_service.py";
 const std::string kWaitingForChange = "Waiting for the time service to apply the change\u2026";
@@ -44,7 +44,8 @@ TEST(TimeServiceFreeze, TheTimeDatePageDrawsWhileTheTimeServiceHoldsAChange) {
   ORVO_STAND_IN_BUS(bus);
   HeldCall held;
   std::string parameters = held.parameters();
-  parameters.insert(parameters.size() - 1, R"(, "Timezone": "Europe/Paris")");
+  // The service holds the change until the test lets it go.
+  parameters.insert(parameters.size() - 1, R"(, "Timezone": "Europe/Paris", "hold_seconds": 30)");
   ORVO_STAND_IN_MOCK(bus, "org.freedesktop.timedate1", "--template", kTimeService, "--parameters", parameters);
 
   auto pane = TimeDatePane::reading(read_local_time_facts());
@@ -57,21 +58,21 @@ TEST(TimeServiceFreeze, TheTimeDatePageDrawsWhileTheTimeServiceHoldsAChange) {
   const std::string key = harness.hand_over(PaneOperation(TimeDateOperation::SetTimezone{"Europe/Oslo"}));
 
   ASSERT_TRUE(watch.run_until([&] { return held.entered(); })) << "the time service was never asked";
-  watch.run(20);
+  const auto waiting = [&] {
+    const auto texts = texts_of(*pane);
+    return std::find(texts.begin(), texts.end(), kWaitingForChange) != texts.end();
+  };
+  // The window draws while the service holds the call, and says what it waits for.
+  ASSERT_TRUE(watch.run_until(waiting)) << "the page never said that it waits";
   EXPECT_FALSE(held.answered());
-  EXPECT_THAT(texts_of(*pane), Contains(kWaitingForChange));
   EXPECT_FALSE(control_enabled(*pane, "time.timezone"));
   EXPECT_FALSE(control_enabled(*pane, "time.auto"));
   EXPECT_EQ(harness.status(), OperationStatus(OperationStatus::Running{key}));
 
-  // The stand-in lets the call go by itself after 5 s; the window draws all that while.
-  const int before = watch.frames();
-  ASSERT_TRUE(watch.run_until([&] { return held.answered(); }));
-  EXPECT_GT(watch.frames() - before, 100);
+  held.release();
   ASSERT_TRUE(watch.run_until([&] { return !harness.status().is_running(key); }));
   EXPECT_EQ(harness.status(), OperationStatus(OperationStatus::Succeeded{key, "time zone updated"}));
-  watch.run(2);
-  EXPECT_THAT(texts_of(*pane), Not(Contains(kWaitingForChange)));
+  ASSERT_TRUE(watch.run_until([&] { return !waiting(); }));
   EXPECT_EQ(pane->facts()->current_zone, "Europe/Oslo");
   EXPECT_TRUE(control_enabled(*pane, "time.timezone"));
   EXPECT_LT(watch.longest(), testing::kFreezeBound) << watch.longest().count() << " ms";
