@@ -121,6 +121,12 @@ bool is_in_tree(Widget& widget, const Widget* target) {
   return false;
 }
 
+// Events that come from the pointer: a focus they ask for is not scrolled into view.
+bool is_pointer_event(const Event& event) {
+  return std::holds_alternative<event::PointerButton>(event) || std::holds_alternative<event::PointerMoved>(event) ||
+         std::holds_alternative<event::Wheel>(event) || std::holds_alternative<event::PointerLeft>(event);
+}
+
 }  // namespace
 
 // Tab and Shift+Tab (pressed, with no other modifier) move keyboard focus; the loop keeps them.
@@ -151,11 +157,11 @@ void FrameLoop::move_focus(bool backwards) {
   if (stops.empty()) return;
   auto it = std::find_if(stops.begin(), stops.end(), [&](const auto& stop) { return stop.first == focused_; });
   if (it == stops.end()) {
-    set_focus(backwards ? stops.back().first : stops.front().first);
+    set_focus(backwards ? stops.back().first : stops.front().first, FocusBy::Keyboard);
   } else if (backwards) {
-    set_focus(it == stops.begin() ? stops.back().first : (it - 1)->first);
+    set_focus(it == stops.begin() ? stops.back().first : (it - 1)->first, FocusBy::Keyboard);
   } else {
-    set_focus(it + 1 == stops.end() ? stops.front().first : (it + 1)->first);
+    set_focus(it + 1 == stops.end() ? stops.front().first : (it + 1)->first, FocusBy::Keyboard);
   }
 }
 
@@ -313,7 +319,7 @@ void FrameLoop::frame(const BackendEvents& events) {
     redraw = redraw || context.redraw_requested;
     if (context.focus_request) {
       auto it = nodes_.find(*context.focus_request);
-      if (it != nodes_.end()) set_focus(it->second);
+      if (it != nodes_.end()) set_focus(it->second, is_pointer_event(e) ? FocusBy::Pointer : FocusBy::Keyboard);
     }
     if (context.focus_request_id) pending_focus_id_ = std::move(context.focus_request_id);
   }
@@ -338,7 +344,7 @@ void FrameLoop::frame(const BackendEvents& events) {
     }
   }
   if (pending_focus_id_) {
-    if (Widget* widget = find_focusable(*pending_focus_id_, {})) set_focus(widget);
+    if (Widget* widget = find_focusable(*pending_focus_id_, {})) set_focus(widget, FocusBy::Keyboard);
     pending_focus_id_.reset();
     redraw = true;
   }
@@ -410,7 +416,7 @@ void FrameLoop::layout() {
   keep_focus_after_layout();
   if (Widget* wanted = opening_form_field(root_)) {
     const bool laid_out = std::any_of(nodes_.begin(), nodes_.end(), [&](const auto& n) { return n.second == wanted; });
-    if (laid_out) set_focus(wanted);
+    if (laid_out) set_focus(wanted, FocusBy::Keyboard);
   }
 }
 
@@ -433,7 +439,7 @@ void FrameLoop::keep_focus_after_layout() {
   focus_place_.clear();
   Widget* successor = focused_id_.empty() ? nullptr : find_focusable(focused_id_, focused_type_);
   if (successor || at >= before.size()) {
-    if (successor) set_focus(successor);
+    if (successor) set_focus(successor, focused_by_);
     return;
   }
   // The stops now, known the same way, in order.
@@ -459,7 +465,7 @@ void FrameLoop::keep_focus_after_layout() {
   };
   // The one now at its place among alike controls takes focus.
   if (auto same = find(before[at])) {
-    set_focus(now[*same].widget);
+    set_focus(now[*same].widget, focused_by_);
     return;
   }
   // Its nearest neighbours that are still there, in the same part of the window.
@@ -483,7 +489,7 @@ void FrameLoop::keep_focus_after_layout() {
   for (std::size_t i = 0; !next && i < now.size(); ++i) {
     if (now[i].region == region) next = i;
   }
-  if (next) set_focus(now[*next].widget);
+  if (next) set_focus(now[*next].widget, focused_by_);
 }
 
 Widget* FrameLoop::find_focusable(std::string_view id, std::string_view type) const {
@@ -522,16 +528,18 @@ void FrameLoop::draw(bool whole) {
   presented_size_ = last_size_;
 }
 
-void FrameLoop::set_focus(Widget* widget) {
+void FrameLoop::set_focus(Widget* widget, FocusBy by) {
   if (widget == focused_) return;
   if (focused_) focused_->set_focus(false);
   focused_ = widget;
+  focused_by_ = by;
   focused_id_ = widget ? widget->widget_id().value_or("") : "";
   focused_type_ = widget ? std::string(widget->type_name()) : "";
   if (focused_) {
     focused_->set_focus(true);
-    // Scroll containers bring the newly focused widget into view.
-    root_.reveal_descendant(focused_);
+    // Scroll containers bring a widget the keyboard focused into view. One a press focused stays
+    // where it is, under the pointer, so that the release completes the click.
+    if (by == FocusBy::Keyboard) root_.reveal_descendant(focused_);
   }
   remember_focus_place();
 }

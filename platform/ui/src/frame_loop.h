@@ -88,7 +88,11 @@ class FrameLoop {
   // Records the scene and presents it, unless it is the picture presented last (`whole`: always,
   // since the window lost its content or never had any).
   void draw(bool whole);
-  void set_focus(Widget* widget);
+  // What gave focus: the keyboard (Tab, keys, or the program on the keyboard user's behalf) brings
+  // the focused widget into view; a pointer press does not, since the release must land on what was
+  // pressed.
+  enum class FocusBy { Keyboard, Pointer };
+  void set_focus(Widget* widget, FocusBy by);
   static bool is_focus_traversal(const Event& event);
   // Ctrl+Q and Ctrl+W (pressed, no other modifier) close the window as its close button does.
   static bool is_close_key(const Event& event);
@@ -132,6 +136,8 @@ class FrameLoop {
   // Id and type of the focused widget, to find its successor after a rebuild.
   std::string focused_id_;
   std::string focused_type_;
+  // How the focused widget got focus; its successor after a rebuild gets it the same way.
+  FocusBy focused_by_ = FocusBy::Keyboard;
   std::optional<std::string> pending_focus_id_;
   // The Tab stops around the focused widget as of the last focus change or layout.
   struct FocusPlace {
