@@ -1,6 +1,7 @@
 #include "orvo_ui/theme.h"
 
 #include <algorithm>
+#include <cmath>
 #include <filesystem>
 #include <iterator>
 #include <utility>
@@ -72,6 +73,7 @@ Theme Theme::high_contrast() {
   t.success = Color::rgb(0x5dff8f);
   t.warning = Color::rgb(0xffd24d);
   t.corner_radius = 10;
+  t.is_high_contrast = true;
   return t;
 }
 
@@ -249,7 +251,7 @@ SelectionTier selection_tier(const Theme& theme, bool selected, bool hovered, bo
   tier.ring = theme.accent;
   if (selected) {
     tier.fill = theme.selected_fill;
-    tier.outline = theme.accent.with_alpha(90);
+    tier.outline = theme.is_high_contrast ? theme.accent : theme.accent.with_alpha(90);
   } else if (pressed) {
     tier.fill = theme.pressed_fill;
   } else if (hovered) {
@@ -257,6 +259,29 @@ SelectionTier selection_tier(const Theme& theme, bool selected, bool hovered, bo
   }
   if (pressed) tier.scale = 0.98;
   return tier;
+}
+
+namespace {
+double relative_luminance(Color c) {
+  const auto linear = [](std::uint8_t v) {
+    const double s = v / 255.0;
+    return s <= 0.04045 ? s / 12.92 : std::pow((s + 0.055) / 1.055, 2.4);
+  };
+  return 0.2126 * linear(c.r) + 0.7152 * linear(c.g) + 0.0722 * linear(c.b);
+}
+}  // namespace
+
+double contrast_ratio(Color a, Color b) {
+  const double la = relative_luminance(a);
+  const double lb = relative_luminance(b);
+  return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+}
+
+Color composite(Color top, Color below) {
+  const auto mix = [&](std::uint8_t t, std::uint8_t b) {
+    return static_cast<std::uint8_t>(std::lround((t * top.a + b * (255 - top.a)) / 255.0));
+  };
+  return {mix(top.r, below.r), mix(top.g, below.g), mix(top.b, below.b), 255};
 }
 
 RoundedRect edge_outline(const Rect& rect, double radius) {

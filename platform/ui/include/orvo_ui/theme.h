@@ -35,6 +35,9 @@ struct Theme {
   float text_scale = 1.0f;
   // Animations and transitions are skipped.
   bool reduce_motion = false;
+  // Black-and-white high contrast: a selection (a selected row, a dropdown's current entry) is marked
+  // with a full-strength outline as well, since a tint or a coloured label alone stands out little.
+  bool is_high_contrast = false;
 
   friend bool operator==(const Theme&, const Theme&) = default;
 
@@ -74,6 +77,14 @@ struct SelectionTier {
 };
 
 SelectionTier selection_tier(const Theme& theme, bool selected, bool hovered, bool pressed);
+
+// How far apart two opaque colours are in lightness: the ratio of their relative luminances, from 1
+// (alike) to 21 (black and white), as accessibility guidelines measure the contrast of text (4.5 and
+// more) and of the parts of a control (3 and more).
+double contrast_ratio(Color a, Color b);
+
+// `top` painted over the opaque `below`.
+Color composite(Color top, Color below);
 
 // The outline of a rounded surface, inset by half a pixel so a 1-wide stroke stays inside it.
 RoundedRect edge_outline(const Rect& rect, double radius);

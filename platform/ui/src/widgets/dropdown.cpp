@@ -227,6 +227,8 @@ void Dropdown::draw_overlay(Scene& scene, Affine transform, TextRenderer& text, 
     Rect entry = entry_rect(i);
     if (scrolls) entry.x1 -= kScrollBarRoom;
     if (i == highlight_) scene.fill(RoundedRect::from_rect(entry, 4), theme.selected_fill, transform);
+    // In high contrast a label in the accent (yellow beside white) alone barely sets the current entry apart.
+    if (theme.is_high_contrast && chosen == i) scene.stroke(edge_outline(entry, 4), theme.accent, transform);
     const Color color = chosen == i ? theme.accent : theme.text;
     const std::string label = text_fit::shorten_middle(text, choices_[i], size, static_cast<float>(text_room));
     text.draw_text(scene, label, false, size, 0, color,

@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "widgets/node_support.h"
+#include "widgets/state_colours.h"
 
 namespace orvo_ui {
 namespace {
@@ -85,17 +86,18 @@ void ProgressBar::draw(Scene& scene, Affine transform, TextRenderer& text, const
   }
   const Rect track{rect_.x0, rect_.y1 - kTrackHeight, rect_.x1, rect_.y1};
   const double radius = kTrackHeight / 2.0;
-  scene.fill(RoundedRect::from_rect(track, radius), theme.surface_border, transform);
+  const state_colours::TrackColours colours = state_colours::track_colours(theme);
+  scene.fill(RoundedRect::from_rect(track, radius), colours.rest, transform);
   if (!indeterminate_) {
     if (fraction_ > 0) {
       Rect done{track.x0, track.y0, track.x0 + track.width() * fraction_, track.y1};
-      scene.fill(RoundedRect::from_rect(done, radius), theme.accent, transform);
+      scene.fill(RoundedRect::from_rect(done, radius), colours.value, transform);
     }
     return;
   }
   if (animation_suppressed_ || theme.reduce_motion) {
     // Reduced motion: a still, softer bar says "busy" without moving.
-    scene.fill(RoundedRect::from_rect(track, radius), theme.accent.with_alpha(110), transform);
+    scene.fill(RoundedRect::from_rect(track, radius), colours.value.with_alpha(110), transform);
     return;
   }
   using namespace std::chrono;
@@ -104,7 +106,7 @@ void ProgressBar::draw(Scene& scene, Affine transform, TextRenderer& text, const
   const double segment = track.width() * 0.3;
   const double start = track.x0 - segment + phase * (track.width() + segment);
   Rect moving{std::max(start, track.x0), track.y0, std::min(start + segment, track.x1), track.y1};
-  if (moving.width() > 0) scene.fill(RoundedRect::from_rect(moving, radius), theme.accent, transform);
+  if (moving.width() > 0) scene.fill(RoundedRect::from_rect(moving, radius), colours.value, transform);
 }
 
 void ProgressBar::collect_damage(std::vector<Rect>& damage) const {

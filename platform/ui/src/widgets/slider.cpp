@@ -5,6 +5,7 @@
 
 #include "widgets/control_support.h"
 #include "widgets/node_support.h"
+#include "widgets/state_colours.h"
 
 namespace orvo_ui {
 namespace {
@@ -55,11 +56,11 @@ void Slider::draw(Scene& scene, Affine transform, TextRenderer&, const Theme& th
   const double mid = rect_.center().y;
   const double fraction = (clamp(cell_.snapshot()) - min_) / (max_ - min_);
   const double x = t.x0 + fraction * t.width();
-  scene.fill(RoundedRect::from_rect(Rect{t.x0, mid - 2, t.x1, mid + 2}, 2), theme.surface_border, transform);
-  Color accent = enabled ? theme.accent : control_support::dimmed(theme.accent);
-  scene.fill(RoundedRect::from_rect(Rect{t.x0, mid - 2, x, mid + 2}, 2), accent, transform);
+  const state_colours::SliderColours colours = state_colours::slider_colours(theme, enabled);
+  scene.fill(RoundedRect::from_rect(Rect{t.x0, mid - 2, t.x1, mid + 2}, 2), colours.track.rest, transform);
+  scene.fill(RoundedRect::from_rect(Rect{t.x0, mid - 2, x, mid + 2}, 2), colours.track.value, transform);
   const Rect thumb{x - kThumb / 2, mid - kThumb / 2, x + kThumb / 2, mid + kThumb / 2};
-  scene.fill(Ellipse{thumb}, enabled ? theme.text : control_support::dimmed(theme.text), transform);
+  scene.fill(Ellipse{thumb}, colours.thumb, transform);
   if (focused_) control_support::draw_focus_ring(scene, transform, rect_, theme, rect_.height() / 2);
 }
 

@@ -2,6 +2,7 @@
 
 #include "widgets/control_support.h"
 #include "widgets/node_support.h"
+#include "widgets/state_colours.h"
 
 namespace orvo_ui {
 
@@ -18,14 +19,14 @@ void Toggle::draw(Scene& scene, Affine transform, TextRenderer&, const Theme& th
   const bool on = cell_.snapshot();
   const bool enabled = is_enabled();
   const double radius = rect_.height() / 2;
-  Color track = on ? theme.accent : theme.surface_border;
-  if (!enabled) track = control_support::dimmed(track);
-  scene.fill(RoundedRect::from_rect(rect_, radius), track, transform);
+  const state_colours::SwitchColours colours = state_colours::switch_colours(theme, on, enabled);
+  scene.fill(RoundedRect::from_rect(rect_, radius), colours.track, transform);
+  if (colours.outline) {
+    scene.stroke(RoundedRect::from_rect(rect_.inset(1, 1), radius - 1), *colours.outline, transform, StrokeStyle{2});
+  }
   const double knob = rect_.height() - 6;
   const double x = on ? rect_.x1 - 3 - knob : rect_.x0 + 3;
-  Color knob_color = on ? theme.accent_text : theme.text;
-  if (!enabled) knob_color = control_support::dimmed(knob_color);
-  scene.fill(Ellipse{Rect::from_origin_size(x, rect_.y0 + 3, knob, knob)}, knob_color, transform);
+  scene.fill(Ellipse{Rect::from_origin_size(x, rect_.y0 + 3, knob, knob)}, colours.knob, transform);
   if (focused_) control_support::draw_focus_ring(scene, transform, rect_, theme, radius);
 }
 
