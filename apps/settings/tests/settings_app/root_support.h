@@ -1,6 +1,8 @@
 #pragma once
 // A SettingsApp run by the toolkit's frame loop in an offscreen 1280x800 window, driven by script
 // lines of real input events, and read back through its state snapshot.
+#include <chrono>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -10,6 +12,7 @@
 
 #include "frame_loop.h"
 #include "offscreen_backend.h"
+#include "orvo_testing/wait.h"
 #include "orvo_ui/launch.h"
 #include "settings_app/settings_app.h"
 #include "sidebar/sidebar_row.h"
@@ -25,6 +28,17 @@ class RootInALoop {
 
   // Runs one frame (the first frame lays the window out).
   void frame() { loop_.frame(backend_.take_events()); }
+
+  // Frames, as the window draws them when woken, until `done` holds (true) or `limit` passes; the
+  // last frame is the one in which it held.
+  bool frames_until(const std::function<bool()>& done, std::chrono::milliseconds limit = orvo_testing::kPatience) {
+    return orvo_testing::wait_until(
+        [&] {
+          frame();
+          return done();
+        },
+        limit);
+  }
 
   // Runs script lines ("click 40 120", "text wifi", "resize 600 800", "frames 2").
   void run(const std::string& script) {

@@ -5,7 +5,9 @@
 //
 // HeldCall is the test's side of a stand-in started with the parameter {"hold": DIR}, or given the
 // hold as a method body (python_body): the stand-in writes DIR/entered when the call arrives, waits
-// until DIR/release exists (at most 5 s), and writes DIR/answered before it lets the call go on.
+// until DIR/release exists, and writes DIR/answered before it lets the call go on. A method body
+// waits at most a minute, however slowly a loaded machine runs the test's frames; a stand-in's own
+// hold may have a shorter bound.
 #include <stdlib.h>
 
 #include <algorithm>
@@ -17,6 +19,8 @@
 #include <string_view>
 #include <thread>
 #include <utility>
+
+#include "orvo_testing/wait.h"
 
 namespace settings::panes::testing {
 
@@ -45,7 +49,7 @@ class HeldCall {
     const std::string dir = "'" + dir_.string() + "'";
     return "import os, time\n"
            "open(os.path.join(" + dir + ", 'entered'), 'w').close()\n"
-           "deadline = time.monotonic() + 5\n"
+           "deadline = time.monotonic() + 60\n"
            "while not os.path.exists(os.path.join(" + dir + ", 'release')) and time.monotonic() < deadline:\n"
            "    time.sleep(0.01)\n"
            "open(os.path.join(" + dir + ", 'answered'), 'w').close()\n" + std::string(then);
@@ -64,7 +68,7 @@ class FrameWatch {
   explicit FrameWatch(std::function<void()> frame) : frame_(std::move(frame)) {}
 
   // Runs frames until `done` holds (asked before each frame) or `limit` has passed; answers whether it held.
-  bool run_until(const std::function<bool()>& done, std::chrono::milliseconds limit = std::chrono::seconds(10)) {
+  bool run_until(const std::function<bool()>& done, std::chrono::milliseconds limit = orvo_testing::kPatience) {
     const auto end = Clock::now() + limit;
     while (!done()) {
       if (Clock::now() >= end) return false;

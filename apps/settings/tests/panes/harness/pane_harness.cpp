@@ -2,7 +2,6 @@
 
 #include <chrono>
 #include <functional>
-#include <thread>
 #include <type_traits>
 #include <variant>
 
@@ -46,6 +45,16 @@ void PaneHarness::pass(orvo_ui::Widget& pane, orvo_doc::Document* frame_document
   orvo_ui::SyncContext context;
   context.document = frame_document;
   pane.sync(context);
+}
+
+bool PaneHarness::passes_until(orvo_ui::Widget& pane, const std::function<bool()>& done,
+                               std::chrono::milliseconds limit) {
+  return orvo_testing::wait_until(
+      [&] {
+        pass(pane);
+        return done();
+      },
+      limit);
 }
 
 orvo_ui::Widget* find_widget(orvo_ui::Widget& root, std::string_view id) {
@@ -120,13 +129,12 @@ void PaneInALoop::press(orvo_ui::NamedKey key) {
 void PaneInALoop::point_at(orvo_ui::Point at) { send(orvo_ui::event::PointerMoved{at}); }
 
 bool PaneInALoop::frames_until(const std::function<bool()>& done, std::chrono::milliseconds limit) {
-  const auto deadline = std::chrono::steady_clock::now() + limit;
-  while (true) {
-    frame();
-    if (done()) return true;
-    if (std::chrono::steady_clock::now() > deadline) return false;
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  }
+  return orvo_testing::wait_until(
+      [&] {
+        frame();
+        return done();
+      },
+      limit);
 }
 
 }  // namespace settings::panes::testing

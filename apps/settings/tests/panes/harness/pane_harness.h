@@ -20,6 +20,7 @@
 #include "frame_loop.h"
 #include "harness/pane_home.h"
 #include "offscreen_backend.h"
+#include "orvo_testing/wait.h"
 #include "orvo_ui/app.h"
 #include "orvo_ui/widget.h"
 #include "panes/taken_operation.h"
@@ -50,6 +51,10 @@ class PaneHarness {
 
   // One pass of the pane, with the frame's document when given.
   static void pass(orvo_ui::Widget& pane, orvo_doc::Document* frame_document = nullptr);
+  // Passes, a few milliseconds apart, until `done` holds (true) or `limit` passes; the last pass
+  // is the one after which it held.
+  static bool passes_until(orvo_ui::Widget& pane, const std::function<bool()>& done,
+                           std::chrono::milliseconds limit = orvo_testing::kPatience);
 
  private:
   PaneHome home_;
@@ -71,8 +76,9 @@ class PaneInALoop {
   explicit PaneInALoop(orvo_ui::Widget& pane, std::uint32_t width = 480, std::uint32_t height = 600);
 
   void frame() { loop_.frame(backend_.take_events()); }
-  // Frames, as the window draws them when woken, until `done` holds (true) or `limit` passes.
-  bool frames_until(const std::function<bool()>& done, std::chrono::milliseconds limit);
+  // Frames, as the window draws them when woken, until `done` holds (true) or `limit` passes; the
+  // last frame is the one in which it held.
+  bool frames_until(const std::function<bool()>& done, std::chrono::milliseconds limit = orvo_testing::kPatience);
   void click(const orvo_ui::Widget& widget);
   void type(const std::string& text);
   // A key pressed and released, with no modifier.
