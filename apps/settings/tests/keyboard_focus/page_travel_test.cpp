@@ -1,9 +1,7 @@
 // Moving through the window: the sidebar's rows are one Tab stop on the way into the page, and a
 // page rebuilt after a change stays where the user was reading.
 #include <algorithm>
-#include <chrono>
 #include <functional>
-#include <thread>
 
 #include <gtest/gtest.h>
 
@@ -54,7 +52,11 @@ TEST(SidebarTabStop, OneTabGoesFromTheRowsIntoThePage) {
 TEST(PageScroll, ARebuiltPageKeepsItsPlaceAndAnotherPageStartsAtTheTop) {
   RootInALoop ui;
   ui.frame();
-  ui.run("frames 3");
+  // The page's readings come from its workers: it is scrolled once it is taller than the window.
+  ASSERT_TRUE(ui.frames_until([&] {
+    const orvo_ui::Scrollable* scroll = page_scroll(ui.root());
+    return scroll && scroll->max_offset() > 0;
+  }));
   ui.run("scroll 800 400 240");
   const orvo_ui::Scrollable* before = page_scroll(ui.root());
   ASSERT_NE(before, nullptr);
@@ -65,17 +67,18 @@ TEST(PageScroll, ARebuiltPageKeepsItsPlaceAndAnotherPageStartsAtTheTop) {
   // builds the page again before the first was laid out.
   ui.root().rebuild_shell();
   ui.root().rebuild_shell();
-  // The page's readings come from its workers: on a loaded machine they may take longer than a few
-  // frames, so frames run until the place is taken or two seconds have passed.
+  const orvo_ui::Scrollable* rebuilt = page_scroll(ui.root());
+  ASSERT_NE(rebuilt, nullptr);
+  // A view built anew: until it is laid out it holds the place to take, not an offset.
+  ASSERT_EQ(rebuilt->offset(), 0);
+  EXPECT_EQ(rebuilt->kept_offset(), offset);
+  // Frames run until the page's readings let it take its place.
   const orvo_ui::Scrollable* after = nullptr;
-  for (int i = 0; i < 200; ++i) {
-    ui.run("frames 1");
+  EXPECT_TRUE(ui.frames_until([&] {
     after = page_scroll(ui.root());
-    if (after && after->offset() == offset) break;
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  }
+    return after && after->offset() == offset;
+  }));
   ASSERT_NE(after, nullptr);
-  ASSERT_NE(after, before);
   EXPECT_EQ(after->offset(), offset);
   ui.run(ui.click_row(sections::SettingsSection::Bluetooth));
   ASSERT_EQ(ui.root().section().id(), "bluetooth");

@@ -2,9 +2,7 @@
 // operation through the action system and the device-local runner to the pane, and the page built
 // afterwards shows the new value.
 #include <algorithm>
-#include <chrono>
 #include <string>
-#include <thread>
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
@@ -50,11 +48,7 @@ TEST(DeviceMeshPageInTheRoot, ASwitchReachesThePaneAsAnOperationAndTheRebuiltPag
   const std::string key =
       R"(settings.device-mesh-operation:{"SetService":{"service":"continuity.clipboard","enabled":true}})";
   EXPECT_EQ(loop.root().operation_status().snapshot(), OperationStatus(OperationStatus::Running{key}));
-  for (int i = 0; i < 200 && loop.root().operation_status().snapshot().is_running(key); ++i) {
-    loop.run("frames 1");
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  }
-  EXPECT_FALSE(loop.root().operation_status().snapshot().is_running(key));
+  EXPECT_TRUE(loop.frames_until([&] { return !loop.root().operation_status().snapshot().is_running(key); }));
   EXPECT_FALSE(loop.root().device_mesh_operation().snapshot().has_value());
   loop.run("frames 2");
 
@@ -73,10 +67,7 @@ TEST(DeviceMeshPageInTheRoot, ASwitchReachesThePaneAsAnOperationAndTheRebuiltPag
   EXPECT_EQ(settings["continuity"]["audit"].size(), 1u) << settings.dump();
 
   // The policy apply that follows the change ran through the stand-in.
-  for (int i = 0; i < 200 && stubs.log().empty(); ++i) {
-    loop.run("frames 1");
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  }
+  ASSERT_TRUE(loop.frames_until([&] { return !stubs.log().empty(); }));
   ASSERT_EQ(stubs.log().size(), 1u);
   EXPECT_EQ(stubs.log().front(), "pkexec /usr/libexec/orvo-home-peer-control apply");
 }
