@@ -47,8 +47,10 @@ TEST(AppRulesEndToEnd, TheChatCardsMuteChosenByKeyboardReachesTheFile) {
       << "[Desktop Entry]\nType=Application\nName=Chat\nExec=chat\n";
 
   const std::int64_t before = now();
-  ASSERT_EQ(app.run_script("click 130 26\ntext notifications\nkey enter\nframes 5\n"
-                           "key shift+tab\nkey down\nframes 10\n"),
+  // The page reads the installed applications on a worker: the script waits for the chat card's
+  // mute choice, the page's last control, before Shift+Tab reaches it.
+  ASSERT_EQ(app.run_script("click 130 26\ntext notifications\nkey enter\n"
+                           "wait notifications.app.org.example.chat.mute\nkey shift+tab\nkey down\nframes 10\n"),
             0)
       << app.process().err();
   const std::int64_t after = now();

@@ -25,7 +25,7 @@ namespace {
 TEST(AppearanceEndToEnd, SpaceOnTheLastControlReducesMotion) {
   door_tests::OffscreenApp app(R"({"appearance":{"theme":"Nord","high_contrast":false,"reduce_motion":false,)"
                                R"("text_scale":1.0,"ui_scale":1.25},"other":{"kept":true}})");
-  ASSERT_EQ(app.run_script("click 130 26\ntext appearance\nkey enter\nframes 5\n"
+  ASSERT_EQ(app.run_script("click 130 26\ntext appearance\nkey enter\nwait appearance.reduce_motion\n"
                            "key shift+tab\nkey space\nframes 10\n"),
             0)
       << app.process().err();
