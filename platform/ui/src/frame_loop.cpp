@@ -239,7 +239,13 @@ std::expected<void, std::string> FrameLoop::run_script(const std::vector<launch:
     if (!deadline || limit < *deadline) deadline = limit;
     backend.wait(deadline);
     wake::clear_pending();
-    frame(backend.take_events());
+    const BackendEvents events = backend.take_events();
+    // The session ending the run (SIGTERM, SIGINT) ends a script as it ends a run without one.
+    if (events.quit && close_allowed()) {
+      g_quit_requested = true;
+      return;
+    }
+    frame(events);
   };
   // SIGTERM and SIGINT end a script at once, also in the middle of a sleep or a wait, as they end
   // the window's loop; the run then writes its outputs as after any other end.

@@ -10,6 +10,7 @@
 #include "offscreen_backend.h"
 #include "orvo_actions/action_constructors.h"
 #include "orvo_doc/document.h"
+#include "orvo_testing/wait.h"
 #include "orvo_ui/widgets/column.h"
 #include "orvo_ui/widgets/container.h"
 #include "test_widget.h"
@@ -176,9 +177,9 @@ TEST(SettingsDocumentLoop, AWidgetInsideContainersGetsIdleSyncs) {
   FrameLoop loop(backend, root, app, TextRenderer::Metrics::Fixed);
 
   std::size_t idles = 0;
+  // Ends a loop that would sleep without a deadline.
   std::jthread safety([](std::stop_token stop) {
-    for (int i = 0; i < 300 && !stop.stop_requested(); ++i) std::this_thread::sleep_for(10ms);
-    if (!stop.stop_requested()) FrameLoop::request_quit();
+    if (!orvo_testing::wait_until([&] { return stop.stop_requested(); })) FrameLoop::request_quit();
   });
   loop.set_on_idle([&](std::uint64_t) {
     if (++idles == 4) FrameLoop::request_quit();

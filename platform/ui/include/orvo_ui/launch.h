@@ -55,8 +55,8 @@ std::expected<std::vector<ScriptStep>, std::string> parse_script(std::string_vie
 struct Options {
   enum class Backend : std::uint8_t { Window, Offscreen };
   Backend backend = Backend::Window;
-  // Offscreen only: with a script the run ends after its last step; without one it idles until
-  // SIGTERM, SIGINT or request_quit.
+  // Offscreen only: with a script the run ends after its last step; without one it idles. Either
+  // ends early at SIGTERM, SIGINT or request_quit.
   std::optional<std::vector<ScriptStep>> script;
   std::string png_path;
   std::string state_path;
