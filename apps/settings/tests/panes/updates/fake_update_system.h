@@ -18,6 +18,7 @@
 #include <thread>
 #include <vector>
 
+#include "orvo_testing/wait.h"
 #include "panes/updates/updates_pane.h"
 #include "panes/workers/worker_start.h"
 
@@ -72,13 +73,13 @@ class FakeUpdateSystem : public std::enable_shared_from_this<FakeUpdateSystem> {
     return interface_commands_;
   }
   // Waits until the update check has started (it waits at the gate).
-  bool wait_for_check(std::chrono::seconds limit = std::chrono::seconds(10)) {
+  bool wait_for_check(std::chrono::milliseconds limit = orvo_testing::kPatience) {
     std::unique_lock lock(mutex_);
     return changed_.wait_for(lock, limit, [&] { return waiting_at_gate_; });
   }
 
   // Waits until every worker started through the services has ended, so none outlives a test.
-  bool wait_for_workers(std::chrono::seconds limit = std::chrono::seconds(10)) {
+  bool wait_for_workers(std::chrono::milliseconds limit = orvo_testing::kPatience) {
     std::unique_lock lock(mutex_);
     return changed_.wait_for(lock, limit, [&] { return running_workers_ == 0; });
   }

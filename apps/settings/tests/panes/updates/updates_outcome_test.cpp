@@ -1,8 +1,6 @@
 // Rolling back needs an earlier image: without one the request is refused before any command runs,
 // in the pane and from outside with no system services.
-#include <chrono>
 #include <csignal>
-#include <thread>
 
 #include <gtest/gtest.h>
 
@@ -41,17 +39,10 @@ TEST(UpdatesOutcomes, RollbackWithoutAnEarlierImageRunsNothing) {
     fake->answer("bootc status --format json", status_answer(c.status_at_start));
     UpdatesPane pane =
         UpdatesPane(fake->services()).with_pane_operation(harness.operation_cell()).with_operation_status(harness.status_cell());
-    for (int i = 0; i < 1000 && !pane.state().loaded; ++i) {
-      panes::testing::PaneHarness::pass(pane);
-      std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-    ASSERT_TRUE(pane.state().loaded);
+    ASSERT_TRUE(panes::testing::PaneHarness::passes_until(pane, [&] { return pane.state().loaded; }));
     fake->answer("bootc status --format json", status_answer(c.status_at_rollback));
     const std::string key = harness.hand_over(Op::Rollback{});
-    for (int i = 0; i < 1000 && harness.status().is_running(key); ++i) {
-      panes::testing::PaneHarness::pass(pane);
-      std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
+    EXPECT_TRUE(panes::testing::PaneHarness::passes_until(pane, [&] { return !harness.status().is_running(key); }));
     EXPECT_EQ(harness.status(), OperationStatus(OperationStatus::Failed{key, std::string(kNoEarlierImage)}));
     EXPECT_EQ(pane.state().message, std::string(kNoEarlierImage));
     EXPECT_EQ(fake->count(std::string(kRollbackLine)), 0);

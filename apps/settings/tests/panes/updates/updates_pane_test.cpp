@@ -1,6 +1,5 @@
 #include <pthread.h>
 
-#include <chrono>
 #include <filesystem>
 #include <thread>
 
@@ -15,7 +14,6 @@
 namespace settings::panes::updates {
 namespace {
 
-using namespace std::chrono_literals;
 using panes::testing::PaneHarness;
 using panes::OperationStatus;
 using testing::Answer;
@@ -45,28 +43,20 @@ class UpdatesPaneTest : public ::testing::Test {
                                              .with_pane_operation(harness.operation_cell())
                                              .with_operation_status(harness.status_cell()));
   }
-  // The pane, once its first reading has arrived (at most 10 s of passes).
+  // The pane, once its first reading has arrived.
   void open_pane() {
     pane = make_pane();
-    for (int i = 0; i < 1000 && !pane->state().loaded; ++i) {
-      pass();
-      if (!pane->state().loaded) std::this_thread::sleep_for(10ms);
-    }
-    ASSERT_TRUE(pane->state().loaded);
+    ASSERT_TRUE(PaneHarness::passes_until(*pane, [&] { return pane->state().loaded; }));
   }
   void pass() { PaneHarness::pass(*pane); }
-  // Hands the operation over and passes until it is no longer running (at most 10 s).
+  // Hands the operation over and passes until it is no longer running.
   std::string run(Op operation) {
     std::string key = harness.hand_over(operation);
     pass_while_running(key);
     return key;
   }
   void pass_while_running(const std::string& key) {
-    for (int i = 0; i < 1000; ++i) {
-      pass();
-      if (!harness.status().is_running(key)) return;
-      std::this_thread::sleep_for(10ms);
-    }
+    EXPECT_TRUE(PaneHarness::passes_until(*pane, [&] { return !harness.status().is_running(key); }));
   }
   std::optional<bool> document_bool(std::string_view key) const {
     return lib::read_bool(*pane->own_document(), orvo_doc::kRoot, key);
@@ -314,10 +304,7 @@ TEST_F(UpdatesPaneTest, FirmwareInstallationReportsProgressAndEndsWhenFinished) 
   pass();
   EXPECT_EQ(harness.status(), succeeded(key, "firmware installation finished"));
   // The lists are read again on a worker.
-  for (int i = 0; i < 1000 && !pane->state().upgrades->empty(); ++i) {
-    std::this_thread::sleep_for(10ms);
-    pass();
-  }
+  EXPECT_TRUE(PaneHarness::passes_until(*pane, [&] { return pane->state().upgrades->empty(); }));
   EXPECT_EQ(fake->listings, listed + 1) << "the lists are read again";
   EXPECT_TRUE(pane->state().upgrades->empty());
   EXPECT_EQ(pane->state().message, "Firmware installation finished. Restart to activate the update.");
@@ -424,11 +411,8 @@ TEST_F(UpdatesPaneTest, AChangeStaysPendingUntilItsWorkerReportsAndRefusesAnothe
 
   fake->open_gate();
   const std::string refused = "Metered-network policy could not be changed: denied";
-  for (int i = 0; i < 1000 && pane->state().message != refused; ++i) {
-    std::this_thread::sleep_for(10ms);
-    pass();
-  }
-  EXPECT_EQ(pane->state().message, refused);
+  EXPECT_TRUE(PaneHarness::passes_until(*pane, [&] { return pane->state().message == refused; }))
+      << pane->state().message;
   EXPECT_EQ(harness.status(), failed(second, "another update change is still in progress"))
       << "nothing is written over the later operation's outcome";
 }
@@ -443,7 +427,7 @@ TEST_F(UpdatesPaneTest, APaneDroppedDuringACheckEndsItOnceAsInterrupted) {
   const OperationStatus interrupted = failed(key, std::string(kInterruptedSentence));
   EXPECT_EQ(harness.status(), interrupted);
   fake->open_gate();
-  std::this_thread::sleep_for(200ms);  // the worker finishes and sends to nobody
+  ASSERT_TRUE(fake->wait_for_workers()) << "the worker finishes and sends to nobody";
   EXPECT_EQ(harness.status(), interrupted);
 }
 

@@ -1,6 +1,5 @@
 // The Updates page as the widget tree shows it, built by the offscreen frame loop.
 #include <algorithm>
-#include <chrono>
 #include <cstdlib>
 #include <thread>
 
@@ -32,14 +31,10 @@ bool shows(const std::vector<std::string>& texts, std::string_view text) {
 
 class UpdatesView : public ::testing::Test {
  public:
-  // The page, once the machine's state has been read (at most 10 s).
+  // The page, once the machine's state has been read.
   void build() {
     start();
-    for (int i = 0; i < 1000 && !pane->state().loaded; ++i) {
-      std::this_thread::sleep_for(std::chrono::milliseconds(10));
-      loop->frame();
-    }
-    ASSERT_TRUE(pane->state().loaded);
+    ASSERT_TRUE(loop->frames_until([&] { return pane->state().loaded; }));
   }
   void start() {
     loop.reset();
@@ -48,12 +43,9 @@ class UpdatesView : public ::testing::Test {
                                              .with_operation_status(harness.status_cell()));
     loop = std::make_unique<PaneInALoop>(*pane, 1280, 800);
   }
-  // Frames until the operation handed over under `key` ends (at most 10 s).
+  // Frames until the operation handed over under `key` ends.
   void frame_while_running(const std::string& key) {
-    for (int i = 0; i < 1000 && harness.status().is_running(key); ++i) {
-      std::this_thread::sleep_for(std::chrono::milliseconds(10));
-      loop->frame();
-    }
+    EXPECT_TRUE(loop->frames_until([&] { return !harness.status().is_running(key); }));
   }
   std::vector<std::string> texts() { return texts_of(*pane); }
 
