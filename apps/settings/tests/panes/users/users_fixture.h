@@ -4,12 +4,10 @@
 #include <algorithm>
 #include <array>
 #include <atomic>
-#include <chrono>
 #include <filesystem>
 #include <map>
 #include <mutex>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -111,13 +109,9 @@ class UsersPaneTest : public ::testing::Test {
     return *pane_;
   }
 
-  // Passes until no change runs (at most 10 s).
+  // Passes until no change runs.
   void settle() {
-    for (int i = 0; i < 1000; ++i) {
-      panes::testing::PaneHarness::pass(*pane_);
-      if (pane_->loaded() && !pane_->busy()) break;
-      std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
+    panes::testing::PaneHarness::passes_until(*pane_, [&] { return pane_->loaded() && !pane_->busy(); });
     ASSERT_FALSE(pane_->busy());
     panes::testing::PaneHarness::pass(*pane_);
   }

@@ -1,8 +1,6 @@
 // The Users page follows the account service while it stays open, and claims no automatic-login
 // state the service has not given.
-#include <chrono>
 #include <functional>
-#include <thread>
 
 #include <gtest/gtest.h>
 
@@ -12,7 +10,6 @@
 namespace settings::panes::users::testing {
 namespace {
 
-using namespace std::chrono_literals;
 using Op = actions::UserOperation;
 
 constexpr const char* kAccounts = "org.freedesktop.Accounts";
@@ -30,15 +27,9 @@ class UsersFollowTheService : public UsersPaneTest {
         UsersPane(std::move(watched)).with_pane_operation(harness_.operation_cell()).with_operation_status(harness_.status_cell()));
     settle();
   }
-  // Passes, a few milliseconds apart, until `done` holds; at most two seconds.
-  bool within_two_seconds(const std::function<bool()>& done) {
-    const auto until = std::chrono::steady_clock::now() + 2s;
-    while (std::chrono::steady_clock::now() < until) {
-      panes::testing::PaneHarness::pass(*pane_);
-      if (done()) return true;
-      std::this_thread::sleep_for(5ms);
-    }
-    return false;
+  // Passes, a few milliseconds apart, with no input, until `done` holds.
+  bool passes_until(const std::function<bool()>& done) {
+    return panes::testing::PaneHarness::passes_until(*pane_, done);
   }
 };
 
@@ -48,10 +39,10 @@ TEST_F(UsersFollowTheService, TheServiceComingAndGoingIsSeenWithoutInput) {
   ASSERT_TRUE(pane_->account_service().missing());
 
   ORVO_STAND_IN_MOCK(bus, kAccounts, "-s", kAccounts, "/org/freedesktop/Accounts", kAccounts);
-  EXPECT_TRUE(within_two_seconds([&] { return !pane_->account_service().missing(); }));
+  EXPECT_TRUE(passes_until([&] { return !pane_->account_service().missing(); }));
 
   bus.stop_mock(kAccounts);
-  EXPECT_TRUE(within_two_seconds([&] { return pane_->account_service().missing(); }));
+  EXPECT_TRUE(passes_until([&] { return pane_->account_service().missing(); }));
   EXPECT_EQ(pane_->account_service().sentence(), kCaption);
   // No reading of the lists is left running when the test ends.
   settle();
