@@ -1,13 +1,11 @@
 // The application started offscreen with a stand-in `pkexec` first on PATH, driven from outside
 // through the developer tool: a Continuity switch and a relay service switch are saved on this
 // device and handed to the home-peer control program as a compact policy document.
-#include <chrono>
 #include <csignal>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -16,6 +14,7 @@
 #include "../../door/offscreen_app.h"
 #include "device_mesh/mesh_env.h"
 #include "harness/stub_programs.h"
+#include "orvo_testing/wait.h"
 
 namespace settings::panes::device_mesh {
 namespace {
@@ -43,12 +42,13 @@ TEST(DeviceMeshEndToEnd, SwitchesFromOutsideAreSavedAndAppliedThroughTheControlP
                              (dir / "calls").string() + "')\n" + "/bin/cat > '" + (dir / "stdin.").string() + "'$n\n");
   ASSERT_TRUE(app.start()) << app.process().err();
 
+  // The calls once `count` have come and the last one's standard input is whole: the call line is
+  // written before standard input is read.
   const auto wait_for_calls = [&](std::size_t count) {
-    for (int i = 0; i < 300 && lines_of(dir / "calls").size() < count; ++i) {
-      std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
-    // The call line is written before standard input is read; give the copy a moment to finish.
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    EXPECT_TRUE(orvo_testing::wait_until([&] {
+      return lines_of(dir / "calls").size() >= count &&
+             nlohmann::json::accept(read_file(dir / ("stdin." + std::to_string(count))));
+    }));
     return lines_of(dir / "calls");
   };
   const auto policy_of_call = [&](std::size_t n) {

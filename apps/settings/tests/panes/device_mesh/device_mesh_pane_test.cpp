@@ -1,10 +1,10 @@
 #include <chrono>
-#include <thread>
 
 #include <gtest/gtest.h>
 
 #include "device_mesh/mesh_pane_fixture.h"
 #include "lib/settings_document.h"
+#include "orvo_testing/wait.h"
 #include "panes/device_mesh/device_mesh_pane.h"
 
 namespace settings::panes::device_mesh {
@@ -259,21 +259,23 @@ TEST(DeviceMeshPane, AFailedApplyIsShownAndDropsThePendingReapply) {
   }
 }
 
+// The apply takes half a minute; the pane dropped while it runs returns without waiting for it (the
+// bound leaves a loaded machine room to end the command).
 TEST(DeviceMeshPane, DroppingThePaneWhileTheApplyRunsReturnsAtOnce) {
   MeshPaneFixture fixture;
-  fixture.answer_pkexec(0, "", "5");
+  fixture.answer_pkexec(0, "", "30");
   std::chrono::steady_clock::duration took{};
   {
     auto pane = fixture.attached_pane();
     fixture.hand_over(SetService{"compute", true});
     PaneHarness::pass(pane);
     ASSERT_TRUE(pane.policy_running());
-    std::this_thread::sleep_for(50ms);
+    ASSERT_TRUE(orvo_testing::wait_until([&] { return !fixture.pkexec_calls().empty(); })) << "the apply never ran";
     const auto start = std::chrono::steady_clock::now();
     { DeviceMeshPane dropped = std::move(pane); }
     took = std::chrono::steady_clock::now() - start;
   }
-  EXPECT_LT(took, 200ms);
+  EXPECT_LT(took, 5s);
 }
 
 TEST(DeviceMeshPane, RefreshMarksAChangedSyncStatusOrProvenanceFileAndNothingElse) {

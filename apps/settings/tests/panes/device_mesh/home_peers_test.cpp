@@ -1,5 +1,6 @@
 #include <sys/stat.h>
 
+#include <fstream>
 #include <memory>
 
 #include <gtest/gtest.h>
@@ -223,7 +224,10 @@ TEST_F(HomePeersTest, ARenameSendsTheTrimmedNameAndAnInvalidOneNothing) {
 }
 
 TEST_F(HomePeersTest, ACommandPressedDuringACheckWaitsForItAndGoesBeforeTheNextCheck) {
-  admin_answers("case \"$1\" in home-peer-status) /bin/sleep 0.5 ;; esac\nprintf '{}'");
+  // The check runs until the test lets it end.
+  const auto release = fixture.home().root() / "release-check";
+  admin_answers("case \"$1\" in home-peer-status) while [ ! -e '" + release.string() +
+                "' ]; do /bin/sleep 0.01; done ;; esac\nprintf '{}'");
   auto mesh = pane();
   clock->advance(2s);
   PaneHarness::pass(mesh);
@@ -244,6 +248,7 @@ TEST_F(HomePeersTest, ACommandPressedDuringACheckWaitsForItAndGoesBeforeTheNextC
   EXPECT_FALSE(mesh.removal_pending("p2"));
 
   // The pass that ends the check starts the removal.
+  std::ofstream(release).flush();
   PeersFixture::pass_until(mesh, [&] { return mesh.admin_command_peer() != std::optional<std::string>("p1"); });
   EXPECT_EQ(mesh.admin_command_peer(), std::optional<std::string>("p2"));
   EXPECT_EQ(status_of(mesh, "p2"), "Connecting…");

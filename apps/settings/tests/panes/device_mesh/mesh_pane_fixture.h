@@ -2,11 +2,9 @@
 // The Devices & Sync pane in a temporary home: the root's cells, the identity root under the home,
 // and a stand-in `pkexec` (the only program on PATH) that records its arguments and standard input
 // and answers with a chosen exit status, standard error and delay.
-#include <chrono>
 #include <fstream>
 #include <sstream>
 #include <string>
-#include <thread>
 
 #include <gtest/gtest.h>
 
@@ -80,12 +78,9 @@ class MeshPaneFixture {
 
   // Passes until the policy apply (and any reapply) has ended.
   static void settle(DeviceMeshPane& pane) {
-    for (int i = 0; i < 500; ++i) {
-      panes::testing::PaneHarness::pass(pane);
-      if (!pane.policy_running()) return;
-      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    if (!panes::testing::PaneHarness::passes_until(pane, [&] { return !pane.policy_running(); })) {
+      ADD_FAILURE() << "the policy apply did not end";
     }
-    ADD_FAILURE() << "the policy apply did not end";
   }
 
   std::string policy(std::string_view role, std::string_view ids, std::string_view replication, bool inbound) const {

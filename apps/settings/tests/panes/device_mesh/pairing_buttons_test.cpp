@@ -1,9 +1,8 @@
 // "Add device" and "Pair home server" on the page, clicked or pressed with Space: each starts its
 // discovery, or says beside itself why it cannot, and the reason is in the log.
 #include <algorithm>
-#include <chrono>
+#include <fstream>
 #include <string>
-#include <thread>
 
 #include <gtest/gtest.h>
 
@@ -35,17 +34,15 @@ orvo_ui::Widget* enclosing_card(orvo_ui::Widget& root, const orvo_ui::Widget* wi
   return dynamic_cast<orvo_ui::Card*>(&root) && subtree_holds(root, widget) ? &root : nullptr;
 }
 
-// The texts of the card of the button `id`, after frames until `sentence` shows there (at most 5 s).
+// The texts of the card of the button `id`, after frames until `sentence` shows there.
 std::vector<std::string> card_texts_once_shown(panes::testing::PaneInALoop& ui, DeviceMeshPane& pane,
                                                std::string_view id, std::string_view sentence) {
   std::vector<std::string> texts;
-  for (int i = 0; i < 500; ++i) {
-    ui.frame();
+  ui.frames_until([&] {
     orvo_ui::Widget* button = find_widget(pane, id);
     if (orvo_ui::Widget* card = button ? enclosing_card(pane, button) : nullptr) texts = panes::testing::texts_of(*card);
-    if (std::find(texts.begin(), texts.end(), sentence) != texts.end()) break;
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  }
+    return std::find(texts.begin(), texts.end(), sentence) != texts.end();
+  });
   return texts;
 }
 
@@ -76,12 +73,15 @@ TEST(PairingButtons, AnswerBesideThemselvesWhenClickedOrPressedWithSpace) {
     EXPECT_NE(std::find(texts.begin(), texts.end(), missing), texts.end()) << ::testing::PrintToString(texts);
     EXPECT_EQ(log.count("platform failure"), 1u);
 
-    // Installed, it searches: Space on the focused button starts the discovery, and its end shows
-    // where the first sentence was.
-    fixture.program(kEnrollProgram, "/bin/sleep 2\nprintf 'no device answered' >&2\nexit 3\n");
+    // Installed, it searches (until the test lets it end): Space on the focused button starts the
+    // discovery, and its end shows where the first sentence was.
+    const auto release = fixture.home().root() / "release-discovery";
+    fixture.program(kEnrollProgram, "while [ ! -e '" + release.string() +
+                                        "' ]; do /bin/sleep 0.01; done\nprintf 'no device answered' >&2\nexit 3\n");
     ui.press(orvo_ui::NamedKey::Space);
     texts = card_texts_once_shown(ui, pane, b.id, b.searching);
     EXPECT_NE(std::find(texts.begin(), texts.end(), b.searching), texts.end()) << ::testing::PrintToString(texts);
+    std::ofstream(release).flush();
     const std::string ended = "Device was not paired: no device answered. Choose the pairing action to retry.";
     texts = card_texts_once_shown(ui, pane, b.id, ended);
     EXPECT_NE(std::find(texts.begin(), texts.end(), ended), texts.end()) << ::testing::PrintToString(texts);

@@ -3,11 +3,9 @@
 // under the test root, a paired home peers file, and a user identity with its device fleet.
 #include <sys/stat.h>
 
-#include <chrono>
 #include <fstream>
 #include <string>
 #include <string_view>
-#include <thread>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -124,15 +122,10 @@ class PeersFixture : public MeshPaneFixture {
                                     orvo_doc::ScalarValue::str(std::move(text))));
   }
 
-  // Passes until `done` holds (every 10 ms, for at most 10 s).
+  // Passes until `done` holds.
   template <class Done>
   static void pass_until(DeviceMeshPane& pane, Done done) {
-    for (int i = 0; i < 1000; ++i) {
-      panes::testing::PaneHarness::pass(pane);
-      if (done()) return;
-      std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-    ADD_FAILURE() << "the pane did not get there in time";
+    if (!panes::testing::PaneHarness::passes_until(pane, done)) ADD_FAILURE() << "the pane did not get there in time";
   }
 
   static mode_t mode_of(const std::filesystem::path& path) {
