@@ -1,15 +1,14 @@
 #pragma once
 // A root with its own accounts root and configuration directory, and short ways to hand it
 // operations as the toolkit does.
-#include <chrono>
 #include <optional>
 #include <string>
-#include <thread>
 
 #include <gtest/gtest.h>
 
 #include "accounts_fixture.h"
 #include "orvo_runtime/system_paths.h"
+#include "orvo_testing/wait.h"
 #include "settings_app/settings_app.h"
 
 namespace settings::settings_app::testing {
@@ -50,13 +49,11 @@ class RootIntake : public accounts_test::AccountsRoot {
     return start(cls, "settings.account-operation", payload, id);
   }
 
-  // Polls until the operation completes (or gives up after a few seconds).
+  // Polls until the operation completes; none when it never does.
   std::optional<orvo_ui::OperationCompletion> wait_for(std::uint8_t id) {
-    for (int i = 0; i < 1000; ++i) {
-      if (auto done = app().poll_operation_results(request(id), false)) return done;
-      std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
-    return std::nullopt;
+    std::optional<orvo_ui::OperationCompletion> done;
+    orvo_testing::wait_until([&] { return (done = app().poll_operation_results(request(id), false)).has_value(); });
+    return done;
   }
 
   std::filesystem::path config_dir() const { return root_ / "config"; }

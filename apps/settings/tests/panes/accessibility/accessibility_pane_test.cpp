@@ -3,10 +3,8 @@
 #include <stdlib.h>
 
 #include <algorithm>
-#include <chrono>
 #include <optional>
 #include <string>
-#include <thread>
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
@@ -31,12 +29,7 @@ constexpr std::string_view kFile = "config/orvo/settings.json";
 // The texts once the look for the assistive programs that the layout started has answered.
 std::vector<std::string> texts(AccessibilityPane& pane) {
   testing::PaneInALoop ui(pane, 1280, 800);
-  const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-  while (pane.looking() && std::chrono::steady_clock::now() < limit) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(2));
-    ui.frame();
-  }
-  EXPECT_FALSE(pane.looking());
+  EXPECT_TRUE(ui.frames_until([&] { return !pane.looking(); }));
   return testing::texts_of(pane);
 }
 

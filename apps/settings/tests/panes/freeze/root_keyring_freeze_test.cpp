@@ -1,8 +1,8 @@
 // The root's account check while the desktop keyring holds its answer: the check is started at once
 // and reads the saved password on its worker, so the interface thread never waits for the vault.
 #include <chrono>
+#include <optional>
 #include <string>
-#include <thread>
 
 #include <gtest/gtest.h>
 
@@ -10,6 +10,7 @@
 #include "harness/freeze_watch.h"
 #include "harness/pane_harness.h"
 #include "orvo_dbus_testing/stand_in_bus.h"
+#include "orvo_testing/wait.h"
 
 namespace settings::panes::testing {
 namespace {
@@ -22,12 +23,9 @@ const std::string kSecretService =
 orvo_ui::RequestId request(std::uint8_t n) { return orvo_ui::RequestId{n}; }
 
 std::optional<orvo_ui::OperationCompletion> wait_for(settings_app::SettingsApp& app, std::uint8_t id) {
-  const auto end = Clock::now() + std::chrono::seconds(10);
-  while (Clock::now() < end) {
-    if (auto done = app.poll_operation_results(request(id), false)) return done;
-    std::this_thread::sleep_for(std::chrono::milliseconds(5));
-  }
-  return std::nullopt;
+  std::optional<orvo_ui::OperationCompletion> done;
+  orvo_testing::wait_until([&] { return (done = app.poll_operation_results(request(id), false)).has_value(); });
+  return done;
 }
 
 TEST(KeyringFreeze, TheRootStartsAnAccountCheckWithoutWaitingForTheKeyring) {

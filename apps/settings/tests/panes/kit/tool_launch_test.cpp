@@ -1,10 +1,8 @@
 // Buttons that open a desktop tool: each page's button starts the tool's program off the interface
 // thread and says under the button, in its card, that the tool opened or why it did not.
 #include <algorithm>
-#include <chrono>
 #include <functional>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -12,6 +10,7 @@
 #include "harness/pane_harness.h"
 #include "harness/stub_programs.h"
 #include "orvo_testing/scoped_env.h"
+#include "orvo_testing/wait.h"
 #include "orvo_ui/widgets/card.h"
 #include "orvo_ui/widgets/text.h"
 #include "panes/about/about_pane.h"
@@ -23,7 +22,6 @@
 namespace settings::panes {
 namespace {
 
-using namespace std::chrono_literals;
 using testing::PaneHarness;
 using testing::StubPrograms;
 
@@ -74,16 +72,13 @@ std::vector<Page> pages() {
   };
 }
 
-// Frames until the page shows `text`, for a few seconds at most; the page's texts then.
-std::vector<std::string> frames_until_shown(testing::PaneInALoop& ui, orvo_ui::Widget& page, const std::string& text) {
-  std::vector<std::string> texts;
-  for (int i = 0; i < 500; ++i) {
-    ui.frame();
-    texts = testing::texts_of(page);
-    if (std::find(texts.begin(), texts.end(), text) != texts.end()) break;
-    std::this_thread::sleep_for(10ms);
+// Frames until the page shows `text`.
+::testing::AssertionResult frames_until_shown(testing::PaneInALoop& ui, orvo_ui::Widget& page,
+                                              const std::string& text) {
+  if (ui.frames_until([&] { return std::ranges::count(testing::texts_of(page), text) > 0; })) {
+    return ::testing::AssertionSuccess();
   }
-  return texts;
+  return ::testing::AssertionFailure() << "the page never showed \"" << text << "\"";
 }
 
 // Whether `widget` lies in the subtree of `root`.
@@ -157,10 +152,10 @@ TEST(ToolLaunchButtons, SayThatTheToolOpenedOrWhyItDidNot) {
       EXPECT_EQ(std::count(before.begin(), before.end(), outcome.sentence), 0);
 
       ui.click(*button);
-      frames_until_shown(ui, *widget, outcome.sentence);
+      EXPECT_TRUE(frames_until_shown(ui, *widget, outcome.sentence));
       expect_under_button(*widget, page.button_id, outcome.sentence);
       if (outcome.program) {
-        for (int i = 0; i < 500 && stubs.log().empty(); ++i) std::this_thread::sleep_for(10ms);
+        EXPECT_TRUE(orvo_testing::wait_until([&] { return !stubs.log().empty(); }));
         EXPECT_EQ(stubs.log(), std::vector<std::string>{page.command_line});
       }
     }

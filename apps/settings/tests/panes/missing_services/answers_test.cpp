@@ -2,13 +2,11 @@
 // happened (or why nothing could), in its own card under its row, and a control that nothing on
 // the machine can carry out rests with the reason under it, the same reason a request from outside
 // gets.
-#include <chrono>
 #include <functional>
 #include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
-#include <thread>
 #include <tuple>
 #include <vector>
 
@@ -20,6 +18,7 @@
 #include "harness/pane_harness.h"
 #include "harness/stub_programs.h"
 #include "network/fake_network.h"
+#include "orvo_testing/wait.h"
 #include "os_actions/tool_intent.h"
 #include "panes/bluetooth/bluetooth_pane.h"
 #include "panes/network/network_keys.h"
@@ -58,15 +57,6 @@ struct AnswerCase {
   std::optional<PaneOperation> pressed_as = std::nullopt;
 };
 
-// Passes over the pane until `done` holds, a few milliseconds apart; at most about five seconds.
-void settle_until(orvo_ui::Widget& pane, const std::function<bool()>& done) {
-  PaneHarness::pass(pane);
-  for (int i = 0; i < 2500 && !done(); ++i) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(2));
-    PaneHarness::pass(pane);
-  }
-}
-
 // A pane the page builds itself, mounted as the shell mounts it, with what it stands on.
 template <typename Pane>
 struct Mount {
@@ -78,7 +68,9 @@ struct Mount {
 template <typename Pane>
 ShownPage shown(std::shared_ptr<Mount<Pane>> mount, std::function<bool(Pane&)> settled) {
   return {[mount]() -> orvo_ui::Widget& { return *mount->pane; },
-          [mount, settled] { settle_until(*mount->pane, [mount, settled] { return settled(*mount->pane); }); },
+          [mount, settled] {
+            EXPECT_TRUE(PaneHarness::passes_until(*mount->pane, [mount, settled] { return settled(*mount->pane); }));
+          },
           [mount]() -> PaneHarness& { return mount->harness; }, mount};
 }
 
@@ -222,7 +214,10 @@ TEST(ControlAnswers, EachControlSaysWhatHappenedNextToItself) {
     if (!c.from_outside) continue;
     PaneHarness& harness = shown.harness();
     const std::string key = harness.hand_over(*c.from_outside);
-    for (int i = 0; i < 50 && harness.status().is_running(key); ++i) shown.settle();
+    EXPECT_TRUE(orvo_testing::wait_until([&] {
+      shown.settle();
+      return !harness.status().is_running(key);
+    }));
     EXPECT_EQ(harness.status(), OperationStatus(OperationStatus::Failed{key, std::string(c.sentence)}));
   }
 }

@@ -7,7 +7,6 @@
 #include <functional>
 #include <memory>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -18,6 +17,7 @@
 #include "harness/stub_programs.h"
 #include "network/fake_network.h"
 #include "orvo_testing/scoped_env.h"
+#include "orvo_testing/wait.h"
 #include "orvo_ui/widgets/text.h"
 #include "orvo_ui/widgets/toggle.h"
 #include "panes/bluetooth/bluetooth_pane.h"
@@ -64,13 +64,9 @@ struct PageCase {
   PaneOperation from_outside;
 };
 
-// Passes until `done` holds, a few milliseconds apart; at most about five seconds.
+// Passes until `done` holds.
 void pass_until(orvo_ui::Widget& pane, const std::function<bool()>& done) {
-  PaneHarness::pass(pane);
-  for (int i = 0; i < 2500 && !done(); ++i) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(2));
-    PaneHarness::pass(pane);
-  }
+  EXPECT_TRUE(PaneHarness::passes_until(pane, done)) << "the page never settled";
 }
 
 Opened network_without_service(const PaneHarness& harness) {
@@ -323,7 +319,10 @@ TEST(MissingService, EachPageSaysSoFirstAndDisablesWhatNeedsIt) {
 
     // A request from outside ends with the caption's sentence, and the page still holds no raw text.
     const std::string key = harness.hand_over(page.from_outside);
-    for (int i = 0; i < 50 && harness.status().is_running(key); ++i) opened.settle();
+    EXPECT_TRUE(orvo_testing::wait_until([&] {
+      opened.settle();
+      return !harness.status().is_running(key);
+    }));
     EXPECT_EQ(harness.status(), OperationStatus(OperationStatus::Failed{key, std::string(page.caption)}));
     window.frame();
     for (const std::string& text : texts_of(pane)) EXPECT_FALSE(holds_raw_platform_text(text)) << text;
