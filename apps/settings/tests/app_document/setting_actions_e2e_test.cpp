@@ -189,8 +189,8 @@ TEST_F(OffscreenSettings, APageOpenedFromOutsideIsDrawnWithoutInput) {
   start("bluetooth");
   Tool open = tool({"invoke", "settings.section:bluetooth", "open"});
   ASSERT_EQ(open.status, 0) << open.err;
-  // The extra frame runs at once; give it the moment it needs before the signal.
-  std::this_thread::sleep_for(200ms);
+  // The loop runs the frame after a request before it sleeps again, and only its sleep hears the
+  // signal: the page is drawn before the run ends, however soon the signal comes.
   const Json state = stop();
   EXPECT_EQ(state["selected_category"], "bluetooth");
   ASSERT_FALSE(picture("network").empty());
