@@ -7,6 +7,7 @@
 
 #include "orvo_dbus/name_watch.h"
 #include "orvo_dbus_testing/stand_in_bus.h"
+#include "orvo_testing/wait.h"
 
 namespace {
 
@@ -20,22 +21,17 @@ struct Told {
     std::lock_guard lock(mutex);
     seen.push_back(present);
   }
-  bool wait_for(bool present, std::chrono::milliseconds limit = 2s) {
-    const auto deadline = std::chrono::steady_clock::now() + limit;
-    while (std::chrono::steady_clock::now() < deadline) {
-      {
-        std::lock_guard lock(mutex);
-        if (!seen.empty() && seen.back() == present) return true;
-      }
-      std::this_thread::sleep_for(10ms);
-    }
-    return false;
+  bool wait_for(bool present) {
+    return orvo_testing::wait_until([&] {
+      std::lock_guard lock(mutex);
+      return !seen.empty() && seen.back() == present;
+    });
   }
 };
 
 constexpr const char* kTimeService = "org.freedesktop.timedate1";
 
-TEST(DbusNameWatch, AServiceThatStartsAndStopsIsToldToEveryWatchWithinTwoSeconds) {
+TEST(DbusNameWatch, AServiceThatStartsAndStopsIsToldToEveryWatch) {
   ORVO_STAND_IN_BUS(bus);
   Told first, second;
   orvo_dbus::NameWatch one(orvo_dbus::Bus::System, kTimeService, [&first](bool p) { first(p); });

@@ -13,6 +13,7 @@
 #include <thread>
 
 #include "orvo_dbus/connection.h"
+#include "orvo_testing/wait.h"
 
 extern char** environ;
 
@@ -66,7 +67,7 @@ std::expected<std::unique_ptr<StandInBus>, std::string> StandInBus::start() {
   bus->daemon_ = *pid;
 
   std::string address;
-  const auto deadline = std::chrono::steady_clock::now() + 10s;
+  const auto deadline = std::chrono::steady_clock::now() + orvo_testing::kPatience;
   while (address.find('\n') == std::string::npos && std::chrono::steady_clock::now() < deadline) {
     pollfd fd{pipe_fds[0], POLLIN, 0};
     if (::poll(&fd, 1, 100) <= 0) continue;
@@ -115,18 +116,20 @@ std::expected<void, std::string> StandInBus::start_mock(const std::vector<std::s
   auto connection = orvo_dbus::Connection::open(orvo_dbus::Bus::System);
   if (!connection) return std::unexpected(connection.error().text());
   const orvo_dbus::Target bus_daemon{"org.freedesktop.DBus", "/org/freedesktop/DBus"};
-  const auto deadline = std::chrono::steady_clock::now() + 15s;
-  while (std::chrono::steady_clock::now() < deadline) {
+  bool exited = false;
+  const bool appeared = orvo_testing::wait_until([&] {
     auto owned = connection->call<bool>(bus_daemon, "org.freedesktop.DBus", "NameHasOwner", 1s, service);
-    if (owned && std::get<0>(*owned)) return {};
+    if (owned && std::get<0>(*owned)) return true;
     int status = 0;
-    if (::waitpid(*pid, &status, WNOHANG) == *pid) {
-      mocks_.pop_back();
-      return std::unexpected("python3 -m dbusmock exited (is python3-dbusmock installed?)");
-    }
-    std::this_thread::sleep_for(20ms);
+    exited = ::waitpid(*pid, &status, WNOHANG) == *pid;
+    return exited;
+  });
+  if (exited) {
+    mocks_.pop_back();
+    return std::unexpected("python3 -m dbusmock exited (is python3-dbusmock installed?)");
   }
-  return std::unexpected("the mock did not appear on the bus");
+  if (!appeared) return std::unexpected("the mock did not appear on the bus");
+  return {};
 }
 
 }  // namespace orvo_dbus_testing
