@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include "media/audio_runtime.h"
+#include "orvo_testing/wait.h"
 #include "temp_tree.h"
 
 namespace {
@@ -19,6 +20,7 @@ using media::audio_runtime::RealAudioRuntime;
 using os_actions_testing::PathPrefix;
 using os_actions_testing::TempTree;
 using orvo_testing::read_file;
+using orvo_testing::wait_until;
 
 std::vector<std::int16_t> samples_of(const std::string& pcm) {
   std::vector<std::int16_t> samples;
@@ -38,15 +40,6 @@ std::string square_wave(std::size_t samples, std::int16_t height) {
     pcm.push_back(static_cast<char>(bits >> 8));
   }
   return pcm;
-}
-
-bool wait_until(const std::function<bool()>& done, std::chrono::milliseconds limit = 5s) {
-  const auto deadline = Clock::now() + limit;
-  while (Clock::now() < deadline) {
-    if (done()) return true;
-    std::this_thread::sleep_for(10ms);
-  }
-  return false;
 }
 
 // Whether the stub whose pid it recorded is still alive or unreaped. The stubs end in `exec`, so

@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include "orvo_testing/scoped_env.h"
+#include "orvo_testing/wait.h"
 #include "os_actions/tool_intent.h"
 #include "temp_tree.h"
 
@@ -20,8 +21,7 @@ using namespace os_actions::tool_intent;
 using orvo_testing::ScopedEnv;
 
 bool appears(const std::filesystem::path& path) {
-  for (int i = 0; i < 500 && !std::filesystem::exists(path); ++i) std::this_thread::sleep_for(10ms);
-  return std::filesystem::exists(path);
+  return orvo_testing::wait_until([&] { return std::filesystem::exists(path); });
 }
 
 TEST(StorageTools, EachToolOpensTheFirstInstalledEntryOfItsList) {

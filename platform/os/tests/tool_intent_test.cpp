@@ -10,6 +10,7 @@
 
 #include "desktop_entry/desktop_entry.h"
 #include "orvo_testing/scoped_env.h"
+#include "orvo_testing/wait.h"
 #include "os_actions/tool_intent.h"
 #include "os_actions/wifi_continuity.h"
 #include "temp_tree.h"
@@ -21,14 +22,15 @@ using namespace os_actions::tool_intent;
 using orvo_testing::ScopedEnv;
 
 std::string read_when_written(const std::filesystem::path& path) {
-  for (int i = 0; i < 500; ++i) {
+  std::string text;
+  const bool whole = orvo_testing::wait_until([&] {
     std::ifstream in(path);
-    std::stringstream text;
-    text << in.rdbuf();
-    if (text.str().ends_with("<end>\n")) return text.str();
-    std::this_thread::sleep_for(10ms);
-  }
-  return {};
+    std::stringstream read;
+    read << in.rdbuf();
+    text = read.str();
+    return text.ends_with("<end>\n");
+  });
+  return whole ? text : std::string();
 }
 
 TEST(ExecArguments, SplitAsTheDesktopEntryRulesSay) {
