@@ -12,12 +12,14 @@
 
 #include "orvo_runtime/bounded_command.h"
 #include "orvo_testing/temp_dir.h"
+#include "orvo_testing/wait.h"
 
 namespace {
 
 using namespace std::chrono_literals;
 using bounded_command::ErrorKind;
 using orvo_testing::TempDir;
+using orvo_testing::wait_until;
 
 std::vector<std::string> sh(std::string script) { return {"-c", std::move(script)}; }
 
@@ -36,6 +38,18 @@ std::vector<pid_t> read_pids(const std::filesystem::path& file) {
   std::vector<pid_t> pids;
   for (pid_t pid; in >> pid;) pids.push_back(pid);
   return pids;
+}
+
+// Polls a command until it has ended: its output, or the error it ended with (still Running when
+// it never ends).
+template <class Command>
+auto until_ended(Command& command) {
+  decltype(command.try_wait()) poll;
+  wait_until([&] {
+    poll = command.try_wait();
+    return !poll.has_value() || !std::holds_alternative<bounded_command::AsyncCommand::Running>(*poll);
+  });
+  return poll;
 }
 
 TEST(BoundedCommand, ReturnsBothStreamsAndExitStatusWithLcAllC) {
@@ -102,8 +116,7 @@ TEST(BoundedCommand, TimeLimitKillsTheWholeProcessGroupAndReapsTheChild) {
   // The shell was our child: reaped, so not even a zombie remains.
   EXPECT_FALSE(std::filesystem::exists("/proc/" + std::to_string(pids[0])));
   // Its own child was killed with the group.
-  for (int i = 0; i < 100 && !process_ended(pids[1]); ++i) std::this_thread::sleep_for(10ms);
-  EXPECT_TRUE(process_ended(pids[1]));
+  EXPECT_TRUE(wait_until([&] { return process_ended(pids[1]); }));
 }
 
 TEST(BoundedCommand, ChildThatLeavesABackgroundProcessHoldingItsPipesStillFinishes) {
@@ -135,23 +148,23 @@ TEST(BoundedCommand, ProgramIsFoundOnTheCallersPath) {
 }
 
 TEST(BoundedCommandAsync, RunsInTheBackgroundAndReportsItsOutput) {
-  auto command = bounded_command::spawn_prepared({"sh", sh("read line; sleep 0.2; echo \"got $line\"")},
-                                                 std::string("policy\n"), 1024, 5s);
+  TempDir dir;
+  const auto go = dir.root() / "go";
+  // It answers once the test lets it.
+  auto command = bounded_command::spawn_prepared(
+      {"sh", sh("read line; while [ ! -e '" + go.string() + "' ]; do sleep 0.01; done; echo \"got $line\"")},
+      std::string("policy\n"), 1024, 60s);
   ASSERT_TRUE(command.has_value()) << command.error().display();
   auto first = command->try_wait();
   ASSERT_TRUE(first.has_value());
   EXPECT_TRUE(std::holds_alternative<bounded_command::AsyncCommand::Running>(*first));
-  for (int i = 0; i < 500; ++i) {
-    auto poll = command->try_wait();
-    ASSERT_TRUE(poll.has_value());
-    if (auto* output = std::get_if<bounded_command::Output>(&*poll)) {
-      EXPECT_EQ(output->standard_output, "got policy\n");
-      EXPECT_TRUE(output->status.success());
-      return;
-    }
-    std::this_thread::sleep_for(10ms);
-  }
-  FAIL() << "the command never finished";
+  std::ofstream(go).flush();
+  const auto ended = until_ended(*command);
+  ASSERT_TRUE(ended.has_value()) << ended.error().display();
+  const auto* output = std::get_if<bounded_command::Output>(&*ended);
+  ASSERT_NE(output, nullptr) << "the command never finished";
+  EXPECT_EQ(output->standard_output, "got policy\n");
+  EXPECT_TRUE(output->status.success());
 }
 
 TEST(BoundedCommandAsync, TimeLimitAndMissingProgramAreErrors) {
@@ -161,15 +174,9 @@ TEST(BoundedCommandAsync, TimeLimitAndMissingProgramAreErrors) {
 
   auto slow = bounded_command::spawn_prepared({"sleep", {"30"}}, std::nullopt, 1024, 100ms);
   ASSERT_TRUE(slow.has_value());
-  for (int i = 0; i < 300; ++i) {
-    auto poll = slow->try_wait();
-    if (!poll.has_value()) {
-      EXPECT_EQ(poll.error().kind, ErrorKind::TimedOut);
-      return;
-    }
-    std::this_thread::sleep_for(10ms);
-  }
-  FAIL() << "the time limit was not enforced";
+  const auto ended = until_ended(*slow);
+  ASSERT_FALSE(ended.has_value()) << "the time limit was not enforced";
+  EXPECT_EQ(ended.error().kind, ErrorKind::TimedOut);
 }
 
 TEST(BoundedCommandAsync, DroppingARunningCommandKillsIt) {
@@ -179,15 +186,14 @@ TEST(BoundedCommandAsync, DroppingARunningCommandKillsIt) {
     auto command = bounded_command::spawn_prepared({"sh", sh("echo $$ > " + pid_file.string() + "; exec sleep 30")},
                                                    std::nullopt, 1024, 60s);
     ASSERT_TRUE(command.has_value());
-    for (int i = 0; i < 200 && read_pids(pid_file).empty(); ++i) std::this_thread::sleep_for(10ms);
+    ASSERT_TRUE(wait_until([&] { return !read_pids(pid_file).empty(); }));
   }
   const auto pids = read_pids(pid_file);
   ASSERT_EQ(pids.size(), 1u);
   // Killed at once; on a busy machine the reaper may take a moment longer than the drop's grace to
   // collect it. Its 30 s sleep is far off.
   const auto proc = "/proc/" + std::to_string(pids[0]);
-  for (int i = 0; i < 500 && std::filesystem::exists(proc); ++i) std::this_thread::sleep_for(10ms);
-  EXPECT_FALSE(std::filesystem::exists(proc));
+  EXPECT_TRUE(wait_until([&] { return !std::filesystem::exists(proc); }));
 }
 
 TEST(BoundedCommandAsync, DroppingAChildThatOutlivesItsSignalReturnsAtOnceAndLeavesNoZombie) {
@@ -199,7 +205,7 @@ TEST(BoundedCommandAsync, DroppingAChildThatOutlivesItsSignalReturnsAtOnceAndLea
     auto command = bounded_command::spawn_prepared({"sh", sh("echo $$ > " + pid_file.string() + "; exec sleep 1")},
                                                    std::nullopt, 1024, 60s);
     ASSERT_TRUE(command.has_value());
-    for (int i = 0; i < 200 && read_pids(pid_file).empty(); ++i) std::this_thread::sleep_for(10ms);
+    ASSERT_TRUE(wait_until([&] { return !read_pids(pid_file).empty(); }));
     const auto start = std::chrono::steady_clock::now();
     { auto dropped = std::move(*command); }
     drop_took = std::chrono::steady_clock::now() - start;
@@ -210,41 +216,39 @@ TEST(BoundedCommandAsync, DroppingAChildThatOutlivesItsSignalReturnsAtOnceAndLea
   ASSERT_EQ(pids.size(), 1u);
   EXPECT_TRUE(std::filesystem::exists("/proc/" + std::to_string(pids[0]))) << "the child was not signalled";
   // It ends by itself within its second and the background reaper leaves nothing behind.
-  for (int i = 0; i < 300 && std::filesystem::exists("/proc/" + std::to_string(pids[0])); ++i)
-    std::this_thread::sleep_for(10ms);
-  EXPECT_FALSE(std::filesystem::exists("/proc/" + std::to_string(pids[0])));
+  EXPECT_TRUE(wait_until([&] { return !std::filesystem::exists("/proc/" + std::to_string(pids[0])); }));
 }
 
 TEST(BoundedCommandStreaming, OutputArrivesWhileTheCommandRunsAndIsNotKept) {
+  TempDir dir;
+  const auto go = dir.root() / "go";
   std::mutex mutex;
   std::string heard;
-  auto command = bounded_command::spawn_streaming({"sh", sh("echo first; sleep 0.3; echo second; echo oops >&2")}, 5s,
-                                                  [&](std::string_view piece) {
-                                                    std::lock_guard lock(mutex);
-                                                    heard += piece;
-                                                  });
+  // It goes on once the test lets it.
+  auto command = bounded_command::spawn_streaming(
+      {"sh", sh("echo first; while [ ! -e '" + go.string() + "' ]; do sleep 0.01; done; echo second; echo oops >&2")},
+      60s, [&](std::string_view piece) {
+        std::lock_guard lock(mutex);
+        heard += piece;
+      });
   ASSERT_TRUE(command.has_value()) << command.error().display();
   auto heard_now = [&] {
     std::lock_guard lock(mutex);
     return heard;
   };
-  for (int i = 0; i < 200 && heard_now().empty(); ++i) std::this_thread::sleep_for(10ms);
+  EXPECT_TRUE(wait_until([&] { return !heard_now().empty(); }));
   EXPECT_EQ(heard_now(), "first\n");
   auto poll = command->try_wait();
   ASSERT_TRUE(poll.has_value());
   EXPECT_TRUE(std::holds_alternative<bounded_command::AsyncCommand::Running>(*poll));
-  for (int i = 0; i < 500; ++i) {
-    poll = command->try_wait();
-    ASSERT_TRUE(poll.has_value());
-    if (auto* output = std::get_if<bounded_command::Output>(&*poll)) {
-      EXPECT_EQ(heard_now(), "first\nsecond\n");
-      EXPECT_EQ(output->standard_output, "");
-      EXPECT_EQ(output->standard_error, "oops\n");
-      return;
-    }
-    std::this_thread::sleep_for(10ms);
-  }
-  FAIL() << "the command never finished";
+  std::ofstream(go).flush();
+  const auto ended = until_ended(*command);
+  ASSERT_TRUE(ended.has_value()) << ended.error().display();
+  const auto* output = std::get_if<bounded_command::Output>(&*ended);
+  ASSERT_NE(output, nullptr) << "the command never finished";
+  EXPECT_EQ(heard_now(), "first\nsecond\n");
+  EXPECT_EQ(output->standard_output, "");
+  EXPECT_EQ(output->standard_error, "oops\n");
 }
 
 
@@ -262,8 +266,7 @@ TEST(BoundedCommandAtExit, GroupsStillRunningAreKilledWhenTheProgramEnds) {
     const auto pids = read_pids(pid_file);
     ASSERT_EQ(pids.size(), 1u);
     // Generous: only a sleep left running for its five minutes misses it.
-    for (int i = 0; i < 1000 && !process_ended(pids[0]); ++i) std::this_thread::sleep_for(10ms);
-    const bool ended = process_ended(pids[0]);
+    const bool ended = wait_until([&] { return process_ended(pids[0]); });
     if (!ended) ::kill(-pids[0], SIGKILL);
     EXPECT_TRUE(ended) << "the sleep outlived the program that started it";
   }
