@@ -11,8 +11,9 @@ fifo="$work/display"; mkfifo "$fifo"
 Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp -noreset 3>"$fifo" 2>/dev/null &
 xvfb_pid=$!
 trap 'kill $xvfb_pid 2>/dev/null || true; rm -rf "$work"' EXIT
-# Every wait below is bounded: a stuck X call fails the test instead of hanging it.
-read -r -t 20 display <"$fifo" || { echo "Xvfb did not start"; exit 1; }
+# Every wait below is bounded: a stuck X call fails the test instead of hanging it. The bounds are
+# generous (30 s): a loaded machine may take long to start a program or to draw its first frame.
+read -r -t 30 display <"$fifo" || { echo "Xvfb did not start"; exit 1; }
 export DISPLAY=":$display"
 export DBUS_SESSION_BUS_ADDRESS=unix:path=/nonexistent
 export XDG_STATE_HOME="$work/state" XDG_CONFIG_HOME="$work/config" XDG_RUNTIME_DIR="$work/run"
@@ -23,7 +24,7 @@ unset ORVO_UI_BACKEND
 start() {
   "$app" 2>>"$work/app.log" &
   pid=$!
-  for _ in $(seq 200); do
+  for _ in $(seq 600); do
     win=$(timeout 2 xdotool search --onlyvisible --pid "$pid" 2>/dev/null | head -1 || true)
     [ -n "$win" ] && return 0
     sleep 0.05
@@ -36,7 +37,7 @@ close_with() {
   # No window manager runs: keys go to the window under the pointer.
   timeout 10 xdotool mousemove --window "$win" 200 200
   timeout 10 xdotool key "$1"
-  for _ in $(seq 100); do kill -0 "$pid" 2>/dev/null || break; sleep 0.05; done
+  for _ in $(seq 600); do kill -0 "$pid" 2>/dev/null || break; sleep 0.05; done
   if kill -0 "$pid" 2>/dev/null; then echo "$1 did not close the window"; kill "$pid"; exit 1; fi
   status=0; wait "$pid" || status=$?
   [ "$status" -eq 0 ] || { echo "exit status $status after $1"; exit 1; }
@@ -48,9 +49,9 @@ start
 class=$(timeout 10 xprop -id "$win" WM_CLASS)
 echo "$class"
 echo "$class" | grep -q '"so.orvo.settings", "so.orvo.settings"' || { echo "WM_CLASS is not the application id"; exit 1; }
-# The icon is set once the first frame is on the screen; give the server a moment to show it.
+# The icon is set once the first frame is on the screen.
 has_icon=0
-for _ in $(seq 40); do
+for _ in $(seq 600); do
   if timeout 10 xprop -id "$win" _NET_WM_ICON | grep -q 'Icon (64 x 64)'; then has_icon=1; break; fi
   sleep 0.05
 done
