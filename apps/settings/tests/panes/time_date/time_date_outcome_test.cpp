@@ -1,9 +1,7 @@
 // A change the time service does not make ends Failed with the reason, and the page says so beside
 // the controls, which keep showing what the service still has.
-#include <chrono>
 #include <optional>
 #include <string>
-#include <thread>
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -64,19 +62,12 @@ TEST(TimeDateOutcomes, AChangeTheServiceDoesNotMakeIsSaidInThePage) {
     auto pane = TimeDatePane::reading(read_local_time_facts());
     pane->attach(harness.operation_cell(), harness.status_cell());
     PaneInALoop loop(*pane, 1280, 800);
-    const auto settle = [&](const auto& done) {
-      for (int i = 0; i < 1000 && !done(); ++i) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        loop.frame();
-      }
-    };
-    settle([&] { return pane->facts().has_value(); });
-    ASSERT_TRUE(pane->facts().has_value());
+    ASSERT_TRUE(loop.frames_until([&] { return pane->facts().has_value(); }));
     const bool automatic_before = pane->facts()->automatic;
     const std::string zone_before = pane->facts()->current_zone;
 
     const std::string key = harness.hand_over(PaneOperation(c.operation));
-    settle([&] { return !harness.status().is_running(key); });
+    EXPECT_TRUE(loop.frames_until([&] { return !harness.status().is_running(key); }));
     EXPECT_EQ(harness.status(), OperationStatus(OperationStatus::Failed{key, c.outcome}));
     loop.frame();
     EXPECT_THAT(texts_of(*pane), Contains(std::string(c.page)));

@@ -1,9 +1,7 @@
 #include <stdlib.h>
 
 #include <algorithm>
-#include <chrono>
 #include <future>
-#include <thread>
 
 #include <gtest/gtest.h>
 
@@ -222,11 +220,7 @@ TEST(TimeDatePane, ReadsItsFactsOnAWorkerAndShowsThemWhenTheyArrive) {
   EXPECT_TRUE(shows(testing::texts_of(*pane), kReadingFacts));
   EXPECT_EQ(testing::find_widget(*pane, "time.timezone-map"), nullptr);
   release.set_value();
-  for (int i = 0; i < 500 && !pane->facts(); ++i) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    ui.frame();
-  }
-  ASSERT_TRUE(pane->facts().has_value());
+  ASSERT_TRUE(ui.frames_until([&] { return pane->facts().has_value(); }));
   EXPECT_EQ(pane->facts()->current_zone, "Europe/Paris");
   EXPECT_EQ(pane->facts()->map_entries.size(), 2u);
   ui.frame();

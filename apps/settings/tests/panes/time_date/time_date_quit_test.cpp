@@ -1,6 +1,5 @@
 // The application quits while the time service still holds a time-zone change asked for from
 // outside: the caller hears that the outcome is not known, since the service may still apply it.
-#include <chrono>
 #include <filesystem>
 #include <string>
 #include <thread>
@@ -10,6 +9,7 @@
 #include "../../door/offscreen_app.h"
 #include "../harness/freeze_watch.h"
 #include "orvo_dbus_testing/stand_in_bus.h"
+#include "orvo_testing/wait.h"
 
 namespace settings::panes::time_date {
 namespace {
@@ -31,8 +31,7 @@ TEST(QuitWithAChangeInFlight, TheCallerHearsThatTheOutcomeIsNotKnown) {
     run = app.tool(
         {"--timeout", "60", "invoke", "settings.section:time_date", "timezone", R"({"choice":"Europe/Oslo"})"});
   });
-  for (int i = 0; i < 3000 && !held.entered(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  const bool entered = held.entered();
+  const bool entered = orvo_testing::wait_until([&] { return held.entered(); });
   EXPECT_TRUE(entered) << "the change never reached the time service";
   EXPECT_EQ(app.stop(), 0) << app.process().err();
   if (!entered) held.release();
