@@ -27,69 +27,129 @@ struct SchemaError {
 // for such a character as white space has no answer for most of them (it reaches a point it marks
 // unreachable), so the text is refused before the library sees it. Answers the 1-based line and
 // column of the first one.
-std::optional<std::pair<std::size_t, std::size_t>> stray_non_ascii(std::string_view text) {
-  enum class In { Tokens, Comment, Basic, Literal, MultiBasic, MultiLiteral } in = In::Tokens;
-  std::size_t line = 1;
-  std::size_t column = 0;
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    const char c = text[i];
-    const bool continuation = (static_cast<unsigned char>(c) & 0xC0) == 0x80;
-    if (!continuation) ++column;
-    if (c == '\n') {
-      ++line;
-      column = 0;
-      if (in == In::Comment || in == In::Basic || in == In::Literal) in = In::Tokens;
-      continue;
+//
+// A quote begins a string only where the library reads one: in a key, or as the first character of
+// a value. Elsewhere in a value (after a sign, a digit or a letter: `+"…"`, `1"…"`, `true"…"`) the
+// library takes the quote for part of the value and looks at the characters after it one by one, so
+// what follows is not a string here either.
+class StrayScan {
+ public:
+  explicit StrayScan(std::string_view text) : text_(text) {}
+
+  std::optional<std::pair<std::size_t, std::size_t>> first() {
+    for (i_ = 0; i_ < text_.size(); ++i_) {
+      const char c = text_[i_];
+      if ((static_cast<unsigned char>(c) & 0xC0) != 0x80) ++column_;
+      if (c == '\n') {
+        ++line_;
+        column_ = 0;
+        if (in_ == In::Comment || in_ == In::Basic || in_ == In::Literal) in_ = In::Tokens;
+        // A line break ends a key-value pair, but not an array or an inline table it is in.
+        if (in_ == In::Tokens && nesting_.empty()) at_ = At::Key;
+        continue;
+      }
+      if (in_ == In::Tokens) {
+        if (static_cast<unsigned char>(c) >= 0x80) return std::pair{line_, column_};
+        token(c);
+      } else {
+        inside(c);
+      }
     }
-    const auto opens = [&](std::string_view quote) { return text.substr(i, quote.size()) == quote; };
-    switch (in) {
+    return std::nullopt;
+  }
+
+ private:
+  enum class In { Tokens, Comment, Basic, Literal, MultiBasic, MultiLiteral };
+  // Where in the grammar a token stands: in a key (or a table header), where a value begins, or
+  // inside a value (or after one).
+  enum class At { Key, ValueStart, Value };
+
+  bool opens(std::string_view quote) const { return text_.substr(i_, quote.size()) == quote; }
+  void skip(std::size_t count) {
+    i_ += count;
+    column_ += count;
+  }
+
+  void token(char c) {
+    if (c == ' ' || c == '\t' || c == '\r') return;
+    if (c == '#') {
+      in_ = In::Comment;
+    } else if (c == '"' || c == '\'') {
+      quote(c);
+    } else if (c == ']' || c == '}') {
+      // The end of an array or inline table; else a table header's bracket (still in the key) or a
+      // stray one.
+      if (!nesting_.empty() && nesting_.back() == (c == ']' ? '[' : '{')) {
+        nesting_.pop_back();
+        at_ = At::Value;
+      }
+    } else if (at_ == At::Key) {
+      if (c == '=') at_ = At::ValueStart;
+    } else if (c == '[' && at_ == At::ValueStart) {
+      nesting_.push_back('[');
+    } else if (c == '{' && at_ == At::ValueStart) {
+      nesting_.push_back('{');
+      at_ = At::Key;
+    } else if (c == ',' && !nesting_.empty()) {
+      at_ = nesting_.back() == '[' ? At::ValueStart : At::Key;
+    } else {
+      at_ = At::Value;
+    }
+  }
+
+  void quote(char c) {
+    if (at_ == At::Value) return;  // no string: part of the value, as the library reads it
+    if (at_ == At::ValueStart) at_ = At::Value;
+    if (opens(R"(""")")) {
+      in_ = In::MultiBasic;
+      skip(2);
+    } else if (opens("'''")) {
+      in_ = In::MultiLiteral;
+      skip(2);
+    } else {
+      in_ = c == '"' ? In::Basic : In::Literal;
+    }
+  }
+
+  void inside(char c) {
+    switch (in_) {
       case In::Tokens:
-        if (static_cast<unsigned char>(c) >= 0x80) return std::pair{line, column};
-        if (c == '#') {
-          in = In::Comment;
-        } else if (opens(R"(""")")) {
-          in = In::MultiBasic;
-          i += 2;
-          column += 2;
-        } else if (opens("'''")) {
-          in = In::MultiLiteral;
-          i += 2;
-          column += 2;
-        } else if (c == '"') {
-          in = In::Basic;
-        } else if (c == '\'') {
-          in = In::Literal;
-        }
-        break;
       case In::Comment: break;
       case In::Basic:
       case In::MultiBasic:
         if (c == '\\') {
           // The escaped character is part of the string (a line break after the backslash too).
-          if (i + 1 < text.size() && text[i + 1] == '\n') continue;
-          ++i;
-          ++column;
-        } else if (in == In::Basic ? c == '"' : opens(R"(""")")) {
-          if (in == In::MultiBasic) {
-            i += 2;
-            column += 2;
-          }
-          in = In::Tokens;
+          if (i_ + 1 < text_.size() && text_[i_ + 1] == '\n') return;
+          skip(1);
+        } else if (in_ == In::Basic ? c == '"' : opens(R"(""")")) {
+          if (in_ == In::MultiBasic) skip(2);
+          in_ = In::Tokens;
         }
         break;
       case In::Literal:
-        if (c == '\'') in = In::Tokens;
+        if (c == '\'') in_ = In::Tokens;
         break;
       case In::MultiLiteral:
         if (opens("'''")) {
-          i += 2;
-          column += 2;
-          in = In::Tokens;
+          skip(2);
+          in_ = In::Tokens;
         }
         break;
     }
   }
-  return std::nullopt;
+
+  std::string_view text_;
+  std::size_t i_ = 0;
+  std::size_t line_ = 1;
+  std::size_t column_ = 0;
+  In in_ = In::Tokens;
+  At at_ = At::Key;
+  // The arrays ('[') and inline tables ('{') the scan is in, innermost last.
+  std::string nesting_;
+};
+
+std::optional<std::pair<std::size_t, std::size_t>> stray_non_ascii(std::string_view text) {
+  return StrayScan(text).first();
 }
 
 struct Roles {
