@@ -7,7 +7,6 @@
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
-#include <system_error>
 
 #include <fmt/format.h>
 
@@ -24,12 +23,9 @@ constexpr std::uint32_t kThresholdCaps[] = {50, 60, 70, 80, 90, 100};
 // Conservation mode holds the battery around this level.
 constexpr std::uint32_t kConservationPercent = 60;
 
+// A directory that cannot be listed has nothing to offer.
 std::vector<fs::path> sorted_entries(const fs::path& dir) {
-  std::vector<fs::path> entries;
-  std::error_code ec;
-  for (const auto& entry : fs::directory_iterator(dir, ec)) entries.push_back(entry.path());
-  std::sort(entries.begin(), entries.end());
-  return entries;
+  return sysfs::sorted_entries(dir).value_or(std::vector<fs::path>{});
 }
 
 std::vector<fs::path> batteries() {
@@ -43,7 +39,7 @@ std::vector<fs::path> batteries() {
 std::optional<fs::path> conservation_switch() {
   for (const auto& device : sorted_entries(system_paths::sys() / "bus/platform/drivers/ideapad_acpi")) {
     const auto file = device / "conservation_mode";
-    if (fs::exists(file)) return file;
+    if (sysfs::present(file)) return file;
   }
   return std::nullopt;
 }
@@ -52,7 +48,7 @@ std::optional<fs::path> conservation_switch() {
 std::optional<fs::path> end_threshold_file() {
   for (const auto& battery : batteries()) {
     const auto end_file = battery / "charge_control_end_threshold";
-    if (fs::exists(end_file)) return end_file;
+    if (sysfs::present(end_file)) return end_file;
   }
   return std::nullopt;
 }
@@ -79,7 +75,7 @@ constexpr std::uint32_t kChargeWindow = 10;
 
 std::expected<void, std::string> write_threshold(const fs::path& end_file, std::uint32_t percent) {
   const auto start_file = end_file.parent_path() / "charge_control_start_threshold";
-  if (fs::exists(start_file)) {
+  if (sysfs::present(start_file)) {
     const auto start = sysfs::read_u32(start_file);
     if (!start) return std::unexpected(fmt::format("could not read {}", start_file.filename().string()));
     // The kernel refuses a stop threshold at or below the start threshold.
@@ -99,7 +95,7 @@ std::expected<std::optional<ChargeCapability>, std::string> charge_capability() 
 
   for (const auto& battery : found) {
     const auto end_file = battery / "charge_control_end_threshold";
-    if (!fs::exists(end_file)) continue;
+    if (!sysfs::present(end_file)) continue;
     const auto end = sysfs::read_u32(end_file);
     if (!end || *end > 100) {
       return std::unexpected(fmt::format("could not read the charge cap of {}", battery.filename().string()));
@@ -112,7 +108,7 @@ std::expected<std::optional<ChargeCapability>, std::string> charge_capability() 
       capability.supported_percents.push_back(*end);
       std::sort(capability.supported_percents.begin(), capability.supported_percents.end());
     }
-    if (fs::exists(battery / "charge_control_start_threshold")) {
+    if (sysfs::present(battery / "charge_control_start_threshold")) {
       capability.start_stop_thresholds = true;
       capability.kind = ChargeControlKind::StartEndWindow;
     }

@@ -48,11 +48,7 @@ std::size_t kind_rank(const fs::path& device) {
 }
 
 std::expected<Backlight, std::string> find_backlight() {
-  std::vector<fs::path> devices;
-  std::error_code ec;
-  for (const auto& entry : fs::directory_iterator(system_paths::sys() / "class/backlight", ec)) {
-    devices.push_back(entry.path());
-  }
+  auto devices = sysfs::sorted_entries(system_paths::sys() / "class/backlight").value_or(std::vector<fs::path>{});
   // Sorted by kind, then by name, so the choice does not depend on directory order.
   std::vector<std::pair<std::size_t, fs::path>> ranked;
   for (auto& device : devices) ranked.emplace_back(kind_rank(device), std::move(device));
@@ -88,15 +84,11 @@ std::expected<void, orvo_dbus::Error> set_through_session(const Backlight& devic
 }
 
 bool iio_illuminance_device() {
-  std::error_code ec;
-  for (const auto& device : fs::directory_iterator(system_paths::sys() / "bus/iio/devices", ec)) {
-    std::error_code exists_ec;
-    if (fs::exists(device.path() / "in_illuminance_raw", exists_ec) ||
-        fs::exists(device.path() / "in_illuminance_input", exists_ec)) {
-      return true;
-    }
-  }
-  return false;
+  const auto devices = sysfs::sorted_entries(system_paths::sys() / "bus/iio/devices").value_or(std::vector<fs::path>{});
+  return std::any_of(devices.begin(), devices.end(), [](const fs::path& device) {
+    std::error_code ec;
+    return fs::exists(device / "in_illuminance_raw", ec) || fs::exists(device / "in_illuminance_input", ec);
+  });
 }
 
 bool sensor_proxy_has_ambient_light() {

@@ -168,15 +168,14 @@ std::expected<DisplayHardwareSnapshot, std::string> DisplayHardwareSnapshot::par
 
 std::expected<DisplayHardwareSnapshot, std::string> DisplayHardwareSnapshot::from_drm() {
   const auto drm = system_paths::sys() / "class" / "drm";
-  std::error_code ec;
+  const auto entries = os_actions::sysfs::sorted_entries(drm);
+  if (!entries) return std::unexpected("no display snapshot and no DRM devices to read outputs from");
   std::vector<fs::path> connectors;
-  for (const auto& entry : fs::directory_iterator(drm, ec)) {
-    const auto name = entry.path().filename().string();
+  for (const auto& entry : *entries) {
+    const auto name = entry.filename().string();
     // Connector entries are named "card<N>-<connector>"; "card0" itself and render nodes are not.
-    if (name.starts_with("card") && name.find('-') != std::string::npos) connectors.push_back(entry.path());
+    if (name.starts_with("card") && name.find('-') != std::string::npos) connectors.push_back(entry);
   }
-  if (ec) return std::unexpected("no display snapshot and no DRM devices to read outputs from");
-  std::sort(connectors.begin(), connectors.end());
 
   DisplayHardwareSnapshot snapshot;
   std::set<std::string> cards;

@@ -1,6 +1,8 @@
 #include "sysfs.h"
 
+#include <algorithm>
 #include <charconv>
+#include <system_error>
 
 #include "orvo_runtime/capped_read.h"
 
@@ -23,6 +25,22 @@ std::optional<std::uint32_t> read_u32(const std::filesystem::path& path) {
   const auto [end, ec] = std::from_chars(text->data(), text->data() + text->size(), value);
   if (ec != std::errc{} || end != text->data() + text->size()) return std::nullopt;
   return value;
+}
+
+std::optional<std::vector<std::filesystem::path>> sorted_entries(const std::filesystem::path& dir) {
+  std::vector<std::filesystem::path> entries;
+  std::error_code ec;
+  for (std::filesystem::directory_iterator it(dir, ec), end; !ec && it != end; it.increment(ec)) {
+    entries.push_back(it->path());
+  }
+  if (ec) return std::nullopt;
+  std::sort(entries.begin(), entries.end());
+  return entries;
+}
+
+bool present(const std::filesystem::path& path) {
+  std::error_code ec;
+  return std::filesystem::symlink_status(path, ec).type() != std::filesystem::file_type::not_found;
 }
 
 }  // namespace os_actions::sysfs

@@ -7,6 +7,7 @@
 #include <mutex>
 #include <sstream>
 #include <string_view>
+#include <system_error>
 
 #include "orvo_dbus/connection.h"
 #include "orvo_runtime/capped_read.h"
@@ -154,9 +155,11 @@ std::expected<std::vector<std::string>, std::string> read_timezones(const std::f
     const bool tables = read_table_names(zoneinfo / "zone.tab", zones);
     if (!read_table_names(zoneinfo / "zone1970.tab", zones) && !tables) {
       return std::unexpected("Could not read the list of time zones: " + (zoneinfo / "tzdata.zi").string() +
-                             " is missing");
+                             " and the zone tables cannot be read");
     }
-    if (std::filesystem::exists(zoneinfo / "UTC")) zones.emplace_back("UTC");
+    // A link in a loop, a file out of reach or anything but a file is no zone.
+    std::error_code ec;
+    if (std::filesystem::is_regular_file(zoneinfo / "UTC", ec)) zones.emplace_back("UTC");
   }
   std::sort(zones.begin(), zones.end());
   zones.erase(std::unique(zones.begin(), zones.end()), zones.end());
