@@ -124,15 +124,22 @@ std::vector<InstalledPackage> list_installed() {
   return cache.scanned->second;
 }
 
-std::string display_name_for_package_id(std::string_view id, std::span<const InstalledPackage> installed) {
-  const auto named = [](const InstalledPackage& package) { return !package.manifest.name.empty(); };
+PackageNames::PackageNames(std::span<const InstalledPackage> installed) {
   for (const auto& package : installed) {
-    if (package.id == id && named(package)) return package.manifest.name;
+    if (package.manifest.name.empty()) continue;
+    by_package_id_.emplace(package.id, package.manifest.name);
+    by_app_id_.emplace(package.app_id(), package.manifest.name);
   }
-  for (const auto& package : installed) {
-    if (package.app_id() == id && named(package)) return package.manifest.name;
-  }
+}
+
+std::string PackageNames::operator()(std::string_view id) const {
+  if (const auto found = by_package_id_.find(id); found != by_package_id_.end()) return std::string(found->second);
+  if (const auto found = by_app_id_.find(id); found != by_app_id_.end()) return std::string(found->second);
   return name_from_id(id);
+}
+
+std::string display_name_for_package_id(std::string_view id, std::span<const InstalledPackage> installed) {
+  return PackageNames(installed)(id);
 }
 
 std::string display_name_for_package_id(std::string_view id) { return display_name_for_package_id(id, list_installed()); }

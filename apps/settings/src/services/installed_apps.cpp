@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <map>
 #include <tuple>
+#include <unordered_set>
 
 namespace settings::services {
 
@@ -39,9 +40,18 @@ std::vector<std::string> kinds_of(const launcher::manifest::Manifest& manifest) 
 }
 
 std::string package_name(const launcher::registry::InstalledPackage& package,
-                         std::span<const launcher::registry::InstalledPackage> packages) {
+                         const launcher::registry::PackageNames& names) {
   if (!package.manifest.name.empty()) return package.manifest.name;
-  return launcher::registry::display_name_for_package_id(package.app_id(), packages);
+  return names(package.app_id());
+}
+
+// The candidates that open one kind, in candidate order, ordered as a choice list: each id once (its
+// first candidate), then by name and id.
+void order_choices(std::vector<const AppCandidate*>& choices) {
+  std::unordered_set<std::string_view> seen;
+  std::erase_if(choices, [&seen](const AppCandidate* choice) { return !seen.insert(choice->id).second; });
+  std::stable_sort(choices.begin(), choices.end(),
+                   [](const AppCandidate* a, const AppCandidate* b) { return app_choice_is_less(*a, *b); });
 }
 
 }  // namespace
@@ -50,10 +60,11 @@ std::vector<AppCandidate> installed_gui_apps(std::span<const launcher::registry:
                                              std::span<const desktop_entry::DesktopEntry> entries) {
   std::vector<AppCandidate> candidates;
   std::map<std::string, std::size_t, std::less<>> index_of;
+  const launcher::registry::PackageNames names(packages);
   for (const auto& package : packages) {
     if (!package.manifest.has_gui() || index_of.contains(package.app_id())) continue;
     index_of.emplace(package.app_id(), candidates.size());
-    candidates.push_back(AppCandidate{package.app_id(), package_name(package, packages), kinds_of(package.manifest)});
+    candidates.push_back(AppCandidate{package.app_id(), package_name(package, names), kinds_of(package.manifest)});
   }
   for (const auto& entry : entries) {
     if (entry.no_display || entry.hidden) continue;
@@ -85,15 +96,30 @@ bool app_choice_is_less(const AppCandidate& a, const AppCandidate& b) {
 }
 
 std::vector<AppCandidate> candidates_for_kind(std::span<const AppCandidate> candidates, std::string_view kind) {
-  std::vector<AppCandidate> handlers;
+  std::vector<const AppCandidate*> choices;
   for (const auto& candidate : candidates) {
-    if (!candidate.handles_kind(kind)) continue;
-    const bool seen = std::any_of(handlers.begin(), handlers.end(),
-                                  [&](const AppCandidate& handler) { return handler.id == candidate.id; });
-    if (!seen) handlers.push_back(candidate);
+    if (candidate.handles_kind(kind)) choices.push_back(&candidate);
   }
-  std::stable_sort(handlers.begin(), handlers.end(), app_choice_is_less);
+  order_choices(choices);
+  std::vector<AppCandidate> handlers;
+  handlers.reserve(choices.size());
+  for (const AppCandidate* choice : choices) handlers.push_back(*choice);
   return handlers;
+}
+
+std::vector<KindChoices> choices_by_kind(std::span<const AppCandidate> candidates) {
+  std::map<std::string_view, std::vector<const AppCandidate*>> by_kind;
+  // A kind listed twice by one candidate puts it in twice; ordering keeps each id once.
+  for (const auto& candidate : candidates) {
+    for (const std::string& kind : candidate.handles) by_kind[kind].push_back(&candidate);
+  }
+  std::vector<KindChoices> kinds;
+  kinds.reserve(by_kind.size());
+  for (auto& [kind, choices] : by_kind) {
+    order_choices(choices);
+    kinds.push_back(KindChoices{std::string(kind), std::move(choices)});
+  }
+  return kinds;
 }
 
 std::string default_app_setting_key(std::string_view kind) {
@@ -141,11 +167,11 @@ std::vector<NotificationApp> notification_apps(
     std::span<const launcher::registry::InstalledPackage> packages,
     std::span<const desktop_entry::DesktopEntry> entries) {
   std::map<std::string, std::string, std::less<>> names;
+  const launcher::registry::PackageNames package_names(packages);
   for (const auto& package : packages) {
     const std::string& id = package.app_id();
     if (!package.manifest.has_gui() || !is_valid_notification_app_id(id) || names.contains(id)) continue;
-    names.emplace(id, package.manifest.name.empty() ? launcher::registry::display_name_for_package_id(id, packages)
-                                                    : package.manifest.name);
+    names.emplace(id, package.manifest.name.empty() ? package_names(id) : package.manifest.name);
   }
   for (const auto& entry : entries) {
     const std::string& id = entry.app_id ? *entry.app_id : entry.id;
@@ -154,7 +180,7 @@ std::vector<NotificationApp> notification_apps(
   }
   for (const auto& [id, rule] : per_app) {
     if (is_valid_notification_app_id(id) && !names.contains(id)) {
-      names.emplace(id, launcher::registry::display_name_for_package_id(id, packages));
+      names.emplace(id, package_names(id));
     }
   }
   std::vector<NotificationApp> apps;

@@ -41,6 +41,15 @@ bool app_choice_is_less(const desktop_policy::defaults::AppCandidate& a,
 std::vector<desktop_policy::defaults::AppCandidate> candidates_for_kind(
     std::span<const desktop_policy::defaults::AppCandidate> candidates, std::string_view kind);
 
+// A kind and its choices as `candidates_for_kind` gives them, pointing into the candidates.
+struct KindChoices {
+  std::string kind;
+  std::vector<const desktop_policy::defaults::AppCandidate*> choices;
+};
+// Every kind of `default_app_kinds` with its choices, in one pass over the candidates: the time
+// grows with the kinds they declare, not with candidates times kinds. Points into `candidates`.
+std::vector<KindChoices> choices_by_kind(std::span<const desktop_policy::defaults::AppCandidate> candidates);
+
 // The setting that mirrors a kind's choice: "default_apps." and the kind with every ":" as "."
 // ("mime:text/html" → "default_apps.mime.text/html").
 std::string default_app_setting_key(std::string_view kind);

@@ -3,6 +3,8 @@
 // per package under "orvo/packages" of the user's data directory and of each system data
 // directory, named by its package id and holding the package's manifest (launcher/manifest.h).
 #include <filesystem>
+#include <functional>
+#include <map>
 #include <optional>
 #include <span>
 #include <string>
@@ -48,6 +50,19 @@ std::vector<InstalledPackage> list_installed();
 // name made from the id: its last dotted part with "-" and "_" as spaces and the first letter
 // upper-cased ("org.example.mail-client" gives "Mail client").
 std::string display_name_for_package_id(std::string_view id, std::span<const InstalledPackage> installed);
+
+// The same for many ids at once: the names of `installed` looked up once, so that naming each id
+// costs a search rather than a pass over every package. Refers to `installed`, which must outlive it.
+class PackageNames {
+ public:
+  explicit PackageNames(std::span<const InstalledPackage> installed);
+  std::string operator()(std::string_view id) const;
+
+ private:
+  // The first package with a display name of each package id, and of each application id.
+  std::map<std::string_view, std::string_view, std::less<>> by_package_id_;
+  std::map<std::string_view, std::string_view, std::less<>> by_app_id_;
+};
 // The same among the installed packages.
 std::string display_name_for_package_id(std::string_view id);
 

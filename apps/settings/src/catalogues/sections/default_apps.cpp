@@ -39,19 +39,21 @@ orvo_actions::ActionSpec set_handler_action(std::string key, std::vector<std::st
 orvo_actions::Resource default_apps_resource(const SectionInputs& inputs) {
   auto resource = section_shell(sections::SettingsSection::DefaultApps, kDefaultAppsKind);
   const auto candidates = services::installed_gui_apps(inputs.queries.lists.launcher_packages(), inputs.queries.lists.desktop_apps());
-  const auto kinds = services::default_app_kinds(candidates);
+  const auto kinds = services::choices_by_kind(candidates);
   const auto personal = inputs.queries.lists.personal_defaults();
   const std::size_t count = std::min(kinds.size(), kMaxLiveChildren);
   for (std::size_t i = 0; i < count; ++i) {
-    const std::string& kind = kinds[i];
-    const auto choices = services::candidates_for_kind(candidates, kind);
-    if (choices.empty()) continue;
+    const std::string& kind = kinds[i].kind;
+    if (kinds[i].choices.empty()) continue;
+    std::vector<AppCandidate> choices;
+    choices.reserve(kinds[i].choices.size());
+    for (const AppCandidate* choice : kinds[i].choices) choices.push_back(*choice);
     // Labels are what the pane stores under the kind's setting.
     std::vector<std::string> handlers;
     for (const auto& choice : choices) handlers.push_back(services::app_choice_label(choice));
     std::string key = services::default_app_setting_key(kind);
     // Without a value in the document, the application that opens the kind now.
-    const auto resolved = DefaultAppResolver::resolve(kind, candidates, personal);
+    const auto resolved = DefaultAppResolver::resolve(kind, choices, personal);
     const AppCandidate* opener = resolved ? services::chosen_candidate(choices, *resolved) : nullptr;
     std::string current = actions::current_text(inputs.document, key, opener ? services::app_choice_label(*opener) : handlers.front());
     resource.children.push_back(
