@@ -1,7 +1,11 @@
 #include "agent_provider_config/provider_config.h"
 
+#include <arpa/inet.h>
+
 #include <algorithm>
 #include <cctype>
+#include <optional>
+#include <string>
 #include <utility>
 
 #include <uuid/uuid.h>
@@ -31,6 +35,65 @@ std::string_view public_endpoint(ProviderProtocol protocol) {
 }
 
 bool is_blank(std::string_view text) { return text.find_first_not_of(" \t\r\n") == std::string_view::npos; }
+
+constexpr std::string_view kBadHost = "the endpoint's host must be a host name or an IP address";
+constexpr std::string_view kBadPort = "the endpoint's port must be a number from 1 to 65535";
+constexpr std::size_t kMaxHostNameBytes = 253;
+constexpr std::size_t kMaxHostLabelBytes = 63;
+
+bool is_ascii_digit(char c) { return c >= '0' && c <= '9'; }
+
+bool is_address(int family, std::string_view text) {
+  unsigned char address[16];
+  return ::inet_pton(family, std::string(text).c_str(), address) == 1;
+}
+
+// 1 to 63 letters, digits and hyphens, with no hyphen at either end.
+bool is_host_label(std::string_view label) {
+  if (label.empty() || label.size() > kMaxHostLabelBytes || label.front() == '-' || label.back() == '-') return false;
+  return std::all_of(label.begin(), label.end(), [](char c) {
+    return is_ascii_digit(c) || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '-';
+  });
+}
+
+// Dot-separated labels, 253 bytes in all, with one final dot allowed. A name whose last label is a
+// number is an IPv4 address, and must be a whole one ("10.0.0.1", not "10.0.0.300").
+bool is_host_name_or_ipv4(std::string_view host) {
+  if (host.ends_with('.')) host.remove_suffix(1);
+  if (host.empty() || host.size() > kMaxHostNameBytes) return false;
+  std::string_view label;
+  for (std::size_t start = 0;;) {
+    const auto dot = host.find('.', start);
+    label = host.substr(start, dot == std::string_view::npos ? std::string_view::npos : dot - start);
+    if (!is_host_label(label)) return false;
+    if (dot == std::string_view::npos) break;
+    start = dot + 1;
+  }
+  if (std::all_of(label.begin(), label.end(), is_ascii_digit)) return is_address(AF_INET, host);
+  return true;
+}
+
+// Why the authority of an http(s) address ("host", "host:port", "[IPv6]", "[IPv6]:port") names no
+// place to connect to; none when it names one.
+std::optional<std::string_view> authority_problem(std::string_view authority) {
+  std::optional<std::string_view> port;
+  if (authority.starts_with('[')) {
+    const auto close = authority.find(']');
+    if (close == std::string_view::npos || !is_address(AF_INET6, authority.substr(1, close - 1))) return kBadHost;
+    const auto after = authority.substr(close + 1);
+    if (!after.empty() && !after.starts_with(':')) return kBadHost;
+    if (!after.empty()) port = after.substr(1);
+  } else {
+    const auto colon = authority.find(':');
+    if (colon != std::string_view::npos) port = authority.substr(colon + 1);
+    if (!is_host_name_or_ipv4(authority.substr(0, colon))) return kBadHost;
+  }
+  if (!port) return std::nullopt;
+  if (port->empty() || port->size() > 5 || !std::all_of(port->begin(), port->end(), is_ascii_digit)) return kBadPort;
+  const int number = std::stoi(std::string(*port));
+  if (number < 1 || number > 65535) return kBadPort;
+  return std::nullopt;
+}
 
 }  // namespace
 
@@ -92,14 +155,15 @@ std::optional<std::string> check_details(std::string_view label, std::string_vie
   const auto scheme_end = trimmed.find("://");
   std::string scheme(trimmed.substr(0, scheme_end == std::string_view::npos ? 0 : scheme_end));
   std::transform(scheme.begin(), scheme.end(), scheme.begin(), [](unsigned char c) { return std::tolower(c); });
-  const auto host = scheme_end == std::string_view::npos ? std::string_view() : trimmed.substr(scheme_end + 3);
-  if ((scheme != "http" && scheme != "https") || host.empty() || host.front() == '/') {
+  const auto rest = scheme_end == std::string_view::npos ? std::string_view() : trimmed.substr(scheme_end + 3);
+  if ((scheme != "http" && scheme != "https") || rest.empty() || rest.front() == '/') {
     return std::string("the endpoint must be an http:// or https:// address");
   }
-  // "user:pass@host": the authority ends at the path, the query or the fragment.
-  if (host.substr(0, host.find_first_of("/?#")).find('@') != std::string_view::npos) {
-    return std::string(kCredentialsInAddress);
-  }
+  // The authority ends at the path, the query or the fragment.
+  const auto authority = rest.substr(0, rest.find_first_of("/?#"));
+  // "user:pass@host"
+  if (authority.find('@') != std::string_view::npos) return std::string(kCredentialsInAddress);
+  if (const auto problem = authority_problem(authority)) return std::string(*problem);
   if (model) {
     if (!text::is_valid_utf8(*model) || has_control(*model)) {
       return std::string("the model id must not hold control characters");

@@ -154,6 +154,13 @@ void save_provider_details(std::string_view provider_id, const ProviderFormInput
   const std::string label = inputs.label.snapshot();
   const std::string endpoint = inputs.endpoint.snapshot();
   const std::string model = inputs.model.snapshot();
+  // What the door refuses is refused here too; what passes is kept as typed.
+  if (auto refused = agent_provider_config::check_details(
+          label, endpoint, is_blank(model) ? std::nullopt : std::optional<std::string_view>(model))) {
+    notice.publish(ProviderNotice{std::string(provider_id), ProviderControl::Details,
+                                  fmt::format("Provider details were not saved: {}", *refused)});
+    return;
+  }
   // A configuration that cannot be read must not be saved over: every other provider would be lost.
   auto config = ProviderConfig::try_load();
   if (!config) {
