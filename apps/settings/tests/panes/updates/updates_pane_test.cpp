@@ -412,7 +412,7 @@ TEST_F(UpdatesPaneTest, AChangeStaysPendingUntilItsWorkerReportsAndRefusesAnothe
   fake->open_gate();
   const std::string refused = "Metered-network policy could not be changed: denied";
   EXPECT_TRUE(PaneHarness::passes_until(*pane, [&] { return pane->state().message == refused; }))
-      << pane->state().message;
+      << pane->state().message.value_or("(none)");
   EXPECT_EQ(harness.status(), failed(second, "another update change is still in progress"))
       << "nothing is written over the later operation's outcome";
 }
