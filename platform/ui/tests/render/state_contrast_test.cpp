@@ -8,11 +8,11 @@
 
 #include <gtest/gtest.h>
 
+#include "../widgets/page_harness.h"
 #include "orvo_ui/published_cell.h"
 #include "orvo_ui/theme.h"
 #include "orvo_ui/widgets/row.h"
 #include "orvo_ui/widgets/toggle.h"
-#include "../widgets/page_harness.h"
 #include "widgets/state_colours.h"
 
 namespace orvo_ui {
