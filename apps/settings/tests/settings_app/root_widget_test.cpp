@@ -7,6 +7,7 @@
 #include "../device_local/fake_probe.h"
 #include "accounts/store_access.h"
 #include "orvo_doc/document.h"
+#include "orvo_ui/widgets/text.h"
 #include "root_support.h"
 #include "section_matching.h"
 #include "settings_app/pane_factory.h"
@@ -233,19 +234,22 @@ TEST(RootInTheLoop, AScaleChangeRebuildsTheShellAndKeepsQueryAndSection) {
   run.frame();
   run.run(run.click_search_field() + "\ntext sound");
   run.run(run.click_row(sections::SettingsSection::Sound));
-  const orvo_ui::AppShell* shell = run.root().shell();
-  const orvo_ui::Widget* page = shell->content();
+  // A stand-in takes the page's place: only a shell made again builds the page anew from the
+  // section. (An address could not tell: a page made again may take the memory of the one it
+  // replaces.)
+  run.root().shell_mut()->set_content(std::make_unique<orvo_ui::Text>("not made again"));
   run.backend().set_scale(2.0);
   run.frame();
   EXPECT_EQ(run.root().scale(), 2.0f);
-  EXPECT_NE(run.root().shell()->content(), page);
+  ASSERT_TRUE(shown_pane(run.root()).has_value()) << "the page is made again";
+  EXPECT_EQ(shown_pane(run.root())->id, "sound");
   auto state = run.state();
   EXPECT_EQ(state["synchronized_search_query"], "sound");
   EXPECT_EQ(state["selected_category"], "sound");
   EXPECT_EQ(state["rendered_category_ids"], matching_ids("sound"));
   EXPECT_EQ(state["search_widget_text"], "sound");
   // The same scale again keeps the shell.
-  page = run.root().shell()->content();
+  const orvo_ui::Widget* page = run.root().shell()->content();
   run.run("resize 1200 800");
   EXPECT_EQ(run.root().shell()->content(), page);
 }
