@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <charconv>
 #include <limits>
-#include <unordered_set>
 #include <system_error>
+#include <unordered_set>
 
 #include "orvo_json/json.h"
 #include "orvo_json/utf8.h"
