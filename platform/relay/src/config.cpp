@@ -31,7 +31,9 @@ struct SchemaError {
 // A quote begins a string only where the library reads one: in a key, or as the first character of
 // a value. Elsewhere in a value (after a sign, a digit or a letter: `+"…"`, `1"…"`, `true"…"`) the
 // library takes the quote for part of the value and looks at the characters after it one by one, so
-// what follows is not a string here either.
+// what follows is not a string here either. Inside a multi-line basic string the library asks the
+// same question of the first character after a backslash that is not a space, a tab or a line
+// break, so that character must be ASCII too.
 class StrayScan {
  public:
   explicit StrayScan(std::string_view text) : text_(text) {}
@@ -48,8 +50,10 @@ class StrayScan {
         if (in_ == In::Tokens && nesting_.empty()) at_ = At::Key;
         continue;
       }
+      if (static_cast<unsigned char>(c) >= 0x80 && (in_ == In::Tokens || after_backslash_)) {
+        return std::pair{line_, column_};
+      }
       if (in_ == In::Tokens) {
-        if (static_cast<unsigned char>(c) >= 0x80) return std::pair{line_, column_};
         token(c);
       } else {
         inside(c);
@@ -117,10 +121,19 @@ class StrayScan {
       case In::Comment: break;
       case In::Basic:
       case In::MultiBasic:
+        if (after_backslash_) {
+          if (c == ' ' || c == '\t' || c == '\r') return;
+          after_backslash_ = false;
+        }
         if (c == '\\') {
-          // The escaped character is part of the string (a line break after the backslash too).
-          if (i_ + 1 < text_.size() && text_[i_ + 1] == '\n') return;
-          skip(1);
+          const char next = i_ + 1 < text_.size() ? text_[i_ + 1] : '\0';
+          const bool blank = next == ' ' || next == '\t' || next == '\r' || next == '\n';
+          if (in_ == In::MultiBasic && (blank || static_cast<unsigned char>(next) >= 0x80)) {
+            after_backslash_ = true;
+          } else if (next != '\n') {
+            // The escaped character is part of the string.
+            skip(1);
+          }
         } else if (in_ == In::Basic ? c == '"' : opens(R"(""")")) {
           if (in_ == In::MultiBasic) skip(2);
           in_ = In::Tokens;
@@ -144,6 +157,9 @@ class StrayScan {
   std::size_t column_ = 0;
   In in_ = In::Tokens;
   At at_ = At::Key;
+  // In a multi-line basic string, after a backslash and until the first character that is not a
+  // space, a tab or a line break.
+  bool after_backslash_ = false;
   // The arrays ('[') and inline tables ('{') the scan is in, innermost last.
   std::string nesting_;
 };

@@ -1,6 +1,7 @@
 // A quote glued to a value (after a sign, a digit or a word) begins no string: a character other than
-// ASCII after it is refused with its place, as anywhere outside strings. Strings that begin values
-// and keys, in arrays and inline tables too, keep what they hold.
+// ASCII after it is refused with its place, as anywhere outside strings; so is one that follows a
+// backslash in a multi-line string. Strings that begin values and keys, in arrays and inline tables
+// too, keep what they hold.
 #include <string>
 #include <string_view>
 
@@ -28,6 +29,13 @@ TEST(RelayConfigQuotes, AQuoteInsideAValueBeginsNoString) {
        "relay.toml:3:13: a character other than ASCII stands outside a string or comment"},
       {"[[workspaces]]\nid = 4\nper_resource = { a = 1.\"\xc3\xa9\" }\n",
        "relay.toml:3:25: a character other than ASCII stands outside a string or comment"},
+      // In a multi-line basic string, the first character after a backslash and any blanks.
+      {"state_dir = \"\"\"/srv/\\\xc2\xac\"\"\"\n",
+       "relay.toml:1:22: a character other than ASCII stands outside a string or comment"},
+      {"state_dir = \"\"\"/srv/\\  \n\n  \xc3\xa9\"\"\"\n",
+       "relay.toml:3:3: a character other than ASCII stands outside a string or comment"},
+      {"\"\"\"oKKKKKKKKT\\\xc2\xacP", "relay.toml:1:15: a character other than ASCII stands outside a string or comment"},
+      {"state_dir = \"\"\"/srv/\\\\\xc3\xa9 \\\"\xc3\xa9 \\\n  x\xc3\xa9\"\"\"\n", ""},
       // Strings where a value or a key begins.
       {"[[workspaces]]\nid = 4\npinned = [\"caf\xc3\xa9\", # \xc3\xa9\n  '\xd2\x99']\n", ""},
       {"[[workspaces]]\nid = 4\nreplication = \"per-resource\"\n"
