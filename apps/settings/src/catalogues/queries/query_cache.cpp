@@ -29,6 +29,9 @@ struct Kept {
   std::vector<os_actions::printing::PrintJob> jobs;
   std::vector<queries::LocalUser> users;
   std::optional<ModelSnapshot> models;
+  std::vector<desktop_entry::DesktopEntry> desktop_apps;
+  std::vector<launcher::registry::InstalledPackage> packages;
+  bool on_screen_keyboard = false;
 
   template <class T>
   T read(T Kept::*member) const {
@@ -57,9 +60,9 @@ class KeptLists final : public ListQueries {
  public:
   KeptLists(const ListQueries& source, const Kept& kept) : source_(source), kept_(kept) {}
   std::vector<queries::LocalUser> local_users() const override { return kept_.read(&Kept::users); }
-  std::vector<desktop_entry::DesktopEntry> desktop_apps() const override { return source_.desktop_apps(); }
+  std::vector<desktop_entry::DesktopEntry> desktop_apps() const override { return kept_.read(&Kept::desktop_apps); }
   std::vector<launcher::registry::InstalledPackage> launcher_packages() const override {
-    return source_.launcher_packages();
+    return kept_.read(&Kept::packages);
   }
   desktop_policy::defaults::PersonalDefaults personal_defaults() const override {
     return source_.personal_defaults();
@@ -69,6 +72,20 @@ class KeptLists final : public ListQueries {
 
  private:
   const ListQueries& source_;
+  const Kept& kept_;
+};
+
+class KeptInputs final : public InputQueries {
+ public:
+  KeptInputs(const InputQueries& source, const Kept& kept) : source_(source), kept_(kept) {}
+  std::span<const settings_store::hardware::KeyboardLayout> keyboard_layouts() const override {
+    return source_.keyboard_layouts();
+  }
+  bool on_screen_keyboard_installed() const override { return kept_.read(&Kept::on_screen_keyboard); }
+  std::optional<std::string> screen_reader_engine() const override { return source_.screen_reader_engine(); }
+
+ private:
+  const InputQueries& source_;
   const Kept& kept_;
 };
 
@@ -93,10 +110,23 @@ struct SourceRead {
   std::thread worker;
 };
 
-enum class Source : std::uint8_t { Bluetooth, Printers, Users, Models, Sound, Layouts, OnScreenKeyboard, Applications };
-constexpr std::size_t kSources = 8;
+enum class Source : std::uint8_t {
+  Bluetooth,
+  Printers,
+  Users,
+  Models,
+  Sound,
+  Layouts,
+  OnScreenKeyboard,
+  DesktopEntries,
+  Packages
+};
+constexpr std::size_t kSources = 9;
 
-// The sources whose values the cache keeps: a request goes on without them after the limit.
+// The sources a request goes on without after the limit, with what was kept before. The installed
+// applications are kept too (to see whether they changed, their reader looks at every desktop entry
+// and package folder, which the interface thread must not wait for), but a request waits for them:
+// they are local files, and the lists built from them are then whole.
 constexpr bool kept_by_cache(Source source) {
   return source == Source::Bluetooth || source == Source::Printers || source == Source::Users ||
          source == Source::Models;
@@ -107,9 +137,10 @@ struct QueryCache::Cached {
       : source(source),
         limit(limit),
         devices(source.devices, kept),
+        input(source.input, kept),
         lists(source.lists, kept),
         mesh(source.mesh, kept),
-        queries{devices, source.media, source.input, lists, mesh} {}
+        queries{devices, source.media, input, lists, mesh} {}
   ~Cached() {
     // The sources are the caller's: reads in flight end before they go.
     for (auto& read : reads) {
@@ -149,6 +180,7 @@ struct QueryCache::Cached {
   const std::chrono::milliseconds limit;
   Kept kept;
   KeptDevices devices;
+  KeptInputs input;
   KeptLists lists;
   KeptMeshModels mesh;
   CatalogueQueries queries;
@@ -201,16 +233,16 @@ void QueryCache::refresh(std::optional<sections::SettingsSection> section) {
   read(wanted(SettingsSection::Users), Source::Users, [c] { c->kept.keep(&Kept::users, c->source.lists.local_users()); });
   read(wanted(SettingsSection::AgentModels), Source::Models,
        [c] { c->kept.keep(&Kept::models, c->source.mesh.model_snapshot()); });
+  read(wanted(SettingsSection::Accessibility), Source::OnScreenKeyboard,
+       [c] { c->kept.keep(&Kept::on_screen_keyboard, c->source.input.on_screen_keyboard_installed()); });
+  const bool applications = wanted(SettingsSection::Notifications) || wanted(SettingsSection::DefaultApps);
+  read(applications, Source::DesktopEntries, [c] { c->kept.keep(&Kept::desktop_apps, c->source.lists.desktop_apps()); });
+  read(applications, Source::Packages, [c] { c->kept.keep(&Kept::packages, c->source.lists.launcher_packages()); });
   // Kept by the source itself: the sound graph by its background reader (whose first snapshot
-  // waits for the first read), the layouts once per process, the applications until a directory
-  // changes, the on-screen keyboard's entry until it changes. A read here spares the interface
+  // waits for the first read), the layouts once per process. A read here spares the interface
   // thread the first one.
   read(wanted(SettingsSection::Sound), Source::Sound, [c] { (void)c->source.media.audio_graph(); });
   read(wanted(SettingsSection::MouseKeyboard), Source::Layouts, [c] { (void)c->source.input.keyboard_layouts(); });
-  read(wanted(SettingsSection::Accessibility), Source::OnScreenKeyboard,
-       [c] { (void)c->source.input.on_screen_keyboard_installed(); });
-  read(wanted(SettingsSection::Notifications) || wanted(SettingsSection::DefaultApps), Source::Applications,
-       [c] { (void)c->source.lists.desktop_apps(); });
   auto ended = [&](bool warm_ups_only) {
     return std::all_of(awaited.begin(), awaited.end(), [&](const Awaited& wait) {
       return (warm_ups_only && wait.kept) || cached.reads[static_cast<std::size_t>(wait.source)].finished > wait.after;

@@ -3,9 +3,11 @@
 // the print queues and jobs (the printing service, whose library may wait on the system's user
 // lookup), the local users (the account service is asked about each) and the local-model snapshot
 // (the model manager, up to 10 s) are read by `refresh`, which runs on another thread (the door's
-// thread of the request that needs them) and waits for them up to a limit; the catalogues built on
-// the interface thread read what the last finished read kept, and nothing there when none has
-// finished. Every other query passes through to the source: they read small local files, or a
+// thread of the request that needs them) and waits for them up to a limit; so are the installed
+// applications (desktop entries, launcher packages, the on-screen keyboard: every entry and package
+// folder is looked at to see whether they changed), which it waits for to the end. The catalogues
+// built on the interface thread read what the last finished read kept, and nothing there when none
+// has finished. Every other query passes through to the source: they read small local files, or a
 // value the source keeps current itself (the sound graph, which the Sound page's controls resolve
 // their streams against); a refresh still reads those once, so that the source's first, slow read
 // does not happen on the interface thread.

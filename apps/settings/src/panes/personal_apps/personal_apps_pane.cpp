@@ -51,16 +51,26 @@ PersonalAppsPane::PersonalAppsPane(std::vector<AppCandidate> candidates, Persona
       paths_(std::move(paths)),
       rules_launch_(ToolLaunch::of(os_actions::tool_intent::workspace_page(kAppRulesPage))) {
   use_frame_document();
-  offer(std::move(candidates));
+  offer(offer_of(std::move(candidates)));
 }
 
-void PersonalAppsPane::offer(std::vector<AppCandidate> candidates) {
-  candidates_ = std::move(candidates);
-  kinds_ = services::default_app_kinds(candidates_);
-  by_kind_.clear();
-  for (const auto& kind : kinds_) {
-    by_kind_.push_back(Kind{kind, services::default_app_setting_key(kind), services::candidates_for_kind(candidates_, kind)});
+PersonalAppsPane::Offer PersonalAppsPane::offer_of(std::vector<AppCandidate> candidates) {
+  Offer offer;
+  for (auto& [kind, choices] : services::choices_by_kind(candidates)) {
+    Kind entry{kind, services::default_app_setting_key(kind), {}};
+    entry.choices.reserve(choices.size());
+    for (const AppCandidate* choice : choices) entry.choices.push_back(*choice);
+    offer.kinds.push_back(std::move(kind));
+    offer.by_kind.push_back(std::move(entry));
   }
+  offer.candidates = std::move(candidates);
+  return offer;
+}
+
+void PersonalAppsPane::offer(Offer offer) {
+  candidates_ = std::move(offer.candidates);
+  kinds_ = std::move(offer.kinds);
+  by_kind_ = std::move(offer.by_kind);
 }
 
 std::unique_ptr<PersonalAppsPane> PersonalAppsPane::load(StartWorker start_worker) {
@@ -71,7 +81,7 @@ std::unique_ptr<PersonalAppsPane> PersonalAppsPane::load(StartWorker start_worke
 
 void PersonalAppsPane::read_candidates(const StartWorker& start_worker) {
   candidates_unread_ = !candidates_read_.start(start_worker, kCandidatesThread, [] {
-    return services::installed_gui_apps(launcher::registry::list_installed(), desktop_entry::cached_scan());
+    return offer_of(services::installed_gui_apps(launcher::registry::list_installed(), desktop_entry::cached_scan()));
   });
 }
 

@@ -89,14 +89,21 @@ class PersonalAppsPane final : public PaneGlue {
   // The candidate of the kind's stored choice, if it is still offered.
   const desktop_policy::defaults::AppCandidate* personal_choice(const Kind& kind) const;
   void save();
-  // Offers `candidates` and sorts them by kind.
-  void offer(std::vector<desktop_policy::defaults::AppCandidate> candidates);
+  // The candidates and their choices for each kind, sorted on the worker that reads them: with
+  // many applications the sorting takes long enough to be felt.
+  struct Offer {
+    std::vector<desktop_policy::defaults::AppCandidate> candidates;
+    std::vector<std::string> kinds;
+    std::vector<Kind> by_kind;
+  };
+  static Offer offer_of(std::vector<desktop_policy::defaults::AppCandidate> candidates);
+  void offer(Offer offer);
   void read_candidates(const StartWorker& start_worker);
   // Takes the candidates once read, and publishes their choices when the first pass already ran.
   void take_candidates(const EmitSetting& emit);
 
   std::vector<desktop_policy::defaults::AppCandidate> candidates_;
-  WorkerRead<std::vector<desktop_policy::defaults::AppCandidate>> candidates_read_;
+  WorkerRead<Offer> candidates_read_;
   // The worker reading them could not start or gave no answer.
   bool candidates_unread_ = false;
   desktop_policy::defaults::PersonalDefaults personal_defaults_;
