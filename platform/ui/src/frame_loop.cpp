@@ -343,8 +343,9 @@ void FrameLoop::frame(const BackendEvents& events) {
     last_scale_ = scale;
     layout();
     redraw = true;
-    // Widgets built anew know nothing of the pointer: tell them where it is.
-    if (structure && pointer_) {
+    // Widgets built anew know nothing of the pointer, and a new size or scale moves widgets under a
+    // pointer that stays: tell them where it is.
+    if (pointer_) {
       EventContext context{pixel_scale(), false, std::nullopt, root_node_, &tree_};
       root_.handle_event(event::PointerMoved{*pointer_}, context);
     }

@@ -182,7 +182,11 @@ TEST(SidebarHover, ARebuiltSidebarShowsTheRowUnderThePointerHovered) {
   ui.frame();
   ui.run(ui.click_row(sections::SettingsSection::Sound));
   ASSERT_EQ(ui.root().section(), sections::SettingsSection::Sound);
-  EXPECT_TRUE(ui.row(sections::SettingsSection::Sound)->hovered()) << "the new row under the pointer";
+  // With the pointer still, in the frames the window draws by itself.
+  EXPECT_TRUE(ui.frames_until([&] {
+    const auto* sound = ui.row(sections::SettingsSection::Sound);
+    return sound && sound->hovered();
+  })) << "the new row under the pointer";
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 // A click acts on the control under the pointer wherever it sits in its scroll view: the press that
 // focuses it does not scroll it away before the release. Keys still bring what they focus into view.
+// What lies under a pointer that stays is known again after every layout.
 #include <array>
 #include <memory>
 #include <ostream>
@@ -7,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include "../test_widget.h"
 #include "orvo_ui/widgets/button.h"
 #include "orvo_ui/widgets/column.h"
 #include "orvo_ui/widgets/container.h"
@@ -115,6 +117,39 @@ INSTANTIATE_TEST_SUITE_P(
                       EdgeCase{"WholeAtTheTopWithinTheMargin", Edge::Top, 1000},
                       EdgeCase{"PartlyShownAtTheTop", Edge::Top, 6}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// Says whether the pointer was last told to be over it.
+class PointerProbe : public testing::TestWidget {
+ public:
+  void handle_event(const Event& event, EventContext& context) override {
+    if (const auto* moved = std::get_if<event::PointerMoved>(&event)) {
+      under_pointer =
+          rect.contains({moved->position.x / context.scale_factor, moved->position.y / context.scale_factor});
+    }
+  }
+  bool under_pointer = false;
+};
+
+TEST(PointerAfterLayout, AWidgetThatMovesFromUnderAStillPointerIsToldSo) {
+  PointerProbe* probe = nullptr;
+  Harness h(
+      [&probe] {
+        auto made = std::make_unique<PointerProbe>();
+        probe = made.get();
+        return std::make_unique<Container>(Container(std::move(made)).with_max_width(100).with_centered(true));
+      },
+      400, 300);
+  ASSERT_NE(probe, nullptr);
+  const Rect before = probe->get_rect();
+  h.press(event::PointerMoved{before.center()});
+  ASSERT_TRUE(probe->under_pointer);
+  // A wider window centres it further right; the pointer has not moved.
+  h.backend.resize(800, 300);
+  h.frame();
+  ASSERT_NE(probe->get_rect().center().x, before.center().x);
+  EXPECT_EQ(probe->under_pointer, probe->get_rect().contains(before.center()));
+  EXPECT_FALSE(probe->under_pointer);
+}
 
 }  // namespace
 }  // namespace orvo_ui
