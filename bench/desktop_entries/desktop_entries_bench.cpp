@@ -2,8 +2,6 @@
 // reading them, and sorting them into the choices of each kind that the Default apps section and
 // page offer. Both are to grow with n log n at most; the choices at 100,000 entries are part of
 // every resource-tree request, which is to stay under 0.5 s.
-#include <benchmark/benchmark.h>
-#include <fmt/format.h>
 #include <stdlib.h>
 
 #include <filesystem>
@@ -11,6 +9,9 @@
 #include <map>
 #include <string>
 #include <vector>
+
+#include <benchmark/benchmark.h>
+#include <fmt/format.h>
 
 #include "desktop_entry/desktop_entry.h"
 #include "launcher/registry.h"
@@ -87,6 +88,22 @@ void ScanDesktopEntries(benchmark::State& state) {
   state.SetComplexityN(n);
 }
 BENCHMARK(ScanDesktopEntries)->Arg(1'000)->Arg(10'000)->Arg(100'000)->Unit(benchmark::kMillisecond)->Complexity();
+
+// What each request of the tree pays when nothing was installed or removed: the kept entries,
+// after looking at every entry to see that none changed.
+void DesktopEntriesUnchanged(benchmark::State& state) {
+  const int n = static_cast<int>(state.range(0));
+  ::setenv("XDG_DATA_HOME", entries_dir(n).parent_path().c_str(), 1);
+  ::setenv("XDG_DATA_DIRS", (scratch().root() / "no-system-entries").c_str(), 1);
+  (void)desktop_entry::cached_scan();  // the first read
+  for (auto _ : state) {
+    auto entries = desktop_entry::cached_scan();
+    if (entries.size() != static_cast<std::size_t>(n)) state.SkipWithError("not every entry was kept");
+    benchmark::DoNotOptimize(entries);
+  }
+  state.SetComplexityN(n);
+}
+BENCHMARK(DesktopEntriesUnchanged)->Arg(1'000)->Arg(10'000)->Arg(100'000)->Unit(benchmark::kMillisecond)->Complexity();
 
 void ScanLauncherPackages(benchmark::State& state) {
   const int n = static_cast<int>(state.range(0));
