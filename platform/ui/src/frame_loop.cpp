@@ -240,11 +240,8 @@ std::expected<void, std::string> FrameLoop::run_script(const std::vector<launch:
     backend.wait(deadline);
     wake::clear_pending();
     const BackendEvents events = backend.take_events();
-    // The session ending the run (SIGTERM, SIGINT) ends a script as it ends a run without one.
-    if (events.quit && close_allowed()) {
-      g_quit_requested = true;
-      return;
-    }
+    // A signal that ends the run (SIGTERM, SIGINT): `stopped` below says so; no frame after it.
+    if (events.quit) return;
     frame(events);
   };
   // SIGTERM and SIGINT end a script at once, also in the middle of a sleep or a wait, as they end
