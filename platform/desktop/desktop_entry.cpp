@@ -1,6 +1,10 @@
 #include "desktop_entry/desktop_entry.h"
 
+#include <sys/inotify.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <cstdint>
 #include <cstdlib>
 #include <mutex>
 #include <set>
@@ -106,8 +110,8 @@ std::optional<fs::path> absolute_env(const char* name) {
   return path;
 }
 
-// Walks one applications directory: every regular file ending in ".desktop", with its path
-// relative to the directory, and every directory met.
+// Walks one applications directory: every regular file ending in ".desktop", and every directory
+// met.
 template <class OnFile, class OnDir>
 void walk(const fs::path& dir, OnFile on_file, OnDir on_dir) {
   std::error_code ec;
@@ -125,27 +129,108 @@ void walk(const fs::path& dir, OnFile on_file, OnDir on_dir) {
       continue;
     }
     if (it->path().extension() != kSuffix || !it->is_regular_file(entry_ec)) continue;
-    on_file(it->path(), it->path().lexically_relative(dir));
+    on_file(it->path());
   }
 }
 
-using Signature = std::vector<std::pair<std::string, fs::file_time_type::rep>>;
+// Every directory and desktop file with its modification time, folded into a hash as they are met:
+// an install, a removal or an edit in place changes it, even where the file system keeps coarse
+// times for directories. Looking at 100,000 entries allocates nothing per entry.
+struct Signature {
+  std::uint64_t hash = 14695981039346656037u;  // FNV-1a
+  std::size_t count = 0;
+  bool operator==(const Signature&) const = default;
 
-// Every directory and desktop file with its modification time: an install, a removal or an edit in
-// place changes it, even where the file system keeps coarse times for directories.
-Signature signature_of(const std::vector<fs::path>& dirs) {
-  Signature signature;
-  auto record = [&signature](const fs::path& path) {
+  void add(const fs::path& path) {
     std::error_code ec;
     const auto time = fs::last_write_time(path, ec);
-    signature.emplace_back(path.string(), ec ? 0 : time.time_since_epoch().count());
-  };
-  for (const auto& dir : dirs) {
-    walk(
-        dir, [&record](const fs::path& path, const fs::path&) { record(path); }, record);
+    for (const char c : path.native()) mix(static_cast<unsigned char>(c));
+    mix(0);
+    const std::int64_t stamp = ec ? 0 : static_cast<std::int64_t>(time.time_since_epoch().count());
+    for (int shift = 0; shift < 64; shift += 8) mix(static_cast<unsigned char>(stamp >> shift));
+    ++count;
   }
+
+ private:
+  void mix(unsigned char byte) { hash = (hash ^ byte) * 1099511628211u; }
+};
+
+Signature signature_of(const std::vector<fs::path>& dirs) {
+  Signature signature;
+  auto record = [&signature](const fs::path& path) { signature.add(path); };
+  for (const auto& dir : dirs) walk(dir, record, record);
   return signature;
 }
+
+// Tells whether the applications directories may have changed since they were last read, through
+// inotify on each directory the reading met: a look reads the pending events and checks which
+// directories exist, whatever the number of entries in them. When a directory could not be watched
+// (no inotify, or its limits reached), a look is unsure and the caller compares signatures.
+class DirWatch {
+ public:
+  enum class Look : std::uint8_t { Unchanged, Changed, Unsure };
+
+  DirWatch() : fd_(inotify_init1(IN_NONBLOCK | IN_CLOEXEC)) {}
+  DirWatch(const DirWatch&) = delete;
+  DirWatch& operator=(const DirWatch&) = delete;
+  ~DirWatch() {
+    if (fd_ >= 0) ::close(fd_);
+  }
+
+  Look look(const std::vector<fs::path>& roots) {
+    if (fd_ < 0 || !complete_) return Look::Unsure;
+    if (roots != roots_ || present(roots) != present_) return Look::Changed;
+    return drained() ? Look::Changed : Look::Unchanged;
+  }
+
+  // Before the directories are read again: the old watches and events go; `add` then watches each
+  // directory as the reading meets it, before its entries are read, so that a change made while
+  // they are read is told to the next look.
+  void begin(const std::vector<fs::path>& roots) {
+    if (fd_ < 0) return;
+    for (const int watch : watches_) (void)inotify_rm_watch(fd_, watch);
+    watches_.clear();
+    (void)drained();
+    roots_ = roots;
+    present_ = present(roots);
+    complete_ = true;
+  }
+  void add(const fs::path& dir) {
+    if (fd_ < 0 || !complete_) return;
+    const int watch = inotify_add_watch(fd_, dir.c_str(), kEvents);
+    if (watch < 0) {
+      complete_ = false;
+      return;
+    }
+    watches_.push_back(watch);
+  }
+
+ private:
+  static constexpr std::uint32_t kEvents = IN_CREATE | IN_DELETE | IN_MODIFY | IN_ATTRIB | IN_CLOSE_WRITE |
+                                           IN_MOVED_FROM | IN_MOVED_TO | IN_DELETE_SELF | IN_MOVE_SELF | IN_ONLYDIR;
+
+  static std::vector<bool> present(const std::vector<fs::path>& roots) {
+    std::vector<bool> found;
+    for (const auto& root : roots) {
+      std::error_code ec;
+      found.push_back(fs::is_directory(root, ec));
+    }
+    return found;
+  }
+  // Reads every pending event (an overflow is one too); whether there was any.
+  bool drained() {
+    bool any = false;
+    alignas(inotify_event) char buffer[16 * 1024];
+    while (::read(fd_, buffer, sizeof buffer) > 0) any = true;
+    return any;
+  }
+
+  const int fd_;
+  bool complete_ = false;
+  std::vector<fs::path> roots_;
+  std::vector<bool> present_;
+  std::vector<int> watches_;
+};
 
 }  // namespace
 
@@ -296,14 +381,18 @@ std::vector<fs::path> application_dirs() {
   return dirs;
 }
 
-std::vector<DesktopEntry> scan(const std::vector<fs::path>& dirs) {
+namespace {
+
+// `scan`, telling `on_dir` of each directory before its entries are read.
+template <class OnDir>
+std::vector<DesktopEntry> scan_telling(const std::vector<fs::path>& dirs, OnDir on_dir) {
   std::set<std::string, std::less<>> seen;
   std::vector<DesktopEntry> entries;
   for (const auto& dir : dirs) {
     walk(
         dir,
-        [&](const fs::path& path, const fs::path& relative) {
-          auto id = file_id(relative);
+        [&](const fs::path& path) {
+          auto id = file_id(path.lexically_relative(dir));
           // The first directory that holds an id decides for it, even when its file is broken or
           // hidden: that is how a user's copy masks the system's.
           if (!id || !seen.insert(*id).second) return;
@@ -312,23 +401,36 @@ std::vector<DesktopEntry> scan(const std::vector<fs::path>& dirs) {
           auto entry = parse(*text, std::move(*id));
           if (entry && !entry->hidden) entries.push_back(std::move(*entry));
         },
-        [](const fs::path&) {});
+        on_dir);
   }
   std::sort(entries.begin(), entries.end(), [](const auto& a, const auto& b) { return a.id < b.id; });
   return entries;
+}
+
+}  // namespace
+
+std::vector<DesktopEntry> scan(const std::vector<fs::path>& dirs) {
+  return scan_telling(dirs, [](const fs::path&) {});
 }
 
 std::vector<DesktopEntry> cached_scan() {
   // Kept for the life of the process (never destroyed): a worker may still scan while it exits.
   struct Cache {
     std::mutex mutex;
+    DirWatch watch;
+    // What was read, and the signature of the directories taken just before.
     std::optional<std::pair<Signature, std::vector<DesktopEntry>>> scanned;
   };
   static Cache& cache = *new Cache;
   const auto dirs = application_dirs();
-  Signature signature = signature_of(dirs);
   std::lock_guard lock(cache.mutex);
-  if (!cache.scanned || cache.scanned->first != signature) cache.scanned.emplace(std::move(signature), scan(dirs));
+  const DirWatch::Look look = cache.scanned ? cache.watch.look(dirs) : DirWatch::Look::Changed;
+  if (look == DirWatch::Look::Unchanged) return cache.scanned->second;
+  Signature signature = signature_of(dirs);
+  if (look == DirWatch::Look::Unsure && cache.scanned->first == signature) return cache.scanned->second;
+  cache.watch.begin(dirs);
+  auto entries = scan_telling(dirs, [](const fs::path& dir) { cache.watch.add(dir); });
+  cache.scanned.emplace(std::move(signature), std::move(entries));
   return cache.scanned->second;
 }
 

@@ -2,6 +2,8 @@
 
 #include <filesystem>
 #include <fstream>
+#include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -127,6 +129,24 @@ TEST(DesktopEntryCachedScan, ReadsAgainAfterAnInstall) {
 
   fs::remove(tree.root() / "system/applications/first.desktop");
   EXPECT_EQ(desktop_entry::cached_scan().size(), 1u);
+
+  // An edit in place, an entry in a folder made since, then an edit in that folder, and the user's
+  // directory made after the first read: each is seen at the next read, and only then is the same
+  // list kept.
+  const auto names = [] {
+    std::vector<std::string> seen;
+    for (const auto& entry : desktop_entry::cached_scan()) seen.push_back(entry.id + "=" + entry.name);
+    return seen;
+  };
+  std::ofstream(tree.root() / "system/applications/second.desktop", std::ios::trunc) << app("Renamed");
+  EXPECT_EQ(names(), (std::vector<std::string>{"second=Renamed"}));
+  tree.write("system/applications/vendor/third.desktop", app("Third"));
+  EXPECT_EQ(names(), (std::vector<std::string>{"second=Renamed", "vendor-third=Third"}));
+  std::ofstream(tree.root() / "system/applications/vendor/third.desktop", std::ios::trunc) << app("Third Again");
+  EXPECT_EQ(names(), (std::vector<std::string>{"second=Renamed", "vendor-third=Third Again"}));
+  tree.write("home/applications/mine.desktop", app("Mine"));
+  EXPECT_EQ(names(), (std::vector<std::string>{"mine=Mine", "second=Renamed", "vendor-third=Third Again"}));
+  EXPECT_EQ(names(), (std::vector<std::string>{"mine=Mine", "second=Renamed", "vendor-third=Third Again"}));
 }
 
 }  // namespace
