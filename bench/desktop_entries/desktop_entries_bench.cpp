@@ -89,8 +89,8 @@ void ScanDesktopEntries(benchmark::State& state) {
 }
 BENCHMARK(ScanDesktopEntries)->Arg(1'000)->Arg(10'000)->Arg(100'000)->Unit(benchmark::kMillisecond)->Complexity();
 
-// What each request of the tree pays when nothing was installed or removed: the kept entries,
-// after looking at every entry to see that none changed.
+// What each request of the tree pays when nothing was installed, removed or edited: a look at what
+// the directories' watch was told, and a copy of the kept entries.
 void DesktopEntriesUnchanged(benchmark::State& state) {
   const int n = static_cast<int>(state.range(0));
   ::setenv("XDG_DATA_HOME", entries_dir(n).parent_path().c_str(), 1);
