@@ -117,12 +117,15 @@ TEST(QuitWhileACallIsInFlight, CtrlQEndsTheRunAtOnceWithItsFilesWritten) {
   app.keep_last_frame();
   SlowModelService service(app.home());
   ScopedEnvironment path({{"PATH", service.path_with_it()}});
-  // The models page asks the model service as it opens; the call is out when Ctrl+Q comes.
+  // The models page asks the model service as it opens (its worker starts the program in the frame
+  // that opens it); the window runs on for two seconds, far longer than starting a program takes,
+  // so the call is out when Ctrl+Q comes. The program marks the call at once, but on a busy machine
+  // the mark may come after the run: it is waited for.
   const auto began = Clock::now();
   const std::optional<int> status =
-      app.run_script("click 130 26\ntext agent models\nkey enter\nframes 50\nkey ctrl+q\nframes 1\n");
+      app.run_script("click 130 26\ntext agent models\nkey enter\nsleep 2000\nkey ctrl+q\nframes 1\n");
   EXPECT_EQ(status, 0) << app.process().err();
-  EXPECT_TRUE(service.called()) << "the model service was never asked";
+  EXPECT_TRUE(wait_until([&] { return service.called(); }, 20s)) << "the model service was never asked";
   EXPECT_LT(Clock::now() - began, 20s) << "the run waited for the service";
   EXPECT_TRUE(std::filesystem::exists(app.last_frame()));
   EXPECT_TRUE(std::filesystem::exists(app.home() / "state.json"));
