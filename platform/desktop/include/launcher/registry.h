@@ -51,8 +51,12 @@ std::vector<InstalledPackage> list_installed();
 // upper-cased ("org.example.mail-client" gives "Mail client").
 std::string display_name_for_package_id(std::string_view id, std::span<const InstalledPackage> installed);
 
-// The same for many ids at once: the names of `installed` looked up once, so that naming each id
-// costs a search rather than a pass over every package. Refers to `installed`, which must outlive it.
+// The same among the installed packages.
+std::string display_name_for_package_id(std::string_view id);
+
+// `display_name_for_package_id` among `installed` for many ids at once: the names are looked up
+// once, so that naming each id costs a search rather than a pass over every package. Refers to
+// `installed`, which must outlive it.
 class PackageNames {
  public:
   explicit PackageNames(std::span<const InstalledPackage> installed);
@@ -63,7 +67,5 @@ class PackageNames {
   std::map<std::string_view, std::string_view, std::less<>> by_package_id_;
   std::map<std::string_view, std::string_view, std::less<>> by_app_id_;
 };
-// The same among the installed packages.
-std::string display_name_for_package_id(std::string_view id);
 
 }  // namespace launcher::registry

@@ -124,8 +124,8 @@ enum class Source : std::uint8_t {
 constexpr std::size_t kSources = 9;
 
 // The sources a request goes on without after the limit, with what was kept before. The installed
-// applications are kept too (to see whether they changed, their reader looks at every desktop entry
-// and package folder, which the interface thread must not wait for), but a request waits for them:
+// applications are kept too (after a change their reader reads every desktop entry, and it looks at
+// every package folder: the interface thread must not wait for that), but a request waits for them:
 // they are local files, and the lists built from them are then whole.
 constexpr bool kept_by_cache(Source source) {
   return source == Source::Bluetooth || source == Source::Printers || source == Source::Users ||
@@ -205,8 +205,9 @@ void QueryCache::refresh(std::optional<sections::SettingsSection> section) {
   // The sources are read side by side, each on a worker, so a listing waits for the slowest rather
   // than for all of them in turn. The kept ones are waited for up to the limit: a source that has
   // not answered by then (the printing library waiting on the system's user lookup, the account
-  // service asked about each user, a service that hangs) is left to finish on its own, and the request goes on with what was kept before. The
-  // others are waited for to the end, since the interface thread would otherwise wait for them.
+  // service asked about each user, a service that hangs) is left to finish on its own, and the
+  // request goes on with what was kept before. The others are waited for to the end, since the
+  // interface thread would otherwise wait for them.
   // Each value is kept without the readers' lock held while its source is asked.
   struct Awaited {
     Source source;

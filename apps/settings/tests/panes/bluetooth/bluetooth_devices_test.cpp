@@ -21,16 +21,11 @@ namespace {
 using namespace std::chrono_literals;
 using panes::testing::find_widget;
 using panes::testing::PaneInALoop;
-using panes::testing::texts_of;
+using panes::testing::shows_text;
 
 const std::string kLateBluetooth =
     std::string(ORVO_SOURCE_DIR) + "/apps/settings/tests/panes/bluetooth/fixtures/late_bluetooth.py";
 constexpr const char* kBluezMock = "org.bluez.Mock";
-
-bool page_says(orvo_ui::Widget& pane, std::string_view text) {
-  const auto texts = texts_of(pane);
-  return std::find(texts.begin(), texts.end(), text) != texts.end();
-}
 
 bool named(const BluetoothPane& pane, std::string_view name) {
   return std::any_of(pane.devices().begin(), pane.devices().end(), [&](const auto& d) { return d.name == name; });
@@ -54,11 +49,11 @@ TEST(BluetoothFollowsItsDevices, AServiceThatExportsItsDevicesLateIsShownWithThe
     // The stand-in claims its name, then exports its adapter and a connected headset half a second
     // later.
     ORVO_STAND_IN_MOCK(bus, "org.bluez", "--template", kLateBluetooth);
-    ASSERT_TRUE(loop.frames_until([&] { return named(pane, "Headset") && page_says(pane, "Headset"); }, 20s))
+    ASSERT_TRUE(loop.frames_until([&] { return named(pane, "Headset") && shows_text(pane, "Headset"); }, 20s))
         << "shown with its devices, with no input";
     ASSERT_TRUE(loop.frames_until([&] { return power_switch(pane) == true; }, 10s));
     EXPECT_TRUE(pane.powered());
-    EXPECT_TRUE(page_says(pane, "Connected")) << "the headset's row";
+    EXPECT_TRUE(shows_text(pane, "Connected")) << "the headset's row";
     EXPECT_EQ(find_widget(pane, kServiceMissingId), nullptr);
     EXPECT_EQ(pane.notice(), std::nullopt) << "nothing said of a read made before the devices existed";
 
@@ -68,23 +63,23 @@ TEST(BluetoothFollowsItsDevices, AServiceThatExportsItsDevicesLateIsShownWithThe
     auto speaker = client->call<std::string>({"org.bluez", "/"}, kBluezMock, "AddDevice", 2s, std::string("hci0"),
                                              std::string("AA:BB:CC:DD:EE:FF"), std::string("Speaker"));
     ASSERT_TRUE(speaker.has_value()) << speaker.error().text();
-    EXPECT_TRUE(loop.frames_until([&] { return page_says(pane, "Speaker"); }, 20s));
+    EXPECT_TRUE(loop.frames_until([&] { return shows_text(pane, "Speaker"); }, 20s));
     ASSERT_TRUE(client->call<>({"org.bluez", "/org/bluez/hci0"}, "org.bluez.Adapter1", "RemoveDevice", 2s,
                                sdbus::ObjectPath(std::get<0>(*speaker))));
-    EXPECT_TRUE(loop.frames_until([&] { return !named(pane, "Speaker") && !page_says(pane, "Speaker"); }, 20s));
+    EXPECT_TRUE(loop.frames_until([&] { return !named(pane, "Speaker") && !shows_text(pane, "Speaker"); }, 20s));
     EXPECT_TRUE(named(pane, "Headset"));
 
     // Refresh's sentence, which the service's going takes with it.
     auto* refresh = find_widget(pane, "settings.bluetooth.refresh");
     ASSERT_NE(refresh, nullptr);
     loop.click(*refresh);
-    ASSERT_TRUE(loop.frames_until([&] { return page_says(pane, "Bluetooth devices refreshed."); }, 20s));
+    ASSERT_TRUE(loop.frames_until([&] { return shows_text(pane, "Bluetooth devices refreshed."); }, 20s));
 
     bus.stop_mock("org.bluez");
     ASSERT_TRUE(loop.frames_until([&] { return pane.presence().missing(); }, 20s));
     ASSERT_TRUE(loop.frames_until([&] { return find_widget(pane, kServiceMissingId) != nullptr; }, 10s));
-    EXPECT_FALSE(page_says(pane, "Headset"));
-    EXPECT_FALSE(page_says(pane, "Bluetooth devices refreshed.")) << "no sentence of the service that went";
+    EXPECT_FALSE(shows_text(pane, "Headset"));
+    EXPECT_FALSE(shows_text(pane, "Bluetooth devices refreshed.")) << "no sentence of the service that went";
     EXPECT_EQ(power_switch(pane), false) << "the switch rests off";
   }
 }

@@ -1,5 +1,6 @@
 #include "harness/pane_harness.h"
 
+#include <algorithm>
 #include <chrono>
 #include <functional>
 #include <type_traits>
@@ -73,6 +74,11 @@ std::vector<std::string> texts_of(orvo_ui::Widget& root) {
   };
   walk(root);
   return texts;
+}
+
+bool shows_text(orvo_ui::Widget& root, std::string_view text) {
+  const auto texts = texts_of(root);
+  return std::find(texts.begin(), texts.end(), text) != texts.end();
 }
 
 ::testing::AssertionResult answered_beside(orvo_ui::Widget& root, std::string_view id, std::string_view sentence,

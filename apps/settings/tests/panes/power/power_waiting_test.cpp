@@ -1,7 +1,6 @@
 // The Power page while the power-profile service takes its time over a change: the profile shows
 // as asked for and rests, the page says it waits for the service instead of the previous outcome,
 // and once the service answers the page shows the new outcome and takes input again.
-#include <algorithm>
 #include <chrono>
 #include <string>
 
@@ -23,16 +22,11 @@ using panes::testing::find_widget;
 using panes::testing::HeldCall;
 using panes::testing::PaneHarness;
 using panes::testing::PaneInALoop;
-using panes::testing::texts_of;
+using panes::testing::shows_text;
 
 constexpr const char* kProfilesService = "net.hadess.PowerProfiles";
 constexpr const char* kProfilesObject = "/net/hadess/PowerProfiles";
 const std::string kWaiting = "Waiting for the power-profile service to apply the change\u2026";
-
-bool shows(orvo_ui::Widget& pane, const std::string& sentence) {
-  const auto texts = texts_of(pane);
-  return std::find(texts.begin(), texts.end(), sentence) != texts.end();
-}
 
 TEST(PowerProfileChangeInFlight, ThePageSaysItWaitsForTheServiceUntilItAnswers) {
   PaneHarness harness;
@@ -46,7 +40,7 @@ TEST(PowerProfileChangeInFlight, ThePageSaysItWaitsForTheServiceUntilItAnswers) 
   const std::string first = harness.hand_over(panes::PaneOperation(PowerOperation::SetProfile{"Power Saver"}));
   ASSERT_TRUE(loop.frames_until([&] { return !harness.status().is_running(first); }, 10s));
   ASSERT_EQ(harness.status(), OperationStatus(OperationStatus::Succeeded{first, "Power Saver is now active."}));
-  ASSERT_TRUE(loop.frames_until([&] { return shows(pane, "Power Saver is now active."); }, 2s));
+  ASSERT_TRUE(loop.frames_until([&] { return shows_text(pane, "Power Saver is now active."); }, 2s));
 
   // From now on the service holds each change until it is let go.
   HeldCall held;
@@ -58,10 +52,10 @@ TEST(PowerProfileChangeInFlight, ThePageSaysItWaitsForTheServiceUntilItAnswers) 
                   .has_value());
 
   const std::string second = harness.hand_over(panes::PaneOperation(PowerOperation::SetProfile{"Performance"}));
-  ASSERT_TRUE(loop.frames_until([&] { return held.entered() && shows(pane, kWaiting); }, 10s))
+  ASSERT_TRUE(loop.frames_until([&] { return held.entered() && shows_text(pane, kWaiting); }, 10s))
       << "the page never said that it waits for the service";
   EXPECT_FALSE(held.answered());
-  EXPECT_FALSE(shows(pane, "Power Saver is now active.")) << "the previous outcome is still shown";
+  EXPECT_FALSE(shows_text(pane, "Power Saver is now active.")) << "the previous outcome is still shown";
   auto* profile = dynamic_cast<orvo_ui::Dropdown*>(find_widget(pane, kProfileKey));
   ASSERT_NE(profile, nullptr);
   EXPECT_EQ(profile->cell().snapshot(), "Performance") << "the profile shows as asked for";
@@ -71,8 +65,8 @@ TEST(PowerProfileChangeInFlight, ThePageSaysItWaitsForTheServiceUntilItAnswers) 
   held.release();
   ASSERT_TRUE(loop.frames_until([&] { return !harness.status().is_running(second); }, 10s));
   EXPECT_EQ(harness.status(), OperationStatus(OperationStatus::Succeeded{second, "Performance is now active."}));
-  ASSERT_TRUE(loop.frames_until([&] { return shows(pane, "Performance is now active."); }, 2s));
-  EXPECT_FALSE(shows(pane, kWaiting));
+  ASSERT_TRUE(loop.frames_until([&] { return shows_text(pane, "Performance is now active."); }, 2s));
+  EXPECT_FALSE(shows_text(pane, kWaiting));
   profile = dynamic_cast<orvo_ui::Dropdown*>(find_widget(pane, kProfileKey));
   ASSERT_NE(profile, nullptr);
   EXPECT_TRUE(profile->is_enabled());

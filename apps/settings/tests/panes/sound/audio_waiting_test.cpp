@@ -1,7 +1,6 @@
 // The Sound page while the sound service takes its time over a volume change: the slider shows the
 // level asked for and rests with the page's other controls, the sentence under it says the page
 // waits for the service, the previous outcome is gone, and the answer brings the controls back.
-#include <algorithm>
 #include <chrono>
 #include <future>
 #include <string>
@@ -24,14 +23,9 @@ using panes::testing::answered_beside;
 using panes::testing::find_widget;
 using panes::testing::PaneHarness;
 using panes::testing::PaneInALoop;
-using panes::testing::texts_of;
+using panes::testing::shows_text;
 
 const std::string kWaiting = "Waiting for the sound service to apply the change\u2026";
-
-bool shows(orvo_ui::Widget& pane, const std::string& sentence) {
-  const auto texts = texts_of(pane);
-  return std::find(texts.begin(), texts.end(), sentence) != texts.end();
-}
 
 TEST(SoundChangeInFlight, AVolumeChangeShowsThatItWaitsForTheSoundService) {
   PaneHarness harness;
@@ -48,14 +42,15 @@ TEST(SoundChangeInFlight, AVolumeChangeShowsThatItWaitsForTheSoundService) {
   const std::string muting = harness.hand_over(PaneOperation(AudioOperation(AudioOperation::SetOutputMuted{true})));
   ASSERT_TRUE(loop.frames_until([&] { return !harness.status().is_running(muting); }, 10s));
   const std::string refused = "Mute could not be changed: the sink is busy";
-  ASSERT_TRUE(loop.frames_until([&] { return shows(pane, refused); }, 2s));
+  ASSERT_TRUE(loop.frames_until([&] { return shows_text(pane, refused); }, 2s));
 
   // The service now holds the next change.
   std::promise<void> open;
   audio->gate = open.get_future().share();
   const std::string key = harness.hand_over(PaneOperation(AudioOperation(AudioOperation::SetOutputVolume{0.4})));
-  ASSERT_TRUE(loop.frames_until([&] { return shows(pane, kWaiting); }, 10s)) << "the page never said that it waits";
-  EXPECT_FALSE(shows(pane, refused)) << "the previous outcome is still shown";
+  ASSERT_TRUE(loop.frames_until([&] { return shows_text(pane, kWaiting); }, 10s))
+      << "the page never said that it waits";
+  EXPECT_FALSE(shows_text(pane, refused)) << "the previous outcome is still shown";
   auto* volume = dynamic_cast<orvo_ui::Slider*>(find_widget(pane, kVolumeKey));
   ASSERT_NE(volume, nullptr);
   EXPECT_NEAR(volume->value(), 0.4, 1e-6) << "the volume shows as asked for";
@@ -67,7 +62,7 @@ TEST(SoundChangeInFlight, AVolumeChangeShowsThatItWaitsForTheSoundService) {
   open.set_value();
   ASSERT_TRUE(loop.frames_until([&] { return !harness.status().is_running(key); }, 10s));
   EXPECT_EQ(harness.status(), OperationStatus(OperationStatus::Succeeded{key, "Output volume set to 40%."}));
-  ASSERT_TRUE(loop.frames_until([&] { return !shows(pane, kWaiting); }, 2s));
+  ASSERT_TRUE(loop.frames_until([&] { return !shows_text(pane, kWaiting); }, 2s));
   volume = dynamic_cast<orvo_ui::Slider*>(find_widget(pane, kVolumeKey));
   ASSERT_NE(volume, nullptr);
   EXPECT_TRUE(volume->is_enabled());
