@@ -2,6 +2,7 @@
 
 #include <sys/stat.h>
 
+#include <mutex>
 #include <system_error>
 #include <utility>
 
@@ -44,6 +45,10 @@ std::expected<Json, std::string> settings_object(std::string_view text) {
 }
 
 std::expected<std::filesystem::path, std::string> rewrite_settings_file(const SettingsMerge& merge) {
+  // One rewrite at a time in this process: two threads that read the same text would each write
+  // their own change over it, and the first change would be lost.
+  static std::mutex rewriting;
+  std::lock_guard lock(rewriting);
   const auto path = settings_path();
   if (!path) return std::unexpected(std::string(kNoConfigDir));
   if (path->has_parent_path()) {

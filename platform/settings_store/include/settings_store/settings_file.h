@@ -30,6 +30,7 @@ using SettingsMerge = std::function<std::expected<std::optional<std::string>, st
 std::expected<nlohmann::ordered_json, std::string> settings_object(std::string_view text);
 
 // Creates the configuration directory when needed, reads the file and writes what `merge` answers.
+// Rewrites from several threads run one after the other, each merging into what the last wrote.
 // Answers the file's path; errors are lower-case sentences ("no config dir",
 // "could not read …: Is a directory", "could not read …: the file holds JSON that is not an object").
 std::expected<std::filesystem::path, std::string> rewrite_settings_file(const SettingsMerge& merge);
