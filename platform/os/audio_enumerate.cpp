@@ -116,11 +116,9 @@ void set_graph_change_hook(std::function<void()> hook) {
 }
 
 std::expected<AudioGraph, orvo_runtime::Failure> enumerate() {
-  // Logging is set up before the reader starts, so that at exit it outlives the reader, which may
-  // still be finishing a read while the program's statics are torn down.
-  static const bool logging_ready = (orvo_log::debug("audio graph reader starting"), true);
-  (void)logging_ready;
-  static GraphCache cache(GraphCache::Options{});
+  // Never destroyed, as the logger it reports to: a worker may still ask for a snapshot (and the
+  // reader finish a read) while the program ends and its statics are torn down.
+  static GraphCache& cache = *new GraphCache(GraphCache::Options{});
   return cache.snapshot();
 }
 
