@@ -15,6 +15,7 @@
 #include <set>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include <fmt/format.h>
@@ -35,6 +36,8 @@ struct NameWatch::Subscriber {
 
 struct ServiceSignals::Listener {
   std::vector<std::string> rules;
+  // The service each rule's signals must come from, in the order of `rules`.
+  std::vector<std::string> senders;
   Told told;
   std::shared_ptr<name_watch_detail::BusWatcherOwner> owner;
   // The burst being held: when its first and its latest signal arrived. Watch thread only.
@@ -142,7 +145,7 @@ class WatchState {
         while (connection->processPendingRequest()) {
         }
         resolve_owner_changes(*connection);
-        note_signals();
+        note_signals(*connection);
         tell_bursts_due();
         const auto poll_data = connection->getEventLoopPollData();
         wait_for(poll_data.fd, poll_data.events, sooner(poll_timeout_ms(poll_data.timeout_usec), until_burst_due_ms()));
@@ -212,27 +215,47 @@ class WatchState {
 
   // One match per distinct signal that any listener follows.
   void follow_signals(sdbus::IConnection& connection, std::map<std::string, sdbus::Slot>& matches) {
-    std::set<std::string> rules;
-    for (const auto& listener : listeners()) rules.insert(listener->rules.begin(), listener->rules.end());
-    std::erase_if(matches, [&rules](const auto& match) { return !rules.contains(match.first); });
-    for (const auto& rule : rules) {
-      if (matches.contains(rule)) continue;
-      matches.emplace(rule, connection.addMatch(rule, [this, rule](sdbus::Message&) { arrived_.insert(rule); }));
+    std::map<std::string, std::string> senders;
+    for (const auto& listener : listeners()) {
+      for (std::size_t i = 0; i < listener->rules.size(); ++i) senders.emplace(listener->rules[i], listener->senders[i]);
     }
+    std::erase_if(matches, [&senders](const auto& match) { return !senders.contains(match.first); });
+    for (const auto& [rule, sender] : senders) {
+      if (matches.contains(rule)) continue;
+      matches.emplace(rule, connection.addMatch(rule, [this, rule](sdbus::Message& message) {
+        arrived_.emplace(rule, message.getSender());
+      }));
+    }
+    rule_senders_ = std::move(senders);
   }
 
-  // Starts or extends the burst of each listener that follows a signal that arrived.
-  void note_signals() {
+  // Starts or extends the burst of each listener that follows a signal that arrived from its
+  // service. The bus sends the connection every signal some match of it asks for, and the library
+  // runs each match whose path, interface and member fit without comparing a service's name with
+  // the unique name that sent the signal: the same signal of another program (another service's
+  // InterfacesAdded, say) would be taken for the service's own. Each sender is compared here with
+  // the name's owner, asked once per pass.
+  void note_signals(sdbus::IConnection& connection) {
     if (arrived_.empty()) return;
+    std::map<std::string, std::optional<std::string>> owners;
+    std::set<std::string> genuine;
+    for (const auto& [rule, sent_by] : std::exchange(arrived_, {})) {
+      const auto service = rule_senders_.find(rule);
+      if (service == rule_senders_.end()) continue;
+      const std::string& name = service->second;
+      if (!name.starts_with(':') && !owners.contains(name)) owners.emplace(name, owner_of(connection, name));
+      const std::optional<std::string> owner = name.starts_with(':') ? std::optional(name) : owners.at(name);
+      if (owner && *owner == sent_by) genuine.insert(rule);
+    }
+    if (genuine.empty()) return;
     const auto now = std::chrono::steady_clock::now();
     for (const auto& listener : listeners()) {
       const bool follows = std::any_of(listener->rules.begin(), listener->rules.end(),
-                                       [this](const std::string& rule) { return arrived_.contains(rule); });
+                                       [&genuine](const std::string& rule) { return genuine.contains(rule); });
       if (!follows) continue;
       if (!listener->first) listener->first = now;
       listener->latest = now;
     }
-    arrived_.clear();
   }
 
   static std::chrono::steady_clock::time_point burst_due(const ServiceSignals::Listener& listener) {
@@ -264,6 +287,21 @@ class WatchState {
   void resolve_owner_changes(sdbus::IConnection& connection) {
     for (auto& [name, owned] : std::exchange(owner_changes_, {})) {
       deliver(name, owned || activatable(connection, name));
+    }
+  }
+
+  // The unique name that owns `name` now; none when nobody does or the bus does not say.
+  static std::optional<std::string> owner_of(sdbus::IConnection& connection, const std::string& name) {
+    try {
+      auto proxy = sdbus::createProxy(connection, "org.freedesktop.DBus", "/org/freedesktop/DBus");
+      auto call = proxy->createMethodCall("org.freedesktop.DBus", "GetNameOwner");
+      call << name;
+      auto reply = proxy->callMethod(call, kBusCallTimeoutUsec);
+      std::string owner;
+      reply >> owner;
+      return owner;
+    } catch (const sdbus::Error&) {
+      return std::nullopt;
     }
   }
 
@@ -328,7 +366,10 @@ class WatchState {
   std::vector<std::shared_ptr<ServiceSignals::Listener>> listeners_;  // guarded by mutex_
   // Only the watch thread touches these.
   std::vector<std::pair<std::string, bool>> owner_changes_;
-  std::set<std::string> arrived_;
+  // The signals that arrived since the last pass, by rule, with the unique name that sent each.
+  std::set<std::pair<std::string, std::string>> arrived_;
+  // The service each followed rule names.
+  std::map<std::string, std::string> rule_senders_;
 };
 
 // Keeps a bus's watch thread running while any watch of that bus lives; the last one stops it.
@@ -395,7 +436,10 @@ std::optional<bool> NameWatch::present() const {
 
 ServiceSignals::ServiceSignals(Bus bus, std::vector<SignalMatch> signals, Told told)
     : listener_(std::make_shared<Listener>()) {
-  for (const auto& signal : signals) listener_->rules.push_back(rule_of(signal));
+  for (const auto& signal : signals) {
+    listener_->rules.push_back(rule_of(signal));
+    listener_->senders.push_back(signal.sender);
+  }
   listener_->told = std::move(told);
   listener_->owner = BusWatcherOwner::of(bus);
   listener_->owner->state().add(listener_);

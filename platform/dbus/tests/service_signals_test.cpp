@@ -59,31 +59,45 @@ TEST(DbusServiceSignals, ABurstOfTheServicesSignalsIsToldOnceAndAnotherSendersNo
   ORVO_STAND_IN_MOCK(bus, kOther, "--system", kOther, "/", "org.example.Other");
   std::atomic<int> told{0};
   orvo_dbus::ServiceSignals signals(orvo_dbus::Bus::System, kBluezDevices, [&told] { ++told; });
-  // The match is in place once the watch thread has taken it: a first burst shows it.
+  // A follower of the other program's signals marks where the watch thread has come to: the
+  // thread takes signals in the order the bus delivers them and tells a burst once it has paused,
+  // so when a mark sent after a burst has been told, everything due for that burst has been told.
+  std::atomic<int> marks{0};
+  orvo_dbus::ServiceSignals marker(orvo_dbus::Bus::System, {{kOther, "/", kObjectManager, "InterfacesRemoved"}},
+                                   [&marks] { ++marks; });
   Emitter bluez(kBluez);
+  Emitter other(kOther);
+  const auto mark = [&] {
+    const int before = marks;
+    other.burst(1);
+    return reaches(marks, before + 1);
+  };
+  // The matches are in place once the watch thread has taken them: a first burst of each shows it.
   const auto until = std::chrono::steady_clock::now() + 5s;
-  while (told == 0 && std::chrono::steady_clock::now() < until) {
+  while ((told == 0 || marks == 0) && std::chrono::steady_clock::now() < until) {
     bluez.burst(1);
+    other.burst(1);
     std::this_thread::sleep_for(50ms);
   }
   ASSERT_GT(told, 0) << "a signal of the service is told";
-  std::this_thread::sleep_for(orvo_dbus::ServiceSignals::kSignalHold);
+  ASSERT_GT(marks, 0) << "a signal of the other program is told to its own follower";
+  ASSERT_TRUE(mark());
   told = 0;
 
   bluez.burst(20);
   ASSERT_TRUE(reaches(told, 1));
-  // A burst is told after its pause: once all of it has been told, the count stays.
-  std::this_thread::sleep_for(orvo_dbus::ServiceSignals::kSignalHold * 2);
+  ASSERT_TRUE(mark());
   EXPECT_LT(told, 20) << "twenty signals sent back to back are not told one by one";
   EXPECT_LE(told, 2);
 
   told = 0;
-  Emitter other(kOther);
   other.burst(5);
+  ASSERT_TRUE(mark());
+  EXPECT_EQ(told, 0) << "the same signal from another program is not the service's";
   bluez.burst(1);
   ASSERT_TRUE(reaches(told, 1)) << "the service's own signal, sent after the other's";
-  std::this_thread::sleep_for(orvo_dbus::ServiceSignals::kSignalHold * 2);
-  EXPECT_EQ(told, 1) << "the same signal from another program is not the service's";
+  ASSERT_TRUE(mark());
+  EXPECT_EQ(told, 1);
 }
 
 TEST(DbusServiceSignals, AFollowerDroppedIsToldNothingMoreWhileAnotherStillIs) {
@@ -101,9 +115,14 @@ TEST(DbusServiceSignals, AFollowerDroppedIsToldNothingMoreWhileAnotherStillIs) {
   ASSERT_GT(dropped, 0);
   leaver.reset();
   const int before = dropped;
+  // Two bursts apart: once the second has been told to the follower kept, the first is long due,
+  // so a dropped follower still listening would have been told it.
   kept = 0;
   bluez.burst(3);
   ASSERT_TRUE(reaches(kept, 1)) << "the follower kept is still told";
+  const int first = kept;
+  bluez.burst(1);
+  ASSERT_TRUE(reaches(kept, first + 1));
   EXPECT_EQ(dropped, before);
 }
 
