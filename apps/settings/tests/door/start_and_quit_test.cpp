@@ -59,6 +59,10 @@ class SlowModelService {
   }
   std::string path_with_it() const { return bin_.native() + ":" + std::getenv("PATH"); }
   bool called() const { return std::filesystem::exists(mark_); }
+  // When the program was started (the mark's time).
+  std::chrono::system_clock::time_point called_at() const {
+    return std::chrono::file_clock::to_sys(std::filesystem::last_write_time(mark_));
+  }
 
  private:
   std::filesystem::path bin_;
@@ -118,15 +122,16 @@ TEST(QuitWhileACallIsInFlight, CtrlQEndsTheRunAtOnceWithItsFilesWritten) {
   SlowModelService service(app.home());
   ScopedEnvironment path({{"PATH", service.path_with_it()}});
   // The models page asks the model service as it opens (its worker starts the program in the frame
-  // that opens it); the window runs on for two seconds, far longer than starting a program takes,
-  // so the call is out when Ctrl+Q comes. The program marks the call at once, but on a busy machine
-  // the mark may come after the run: it is waited for.
-  const auto began = Clock::now();
-  const std::optional<int> status =
-      app.run_script("click 130 26\ntext agent models\nkey enter\nsleep 2000\nkey ctrl+q\nframes 1\n");
+  // that opens it), and Ctrl+Q comes two seconds of the window's later. The time is taken from the
+  // call: a quit that waited for it would end no sooner than the page's ten-second limit on it.
+  ASSERT_TRUE(app.start_script("click 130 26\ntext agent models\nkey enter\nsleep 2000\nkey ctrl+q\nframes 1\n"))
+      << app.process().err();
+  const std::optional<int> status = app.process().wait({}, 30s);
+  const auto ended = std::chrono::system_clock::now();
   EXPECT_EQ(status, 0) << app.process().err();
-  EXPECT_TRUE(wait_until([&] { return service.called(); }, 20s)) << "the model service was never asked";
-  EXPECT_LT(Clock::now() - began, 20s) << "the run waited for the service";
+  ASSERT_TRUE(service.called()) << "the model service was never asked";
+  EXPECT_LT(service.called_at(), ended) << "the call was not out while the window ran";
+  EXPECT_LT(ended - service.called_at(), 2s + 4s) << "the run waited for the service";
   EXPECT_TRUE(std::filesystem::exists(app.last_frame()));
   EXPECT_TRUE(std::filesystem::exists(app.home() / "state.json"));
 }
