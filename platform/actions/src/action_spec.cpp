@@ -51,8 +51,8 @@ std::size_t code_points(const std::string& text) {
   }));
 }
 
-// The control characters, the bidirectional controls and the line and paragraph separators: no
-// free text a person means holds them, and they reach files, logs and other programs.
+// The control, format and filler characters and the line and paragraph separators: no free text a
+// person means holds them, and they reach files, logs and other programs.
 bool holds_control_character(const std::string& text) { return orvo_runtime::text::holds_refused_character(text); }
 
 std::expected<void, BuildError> check_kind(const ActionParam& param, const Json& value) {

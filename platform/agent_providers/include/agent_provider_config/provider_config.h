@@ -80,7 +80,7 @@ inline constexpr std::string_view kCredentialsInAddress = "Put the key in the AP
 
 // Why a typed name, endpoint and model id cannot be kept (a sentence), or none. They are kept as
 // typed once trimmed of white space at either end (the caller trims), within the limits above,
-// without control characters (see orvo_runtime::text::is_refused_in_free_text), and the endpoint
+// without control, format or filler characters (orvo_runtime::text::is_refused_in_free_text), and the endpoint
 // only as an http or https URL without a user name or password in it, whose host is a host name
 // (ASCII letters, digits and inner hyphens in dot-separated labels), an IPv4 address or an IPv6
 // address in brackets, with a port from 1 to 65535 when it gives one: the provider's key is sent

@@ -1,6 +1,5 @@
 #include "catalogues/queries/query_cache.h"
 
-#include <algorithm>
 #include <array>
 #include <condition_variable>
 #include <cstdint>
@@ -107,8 +106,12 @@ class KeptMeshModels final : public MeshModelQueries {
 struct SourceRead {
   bool in_flight = false;
   std::uint64_t finished = 0;  // how many reads have ended
+  // When the read in flight began: requests wait for it up to the limit from then, not from their
+  // own start, so a read that hangs holds up only the requests of its first limit.
+  std::chrono::steady_clock::time_point started;
   std::thread worker;
 };
+
 
 enum class Source : std::uint8_t {
   Bluetooth,
@@ -148,13 +151,18 @@ struct QueryCache::Cached {
     }
   }
 
+  // The read a request waits for: it has ended once `after` reads have; `started` is when it began.
+  struct Begun {
+    std::uint64_t after;
+    std::chrono::steady_clock::time_point started;
+  };
+
   // Starts a read of `source` unless one is in flight (the next request takes what that one
-  // finds); answers the count of finished reads after which the read the caller waits for has
-  // ended, none when no worker could start. Under `mutex`.
+  // finds); answers the read the caller waits for, none when no worker could start. Under `mutex`.
   template <class Body>
-  std::optional<std::uint64_t> start(Source which, Body body) {
+  std::optional<Begun> start(Source which, Body body) {
     SourceRead& read = reads[static_cast<std::size_t>(which)];
-    if (read.in_flight) return read.finished;
+    if (read.in_flight) return Begun{read.finished, read.started};
     // Ended: joining takes no time.
     if (read.worker.joinable()) read.worker.join();
     try {
@@ -173,7 +181,8 @@ struct QueryCache::Cached {
       return std::nullopt;
     }
     read.in_flight = true;
-    return read.finished;
+    read.started = std::chrono::steady_clock::now();
+    return Begun{read.finished, read.started};
   }
 
   const CatalogueQueries& source;
@@ -199,26 +208,31 @@ const CatalogueQueries& QueryCache::queries() const { return cached_->queries; }
 
 void QueryCache::refresh(std::optional<sections::SettingsSection> section) {
   using sections::SettingsSection;
+  using Clock = std::chrono::steady_clock;
   Cached& cached = *cached_;
-  const auto deadline = std::chrono::steady_clock::now() + cached.limit;
   auto wanted = [&](SettingsSection owner) { return !section || *section == owner; };
   // The sources are read side by side, each on a worker, so a listing waits for the slowest rather
   // than for all of them in turn. The kept ones are waited for up to the limit: a source that has
   // not answered by then (the printing library waiting on the system's user lookup, the account
   // service asked about each user, a service that hangs) is left to finish on its own, and the
-  // request goes on with what was kept before. The others are waited for to the end, since the
-  // interface thread would otherwise wait for them.
+  // request goes on with what was kept before. The limit runs from the start of the read, not of
+  // the request: a read still out from an earlier request has had its time, and the request goes
+  // on at once. The others are waited for to the end, since the interface thread would otherwise
+  // wait for them.
   // Each value is kept without the readers' lock held while its source is asked.
   struct Awaited {
     Source source;
     std::uint64_t after;
     bool kept;
+    Clock::time_point until;  // for a kept source, when the request stops waiting for it
   };
   std::vector<Awaited> awaited;
   std::unique_lock lock(cached.mutex);
   auto read = [&](bool asked, Source which, auto body) {
     if (!asked) return;
-    if (auto after = cached.start(which, body)) awaited.push_back({which, *after, kept_by_cache(which)});
+    if (auto begun = cached.start(which, body)) {
+      awaited.push_back({which, begun->after, kept_by_cache(which), begun->started + cached.limit});
+    }
   };
   // The workers outlive this call: they reach the source and the kept values through the cache.
   Cached* const c = &cached;
@@ -244,13 +258,25 @@ void QueryCache::refresh(std::optional<sections::SettingsSection> section) {
   // thread the first one.
   read(wanted(SettingsSection::Sound), Source::Sound, [c] { (void)c->source.media.audio_graph(); });
   read(wanted(SettingsSection::MouseKeyboard), Source::Layouts, [c] { (void)c->source.input.keyboard_layouts(); });
-  auto ended = [&](bool warm_ups_only) {
-    return std::all_of(awaited.begin(), awaited.end(), [&](const Awaited& wait) {
-      return (warm_ups_only && wait.kept) || cached.reads[static_cast<std::size_t>(wait.source)].finished > wait.after;
-    });
-  };
-  (void)cached.ended.wait_until(lock, deadline, [&] { return ended(false); });
-  cached.ended.wait(lock, [&] { return ended(true); });
+  // Until every read has ended or, for a kept source, run out of time; woken by each read that ends
+  // and at the next time limit.
+  for (;;) {
+    const Clock::time_point now = Clock::now();
+    std::optional<Clock::time_point> next_limit;
+    bool waiting = false;
+    for (const Awaited& wait : awaited) {
+      if (cached.reads[static_cast<std::size_t>(wait.source)].finished > wait.after) continue;
+      if (wait.kept && now >= wait.until) continue;
+      waiting = true;
+      if (wait.kept && (!next_limit || wait.until < *next_limit)) next_limit = wait.until;
+    }
+    if (!waiting) return;
+    if (next_limit) {
+      (void)cached.ended.wait_until(lock, *next_limit);
+    } else {
+      cached.ended.wait(lock);
+    }
+  }
 }
 
 QueryCache& system_query_cache() {

@@ -37,7 +37,9 @@ class QueryCache {
 
   // Reads from the source the slow queries `section` uses (every one when none), each on a worker
   // of its own, and keeps them; waits for them up to the limit. A source still being read is not
-  // asked again: the refresh waits for the read in flight. Never call it on the interface thread.
+  // asked again: the refresh waits for the read in flight, up to the limit from that read's start,
+  // so a read an earlier request already gave up on costs no wait. Never call it on the interface
+  // thread.
   // Safe from several threads at once; the value read last replaces the one before.
   void refresh(std::optional<sections::SettingsSection> section);
 

@@ -105,6 +105,13 @@ constexpr auto describe_json(orvo_json::Tag<ContinuityPrivacy>) {
       orvo_json::defaulted_field("audit", &P::audit));
 }
 
+// What became of the last Continuity change, shown beside the switch it was made with.
+struct ContinuityAnswer {
+  std::optional<ContinuityCapability> capability;  // none: the master switch
+  std::string sentence;
+  bool operator==(const ContinuityAnswer&) const = default;
+};
+
 // The record in a section's text; an error for one that cannot be read. An audit longer than the
 // limit keeps its last entries.
 std::expected<ContinuityPrivacy, std::string> decode_continuity(std::string_view text);

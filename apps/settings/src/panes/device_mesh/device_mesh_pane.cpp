@@ -56,6 +56,7 @@ DeviceMeshPane::DeviceMeshPane()
       relay_config_path_(orvo_relay_protocol::config::default_path()) {
   services::RelayStatus relay = services::load_relay_status(relay_config_path_);
   config_ = std::move(relay.config);
+  held_config_ = config_;
   status_message_ = std::move(relay.text);
 
   sync_status_ = services::sync_status(config_, std::chrono::system_clock::now());
@@ -134,18 +135,30 @@ void DeviceMeshPane::poll_policy_command() {
   if (polled && std::holds_alternative<bounded_command::AsyncCommand::Running>(*polled)) return;
 
   bool apply_again = false;
+  bool saved = false;
   if (!polled) {
-    reapply_pending_ = false;
     status_message_ = "Not saved: " + polled.error().display();
   } else if (const auto& output = std::get<bounded_command::Output>(*polled); output.status.success()) {
-    apply_again = std::exchange(reapply_pending_, false);
+    saved = true;
+    apply_again = reapply_pending_;
     if (!apply_again) status_message_ = "Saved";
   } else {
-    reapply_pending_ = false;
     status_message_ = "Not saved: " + command_detail(output.standard_error, "administrator approval was not granted");
   }
+  reapply_pending_ = false;
   policy_command_.reset();
-  if (apply_again) apply_device_policy();
+  if (saved && applying_config_) held_config_ = std::move(*applying_config_);
+  applying_config_.reset();
+  if (!saved) restore_held_config();
+  if (apply_again) (void)apply_device_policy();
+  mark_structure_dirty();
+}
+
+void DeviceMeshPane::restore_held_config() {
+  if (config_ == held_config_) return;
+  config_ = held_config_;
+  // The sync status follows the role shown.
+  refresh_deadline_ = clock_.monotonic();
   mark_structure_dirty();
 }
 
@@ -155,13 +168,23 @@ void DeviceMeshPane::take_operation() {
   if (!taken) return;
   std::optional<std::string> error = execute(taken->operation());
   if (!error) {
+    bool started = true;
     if (!policy_command_) {
-      apply_device_policy();
+      started = apply_device_policy();
     } else {
       reapply_pending_ = true;
       status_message_ = "Saving latest changes…";
     }
     mark_structure_dirty();
+    // A Continuity choice is saved by the pane itself; its outcome is that save's. Any other change
+    // holds only once the system setup takes it, so one whose setup cannot start has failed.
+    const auto* service = std::get_if<DeviceMeshOperation::SetService>(
+        &static_cast<const DeviceMeshOperation::variant&>(taken->operation()));
+    if (service && service->service.starts_with("continuity.")) {
+      error = continuity_error_;
+    } else if (!started) {
+      error = status_message_;
+    }
   }
   report_operation(*taken, std::move(error));
 }
@@ -270,27 +293,32 @@ std::optional<std::string> DeviceMeshPane::set_workspace(std::uint64_t id, bool 
 void DeviceMeshPane::set_continuity(std::optional<ContinuityCapability> capability, bool enabled) {
   (capability ? continuity_.capability(*capability) : continuity_.enabled) = enabled;
   continuity_.record_change(capability, enabled, static_cast<std::uint64_t>(now_unix_secs()));
-  save_continuity();
+  save_continuity(capability);
 }
 
-void DeviceMeshPane::save_continuity() {
+void DeviceMeshPane::save_continuity(std::optional<ContinuityCapability> capability) {
   if (auto saved = save_continuity_section(continuity_); !saved) {
     continuity_error_ = "Continuity choices were not saved: " + saved.error();
   } else {
     continuity_error_.reset();
   }
+  continuity_answer_ = ContinuityAnswer{capability, continuity_error_.value_or(std::string(kContinuitySaved))};
+  mark_structure_dirty();
 }
 
-void DeviceMeshPane::apply_device_policy() {
+bool DeviceMeshPane::apply_device_policy() {
   bounded_command::PreparedCommand command{std::string(kPolicyLauncher), {std::string(kControlProgram), "apply"}};
   auto started = bounded_command::spawn_prepared(command, device_policy_document(services::identity_root(), config_),
                                                  kCommandOutputLimit, kPolicyTimeLimit);
   if (!started) {
     status_message_ = "Not saved: could not start system setup: " + started.error().display();
-    return;
+    restore_held_config();
+    return false;
   }
   policy_command_ = std::move(*started);
+  applying_config_ = config_;
   status_message_ = "Saving changes…";
+  return true;
 }
 
 void DeviceMeshPane::write_reset_keys(orvo_doc::Document& document) {

@@ -40,6 +40,9 @@ inline constexpr std::string_view kApproveEnrollmentKey = "device_mesh.approve_e
 inline constexpr std::string_view kApprovePersonalDeviceKey = "device_mesh.approve_personal_device.edit";
 
 inline constexpr std::string_view kOperationSucceeded = "Device & Sync settings saved on this device";
+// Beside the Continuity switch just changed: its choice is written to the settings file by the pane
+// itself, whatever becomes of the system setup the same change starts.
+inline constexpr std::string_view kContinuitySaved = "Continuity choices saved on this device.";
 
 // The privileged apply of the device-services policy.
 inline constexpr std::string_view kPolicyLauncher = "pkexec";
@@ -102,6 +105,11 @@ class DeviceMeshPane final : public PaneGlue {
   const std::vector<services::WorkspaceLabel>& workspace_labels() const { return workspace_labels_; }
   const ContinuityPrivacy& continuity() const { return continuity_; }
   const std::optional<std::string>& continuity_error() const { return continuity_error_; }
+  // The sentence beside the Continuity switch changed last, with that switch (none: the master).
+  const std::optional<ContinuityAnswer>& continuity_answer() const { return continuity_answer_; }
+  // The configuration the system holds: as read at construction, then as each apply that succeeded
+  // handed it over. A change whose apply fails is undone back to it.
+  const services::RelayConfig& held_config() const { return held_config_; }
   const std::vector<services::HomePeerRegistration>& home_peers() const { return home_peers_; }
   const std::vector<FleetDeviceRow>& trusted_devices() const { return trusted_devices_; }
   const std::optional<std::string>& trusted_devices_error() const { return trusted_devices_error_; }
@@ -155,10 +163,14 @@ class DeviceMeshPane final : public PaneGlue {
   std::optional<std::string> set_service(std::string_view service, bool enabled);
   std::optional<std::string> set_workspace(std::uint64_t id, bool enabled);
   void set_continuity(std::optional<ContinuityCapability> capability, bool enabled);
-  void save_continuity();
+  // Writes the record; the answer goes beside `capability`'s switch (none: the master switch).
+  void save_continuity(std::optional<ContinuityCapability> capability);
 
-  // Starts the control program with the current policy.
-  void apply_device_policy();
+  // Starts the control program with the current policy; false when it could not start (the change
+  // is then undone and the status says why).
+  bool apply_device_policy();
+  // An apply that failed: the configuration goes back to the one the system holds.
+  void restore_held_config();
   // Publishes the outcome under the operation's key while the shell still runs it.
   void report_operation(TakenOperation<DeviceMeshOperation>& taken, std::optional<std::string> error);
   // Starts pairing of a home server (kind 0) or a personal device (kind 1).
@@ -188,6 +200,9 @@ class DeviceMeshPane final : public PaneGlue {
   std::optional<bounded_command::AsyncCommand> pairing_command_;
   std::filesystem::path relay_config_path_;
   services::RelayConfig config_;
+  services::RelayConfig held_config_;
+  // What the running apply hands over; held once it succeeds.
+  std::optional<services::RelayConfig> applying_config_;
   std::string status_message_;
   // The last sentence of pairing, which stays in its card when another outcome takes the status.
   std::string pairing_message_;
@@ -197,6 +212,7 @@ class DeviceMeshPane final : public PaneGlue {
   ContinuityPrivacy continuity_;
   std::optional<std::string> trusted_devices_error_;
   std::optional<std::string> continuity_error_;
+  std::optional<ContinuityAnswer> continuity_answer_;
   std::optional<std::filesystem::path> roaming_provenance_path_;
   std::optional<settings_store::roaming_provenance::RoamingProvenance> roaming_provenance_;
   std::optional<std::string> roaming_provenance_error_;

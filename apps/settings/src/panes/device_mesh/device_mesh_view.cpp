@@ -211,6 +211,12 @@ class MeshPageBuilder {
 
   std::string target_name() const { return has_target() ? target_->device_label : "No certified target"; }
 
+  // The answer to the Continuity switch changed last, under that switch's row.
+  void answer_beside(std::optional<ContinuityCapability> capability, std::vector<WidgetBox>& rows) const {
+    const auto& answer = state_.continuity_answer;
+    if (answer && answer->capability == capability) rows.push_back(ws::caption_text(answer->sentence));
+  }
+
   WidgetBox privacy_card() {
     const ContinuityPrivacy& privacy = state_.continuity;
     std::vector<WidgetBox> rows;
@@ -220,6 +226,7 @@ class MeshPageBuilder {
         "choices.",
         toggle("device_mesh.continuity.enabled", privacy.enabled,
                catalogues::device_mesh_toggle_binding("continuity-enabled"))));
+    answer_beside(std::nullopt, rows);
     for (ContinuityCapability capability : kContinuityCapabilities) {
       const bool on = privacy.capability(capability);
       std::string help;
@@ -236,10 +243,10 @@ class MeshPageBuilder {
           title(capability), help,
           toggle(fmt::format("device_mesh.continuity.{}", id(capability)), on,
                  catalogues::device_mesh_toggle_binding(action))));
+      answer_beside(capability, rows);
     }
     rows.push_back(ws::caption_text(
         "These hardware and privacy choices stay on this device. They are not copied by settings sync."));
-    if (state_.continuity_error) rows.push_back(ws::caption_text(*state_.continuity_error));
     return ws::titled_card("Continuity privacy", ws::section_stack(std::move(rows)));
   }
 
@@ -543,7 +550,7 @@ MeshPageState DeviceMeshPane::page_state() const {
   state.trusted_devices = trusted_devices_;
   state.trusted_devices_error = trusted_devices_error_;
   state.continuity = continuity_;
-  state.continuity_error = continuity_error_;
+  state.continuity_answer = continuity_answer_;
   state.roaming_provenance = roaming_provenance_;
   state.roaming_provenance_error = roaming_provenance_error_;
   state.home_peer_status = home_peer_status_;

@@ -42,7 +42,8 @@ struct MeshPageState {
   std::vector<FleetDeviceRow> trusted_devices;
   std::optional<std::string> trusted_devices_error;
   ContinuityPrivacy continuity;
-  std::optional<std::string> continuity_error;
+  // What became of the last Continuity change, shown under the switch it was made with.
+  std::optional<ContinuityAnswer> continuity_answer;
   std::optional<settings_store::roaming_provenance::RoamingProvenance> roaming_provenance;
   std::optional<std::string> roaming_provenance_error;
   // Per "device_node_id"; a peer without one is still being checked.

@@ -63,15 +63,25 @@ std::optional<std::string> ShortcutPane::refusal(std::string_view id) const {
 }
 
 std::string ShortcutPane::refusal_sentence(std::uint8_t action, std::string_view text, std::string_view error) const {
+  const auto title_of = [](std::uint8_t code) -> std::optional<std::string_view> {
+    for (const auto& definition : catalogues::shortcut_definitions()) {
+      if (definition.action == code) return definition.title;
+    }
+    return std::nullopt;
+  };
+  // Backspace while recording clears the chord; every desktop action keeps one (a cleared one would
+  // come back as its default when the file is next read), so the chord shown stays.
+  if (text.empty()) {
+    return fmt::format("Could not clear the shortcut for \u201c{}\u201d: every desktop shortcut keeps a key. Record "
+                       "another shortcut to change it.",
+                       title_of(action).value_or("this action"));
+  }
   const auto chord = hw::KeyChord::parse(text);
   if (!chord) return fmt::format("Could not use {}: {}", text, chord.error());
   for (const auto& [code, bound] : shortcuts_.bindings) {
     if (code == action || bound != *chord) continue;
-    for (const auto& definition : catalogues::shortcut_definitions()) {
-      if (definition.action == code) {
-        return fmt::format("Could not use {}: it is already the shortcut for \u201c{}\u201d.", chord->display(),
-                           definition.title);
-      }
+    if (const auto title = title_of(code)) {
+      return fmt::format("Could not use {}: it is already the shortcut for \u201c{}\u201d.", chord->display(), *title);
     }
     return fmt::format("Could not use {}: another desktop action already uses it.", chord->display());
   }

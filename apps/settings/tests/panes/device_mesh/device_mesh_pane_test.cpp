@@ -246,7 +246,9 @@ TEST(DeviceMeshPane, AFailedApplyIsShownAndDropsThePendingReapply) {
     auto pane = fixture.attached_pane();
     const std::string key = fixture.hand_over(SetService{"compute", true});
     PaneHarness::pass(pane);
-    EXPECT_EQ(fixture.harness().status(), succeeded(key));
+    // A setup that cannot start fails the change at once; one that starts is answered as the
+    // change is made.
+    EXPECT_EQ(fixture.harness().status(), c.missing ? failed(key, c.expected) : succeeded(key));
     if (!c.missing) {
       fixture.hand_over(SetService{"compute", false});
       PaneHarness::pass(pane);
@@ -256,6 +258,7 @@ TEST(DeviceMeshPane, AFailedApplyIsShownAndDropsThePendingReapply) {
     EXPECT_EQ(pane.status_message(), c.expected);
     EXPECT_FALSE(pane.reapply_pending());
     EXPECT_LE(fixture.pkexec_calls().size(), 1u);
+    EXPECT_FALSE(pane.relay_config().services.compute) << "the change not saved is undone";
   }
 }
 

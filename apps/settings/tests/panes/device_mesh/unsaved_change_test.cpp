@@ -1,0 +1,156 @@
+// A change the system setup does not take leaves shown what holds: the role the device had before
+// (or what the last setup that succeeded handed over), with the reason beside the role. A Continuity
+// switch is saved by the page itself: what became of that save is said beside the switch.
+#include <cstdint>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "device_mesh/mesh_pane_fixture.h"
+#include "harness/pane_harness.h"
+#include "orvo_ui/widgets/dropdown.h"
+#include "panes/device_mesh/continuity.h"
+#include "panes/device_mesh/device_mesh_pane.h"
+#include "settings_store/settings_path.h"
+
+namespace settings::panes::device_mesh {
+namespace {
+
+using namespace std::chrono_literals;
+using orvo_relay_protocol::config::DeviceRole;
+using panes::OperationStatus;
+using panes::testing::answered_beside;
+using panes::testing::find_widget;
+using panes::testing::PaneInALoop;
+using panes::testing::shows_text;
+using testing::MeshPaneFixture;
+using SetRole = DeviceMeshOperation::SetRole;
+using SetService = DeviceMeshOperation::SetService;
+
+// Tall enough for the whole page, as the window's page area scrolls to show it.
+constexpr std::uint32_t kWholePage = 3200;
+constexpr std::string_view kRoleControl = "device_mesh.role";
+constexpr std::string_view kNoPkexec = "Not saved: could not start system setup: program \"pkexec\" was not found";
+constexpr std::string_view kRefused = "Not saved: Request dismissed";
+constexpr std::string_view kPersonalCaption = "Choose Always-on server to make this device your always-on sync home.";
+constexpr std::string_view kServerCaption =
+    "Open workspaces, app progress, and full file copies stay available from this device.";
+
+// The stand-in setup: the n-th call sleeps `delays[n-1]` and exits `statuses[n-1]` ("Request dismissed"
+// on its standard error when that is not 0); calls past the lists take the last entries.
+void answer_setup(MeshPaneFixture& fixture, const std::vector<int>& statuses, const std::vector<std::string>& delays) {
+  const auto calls = (fixture.stubs().dir() / "calls").string();
+  std::string body = "echo \"$*\" >> '" + calls + "'\nn=$(/usr/bin/wc -l < '" + calls + "')\n/bin/cat > /dev/null\n";
+  for (std::size_t i = 0; i < statuses.size(); ++i) {
+    const bool last = i + 1 == statuses.size();
+    body += (i == 0 ? "if " : "elif ") + std::string(last ? "true" : "[ \"$n\" -eq " + std::to_string(i + 1) + " ]") +
+            "; then /bin/sleep " + delays[i] + "; s=" + std::to_string(statuses[i]) + "\n";
+  }
+  body += "fi\n[ \"$s\" -eq 0 ] || printf 'Request dismissed' >&2\nexit $s\n";
+  fixture.stubs().script("pkexec", body);
+}
+
+std::string role_shown(orvo_ui::Widget& pane) {
+  auto* role = dynamic_cast<orvo_ui::Dropdown*>(find_widget(pane, kRoleControl));
+  return role ? role->cell().snapshot() : "(no role control)";
+}
+
+TEST(UnsavedChange, ARoleTheSetupDoesNotTakeLeavesTheRoleThatHoldsShown) {
+  const struct {
+    const char* name;
+    std::vector<int> statuses;         // of the setup's calls, in order
+    std::vector<std::string> delays;   // of the setup's calls, in order
+    std::vector<std::string> roles;    // chosen one after the other
+    bool while_running;                // each next role is chosen while the setup still runs
+    std::string_view shown;            // the role shown at the end
+    std::string_view sentence;         // beside it
+    std::string_view caption;
+  } cases[] = {
+      {"no pkexec", {}, {}, {"Always-on server"}, false, "Personal device", kNoPkexec, kPersonalCaption},
+      {"the administrator refuses", {126}, {"0"}, {"Always-on server"}, false, "Personal device", kRefused,
+       kPersonalCaption},
+      {"a saved role holds when the next is refused", {0, 126}, {"0", "0"},
+       {"Always-on server", "Available while active"}, false, "Always-on server", kRefused, kServerCaption},
+      {"a saved role holds when the change made meanwhile is refused", {0, 126}, {"0.5", "0"},
+       {"Always-on server", "Available while active"}, true, "Always-on server", kRefused, kServerCaption},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    MeshPaneFixture fixture;
+    fixture.two_workspaces();
+    if (c.statuses.empty()) {
+      fixture.stubs().remove("pkexec");
+    } else {
+      answer_setup(fixture, c.statuses, c.delays);
+    }
+    auto pane = fixture.attached_pane();
+    PaneInALoop loop(pane, 1280, kWholePage);
+    std::string key;
+    for (const std::string& role : c.roles) {
+      key = fixture.hand_over(SetRole{role});
+      ASSERT_TRUE(loop.frames_until([&] { return !fixture.harness().status().is_running(key); }));
+      if (!c.while_running) {
+        ASSERT_TRUE(loop.frames_until([&] { return !pane.policy_running(); }));
+      }
+    }
+    ASSERT_TRUE(loop.frames_until([&] { return !pane.policy_running() && role_shown(pane) == c.shown; }))
+        << role_shown(pane);
+    EXPECT_EQ(pane.relay_config(), pane.held_config());
+    EXPECT_EQ(pane.status_message(), c.sentence);
+    EXPECT_TRUE(answered_beside(pane, kRoleControl, c.sentence));
+    EXPECT_TRUE(shows_text(pane, c.caption));
+    // Only a server shows its home peer state.
+    EXPECT_EQ(shows_text(pane, "Home peer"), c.shown != "Personal device");
+    if (c.statuses.empty()) {
+      // Nothing could start: the change has failed, and says why.
+      EXPECT_EQ(fixture.harness().status(), OperationStatus(OperationStatus::Failed{key, std::string(c.sentence)}));
+      EXPECT_TRUE(pane.relay_config().workspaces.empty()) << "the server's bindings stayed";
+    }
+  }
+}
+
+TEST(UnsavedChange, AContinuitySwitchSaysBesideItWhetherItsChoiceWasSaved) {
+  const struct {
+    const char* name;
+    bool settings_writable;
+    std::string service;
+    std::string_view control;
+  } cases[] = {
+      {"saved, though the system setup cannot start", true, "continuity.enabled", "device_mesh.continuity.enabled"},
+      {"not saved", false, "continuity.clipboard", "device_mesh.continuity.clipboard"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    MeshPaneFixture fixture;
+    fixture.stubs().remove("pkexec");
+    const auto settings = settings_store::settings_path();
+    ASSERT_TRUE(settings.has_value());
+    if (!c.settings_writable) std::filesystem::create_directories(*settings);
+    auto pane = fixture.attached_pane();
+    PaneInALoop loop(pane, 1280, kWholePage);
+
+    const std::string key = fixture.hand_over(SetService{c.service, true});
+    ASSERT_TRUE(loop.frames_until([&] { return !fixture.harness().status().is_running(key); }));
+    loop.frame();
+    if (c.settings_writable) {
+      EXPECT_TRUE(load_continuity().enabled) << "the switch's choice is in the settings file";
+      EXPECT_EQ(fixture.harness().status(),
+                OperationStatus(OperationStatus::Succeeded{key, std::string(kOperationSucceeded)}));
+      EXPECT_TRUE(answered_beside(pane, c.control, kContinuitySaved));
+    } else {
+      ASSERT_TRUE(pane.continuity_error().has_value());
+      const std::string& error = *pane.continuity_error();
+      EXPECT_TRUE(error.starts_with("Continuity choices were not saved: ")) << error;
+      EXPECT_EQ(fixture.harness().status(), OperationStatus(OperationStatus::Failed{key, error}));
+      EXPECT_TRUE(answered_beside(pane, c.control, error));
+      EXPECT_FALSE(answered_beside(pane, "device_mesh.continuity.enabled", error));
+    }
+    // The system setup's own outcome stays with the device's role.
+    EXPECT_TRUE(answered_beside(pane, kRoleControl, kNoPkexec));
+  }
+}
+
+}  // namespace
+}  // namespace settings::panes::device_mesh
