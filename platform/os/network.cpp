@@ -30,24 +30,33 @@ orvo_runtime::Failure failure(const orvo_dbus::Error& error) {
 
 bool is_object(const std::optional<sdbus::ObjectPath>& path) { return path && !path->empty() && *path != "/"; }
 
-}  // namespace
-
-std::expected<WiredState, orvo_runtime::Failure> get_wired() {
+// The wired device named `keep` when given and still there, else an activated one, else the first.
+std::expected<WiredState, orvo_runtime::Failure> read_wired(std::optional<std::string_view> keep) {
   auto bus = orvo_dbus::Connection::open(orvo_dbus::Bus::System);
   if (!bus) return std::unexpected(failure(bus.error()));
   auto devices = bus->property(Target{kService, kManagerPath}, kManagerInterface, "Devices");
   if (!devices) return std::unexpected(failure(devices.error()));
   const auto paths = orvo_dbus::get<std::vector<sdbus::ObjectPath>>(*devices).value_or(std::vector<sdbus::ObjectPath>{});
 
-  std::optional<orvo_dbus::Properties> chosen;
+  std::optional<orvo_dbus::Properties> kept;
+  std::optional<orvo_dbus::Properties> activated;
+  std::optional<orvo_dbus::Properties> first;
   for (const auto& path : paths) {
     auto properties = bus->all_properties(Target{kService, path}, kDeviceInterface);
     if (!properties) continue;  // a device that vanished between the two reads
     if (orvo_dbus::get<std::uint32_t>(*properties, "DeviceType") != kDeviceTypeEthernet) continue;
-    const bool activated = orvo_dbus::get<std::uint32_t>(*properties, "State") == kStateActivated;
-    if (!chosen || activated) chosen = std::move(*properties);
-    if (activated) break;
+    if (keep && orvo_dbus::get<std::string>(*properties, "Interface") == *keep) {
+      kept = std::move(*properties);
+      break;
+    }
+    const bool up = orvo_dbus::get<std::uint32_t>(*properties, "State") == kStateActivated;
+    if (up && !activated) {
+      activated = std::move(*properties);
+    } else if (!first) {
+      first = std::move(*properties);
+    }
   }
+  std::optional<orvo_dbus::Properties> chosen = kept ? std::move(kept) : activated ? std::move(activated) : std::move(first);
   if (!chosen) return WiredState{};
 
   WiredState state;
@@ -73,6 +82,14 @@ std::expected<WiredState, orvo_runtime::Failure> get_wired() {
     }
   }
   return state;
+}
+
+}  // namespace
+
+std::expected<WiredState, orvo_runtime::Failure> get_wired() { return read_wired(std::nullopt); }
+
+std::expected<WiredState, orvo_runtime::Failure> get_wired_device(std::string_view interface) {
+  return read_wired(interface);
 }
 
 namespace {
@@ -213,7 +230,10 @@ std::expected<RadioState, orvo_runtime::Failure> get_radio_state() {
   state.wifi_hardware = orvo_dbus::get<bool>(*manager, "WirelessHardwareEnabled");
   state.mobile_broadband = orvo_dbus::get<bool>(*manager, "WwanEnabled");
   if (state.wifi && state.mobile_broadband) state.airplane_mode = !*state.wifi && !*state.mobile_broadband;
-  if (auto all = nm::devices(*bus)) state.mobile_present = nm::first_of_type(*all, nm::kDeviceModem).has_value();
+  if (auto all = nm::devices(*bus)) {
+    state.mobile_present = nm::first_of_type(*all, nm::kDeviceModem).has_value();
+    state.wifi_present = nm::first_of_type(*all, nm::kDeviceWifi).has_value();
+  }
   if (auto active = nm::active_connections(*bus)) state.hotspot = !nm::active_hotspots(*bus, *active).empty();
   return state;
 }

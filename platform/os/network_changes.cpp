@@ -48,6 +48,25 @@ Result set_airplane_mode(bool enabled) {
   return set_manager_flag("WwanEnabled", !enabled);
 }
 
+namespace {
+
+// Brings `device` up with its best profile, or disconnects it.
+Result switch_wired(orvo_dbus::Connection& bus, const nm::Device& device, bool enabled) {
+  if (!enabled) {
+    if (!nm::is_object(device.active_connection)) return {};
+    auto reply = bus.call<>(nm::Target{nm::kService, device.path}, nm::kDeviceInterface, "Disconnect",
+                            nm::kActivationTimeout);
+    if (!reply) return std::unexpected(nm::describe(reply.error()));
+    return {};
+  }
+  if (nm::is_object(device.active_connection)) return {};
+  // The device's first usable profile; without one the service picks or creates a fitting profile.
+  const std::string profile = device.available_connections.empty() ? "/" : device.available_connections.front();
+  return nm::activate(bus, profile, device.path);
+}
+
+}  // namespace
+
 Result set_wired(bool enabled) {
   auto bus = nm::open();
   if (!bus) return std::unexpected(bus.error());
@@ -55,17 +74,19 @@ Result set_wired(bool enabled) {
   if (!all) return std::unexpected(all.error());
   const auto device = nm::wired_device(*all);
   if (!device) return std::unexpected("this computer has no wired network device");
-  if (!enabled) {
-    if (!nm::is_object(device->active_connection)) return {};
-    auto reply = bus->call<>(nm::Target{nm::kService, device->path}, nm::kDeviceInterface, "Disconnect",
-                             nm::kActivationTimeout);
-    if (!reply) return std::unexpected(nm::describe(reply.error()));
-    return {};
-  }
-  if (nm::is_object(device->active_connection)) return {};
-  // The device's first usable profile; without one the service picks or creates a fitting profile.
-  const std::string profile = device->available_connections.empty() ? "/" : device->available_connections.front();
-  return nm::activate(*bus, profile, device->path);
+  return switch_wired(*bus, *device, enabled);
+}
+
+Result set_wired_device(std::string_view interface, bool enabled) {
+  auto bus = nm::open();
+  if (!bus) return std::unexpected(bus.error());
+  auto all = nm::devices(*bus);
+  if (!all) return std::unexpected(all.error());
+  const auto device = std::find_if(all->begin(), all->end(), [&](const nm::Device& each) {
+    return each.type == nm::kDeviceEthernet && each.interface == interface;
+  });
+  if (device == all->end()) return std::unexpected("the wired device " + in_quotes(interface) + " is no longer present");
+  return switch_wired(*bus, *device, enabled);
 }
 
 Result set_network_autoconnect(std::string_view uuid, bool enabled) {

@@ -36,6 +36,9 @@ struct WiredState {
 
 // The wired device (an activated one first, else the first one the service lists).
 std::expected<WiredState, orvo_runtime::Failure> get_wired();
+// The wired device named `interface` while the service has it, else the one `get_wired` reads: a
+// page that shows one device keeps showing it when another arrives.
+std::expected<WiredState, orvo_runtime::Failure> get_wired_device(std::string_view interface);
 
 // How a network can be joined with a passphrase.
 enum class WifiSecurity : std::uint8_t {
@@ -69,6 +72,8 @@ std::expected<bool, orvo_runtime::Failure> get_wifi();
 Result set_wifi(bool enabled);
 // Brings the wired device of `get_wired` up (with its best profile) or disconnects it.
 Result set_wired(bool enabled);
+// The same for the wired device named `interface`; refused when the service no longer has it.
+Result set_wired_device(std::string_view interface, bool enabled);
 
 // Radios. Absent (nullopt) means the service could not say.
 struct RadioState {
@@ -78,6 +83,7 @@ struct RadioState {
   std::optional<bool> hotspot;        // a Wi-Fi connection in access-point mode is active
   std::optional<bool> wifi;
   std::optional<bool> wifi_hardware;  // false: a hardware switch keeps Wi-Fi off
+  std::optional<bool> wifi_present = std::nullopt;  // a Wi-Fi device is present; none: not read
 };
 
 std::expected<RadioState, orvo_runtime::Failure> get_radio_state();

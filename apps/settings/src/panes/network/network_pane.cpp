@@ -52,7 +52,7 @@ NetworkPane::NetworkPane(NetworkServices services)
   machine_sender_.emplace(std::move(machine_sender));
   machine_receiver_.emplace(std::move(machine_receiver));
   if (services_->watch_service) watch_ = services_->watch_service();
-  start_reading(ReadingScope::Everything);
+  start_reading(ReadingScope::Everything, RowOrder::Service);
 }
 
 NetworkPane::~NetworkPane() {
@@ -82,22 +82,31 @@ std::optional<orvo_ui::PaneDescriptor> NetworkPane::pane_descriptor() {
 }
 
 void NetworkPane::use_profiles(std::vector<net::SavedNetworkProfile> profiles,
-                               std::map<std::string, net::ConnectionProfileSettings> settings) {
-  saved_profiles_ = std::move(profiles);
+                               std::map<std::string, net::ConnectionProfileSettings> settings, RowOrder order) {
+  saved_profiles_ = order == RowOrder::Kept
+                        ? keep_places(saved_profiles_, std::move(profiles), [](const auto& each) { return each.uuid; })
+                        : std::move(profiles);
   profile_settings_ = std::move(settings);
   selected_advanced_profile_ = keep_selection(selected_advanced_profile_, saved_profiles_, kWirelessKind);
   selected_ipv4_profile_ = keep_selection(selected_ipv4_profile_, saved_profiles_, kEthernetKind);
 }
 
-void NetworkPane::use_vpn_connections(std::vector<net::VpnConnection> connections) {
-  vpn_connections_.clear();
-  for (auto& connection : connections) vpn_connections_.push_back({std::move(connection.name), connection.active});
+void NetworkPane::use_vpn_connections(std::vector<net::VpnConnection> connections, RowOrder order) {
+  std::vector<VpnConnectionRow> rows;
+  for (auto& connection : connections) rows.push_back({std::move(connection.name), connection.active});
+  vpn_connections_ = order == RowOrder::Kept
+                         ? keep_places(vpn_connections_, std::move(rows), [](const auto& each) { return each.name; })
+                         : std::move(rows);
 }
 
-void NetworkPane::start_reading(ReadingScope scope) {
+void NetworkPane::start_reading(ReadingScope scope, RowOrder order) {
   const std::uint64_t number = ++readings_started_;
+  std::optional<std::string> wired = order == RowOrder::Kept ? wired_.interface : std::nullopt;
   call_on_worker<Reading<MachineReading>>(
-      "read", [services = services_, scope]() -> Reading<MachineReading> { return read_machine(*services, scope); },
+      "read",
+      [services = services_, scope, order, wired = std::move(wired)]() -> Reading<MachineReading> {
+        return read_machine(*services, scope, order, wired);
+      },
       [number](NetworkPane& pane, orvo_doc::Document& document, Reading<MachineReading> reading) {
         if (reading) {
           reading->latest = number == pane.readings_started_;
@@ -121,7 +130,7 @@ void NetworkPane::follow_service(orvo_doc::Document& document) {
   switch (change) {
     case ServiceWatch::Change::Appeared:
       reread_wanted_ = false;
-      start_reading(ReadingScope::Everything);
+      start_reading(ReadingScope::Everything, RowOrder::Kept);
       mark_structure_dirty();
       break;
     case ServiceWatch::Change::Vanished:
@@ -136,7 +145,7 @@ void NetworkPane::follow_service(orvo_doc::Document& document) {
 void NetworkPane::reread_if_wanted() {
   if (!reread_wanted_ || task_running("read")) return;
   reread_wanted_ = false;
-  start_reading(ReadingScope::Everything);
+  start_reading(ReadingScope::Everything, RowOrder::Kept);
 }
 
 void NetworkPane::forget_machine(orvo_doc::Document& document) {

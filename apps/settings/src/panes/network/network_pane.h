@@ -45,6 +45,10 @@ inline constexpr std::string_view kEnterprisePasswordField = "__enterprise_passw
 inline constexpr std::string_view kDefaultHotspotName = "Orvo Hotspot";
 inline constexpr std::string_view kDefaultHotspotBand = "Automatic";
 inline constexpr std::string_view kEnterPinFirst = "Enter the SIM PIN first.";
+// In the Wi-Fi card while the machine has no Wi-Fi adapter (the switch and the hotspot rest meanwhile).
+inline constexpr std::string_view kNoWifiAdapter =
+    "No Wi-Fi adapter is present, so Wi-Fi networks cannot be found or joined here.";
+inline constexpr std::string_view kNoWifiAdapterId = "network.wifi.no_adapter";
 // Under the Wi-Fi list: where the list and the joins come from.
 inline constexpr std::string_view kWifiCaption =
     "Wi-Fi networks are scanned and joined through NetworkManager over the system bus; secure networks prompt for a "
@@ -129,6 +133,8 @@ class NetworkPane final : public PaneGlue {
   const os_actions::network::WiredState& wired() const { return wired_; }
   const os_actions::network::RadioState& radio() const { return radio_; }
   bool wifi_enabled() const { return wifi_enabled_; }
+  // Whether the service says the machine has no Wi-Fi adapter now.
+  bool no_wifi_adapter() const { return radio_.wifi_present == false && !presence_.missing(); }
   os_actions::network::Connectivity connectivity() const { return connectivity_; }
   const std::vector<os_actions::network::SavedNetworkProfile>& saved_profiles() const { return saved_profiles_; }
   const std::map<std::string, os_actions::network::ConnectionProfileSettings>& profile_settings() const {
@@ -217,7 +223,7 @@ class NetworkPane final : public PaneGlue {
   void call_on_worker(std::string task, std::function<Result()> call,
                       std::function<void(NetworkPane&, orvo_doc::Document&, Result)> use);
   bool task_running(std::string_view task) const { return tasks_.contains(task); }
-  void start_reading(ReadingScope scope);
+  void start_reading(ReadingScope scope, RowOrder order);
   // Follows the watch of the network service: a service that came is read, one that went leaves
   // nothing on the page it can no longer know; devices that arrived or left make a fresh read.
   void follow_service(orvo_doc::Document& document);
@@ -225,12 +231,15 @@ class NetworkPane final : public PaneGlue {
   // Starts the fresh read the service's devices asked for, once no read is out.
   void reread_if_wanted();
   void use_reading(orvo_doc::Document& document, MachineReading reading);
+  // Without a Wi-Fi adapter no network is listed and the switch rests off; the service's Wi-Fi state
+  // is taken again with the reading that finds an adapter.
+  void rest_wifi_without_adapter(orvo_doc::Document& document);
 
   // Takes a fresh list of saved profiles with their settings; the pickers' selections are kept
   // while their profiles remain.
   void use_profiles(std::vector<os_actions::network::SavedNetworkProfile> profiles,
-                    std::map<std::string, os_actions::network::ConnectionProfileSettings> settings);
-  void use_vpn_connections(std::vector<os_actions::network::VpnConnection> connections);
+                    std::map<std::string, os_actions::network::ConnectionProfileSettings> settings, RowOrder order);
+  void use_vpn_connections(std::vector<os_actions::network::VpnConnection> connections, RowOrder order);
 
   // Whether a switch change backed by `operation` may act: the pane is not attached to the shell's
   // status, or the status runs exactly this operation.

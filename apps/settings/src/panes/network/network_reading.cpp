@@ -2,9 +2,11 @@
 
 namespace settings::panes::network {
 
-MachineReading read_machine(const NetworkServices& services, ReadingScope scope) {
+MachineReading read_machine(const NetworkServices& services, ReadingScope scope, RowOrder order,
+                            const std::optional<std::string>& wired) {
   MachineReading reading;
   reading.scope = scope;
+  reading.order = order;
   reading.networks = services.list_wifi_networks();
   reading.profiles = services.list_saved_network_profiles();
   if (reading.profiles) {
@@ -15,7 +17,7 @@ MachineReading read_machine(const NetworkServices& services, ReadingScope scope)
     }
   }
   if (scope == ReadingScope::NetworksAndProfiles) return reading;
-  reading.wired = services.get_wired();
+  reading.wired = wired && services.get_wired_device ? services.get_wired_device(*wired) : services.get_wired();
   reading.wifi = services.get_wifi();
   reading.radio = services.get_radio_state();
   reading.clients = services.list_hotspot_clients();

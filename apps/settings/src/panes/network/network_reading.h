@@ -2,6 +2,7 @@
 // One look at the machine's networking, taken on a worker: what the page opens with, what a
 // refresh shows, and the lists read again after a join.
 #include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -16,8 +17,39 @@ enum class ReadingScope {
   NetworksAndProfiles,
 };
 
+// The order a fresh list is shown in. The service's order holds when the page opens and on the
+// person's own Refresh; a list the page reads again by itself (a device arrived or left, a join
+// came back) keeps the rows shown where they are, so a press lands on the row it was aimed at.
+enum class RowOrder {
+  Service,
+  Kept,
+};
+
+// `fresh` in the places of `shown`: each row still there stays at its place among the others (with
+// what was read of it now), a row gone leaves the rest in their order, and newcomers follow in the
+// service's order.
+template <typename Row, typename Key>
+std::vector<Row> keep_places(const std::vector<Row>& shown, std::vector<Row> fresh, Key key) {
+  std::vector<bool> placed(fresh.size(), false);
+  std::vector<Row> rows;
+  rows.reserve(fresh.size());
+  for (const Row& row : shown) {
+    for (std::size_t i = 0; i < fresh.size(); ++i) {
+      if (placed[i] || key(fresh[i]) != key(row)) continue;
+      placed[i] = true;
+      rows.push_back(std::move(fresh[i]));
+      break;
+    }
+  }
+  for (std::size_t i = 0; i < fresh.size(); ++i) {
+    if (!placed[i]) rows.push_back(std::move(fresh[i]));
+  }
+  return rows;
+}
+
 struct MachineReading {
   ReadingScope scope = ReadingScope::Everything;
+  RowOrder order = RowOrder::Service;
   Reading<std::vector<net::WifiNetwork>> networks;
   Reading<bool> wifi;
   Reading<net::WiredState> wired;
@@ -37,7 +69,9 @@ struct MachineReading {
   bool latest = true;
 };
 
-// Blocking: each call has its own time limit.
-MachineReading read_machine(const NetworkServices& services, ReadingScope scope);
+// Blocking: each call has its own time limit. `wired` names the wired device the page shows, read
+// again while the service has it.
+MachineReading read_machine(const NetworkServices& services, ReadingScope scope, RowOrder order,
+                            const std::optional<std::string>& wired = std::nullopt);
 
 }  // namespace settings::panes::network

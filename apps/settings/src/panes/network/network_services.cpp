@@ -18,6 +18,8 @@ NetworkServices real_network_services() {
   services.request_wifi_scan = net::request_wifi_scan;
   services.get_wifi = net::get_wifi;
   services.get_wired = net::get_wired;
+  services.get_wired_device = net::get_wired_device;
+  services.set_wired_device = net::set_wired_device;
   services.get_radio_state = net::get_radio_state;
   services.get_connectivity = net::get_connectivity;
   services.list_saved_network_profiles = net::list_saved_network_profiles;

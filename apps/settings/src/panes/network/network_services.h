@@ -42,6 +42,10 @@ struct NetworkServices {
   std::function<Done()> request_wifi_scan;
   std::function<Reading<bool>()> get_wifi;
   std::function<Reading<net::WiredState>()> get_wired;
+  // The wired device the page shows, named, while the service has it (else as `get_wired`), and its
+  // switch; none: the page shows and switches the device `get_wired` and the dispatcher choose.
+  std::function<Reading<net::WiredState>(std::string_view interface)> get_wired_device;
+  std::function<Done(std::string_view interface, bool enabled)> set_wired_device;
   std::function<Reading<net::RadioState>()> get_radio_state;
   std::function<Reading<net::Connectivity>()> get_connectivity;
   std::function<Reading<std::vector<net::SavedNetworkProfile>>()> list_saved_network_profiles;

@@ -96,6 +96,7 @@ StatusCard card_of(const NetworkJob& job) {
 
 constexpr std::string_view kWiredUnavailable = "wired networking is unavailable on this device";
 constexpr std::string_view kRadioUnreported = "its state is not reported";
+constexpr std::string_view kNoAdapter = "no Wi-Fi adapter is present";
 
 }  // namespace
 
@@ -225,7 +226,7 @@ void NetworkPane::handle_reply(orvo_doc::Document& document, NetworkJobReply rep
   const bool reached = std::holds_alternative<outcome::Connected>(reply.outcome) ||
                        std::holds_alternative<outcome::Failed>(reply.outcome);
   if (reached && (join || std::holds_alternative<job::EnterpriseWifi>(reply.job))) {
-    start_reading(ReadingScope::NetworksAndProfiles);
+    start_reading(ReadingScope::NetworksAndProfiles, RowOrder::Kept);
   }
   mark_structure_dirty();
 }
@@ -322,8 +323,14 @@ void NetworkPane::hand_over(orvo_doc::Document& document) {
 }
 
 void NetworkPane::sync_wired_and_wifi(orvo_doc::Document& document) {
-  if (auto wanted = lib::read_bool(document, object_, kWifiEnabledKey);
-      wanted && (*wanted != wifi_enabled_ || wifi_call_forced_) && !task_running("wifi")) {
+  if (no_wifi_adapter()) {
+    // The switch rests off; a change asked from outside is refused when the operation settles.
+    wifi_call_forced_ = false;
+    if (lib::read_bool(document, object_, kWifiEnabledKey) == true && !task_running("wifi")) {
+      write_back(document, object_, kWifiEnabledKey, false);
+    }
+  } else if (auto wanted = lib::read_bool(document, object_, kWifiEnabledKey);
+             wanted && (*wanted != wifi_enabled_ || wifi_call_forced_) && !task_running("wifi")) {
     wifi_call_forced_ = false;
     const NetworkOperation operation = NetworkOperation::SetWifiEnabled{*wanted};
     if (!operation_is_current(operation)) {
@@ -352,8 +359,13 @@ void NetworkPane::sync_wired_and_wifi(orvo_doc::Document& document) {
     write_back(document, object_, kWiredEnabledKey, wired_.enabled);
     return;
   }
+  // The switch acts on the device the card shows.
   call_on_worker<Done>(
-      "wired", [dispatcher = services_->dispatcher, on = *wanted] { return dispatcher->set_wired(on); },
+      "wired",
+      [services = services_, interface = *wired_.interface, on = *wanted] {
+        return services->set_wired_device ? services->set_wired_device(interface, on)
+                                          : services->dispatcher->set_wired(on);
+      },
       [operation, on = *wanted](NetworkPane& pane, orvo_doc::Document& document, Done done) {
         if (done) {
           pane.wired_.enabled = on;
@@ -398,7 +410,7 @@ void NetworkPane::sync_refresh(orvo_doc::Document& document) {
       "refresh",
       [services = services_]() -> Reading<MachineReading> {
         Done scan = services->request_wifi_scan ? services->request_wifi_scan() : Done{};
-        Reading<MachineReading> reading = read_machine(*services, ReadingScope::Everything);
+        Reading<MachineReading> reading = read_machine(*services, ReadingScope::Everything, RowOrder::Service);
         if (reading) reading->scan = std::move(scan);
         return reading;
       },
@@ -447,9 +459,14 @@ void NetworkPane::use_reading(orvo_doc::Document& document, MachineReading readi
     (void)presence_.failed(reading.networks.error());
   }
   if (everything) sharing_available_ = reading.sharing.has_value();
-  if (reading.networks) wifi_networks_ = std::move(*reading.networks);
+  if (reading.networks) {
+    wifi_networks_ = reading.order == RowOrder::Kept
+                         ? keep_places(wifi_networks_, std::move(*reading.networks),
+                                       [](const net::WifiNetwork& network) { return network.ssid; })
+                         : std::move(*reading.networks);
+  }
   if (reading.profiles) {
-    use_profiles(std::move(*reading.profiles), std::move(reading.settings));
+    use_profiles(std::move(*reading.profiles), std::move(reading.settings), reading.order);
     if (!needs_seeding_) seed_profiles(document);
   }
   if (reading.scope == ReadingScope::NetworksAndProfiles) return;
@@ -460,8 +477,9 @@ void NetworkPane::use_reading(orvo_doc::Document& document, MachineReading readi
     wifi_known_ = reading.wifi.has_value();
     wired_ = reading.wired.value_or(net::WiredState{});
     radio_ = reading.radio.value_or(net::RadioState{});
+    rest_wifi_without_adapter(document);
     connectivity_ = reading.connectivity.value_or(net::Connectivity::NotTested);
-    use_vpn_connections(reading.vpns.value_or(std::vector<net::VpnConnection>{}));
+    use_vpn_connections(reading.vpns.value_or(std::vector<net::VpnConnection>{}), reading.order);
     mobile_sims_ = reading.sims.value_or(std::vector<os_actions::modem::MobileSim>{});
     hotspot_clients_ = reading.clients.value_or(std::vector<net::HotspotClient>{});
     return;
@@ -472,11 +490,6 @@ void NetworkPane::use_reading(orvo_doc::Document& document, MachineReading readi
     wired_ = std::move(*reading.wired);
     if (!task_running("wired")) write_back(document, object_, kWiredEnabledKey, wired_.enabled);
   }
-  if (reading.wifi) {
-    wifi_enabled_ = *reading.wifi;
-    wifi_known_ = true;
-    if (!task_running("wifi")) write_back(document, object_, kWifiEnabledKey, wifi_enabled_);
-  }
   if (reading.radio) {
     radio_ = std::move(*reading.radio);
     for (const Radio& each : kRadios) {
@@ -484,6 +497,12 @@ void NetworkPane::use_reading(orvo_doc::Document& document, MachineReading readi
       if (state && !task_running(fmt::format("radio.{}", each.word))) write_back(document, object_, each.key, *state);
     }
   }
+  if (reading.wifi && !no_wifi_adapter()) {
+    wifi_enabled_ = *reading.wifi;
+    wifi_known_ = true;
+    if (!task_running("wifi")) write_back(document, object_, kWifiEnabledKey, wifi_enabled_);
+  }
+  rest_wifi_without_adapter(document);
   hotspot_clients_ = reading.clients.value_or(std::vector<net::HotspotClient>{});
   connectivity_ = reading.connectivity.value_or(net::Connectivity::NotTested);
   if (reading.sims) mobile_sims_ = std::move(*reading.sims);
@@ -492,10 +511,19 @@ void NetworkPane::use_reading(orvo_doc::Document& document, MachineReading readi
       write_back(document, object_, autoconnect_key(profile.uuid), profile.autoconnect);
     }
   }
-  if (reading.vpns) use_vpn_connections(std::move(*reading.vpns));
+  if (reading.vpns) use_vpn_connections(std::move(*reading.vpns), reading.order);
   for (const auto& vpn : vpn_connections_) {
     if (!task_running("vpn." + vpn.name)) write_back(document, object_, vpn_key(vpn.name), vpn.active);
   }
+}
+
+void NetworkPane::rest_wifi_without_adapter(orvo_doc::Document& document) {
+  if (!no_wifi_adapter()) return;
+  wifi_networks_.clear();
+  wifi_enabled_ = false;
+  wifi_known_ = false;
+  if (!needs_seeding_ && !task_running("wifi")) write_back(document, object_, kWifiEnabledKey, false);
+  if (expanded_network_) set_expanded_network(document, std::nullopt);
 }
 
 void NetworkPane::sync_diagnostics(orvo_doc::Document& document) {
@@ -603,7 +631,10 @@ void NetworkPane::settle_operation() {
       Overloaded{
           [](const NetworkOperation::Refresh&) { return PaneOutcome::success("Network list refreshed."); },
           [](const NetworkOperation::RunDiagnostics&) { return PaneOutcome::success("Network diagnostics completed."); },
-          [](const NetworkOperation::SetWifiEnabled& op) { return PaneOutcome::success(wifi_sentence(op.enabled)); },
+          [&](const NetworkOperation::SetWifiEnabled& op) {
+            if (no_wifi_adapter()) return PaneOutcome::failure(fmt::format("Could not change Wi-Fi power: {}", kNoAdapter));
+            return PaneOutcome::success(wifi_sentence(op.enabled));
+          },
           [&](const NetworkOperation::SetWiredEnabled& op) {
             if (presence_.missing()) return PaneOutcome::failure(presence_.sentence());
             if (!wired_.interface) {

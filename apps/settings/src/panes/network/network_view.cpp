@@ -164,11 +164,19 @@ std::unique_ptr<orvo_ui::Widget> NetworkPane::internet_card() {
 }
 
 std::unique_ptr<orvo_ui::Widget> NetworkPane::wifi_card() {
+  const bool adapter = !no_wifi_adapter();
   auto toggle = bind_or_warn(controls_.toggle(kWifiEnabledKey).with_id("network.wifi"),
                              catalogues::network_toggle_binding("wifi"), "the network section must publish \"wifi\"");
+  if (!adapter) toggle = std::move(toggle).enabled(false);
   std::vector<WidgetBox> rows;
   // Without the service there is no state to show; the page's caption says why.
-  if (!presence_.missing()) rows.push_back(value_row("Status", wifi_status()));
+  if (!presence_.missing() && adapter) rows.push_back(value_row("Status", wifi_status()));
+  if (!adapter) {
+    rows.push_back(boxed(orvo_ui::Text(std::string(kNoWifiAdapter))
+                             .with_size(widget_support::kRowTextSize)
+                             .with_wrap(true)
+                             .with_id(kNoWifiAdapterId)));
+  }
   if (wifi_enabled_) {
     for (const auto& network : wifi_networks_) {
       const bool expanded = expanded_network_ == network.ssid;
@@ -387,17 +395,20 @@ std::unique_ptr<orvo_ui::Widget> NetworkPane::hotspot_card() {
   std::vector<WidgetBox> rows;
   // The status says what the switch beside it says: on only when the service reports it on.
   rows.push_back(value_row("Status", radio_.hotspot == true ? "Active" : "Off"));
+  // A hotspot is made by the Wi-Fi adapter: without one it rests, and says why.
+  const bool adapter = !no_wifi_adapter();
   rows.push_back(boxed(controls_.text_input(kHotspotSsidKey).with_placeholder("Hotspot name")));
   rows.push_back(secret_field(hotspot_password_, "network.hotspot.password", "Password · at least 8 characters"));
   rows.push_back(setting_row_fixed("Band", boxed(controls_.dropdown(kHotspotBandKey, {"Automatic", "2.4 GHz", "5 GHz"})
                                                      .with_placeholder("Automatic"))));
   std::vector<WidgetBox> buttons;
-  buttons.push_back(
-      boxed(controls_.press_button(std::string(kHotspotApplyKey), "Apply and start", kHotspotApplyKey)));
+  buttons.push_back(boxed(controls_.press_button(std::string(kHotspotApplyKey), "Apply and start", kHotspotApplyKey)
+                              .enabled(controls_.live() && adapter)));
   buttons.push_back(boxed(
       controls_.press_button(std::string(kHotspotQrKey), hotspot_qr_shown_ ? "Hide QR" : "Share QR", kHotspotQrKey)));
   buttons.push_back(boxed(orvo_ui::Spacer::flexible()));
   rows.push_back(row_of(std::move(buttons)));
+  if (!adapter) rows.push_back(caption_text("The hotspot needs a Wi-Fi adapter."));
   push_status(rows, StatusCard::Hotspot);
   if (hotspot_qr_shown_) {
     if (auto configuration = hotspot_configuration(hotspot_ssid_, hotspot_band_)) {
@@ -413,7 +424,9 @@ std::unique_ptr<orvo_ui::Widget> NetworkPane::hotspot_card() {
     rows.push_back(caption_text("Client names are not guessed from traffic. Turn the hotspot off to disconnect every "
                                 "client immediately."));
   }
-  return card_with("Wi-Fi hotspot", boxed(radio_switch(kHotspotKey, radio_.hotspot)), std::move(rows));
+  auto hotspot = radio_switch(kHotspotKey, radio_.hotspot);
+  if (!adapter) hotspot = std::move(hotspot).enabled(false);
+  return card_with("Wi-Fi hotspot", boxed(std::move(hotspot)), std::move(rows));
 }
 
 orvo_ui::Toggle NetworkPane::radio_switch(std::string_view key, const std::optional<bool>& state) {
