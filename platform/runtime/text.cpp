@@ -172,12 +172,32 @@ bool is_valid_utf8(std::string_view bytes) {
   return true;
 }
 
+namespace {
+
+// Whether a joiner between `before` and `after` joins what is drawn: the zero-width joiner and
+// non-joiner are how emoji sequences (a person and a laptop drawn as one) and the words of scripts
+// such as Persian and the Indic ones are written, always between two characters outside ASCII. One
+// at either end, beside a Latin letter or beside another invisible character only hides in the text.
+bool joins(char32_t before, char32_t after) {
+  const auto joinable = [](char32_t c) { return c >= 0x80 && c != 0xFFFD && !is_refused_in_free_text(c); };
+  return joinable(before) && joinable(after);
+}
+
+}  // namespace
+
 bool holds_refused_character(std::string_view text) {
+  char32_t before = 0;
   while (!text.empty()) {
     const auto [point, length] = decode_front(text);
-    // A byte that is not UTF-8 decodes as U+FFFD, but a lone C0 byte or DEL is still one.
-    if (is_refused_in_free_text(point)) return true;
     text.remove_prefix(length);
+    if (point == 0x200C || point == 0x200D) {
+      const char32_t after = text.empty() ? 0 : decode_front(text).first;
+      if (!joins(before, after)) return true;
+    } else if (is_refused_in_free_text(point)) {
+      // A byte that is not UTF-8 decodes as U+FFFD, but a lone C0 byte or DEL is still one.
+      return true;
+    }
+    before = point;
   }
   return false;
 }

@@ -124,10 +124,27 @@ TEST_F(InvisibleCharacters, InANameOrModelIdAreRefusedFromThePageAndFromARequest
   }
 }
 
-// What is drawn stays allowed: letters of any script, and an emoji with the selector of its colour
-// form, which changes how the character before it looks and adds nothing unseen.
+// A joiner that joins nothing only hides in the name: at either end, doubled, or beside a Latin
+// letter (the table above puts each between two).
+TEST_F(InvisibleCharacters, AJoinerThatJoinsNothingIsRefused) {
+  for (const std::string& label :
+       {std::string("Lab \U0001F469\u200D"), std::string("\u200D\U0001F4BB Lab"),
+        std::string("\u0645\u06CC\u200C\u200C\u062E"), std::string("\u0645\u200C \u062E"),
+        std::string("\U0001F469\u200D\u00AD\U0001F4BB")}) {
+    SCOPED_TRACE(label);
+    const std::string before = seed();
+    EXPECT_EQ(from_outside(label, "model-b"), rejected(std::string(kNameRefused)));
+    EXPECT_EQ(file_bytes(), before);
+  }
+}
+
+// What is drawn stays allowed: letters of any script, an emoji with the selector of its colour
+// form, which changes how the character before it looks and adds nothing unseen, and the joiners
+// where they join two characters as they are written (an emoji sequence, a Persian word).
 TEST_F(InvisibleCharacters, VisibleTextIsKept) {
-  for (const std::string& label : {std::string("Caf\u00e9 \u6a21\u578b"), std::string("Heart \u2764\uFE0F")}) {
+  for (const std::string& label :
+       {std::string("Caf\u00e9 \u6a21\u578b"), std::string("Heart \u2764\uFE0F"),
+        std::string("Lab \U0001F469\u200D\U0001F4BB"), std::string("\u0645\u06CC\u200C\u062E\u0648\u0627\u0647\u0645")}) {
     SCOPED_TRACE(label);
     (void)seed();
     EXPECT_EQ(from_outside(label, "model-b"), completed());

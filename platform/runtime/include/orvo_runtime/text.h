@@ -47,7 +47,9 @@ constexpr bool is_filler_character(char32_t c) {
 constexpr bool is_refused_in_free_text(char32_t c) {
   return is_control_character(c) || is_format_character(c) || is_filler_character(c) || c == 0x2028 || c == 0x2029;
 }
-// Whether the text holds one of them (bytes that are not UTF-8 are looked at one by one).
+// Whether the text holds one of them (bytes that are not UTF-8 are looked at one by one). The
+// zero-width joiner and non-joiner are the exception where they join two characters outside ASCII,
+// as emoji sequences and the words of several scripts need.
 bool holds_refused_character(std::string_view text);
 
 // Unicode's White_Space property.
