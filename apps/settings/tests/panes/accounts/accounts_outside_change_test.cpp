@@ -27,7 +27,7 @@ class AccountsOutsideChange : public AccountsPaneTest {
   settings::settings_app::SettingsApp& app() { return harness_.app(); }
 
   void request(AccountsRequest request) {
-    (void)app().accounts_request().publish(std::move(request));
+    settings::panes::queue_accounts_request(app().accounts_request(), std::move(request));
     pass(*pane_);
   }
 
@@ -91,7 +91,7 @@ TEST_F(AccountsOutsideChange, ASubmissionNoOpenFormCanCarryOutIsRefusedWithItsRe
   EXPECT_EQ(submit(replacement), "no password replacement form is open");
 
   // Forms asked for and not yet opened by the pane take the submission.
-  (void)app().accounts_request().publish(AccountsRequest::Open{"dav-2"});
+  settings::panes::queue_accounts_request(app().accounts_request(), AccountsRequest::Open{"dav-2"});
   EXPECT_EQ(submit(form), std::nullopt);
   pass(*pane_);
 
