@@ -185,6 +185,7 @@ void AccountsPane::store_job_failed(StoreStep step, const std::string& message) 
       form_save_report_.fail(message);
       break;
     case StoreStep::Remove:
+      pending_draft_.reset();
       form_.message = message;
       break;
     case StoreStep::PrepareReplacement:
