@@ -32,12 +32,12 @@ constexpr std::string_view kCredentialUpdateFailedCode = "credential_update_fail
 constexpr std::string_view kSaveNotWaitedFor = "stopped waiting for the accounts page; it may still save";
 constexpr std::string_view kNoSavedCredential = "this account has no saved credential; sign in again first";
 
-// Opening and closing forms are navigation; submitting a form, testing and removing change state.
 bool is_submission(const actions::AccountOperation& operation) {
   return std::holds_alternative<actions::AccountOperation::SubmitForm>(operation) ||
          std::holds_alternative<actions::AccountOperation::SubmitReauthentication>(operation);
 }
 
+// Opening and closing forms are navigation; submitting a form, testing and removing change state.
 OperationClass required_class(const actions::AccountOperation& operation) {
   namespace op = actions::account_operation;
   const bool effect = std::holds_alternative<op::SubmitForm>(operation) ||
