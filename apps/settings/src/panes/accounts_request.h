@@ -2,6 +2,7 @@
 // What the root asks of the accounts pane after an account operation: open a form, an account or a
 // sign-in, or submit or close the open one.
 #include <cstdint>
+#include <deque>
 #include <expected>
 #include <optional>
 #include <string>
@@ -61,6 +62,28 @@ struct AccountsRequest
   using CancelReauthentication = accounts_request::CancelReauthentication;
 
   friend bool operator==(const AccountsRequest&, const AccountsRequest&) = default;
+};
+
+// A request as it waits for the accounts pane. A submission from outside carries the number under
+// which the pane tells how its save ended (`AccountSaveEnded`): the caller hears the page's outcome,
+// not that the request was handed over.
+struct QueuedAccountsRequest {
+  AccountsRequest request;
+  std::optional<std::uint64_t> save_ticket;
+  friend bool operator==(const QueuedAccountsRequest&, const QueuedAccountsRequest&) = default;
+};
+
+// The requests waiting for the pane, oldest first: requests that arrive together (two clients in
+// one frame) are carried out one after the other, none replacing another.
+using AccountsRequestQueue = std::deque<QueuedAccountsRequest>;
+
+// How a save asked from outside ended on the page: succeeded once the account or the password was
+// saved, else failed with the sentence the page shows for it.
+struct AccountSaveEnded {
+  std::uint64_t ticket = 0;
+  bool succeeded = false;
+  std::string message;
+  friend bool operator==(const AccountSaveEnded&, const AccountSaveEnded&) = default;
 };
 
 // What the accounts pane has open, published by the pane after each pass: the root refuses a

@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <functional>
 #include <optional>
+#include <vector>
 
 #include "account_probe/account_check.h"
 #include "actions/account_operations.h"
@@ -19,7 +20,9 @@
 namespace settings::panes {
 
 using DeviceMeshOperationCell = orvo_ui::PublishedCell<std::optional<actions::DeviceMeshOperation>>;
-using AccountsRequestCell = orvo_ui::PublishedCell<std::optional<AccountsRequest>>;
+using AccountsRequestCell = orvo_ui::PublishedCell<AccountsRequestQueue>;
+// The saves from outside that the pane has ended and the root has not yet reported.
+using AccountSavesEndedCell = orvo_ui::PublishedCell<std::vector<AccountSaveEnded>>;
 using AccountFormsCell = orvo_ui::PublishedCell<AccountFormsOpen>;
 // Moves on each change of the account stores made outside the pane (a removal from outside): the
 // pane reads its stores again and keeps its open forms and what was typed in them.
@@ -34,6 +37,7 @@ struct PaneInputs {
   OperationStatusCell operation_status;
   DeviceMeshOperationCell device_mesh_operation;
   AccountsRequestCell accounts_request;
+  AccountSavesEndedCell account_saves_ended;
   AccountFormsCell account_forms;
   AccountStoresChangedCell account_stores_changed;
   // Where the account list is read from (none: the account store's own location).
@@ -43,6 +47,13 @@ struct PaneInputs {
   // the first layout.
   std::function<std::optional<float>()> content_width;
 };
+
+// Puts a request behind those waiting for the accounts pane (interface thread, as the pane that
+// takes them); a save from outside gives the ticket its outcome is told under.
+void queue_accounts_request(const AccountsRequestCell& cell, AccountsRequest request,
+                            std::optional<std::uint64_t> save_ticket = std::nullopt);
+// Takes the oldest waiting request; none when none waits.
+std::optional<QueuedAccountsRequest> take_accounts_request(const AccountsRequestCell& cell);
 
 // The descriptor of a section's pane: its id, title and subtitle.
 orvo_ui::PaneDescriptor section_descriptor(sections::SettingsSection section);

@@ -1,5 +1,7 @@
-// Account operations addressed to the root: the form requests for the accounts pane, the removal
-// of an account (on a worker) and the account connection check.
+// Account operations addressed to the root: the form requests for the accounts pane, the saves of
+// its forms (answered once the page has decided), the removal of an account (on a worker) and the
+// account connection check.
+#include <algorithm>
 #include <expected>
 #include <utility>
 
@@ -8,6 +10,7 @@
 #include "actions/operation_payload.h"
 #include "orvo_log/log.h"
 #include "orvo_ui/wake.h"
+#include "panes/accounts/accounts_pane.h"
 #include "panes/workers/account_check_worker.h"
 #include "panes/workers/worker_start.h"
 #include "settings_app/settings_app.h"
@@ -22,9 +25,17 @@ constexpr std::string_view kAccountOperationKind = actions::AccountOperation::kK
 constexpr std::string_view kClassMismatch = "operation kind does not match account operation";
 constexpr std::string_view kCheckEndedWithoutResult = "the connection check ended without a result";
 constexpr std::string_view kCheckFailedCode = "account_connection_failed";
-constexpr std::string_view kNoFormOpen = "no account form is open";
-constexpr std::string_view kNoReplacementOpen = "no password replacement form is open";
+constexpr std::string_view kNoFormOpen = panes::accounts::sentence::kNoFormOpen;
+constexpr std::string_view kNoReplacementOpen = panes::accounts::sentence::kNoReplacementOpen;
+constexpr std::string_view kAccountSaveFailedCode = "account_save_failed";
+constexpr std::string_view kCredentialUpdateFailedCode = "credential_update_failed";
+constexpr std::string_view kSaveNotWaitedFor = "stopped waiting for the accounts page; it may still save";
 constexpr std::string_view kNoSavedCredential = "this account has no saved credential; sign in again first";
+
+bool is_submission(const actions::AccountOperation& operation) {
+  return std::holds_alternative<actions::AccountOperation::SubmitForm>(operation) ||
+         std::holds_alternative<actions::AccountOperation::SubmitReauthentication>(operation);
+}
 
 // Opening and closing forms are navigation; submitting a form, testing and removing change state.
 OperationClass required_class(const actions::AccountOperation& operation) {
@@ -60,6 +71,8 @@ orvo_ui::StartAnswer SettingsApp::start_account_operation(const orvo_ui::Request
   if (const auto* remove = std::get_if<actions::AccountOperation::Remove>(&*operation)) {
     return start_account_removal(id, remove->id);
   }
+  // The page decides later whether it saves: the caller hears that, not the hand-over.
+  if (is_submission(*operation)) return start_account_save(id, *operation);
   const std::string json = actions::encode_payload(*operation);
   const orvo_ui::InvokeAnswer answer = invoke_resource_operation(cls, kAccountOperationKind, json, nullptr);
   if (const auto* error = std::get_if<orvo_ui::InvokeError>(&answer)) return orvo_ui::start::Rejected{error->message};
@@ -78,8 +91,64 @@ orvo_ui::InvokeAnswer SettingsApp::invoke_account_operation(OperationClass cls, 
   if (auto refused = unsubmittable(*operation)) return orvo_ui::InvokeError{std::move(*refused)};
   auto request = panes::accounts_request_for(*operation);
   if (!request) return orvo_ui::InvokeError{request.error()};
-  accounts_request_.publish(std::move(*request));
+  if (*request) panes::queue_accounts_request(accounts_request_, std::move(**request));
   return orvo_ui::Handled{true};
+}
+
+orvo_ui::StartAnswer SettingsApp::start_account_save(const orvo_ui::RequestId& id,
+                                                     const actions::AccountOperation& operation) {
+  if (auto refused = unsubmittable(operation)) return orvo_ui::start::Rejected{std::move(*refused)};
+  auto request = panes::accounts_request_for(operation);
+  if (!request || !*request) return orvo_ui::start::Rejected{std::string(kClassMismatch)};
+  const std::uint64_t ticket = ++last_save_ticket_;
+  panes::queue_accounts_request(accounts_request_, std::move(**request), ticket);
+  const bool replacement = std::holds_alternative<actions::AccountOperation::SubmitReauthentication>(operation);
+  running_account_saves_.push_back(RunningAccountSave{id, ticket, replacement});
+  return orvo_ui::start::InFlight{};
+}
+
+std::optional<orvo_ui::OperationCompletion> SettingsApp::poll_account_save(const orvo_ui::RequestId& id,
+                                                                          bool cancel) {
+  auto running = std::ranges::find(running_account_saves_, id, &RunningAccountSave::id);
+  if (running == running_account_saves_.end()) return std::nullopt;
+  const RunningAccountSave save = *running;
+  std::vector<panes::AccountSaveEnded> ended = account_saves_ended_.snapshot();
+  auto found = std::ranges::find(ended, save.ticket, &panes::AccountSaveEnded::ticket);
+  if (found == ended.end() && !cancel) return std::nullopt;
+  running_account_saves_.erase(running);
+
+  std::optional<panes::AccountSaveEnded> outcome;
+  if (found != ended.end()) outcome = std::move(*found);
+  // What ends here goes, and so does what the page ended for callers that stopped waiting.
+  std::erase_if(ended, [&](const panes::AccountSaveEnded& e) {
+    return e.ticket == save.ticket ||
+           std::ranges::find(running_account_saves_, e.ticket, &RunningAccountSave::ticket) ==
+               running_account_saves_.end();
+  });
+  (void)account_saves_ended_.publish(std::move(ended));
+
+  // The caller went (or ran out of time) before the page decided: the save is not stopped half-way.
+  if (!outcome) return orvo_ui::completion::Cancelled{std::string(kSaveNotWaitedFor)};
+  if (outcome->succeeded) return orvo_ui::completion::Succeeded{std::move(outcome->message)};
+  const std::string_view code = save.replacement ? kCredentialUpdateFailedCode : kAccountSaveFailedCode;
+  return orvo_ui::completion::Failed{std::string(code), std::move(outcome->message)};
+}
+
+void SettingsApp::drop_waiting_account_requests() {
+  const panes::AccountsRequestQueue waiting = accounts_request_.snapshot();
+  if (waiting.empty()) return;
+  (void)accounts_request_.publish({});
+  std::vector<panes::AccountSaveEnded> ended = account_saves_ended_.snapshot();
+  for (const panes::QueuedAccountsRequest& queued : waiting) {
+    if (!queued.save_ticket) continue;
+    const bool replacement = std::holds_alternative<panes::AccountsRequest::SubmitReauthentication>(queued.request);
+    namespace sentence = panes::accounts::sentence;
+    const std::string message =
+        replacement ? std::string(sentence::kCouldNotUpdateCredential) + std::string(sentence::kPageClosedReplacement)
+                    : std::string(sentence::kCouldNotSave) + std::string(sentence::kPageClosedForm);
+    ended.push_back(panes::AccountSaveEnded{*queued.save_ticket, false, message});
+  }
+  (void)account_saves_ended_.publish(std::move(ended));
 }
 
 std::optional<std::string> SettingsApp::unsubmittable(const actions::AccountOperation& operation) const {
@@ -87,7 +156,7 @@ std::optional<std::string> SettingsApp::unsubmittable(const actions::AccountOper
   const bool replacement = std::holds_alternative<actions::AccountOperation::SubmitReauthentication>(operation);
   if (!form && !replacement) return std::nullopt;
   // A form asked for and not yet opened by the pane opens before the submission reaches it.
-  if (accounts_request_.snapshot()) return std::nullopt;
+  if (!accounts_request_.snapshot().empty()) return std::nullopt;
   const panes::AccountFormsOpen open = account_forms_.snapshot();
   if (form && !open.form) return std::string(kNoFormOpen);
   if (replacement && !open.reauth_id) return std::string(kNoReplacementOpen);

@@ -86,6 +86,7 @@ std::optional<orvo_ui::OperationCompletion> SettingsApp::poll_operation_results(
   if (auto done = poll_device_local(id, cancel)) return done;
   if (auto done = poll_account_check(id, cancel)) return done;
   if (auto done = poll_account_removal(id, cancel)) return done;
+  if (auto done = poll_account_save(id, cancel)) return done;
   if (auto done = poll_provider_removal(id, cancel)) return done;
   return Widget::poll_operation_results(id, cancel);
 }

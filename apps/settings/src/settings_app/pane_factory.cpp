@@ -47,7 +47,8 @@ std::unique_ptr<Widget> accounts_pane(const panes::PaneInputs& inputs) {
   using settings::panes::accounts::AccountsPane;
   return std::make_unique<AccountsPane>(AccountsPane::load(inputs.accounts_root)
                                             .with_accounts_request(inputs.accounts_request)
-                                            .with_account_links(inputs.account_forms, inputs.account_stores_changed)
+                                            .with_account_links(inputs.account_forms, inputs.account_stores_changed,
+                                                                inputs.account_saves_ended)
                                             .with_account_check(inputs.account_check));
 }
 
@@ -100,6 +101,7 @@ panes::PaneInputs pane_inputs(const SettingsApp& app, sections::SettingsSection 
       .operation_status = app.operation_status(),
       .device_mesh_operation = app.device_mesh_operation(),
       .accounts_request = app.accounts_request(),
+      .account_saves_ended = app.account_saves_ended(),
       .account_forms = app.account_forms(),
       .account_stores_changed = app.account_stores_changed(),
       .accounts_root = app.accounts_root(),
@@ -157,10 +159,12 @@ void SettingsApp::rebuild_shell(PageChange change) {
 
 void SettingsApp::select_section(sections::SettingsSection section) {
   if (section == section_) return;
+  const bool left_accounts = section_ == sections::SettingsSection::ExternalAccounts;
   section_ = section;
   saved_theme_.reset();
   structure_dirty_ = true;
   rebuild_shell(PageChange::NewPage);
+  if (left_accounts) drop_waiting_account_requests();
   if (shell_) shell_->notify_selection();
 }
 

@@ -1,6 +1,7 @@
 #pragma once
-// The account connection check in flight: the request id it was started under and the receiving
+// The account operations in flight. The account connection check: the request id it was started under and the receiving
 // end of the channel its worker thread answers on, once.
+#include <cstdint>
 #include <expected>
 #include <string>
 
@@ -22,6 +23,14 @@ struct RunningAccountCheck {
 struct RunningAccountRemoval {
   orvo_ui::RequestId id{};
   orvo_runtime::Receiver<std::expected<void, std::string>> result;
+};
+
+// A save asked of the accounts page's form (or of its password replacement), in flight until the
+// page tells how it ended under the ticket.
+struct RunningAccountSave {
+  orvo_ui::RequestId id{};
+  std::uint64_t ticket = 0;
+  bool replacement = false;
 };
 
 // A model provider's removal in flight.

@@ -101,6 +101,7 @@ class SettingsApp final : public orvo_ui::Widget {
   const std::optional<std::filesystem::path>& accounts_root() const { return accounts_root_; }
   const std::vector<::accounts::Account>& accounts() const { return accounts_; }
   const panes::AccountsRequestCell& accounts_request() const { return accounts_request_; }
+  const panes::AccountSavesEndedCell& account_saves_ended() const { return account_saves_ended_; }
   const panes::AccountFormsCell& account_forms() const { return account_forms_; }
   const panes::AccountStoresChangedCell& account_stores_changed() const { return account_stores_changed_; }
   const panes::DeviceMeshOperationCell& device_mesh_operation() const { return device_mesh_operation_; }
@@ -181,6 +182,13 @@ class SettingsApp final : public orvo_ui::Widget {
   orvo_ui::InvokeAnswer invoke_account_operation(orvo_ui::OperationClass cls, std::string_view payload);
   // Why a submission from outside could not be carried out by the pane's open forms; none when it can.
   std::optional<std::string> unsubmittable(const actions::AccountOperation& operation) const;
+  // A submission of the page's form or password replacement: queued for the page with a ticket,
+  // in flight until the page tells how the save ended under it.
+  orvo_ui::StartAnswer start_account_save(const orvo_ui::RequestId& id, const actions::AccountOperation& operation);
+  std::optional<orvo_ui::OperationCompletion> poll_account_save(const orvo_ui::RequestId& id, bool cancel);
+  // The accounts page is no longer shown: the requests still waiting for it go, and a save among
+  // them ends failed (those the page had taken end with the page).
+  void drop_waiting_account_requests();
   // The account list again, and the shown accounts pane told to read its stores again.
   void note_outside_account_change();
   std::optional<orvo_ui::OperationCompletion> poll_account_check(const orvo_ui::RequestId& id, bool cancel);
@@ -223,12 +231,15 @@ class SettingsApp final : public orvo_ui::Widget {
   std::optional<std::filesystem::path> accounts_root_;
   std::vector<::accounts::Account> accounts_;
   panes::AccountsRequestCell accounts_request_;
+  panes::AccountSavesEndedCell account_saves_ended_;
   panes::AccountFormsCell account_forms_;
   panes::AccountStoresChangedCell account_stores_changed_;
   panes::DeviceMeshOperationCell device_mesh_operation_;
   account_probe::AccountCheck account_check_;
   std::optional<RunningAccountCheck> running_account_check_;
   std::optional<RunningAccountRemoval> running_account_removal_;
+  std::vector<RunningAccountSave> running_account_saves_;
+  std::uint64_t last_save_ticket_ = 0;
   std::optional<RunningProviderRemoval> running_provider_removal_;
   panes::OperationStatusCell operation_status_{panes::OperationStatus::Idle{}};
   std::optional<std::string> pending_operation_key_;

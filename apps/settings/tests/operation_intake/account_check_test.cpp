@@ -140,7 +140,7 @@ TEST_F(AccountIntake, RemovalTakesTheAccountOutOfTheStoresAndTheList) {
   EXPECT_EQ(app().accounts()[0].id, "w1");
   EXPECT_EQ(settings::accounts::load_account_store(over_).get("m1"), nullptr);
   EXPECT_FALSE(settings::accounts::open_secret_vault(over_).get("m1").has_value());
-  EXPECT_FALSE(app().accounts_request().snapshot().has_value()) << "the page is not asked";
+  EXPECT_TRUE(app().accounts_request().snapshot().empty()) << "the page is not asked";
 
   EXPECT_EQ(account(kEffect, R"({"Remove":{"id":"m1"}})"), rejected("account no longer exists"));
   EXPECT_EQ(app().accounts().size(), 2U);

@@ -101,6 +101,8 @@ struct FormCase {
   orvo_ui::OperationClass cls;
   std::string_view payload;
   panes::AccountsRequest request;
+  // A submission is in flight until the page has saved or refused.
+  orvo_ui::StartAnswer answer = completed();
 };
 
 void PrintTo(const FormCase& c, std::ostream* out) { *out << c.payload; }
@@ -115,8 +117,10 @@ TEST_P(AccountForms, PublishTheirRequestForTheAccountsPane) {
   ASSERT_TRUE(settings::accounts::save_account_store(settings::accounts::StoresWriteLock{}, over_, store));
   app().select_section(sections::SettingsSection::ExternalAccounts);
   (void)app().account_forms().publish(panes::AccountFormsOpen{true, std::nullopt, "a1"});
-  EXPECT_EQ(account(c.cls, c.payload), completed());
-  EXPECT_EQ(app().accounts_request().snapshot(), std::optional<panes::AccountsRequest>(c.request));
+  EXPECT_EQ(account(c.cls, c.payload), c.answer);
+  const panes::AccountsRequestQueue queued = app().accounts_request().snapshot();
+  ASSERT_EQ(queued.size(), 1U);
+  EXPECT_EQ(queued.front().request, c.request);
   EXPECT_EQ(app().section(), sections::SettingsSection::ExternalAccounts);
 }
 
@@ -131,8 +135,10 @@ INSTANTIATE_TEST_SUITE_P(
                                panes::AccountsRequest::Reauthenticate{"a1"}},
                       FormCase{kNavigation, R"("CancelForm")", panes::AccountsRequest::CancelForm{}},
                       FormCase{kNavigation, R"("CancelReauthentication")", panes::AccountsRequest::CancelReauthentication{}},
-                      FormCase{kEffect, R"("SubmitForm")", panes::AccountsRequest::SubmitForm{}},
-                      FormCase{kEffect, R"("SubmitReauthentication")", panes::AccountsRequest::SubmitReauthentication{}}));
+                      FormCase{kEffect, R"("SubmitForm")", panes::AccountsRequest::SubmitForm{},
+                               orvo_ui::start::InFlight{}},
+                      FormCase{kEffect, R"("SubmitReauthentication")", panes::AccountsRequest::SubmitReauthentication{},
+                               orvo_ui::start::InFlight{}}));
 
 }  // namespace
 }  // namespace settings::settings_app

@@ -46,7 +46,7 @@ TEST(SettingsAppState, AFreshRootHasNoShellAndIdleCells) {
   EXPECT_EQ(root.search_text().snapshot(), "");
   EXPECT_EQ(root.selection().snapshot(), std::nullopt);
   EXPECT_EQ(root.device_mesh_operation().snapshot(), std::nullopt);
-  EXPECT_EQ(root.accounts_request().snapshot(), std::nullopt);
+  EXPECT_TRUE(root.accounts_request().snapshot().empty());
   EXPECT_EQ(root.pane_operation().snapshot(), std::nullopt);
   EXPECT_TRUE(std::holds_alternative<panes::OperationStatus::Idle>(root.operation_status().snapshot()));
   EXPECT_EQ(root.pending_operation_key(), std::nullopt);

@@ -70,8 +70,10 @@ AccountsPane AccountsPane::with_account_check(account_probe::AccountCheck check)
 }
 
 AccountsPane AccountsPane::with_account_links(panes::AccountFormsCell forms,
-                                              panes::AccountStoresChangedCell stores_changed) && {
+                                              panes::AccountStoresChangedCell stores_changed,
+                                              panes::AccountSavesEndedCell saves_ended) && {
   account_forms_ = std::move(forms);
+  saves_ended_ = std::move(saves_ended);
   published_forms_.reset();
   publish_open_forms();
   stores_changed_ = std::move(stores_changed);
@@ -102,6 +104,7 @@ std::optional<orvo_ui::PaneDescriptor> AccountsPane::pane_descriptor() {
 
 bool AccountsPane::needs_idle_sync() const {
   if (account_check_ || credential_check_ || store_job_running() || vault_stale_) return true;
+  if (!accounts_request_.snapshot().empty()) return true;
   return view() && view()->needs_idle_sync();
 }
 
@@ -177,6 +180,10 @@ void AccountsPane::store_job_failed(StoreStep step, const std::string& message) 
       break;
     case StoreStep::PrepareDraft:
     case StoreStep::SaveAccount:
+      pending_draft_.reset();
+      form_.message = message;
+      form_save_report_.fail(message);
+      break;
     case StoreStep::Remove:
       pending_draft_.reset();
       form_.message = message;
@@ -185,6 +192,7 @@ void AccountsPane::store_job_failed(StoreStep step, const std::string& message) 
     case StoreStep::SaveReplacement:
       pending_reauth_.reset();
       reauth_message_ = message;
+      reauth_save_report_.fail(message);
       break;
   }
 }
@@ -276,10 +284,12 @@ void AccountsPane::publish_open_forms() {
 }
 
 void AccountsPane::take_request() {
-  std::optional<AccountsRequest> request = accounts_request_.snapshot();
-  // Published every pass, so the cell never holds a request the pane has seen.
-  (void)accounts_request_.publish(std::nullopt);
-  if (!request) return;
+  // One request a pass, and none while a submission still waits for a store job: requests that
+  // came together are carried out in the order they came.
+  if (submit_form_requested_ || submit_reauth_requested_) return;
+  std::optional<panes::QueuedAccountsRequest> queued = panes::take_accounts_request(accounts_request_);
+  if (!queued) return;
+  const AccountsRequest& request = queued->request;
   std::visit(
       [&](const auto& r) {
         using R = std::decay_t<decltype(r)>;
@@ -292,15 +302,23 @@ void AccountsPane::take_request() {
           open_replacement(r.account_id);
         } else if constexpr (std::is_same_v<R, AccountsRequest::SubmitForm>) {
           submit_form_requested_ = true;
+          if (queued->save_ticket) {
+            submit_form_report_ = SaveReport(saves_ended_, *queued->save_ticket, sentence::kCouldNotSave,
+                                             sentence::kPageClosedForm);
+          }
         } else if constexpr (std::is_same_v<R, AccountsRequest::CancelForm>) {
           cancel_form_requested_ = true;
         } else if constexpr (std::is_same_v<R, AccountsRequest::SubmitReauthentication>) {
           submit_reauth_requested_ = true;
+          if (queued->save_ticket) {
+            submit_reauth_report_ = SaveReport(saves_ended_, *queued->save_ticket,
+                                               sentence::kCouldNotUpdateCredential, sentence::kPageClosedReplacement);
+          }
         } else {
           cancel_reauth_requested_ = true;
         }
       },
-      static_cast<const AccountsRequest::variant&>(*request));
+      static_cast<const AccountsRequest::variant&>(request));
 }
 
 void AccountsPane::open_replacement(std::string id) {
@@ -340,6 +358,8 @@ void AccountsPane::step_cancel_form(orvo_doc::Document& document) {
   const bool requested = std::exchange(cancel_form_requested_, false);
   if (!(pressed(document, key::kFormCancel) || requested)) return;
   if (!form_.is_open()) return;
+  // A save already writing goes on and is told by its answer; any other is given up.
+  if (store_step_ != StoreStep::SaveAccount) form_save_report_.fail(sentence::kFormClosed);
   account_check_.reset();
   pending_draft_.reset();
   if (store_step_ == StoreStep::PrepareDraft) {
@@ -354,30 +374,32 @@ void AccountsPane::step_submit_form(orvo_doc::Document& document) {
   // A press waits, still pressed, until the running store job has ended.
   if (store_job_running()) return;
   const bool requested = std::exchange(submit_form_requested_, false);
+  SaveReport report = std::move(submit_form_report_);
   if (!(pressed(document, key::kFormSave) || requested)) return;
-  if (!form_.is_open() || account_check_) return;
   auto values = form_.submitted_values();
-  if (!values) return;
+  if (!form_.is_open() || !values) return report.fail(sentence::kNoFormOpen);
+  if (account_check_) return report.fail(sentence::kAccountCheckRunning);
   mark_structure_dirty();
   auto job = store_jobs::prepare_draft(root_override_, *form_.kind, form_.editing_id, std::move(*values));
   if (auto started = start_store(StoreStep::PrepareDraft, std::move(job)); !started) {
     form_.message = started.error();
-    return;
+    return report.fail(*form_.message);
   }
   form_.message = std::string(sentence::kReadingSavedPasswords);
+  form_save_report_ = std::move(report);
 }
 
 void AccountsPane::take_prepared_draft(store_answer::DraftPrepared answer) {
-  if (!form_.is_open()) return;
+  if (!form_.is_open()) return form_save_report_.fail(sentence::kFormClosed);
   if (!answer.draft) {
     form_.message = answer.draft.error();
-    return;
+    return form_save_report_.fail(*form_.message);
   }
   std::string failure;
   auto check = start_check(answer.draft->prepared.account, answer.draft->prepared.credential.secret, failure);
   if (!check) {
     form_.message = failure;
-    return;
+    return form_save_report_.fail(failure);
   }
   account_check_ = std::move(check);
   pending_draft_ = std::move(*answer.draft);
@@ -393,17 +415,17 @@ void AccountsPane::step_account_check() {
   if (!outcome->succeeded()) {
     pending_draft_.reset();
     form_.message = outcome->message;
-    return;
+    return form_save_report_.fail(outcome->message);
   }
   auto draft = std::exchange(pending_draft_, std::nullopt);
   if (!draft) {
     form_.message = std::string(sentence::kNoPendingDraft);
-    return;
+    return form_save_report_.fail(sentence::kNoPendingDraft);
   }
   if (auto started = start_store(StoreStep::SaveAccount, store_jobs::save_account(root_override_, std::move(*draft)));
       !started) {
     form_.message = started.error();
-    return;
+    return form_save_report_.fail(*form_.message);
   }
   form_.message = std::string(sentence::kReadingSavedPasswords);
 }
@@ -411,10 +433,11 @@ void AccountsPane::step_account_check() {
 void AccountsPane::take_saved_account(store_answer::AccountSaved answer) {
   if (!answer.saved) {
     form_.message = answer.saved.error();
-    return;
+    return form_save_report_.fail(*form_.message);
   }
   close_form();
   reload();
+  form_save_report_.succeed();
 }
 
 void AccountsPane::step_reauth_buttons(orvo_doc::Document& document) {
@@ -429,6 +452,8 @@ void AccountsPane::step_reauth_buttons(orvo_doc::Document& document) {
 void AccountsPane::step_cancel_replacement(orvo_doc::Document& document) {
   const bool requested = std::exchange(cancel_reauth_requested_, false);
   if (!(pressed(document, key::kReauthCancel) || requested)) return;
+  // A replacement already writing goes on and is told by its answer; any other is given up.
+  if (store_step_ != StoreStep::SaveReplacement) reauth_save_report_.fail(sentence::kReplacementClosed);
   reauth_id_.reset();
   reauth_message_.reset();
   credential_check_.reset();
@@ -444,35 +469,38 @@ void AccountsPane::step_cancel_replacement(orvo_doc::Document& document) {
 void AccountsPane::step_submit_replacement(orvo_doc::Document& document) {
   if (store_job_running()) return;
   const bool requested = std::exchange(submit_reauth_requested_, false);
+  SaveReport report = std::move(submit_reauth_report_);
   if (!(pressed(document, key::kReauthSave) || requested)) return;
-  if (credential_check_ || !reauth_id_) return;
+  if (!reauth_id_) return report.fail(sentence::kNoReplacementOpen);
+  if (credential_check_) return report.fail(sentence::kCredentialCheckRunning);
   mark_structure_dirty();
   orvo_secret::SecretString password(
       account_probe::trim_unicode_whitespace(reauth_password_->copy().view()));
   if (password.view().empty()) {
     reauth_message_ = std::string(sentence::kEnterPassword);
-    return;
+    return report.fail(sentence::kEnterPassword);
   }
   auto job = store_jobs::prepare_replacement(root_override_, *reauth_id_, std::move(password));
   if (auto started = start_store(StoreStep::PrepareReplacement, std::move(job)); !started) {
     reauth_message_ = started.error();
-    return;
+    return report.fail(*reauth_message_);
   }
   reauth_message_ = std::string(sentence::kReadingSavedPasswords);
+  reauth_save_report_ = std::move(report);
 }
 
 void AccountsPane::take_prepared_replacement(store_answer::ReplacementPrepared answer) {
   // Cancelled, or another account chosen, while the vault was read.
-  if (reauth_id_ != answer.id) return;
+  if (reauth_id_ != answer.id) return reauth_save_report_.fail(sentence::kReplacementClosed);
   if (!answer.account) {
     reauth_message_ = std::string(sentence::kAccountGone);
-    return;
+    return reauth_save_report_.fail(sentence::kAccountGone);
   }
   std::string failure;
   auto check = start_check(*answer.account, answer.credential.secret, failure);
   if (!check) {
     reauth_message_ = failure;
-    return;
+    return reauth_save_report_.fail(failure);
   }
   credential_check_ = std::move(check);
   pending_reauth_ = PendingReauth{answer.id, std::move(answer.credential)};
@@ -488,17 +516,17 @@ void AccountsPane::step_credential_check() {
   if (!outcome->succeeded()) {
     pending_reauth_.reset();
     reauth_message_ = outcome->message;
-    return;
+    return reauth_save_report_.fail(outcome->message);
   }
   auto pending = std::exchange(pending_reauth_, std::nullopt);
   if (!pending) {
     reauth_message_ = std::string(sentence::kNoPendingReauth);
-    return;
+    return reauth_save_report_.fail(sentence::kNoPendingReauth);
   }
   auto job = store_jobs::save_replacement(root_override_, pending->id, std::move(pending->credential));
   if (auto started = start_store(StoreStep::SaveReplacement, std::move(job)); !started) {
     reauth_message_ = started.error();
-    return;
+    return reauth_save_report_.fail(*reauth_message_);
   }
   reauth_message_ = std::string(sentence::kReadingSavedPasswords);
 }
@@ -506,7 +534,7 @@ void AccountsPane::step_credential_check() {
 void AccountsPane::take_saved_replacement(store_answer::ReplacementSaved answer) {
   if (!answer.vault) {
     reauth_message_ = answer.vault.error();
-    return;
+    return reauth_save_report_.fail(*reauth_message_);
   }
   reauth_id_.reset();
   reauth_message_.reset();
@@ -514,6 +542,7 @@ void AccountsPane::take_saved_replacement(store_answer::ReplacementSaved answer)
   vault_ = std::move(*answer.vault);
   vault_message_.reset();
   refresh_row_keys();
+  reauth_save_report_.succeed();
 }
 
 void AccountsPane::take_removed_account(store_answer::AccountRemoved answer) {

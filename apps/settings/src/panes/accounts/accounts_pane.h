@@ -14,6 +14,10 @@
 // the vault key may take seconds to answer; the page says "Reading saved passwords…" meanwhile. A
 // press that needs the stores while a job runs stays pressed until the job has ended.
 //
+// A save asked from outside (the form's or the replacement's) is told how it ended: succeeded once
+// saved, else failed with the sentence the page shows; requests from the root are carried out one
+// at a time, in the order they came.
+//
 // Interface thread only.
 #include <array>
 #include <chrono>
@@ -36,6 +40,7 @@
 #include "orvo_secret/secret_buffer.h"
 #include "panes/accounts/account_draft.h"
 #include "panes/accounts/account_form.h"
+#include "panes/accounts/save_report.h"
 #include "panes/accounts/store_jobs.h"
 #include "panes/pane_glue.h"
 #include "panes/pane_inputs.h"
@@ -61,6 +66,18 @@ inline constexpr std::string_view kAccountGone = settings::accounts::kAccountNoL
 inline constexpr std::string_view kReadingSavedPasswords = "Reading saved passwords…";
 inline constexpr std::string_view kStoreJobStopped = "reading the saved passwords stopped unexpectedly";
 inline constexpr std::string_view kCouldNotReadSavedPasswords = "Could not read saved passwords: ";
+// How the page shows a failure of the form and of the replacement.
+inline constexpr std::string_view kCouldNotSave = "Could not save: ";
+inline constexpr std::string_view kCouldNotUpdateCredential = "Could not update credential: ";
+// Why a save asked from outside was not carried out, where the page itself says nothing.
+inline constexpr std::string_view kNoFormOpen = "no account form is open";
+inline constexpr std::string_view kNoReplacementOpen = "no password replacement form is open";
+inline constexpr std::string_view kAccountCheckRunning = "the account is already being checked";
+inline constexpr std::string_view kCredentialCheckRunning = "the replacement credential is already being checked";
+inline constexpr std::string_view kFormClosed = "the form was closed before the account was saved";
+inline constexpr std::string_view kReplacementClosed = "the form was closed before the password was replaced";
+inline constexpr std::string_view kPageClosedForm = "the page was closed before the account was saved";
+inline constexpr std::string_view kPageClosedReplacement = "the page was closed before the password was replaced";
 }  // namespace sentence
 
 // Keys the pane's buttons write.
@@ -104,8 +121,10 @@ class AccountsPane final : public PaneGlue {
                                      settings::accounts::AccountLists lists, bool sample_mode);
   AccountsPane with_accounts_request(panes::AccountsRequestCell cell) &&;
   AccountsPane with_account_check(account_probe::AccountCheck check) &&;
-  // Where the pane publishes the forms it has open, and the root's count of changes made outside.
-  AccountsPane with_account_links(panes::AccountFormsCell forms, panes::AccountStoresChangedCell stores_changed) &&;
+  // Where the pane publishes the forms it has open, the root's count of changes made outside, and
+  // where the pane tells how the saves asked from outside ended.
+  AccountsPane with_account_links(panes::AccountFormsCell forms, panes::AccountStoresChangedCell stores_changed,
+                                  panes::AccountSavesEndedCell saves_ended) &&;
   // The monotonic clock of check deadlines (tests replace it).
   AccountsPane with_clock(CheckClock clock) &&;
   // How store jobs start (tests hold or refuse them).
@@ -228,8 +247,9 @@ class AccountsPane final : public PaneGlue {
   std::vector<RowKeys> row_keys_;
   std::array<std::string, 4> add_keys_;
 
-  panes::AccountsRequestCell accounts_request_{std::nullopt};
+  panes::AccountsRequestCell accounts_request_;
   panes::AccountFormsCell account_forms_;
+  panes::AccountSavesEndedCell saves_ended_;
   std::optional<panes::AccountFormsOpen> published_forms_;
   panes::AccountStoresChangedCell stores_changed_;
   std::uint64_t stores_changes_seen_ = 0;
@@ -243,6 +263,12 @@ class AccountsPane final : public PaneGlue {
   bool cancel_form_requested_ = false;
   bool submit_reauth_requested_ = false;
   bool cancel_reauth_requested_ = false;
+  // The caller of a submission from outside that waits in its request flag, and of the save under
+  // way; each is told once, and when the pane goes first, that the page was closed.
+  SaveReport submit_form_report_;
+  SaveReport form_save_report_;
+  SaveReport submit_reauth_report_;
+  SaveReport reauth_save_report_;
 };
 
 }  // namespace settings::panes::accounts

@@ -236,7 +236,7 @@ class AccountsPageBuilder {
     rows.push_back(ws::setting_row("Password or app password",
                                    secret_field(form.password, "accounts.form.password", "Password or app password",
                                                 "Password")));
-    const std::string message = message_caption(form.message, pane_.form_busy(), "Could not save: ");
+    const std::string message = message_caption(form.message, pane_.form_busy(), sentence::kCouldNotSave);
     if (!message.empty()) rows.push_back(ws::caption_text(message));
     rows.push_back(ws::caption_text(kFormCaption));
     rows.push_back(button_row(boxed(form_button(key::kFormSave, "Save account", "save-form", OperationClass::Effect,
@@ -259,7 +259,7 @@ class AccountsPageBuilder {
                                                               "New password or app password")));
     rows.push_back(ws::caption_text(kReauthCaption));
     const std::string message =
-        message_caption(pane_.reauth_message(), pane_.replacement_busy(), "Could not update credential: ");
+        message_caption(pane_.reauth_message(), pane_.replacement_busy(), sentence::kCouldNotUpdateCredential);
     if (!message.empty()) rows.push_back(ws::caption_text(message));
     rows.push_back(button_row(
         boxed(form_button(key::kReauthSave, "Update credential", "save-reauthentication", OperationClass::Effect,

@@ -1,13 +1,11 @@
 // The accounts form's buttons are actions of the section, so they work from outside as from the
-// window: an add form opened from outside is cancelled from outside, and a save without its form is
-// refused.
-#include <chrono>
-#include <thread>
-
+// window: an add form opened from outside is cancelled from outside, a save the page refuses ends
+// with the page's sentence, and a save without its form is refused.
 #include <gtest/gtest.h>
 
 #include "child_process.h"
 #include "entry.h"
+#include "orvo_testing/wait.h"
 
 namespace {
 
@@ -34,17 +32,23 @@ TEST(AccountsOutcomes, FormButtonsAreReachableFromOutside) {
   ChildProcess app(ORVO_SETTINGS, {}, env, dir / "app");
   ASSERT_TRUE(app.started());
   const auto socket = runtime / (std::string(settings::kAppId) + ".actions.sock");
-  for (int i = 0; i < 6000 && !std::filesystem::exists(socket); ++i) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  }
-  ASSERT_TRUE(std::filesystem::exists(socket)) << app.err();
+  ASSERT_TRUE(orvo_testing::wait_until([&] { return std::filesystem::exists(socket); })) << app.err();
   const auto invoke = [&](const char* action) {
     ChildProcess tool(ORVO_SETTINGS_ACTIONS, {"invoke", "settings.section:external_accounts", action}, env, dir / "tool");
     const auto status = tool.wait();
     return std::pair(status, tool.err());
   };
-  for (const char* action : {"add-webdav", "cancel-form", "add-mail", "save-form", "cancel-form",
-                             "cancel-reauthentication"}) {
+  for (const char* action : {"add-webdav", "cancel-form", "add-mail"}) {
+    const auto [status, err] = invoke(action);
+    EXPECT_EQ(status, 0) << action << ": " << err;
+  }
+  // The page refuses to save an empty form: the caller hears the page's sentence, not "Done.".
+  {
+    const auto [status, err] = invoke("save-form");
+    EXPECT_EQ(status, 1);
+    EXPECT_NE(err.find("Could not save: enter a display name"), std::string::npos) << err;
+  }
+  for (const char* action : {"cancel-form", "cancel-reauthentication"}) {
     const auto [status, err] = invoke(action);
     EXPECT_EQ(status, 0) << action << ": " << err;
   }

@@ -304,7 +304,7 @@ TEST_F(AccountsPaneTest, TheRootsSnapshotNeverHoldsATypedPassword) {
   (void)root.selection().publish(settings::sections::SettingsSection::ExternalAccounts);
   loop.frame(backend.take_events());
   using Request = settings::panes::AccountsRequest;
-  (void)root.accounts_request().publish(Request{Request::Add{AccountKind::WebDav}});
+  settings::panes::queue_accounts_request(root.accounts_request(), Request::Add{AccountKind::WebDav});
   loop.frame(backend.take_events());
   loop.frame(backend.take_events());
 

@@ -253,10 +253,11 @@ TEST_F(AccountsPaneTest, ASucceedingReplacementSavesTheTrimmedPassword) {
   store_accounts({webdav_account("dav-1", "Files")});
   save_vault({{"dav-1", "old secret"}});
   auto pane = make_pane();
-  (void)harness_.app().accounts_request().publish(settings_app_request{settings_app_request::Reauthenticate{"dav-1"}});
+  settings::panes::queue_accounts_request(harness_.app().accounts_request(), settings_app_request::Reauthenticate{"dav-1"});
   pass(*pane);
   pane->reauth_password()->assign("  new secret ");
-  (void)harness_.app().accounts_request().publish(settings_app_request{settings_app_request::SubmitReauthentication{}});
+  settings::panes::queue_accounts_request(harness_.app().accounts_request(),
+                                         settings_app_request::SubmitReauthentication{});
   pass(*pane);
   fake_->respond(AccountCheckOutcome::success("ok"));
   pass_until_answered(*pane);
@@ -325,9 +326,9 @@ TEST_F(AccountsPaneTest, EveryRequestDoesItsStep) {
   auto pane = make_pane();
   const auto& cell = harness_.app().accounts_request();
   auto send = [&](settings_app_request request) {
-    (void)cell.publish(std::move(request));
+    settings::panes::queue_accounts_request(cell, std::move(request));
     pass(*pane);
-    EXPECT_FALSE(cell.snapshot().has_value());
+    EXPECT_TRUE(cell.snapshot().empty());
   };
 
   send(settings_app_request::Add{AccountKind::Nextcloud});

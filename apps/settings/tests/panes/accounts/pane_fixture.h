@@ -97,7 +97,8 @@ class AccountsPaneTest : public ::testing::Test {
     auto pane = std::make_unique<AccountsPane>(AccountsPane::load(over_)
                                                    .with_accounts_request(harness_.app().accounts_request())
                                                    .with_account_links(harness_.app().account_forms(),
-                                                                       harness_.app().account_stores_changed())
+                                                                       harness_.app().account_stores_changed(),
+                                                                       harness_.app().account_saves_ended())
                                                    .with_account_check(make_check(fake_))
                                                    .with_clock([now = now_] { return *now; }));
     settle(*pane);
