@@ -63,7 +63,7 @@ BENCHMARK(BM_SyncNothingPressed)->Arg(200)->Unit(benchmark::kMicrosecond);
 
 void BM_PageRebuild(benchmark::State& state) {
   AccountsRoot root(static_cast<int>(state.range(0)));
-  settings::panes::AccountsRequestCell requests{std::nullopt};
+  settings::panes::AccountsRequestCell requests{settings::panes::AccountsRequestQueue{}};
   AccountsPane pane = AccountsPane::load(root.path()).with_accounts_request(requests);
   orvo_ui::OffscreenBackend backend(1280, 800);
   orvo_ui::App app;
@@ -72,7 +72,7 @@ void BM_PageRebuild(benchmark::State& state) {
   using Request = settings::panes::AccountsRequest;
   for (auto _ : state) {
     // Closing the (closed) replacement form marks the page for a rebuild.
-    (void)requests.publish(Request{Request::CancelReauthentication{}});
+    settings::panes::queue_accounts_request(requests, Request{Request::CancelReauthentication{}});
     loop.frame(backend.take_events());
   }
 }
