@@ -12,9 +12,11 @@
 
 #include <gtest/gtest.h>
 
+#include "fake_bluetooth.h"
 #include "harness/pane_harness.h"
 #include "orvo_dbus/connection.h"
 #include "orvo_dbus_testing/stand_in_bus.h"
+#include "panes/bluetooth/bluetooth_keys.h"
 #include "orvo_ui/widgets/toggle.h"
 #include "os_actions/bluez.h"
 #include "panes/bluetooth/bluetooth_pane.h"
@@ -24,6 +26,7 @@ namespace {
 
 using namespace std::chrono_literals;
 using panes::testing::find_widget;
+using panes::testing::PaneHarness;
 using panes::testing::PaneInALoop;
 using panes::testing::shows_text;
 
@@ -237,12 +240,12 @@ TEST(BluetoothReadsByItself, AReadThatTimesOutSaysNothingAndIsMadeAgainUntilTheS
   PaneInALoop loop(pane, 1280, 800);
   ASSERT_TRUE(loop.frames_until([&] { return shows_text(pane, "Desk Keyboard"); }, 10s));
 
-  // The device arrives, and the service then answers nothing for two and a half seconds.
+  // The device arrives, and the service then answers nothing for three seconds.
   auto arrival = std::async(std::launch::async, [] {
     auto client = orvo_dbus::Connection::open(orvo_dbus::Bus::System);
     if (!client) return std::string("no bus");
     auto added = client->call<std::string>(kMockRoot, kMockInterface, "AddDeviceWhileBusy", 10s, std::string("hci0"),
-                                           std::string("BB:BB:BB:BB:BB:BB"), std::string("Speaker"), 2.5);
+                                           std::string("BB:BB:BB:BB:BB:BB"), std::string("Speaker"), 3.0);
     return added ? std::string() : added.error().text();
   });
   std::vector<std::string> said;
@@ -257,6 +260,33 @@ TEST(BluetoothReadsByItself, AReadThatTimesOutSaysNothingAndIsMadeAgainUntilTheS
   EXPECT_GE(backend->timed_out.load(), 1) << "a read was made while the service was busy";
   EXPECT_TRUE(said.empty()) << "nothing is said of a read nobody asked for: " << said.front();
   EXPECT_TRUE(shows_text(pane, "Desk Keyboard"));
+}
+
+TEST(BluetoothReadsByItself, AReadAfterAnActionThatFailsKeepsTheActionsSentenceAndIsMadeAgain) {
+  constexpr const char* kMouse = "/org/bluez/hci0/dev_BB";
+  auto fake = std::make_shared<bluetooth::testing::FakeBluetooth>();
+  fake->list = {bluetooth::testing::device(kMouse, "Mouse", true, false)};
+  fake->adapter_powered = true;
+  PaneHarness harness;
+  BluetoothPane pane =
+      BluetoothPane::create(fake).with_pane_operation(harness.operation_cell()).with_operation_status(harness.status_cell());
+  ASSERT_TRUE(PaneHarness::passes_until(pane, [&] { return !pane.busy() && !pane.devices().empty(); }));
+
+  fake->edit([](auto& f) { f.fail.devices = Failure(orvo_runtime::FailureKind::TimedOut, "the service did not answer in time"); });
+  const int reads = fake->device_reads();
+  (void)pane.own_document()->put(orvo_doc::kRoot, bluetooth_device_key(kMouse, "connect"),
+                                 orvo_doc::ScalarValue::boolean(true));
+  ASSERT_TRUE(PaneHarness::passes_until(pane, [&] { return fake->device_reads() > reads && !pane.busy(); }))
+      << "the devices are read after the connection";
+  EXPECT_EQ(pane.notice(), "Connected Mouse.") << "the answer to the person's click stays";
+
+  // The service answers again, with the device renamed meanwhile: read again with no input.
+  fake->edit([](auto& f) {
+    f.fail.devices.reset();
+    f.list.front().name = "Desk Mouse";
+  });
+  ASSERT_TRUE(PaneHarness::passes_until(pane, [&] { return pane.devices().front().name == "Desk Mouse"; }));
+  EXPECT_EQ(pane.notice(), "Connected Mouse.");
 }
 
 }  // namespace
