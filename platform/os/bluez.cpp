@@ -15,10 +15,10 @@ orvo_runtime::Failure failure(const orvo_dbus::Error& error) {
 
 }  // namespace
 
-std::expected<std::vector<BluetoothDevice>, orvo_runtime::Failure> devices() {
+std::expected<std::vector<BluetoothDevice>, orvo_runtime::Failure> devices(std::chrono::milliseconds time_limit) {
   auto bus = orvo_dbus::Connection::open(orvo_dbus::Bus::System);
   if (!bus) return std::unexpected(failure(bus.error()));
-  auto objects = bus->managed_objects(orvo_dbus::Target{"org.bluez", "/"});
+  auto objects = bus->managed_objects(orvo_dbus::Target{"org.bluez", "/"}, time_limit);
   if (!objects) return std::unexpected(failure(objects.error()));
 
   std::vector<BluetoothDevice> found;

@@ -25,14 +25,22 @@ constexpr auto kConnectTimeout = 30s;
 
 orvo_runtime::Failure describe(const orvo_dbus::Error& error) { return error.failure(kServiceName); }
 
-// The first adapter, in object path order.
-std::expected<std::string, orvo_runtime::Failure> first_adapter(orvo_dbus::Connection& bus) {
+// The first adapter, in object path order; none when the service has no adapter.
+std::expected<std::optional<std::string>, orvo_runtime::Failure> find_adapter(orvo_dbus::Connection& bus) {
   auto objects = bus.managed_objects(orvo_dbus::Target{kService, "/"});
   if (!objects) return std::unexpected(describe(objects.error()));
   for (const auto& [path, interfaces] : *objects) {
     if (interfaces.contains(kAdapterInterface)) return std::string(path);
   }
-  return std::unexpected(std::string(kNoAdapter));
+  return std::nullopt;
+}
+
+// The first adapter; having none is a failure.
+std::expected<std::string, orvo_runtime::Failure> first_adapter(orvo_dbus::Connection& bus) {
+  auto adapter = find_adapter(bus);
+  if (!adapter) return std::unexpected(adapter.error());
+  if (!*adapter) return std::unexpected(std::string(kNoAdapter));
+  return **adapter;
 }
 
 std::expected<orvo_dbus::Connection, orvo_runtime::Failure> system_bus() {
@@ -131,6 +139,14 @@ DiscoveryConnection& discovery() {
 }
 
 }  // namespace
+
+std::expected<bool, orvo_runtime::Failure> has_adapter() {
+  auto bus = system_bus();
+  if (!bus) return std::unexpected(bus.error());
+  auto adapter = find_adapter(*bus);
+  if (!adapter) return std::unexpected(adapter.error());
+  return adapter->has_value();
+}
 
 std::expected<bool, orvo_runtime::Failure> is_powered() { return adapter_flag("Powered"); }
 std::expected<bool, orvo_runtime::Failure> is_scanning() { return adapter_flag("Discovering"); }

@@ -66,6 +66,7 @@ class BluezChanges : public ::testing::Test {
 };
 
 TEST_F(BluezChanges, PowerAndDiscoveryFollowTheAdapter) {
+  EXPECT_EQ(bluez::has_adapter(), true);
   EXPECT_EQ(bluez::is_powered(), true);
   EXPECT_EQ(bluez::is_scanning(), false);
 
@@ -124,6 +125,7 @@ TEST(BluezWithoutAdapter, ReadsAndChangesSayWhy) {
   ORVO_STAND_IN_BUS(bus);
   ORVO_STAND_IN_MOCK(bus, "org.bluez", "--template", "bluez5");
   EXPECT_EQ(bluez::devices().value_or(std::vector<bluez::BluetoothDevice>{{}}).size(), 0u);
+  EXPECT_EQ(bluez::has_adapter(), false) << "an answer, not a failure";
   EXPECT_EQ(error_of(bluez::is_powered()), "no Bluetooth adapter is present");
   EXPECT_EQ(error_of(bluez::is_scanning()), "no Bluetooth adapter is present");
   EXPECT_EQ(error_of(bluez::set_powered(true)), "no Bluetooth adapter is present");
@@ -134,6 +136,7 @@ TEST(BluezWithoutService, ReadsAndChangesSayTheServiceIsNotRunning) {
   ORVO_STAND_IN_BUS(bus);
   constexpr std::string_view kStopped = "the Bluetooth service is not running";
   EXPECT_FALSE(bluez::devices().has_value());
+  EXPECT_EQ(error_of(bluez::has_adapter()), kStopped);
   EXPECT_EQ(error_of(bluez::is_powered()), kStopped);
   EXPECT_EQ(error_of(bluez::is_scanning()), kStopped);
   EXPECT_EQ(error_of(bluez::start_scan()), kStopped);

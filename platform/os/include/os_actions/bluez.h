@@ -1,5 +1,6 @@
 #pragma once
 // Bluetooth devices read from the Bluetooth service's object manager over D-Bus.
+#include <chrono>
 #include <cstdint>
 #include <expected>
 #include <optional>
@@ -23,14 +24,18 @@ struct BluetoothDevice {
   bool connected = false;
 };
 
-// Every device the service knows, in object path order.
-std::expected<std::vector<BluetoothDevice>, orvo_runtime::Failure> devices();
+// Every device the service knows, in object path order. A service that has not answered within
+// `time_limit` fails as timed out.
+std::expected<std::vector<BluetoothDevice>, orvo_runtime::Failure> devices(
+    std::chrono::milliseconds time_limit = std::chrono::seconds(5));
 
 // The changes below act on the first adapter (in object path order) or on the device at `path`.
 // A failure carries its kind (the service not running, no bus, refused, timed out) or is the
 // service's own message ("Device already paired", no adapter).
 using Done = std::expected<void, orvo_runtime::Failure>;
 
+// Whether the service has an adapter at all: false is an answer, not a failure.
+std::expected<bool, orvo_runtime::Failure> has_adapter();
 std::expected<bool, orvo_runtime::Failure> is_powered();
 std::expected<bool, orvo_runtime::Failure> is_scanning();
 Done set_powered(bool enabled);

@@ -5,6 +5,7 @@ namespace settings::panes::bluetooth {
 namespace bluez = os_actions::bluez;
 
 std::expected<std::vector<BluetoothDevice>, Failure> BluetoothBackend::devices() const { return bluez::devices(); }
+std::expected<bool, Failure> BluetoothBackend::has_adapter() const { return bluez::has_adapter(); }
 std::expected<bool, Failure> BluetoothBackend::is_powered() const { return bluez::is_powered(); }
 std::expected<bool, Failure> BluetoothBackend::is_scanning() const { return bluez::is_scanning(); }
 Done BluetoothBackend::set_powered(bool enabled) const { return bluez::set_powered(enabled); }

@@ -25,6 +25,8 @@ class BluetoothBackend {
   virtual ~BluetoothBackend() = default;
 
   virtual std::expected<std::vector<BluetoothDevice>, Failure> devices() const;
+  // Whether there is an adapter at all; false is an answer, not a failure.
+  virtual std::expected<bool, Failure> has_adapter() const;
   virtual std::expected<bool, Failure> is_powered() const;
   virtual std::expected<bool, Failure> is_scanning() const;
   virtual Done set_powered(bool enabled) const;

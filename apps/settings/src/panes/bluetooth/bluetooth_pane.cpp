@@ -49,14 +49,36 @@ AdapterAnswer carry_out_adapter_request(const BluetoothBackend& backend, Adapter
                            },
                            answer.request.kind);
   if (!read_after) return answer;
-  AdapterSnapshot snapshot{backend.devices(), std::nullopt, std::nullopt};
-  // A refresh that could not list the devices reads nothing more.
-  if (!std::holds_alternative<R::Refresh>(answer.request.kind) || snapshot.devices) {
-    snapshot.scanning = backend.is_scanning();
-    snapshot.powered = backend.is_powered();
+  AdapterSnapshot snapshot{backend.devices(), std::nullopt, std::nullopt, std::nullopt};
+  if (snapshot.devices) {
+    snapshot.adapter = backend.has_adapter();
+    const bool none = snapshot.adapter->has_value() && !**snapshot.adapter;
+    if (!none) {
+      snapshot.scanning = backend.is_scanning();
+      snapshot.powered = backend.is_powered();
+    }
   }
   answer.snapshot = std::move(snapshot);
   return answer;
+}
+
+std::vector<BluetoothDevice> in_shown_order(const std::vector<BluetoothDevice>& shown,
+                                            std::vector<BluetoothDevice> read) {
+  std::map<std::string_view, std::size_t> place;
+  for (std::size_t i = 0; i < read.size(); ++i) place.emplace(read[i].path, i);
+  std::vector<bool> placed(read.size(), false);
+  std::vector<BluetoothDevice> ordered;
+  ordered.reserve(read.size());
+  for (const auto& device : shown) {
+    const auto found = place.find(device.path);
+    if (found == place.end() || placed[found->second]) continue;
+    placed[found->second] = true;
+    ordered.push_back(std::move(read[found->second]));
+  }
+  for (std::size_t i = 0; i < read.size(); ++i) {
+    if (!placed[i]) ordered.push_back(std::move(read[i]));
+  }
+  return ordered;
 }
 
 AdapterAnswer unstarted_adapter_answer(AdapterRequest request, const std::string& error) {
@@ -64,7 +86,7 @@ AdapterAnswer unstarted_adapter_answer(AdapterRequest request, const std::string
   const bool reads_after = !std::holds_alternative<AdapterRequest::SetPowered>(request.kind) &&
                            !std::holds_alternative<AdapterRequest::CancelPairing>(request.kind);
   std::optional<AdapterSnapshot> snapshot;
-  if (reads_after) snapshot = AdapterSnapshot{std::unexpected(reason), std::nullopt, std::nullopt};
+  if (reads_after) snapshot = AdapterSnapshot{std::unexpected(reason), std::nullopt, std::nullopt, std::nullopt};
   return AdapterAnswer{std::move(request), std::unexpected(reason), std::move(snapshot), true};
 }
 
@@ -112,6 +134,14 @@ BluetoothPane BluetoothPane::with_operation_status(panes::OperationStatusCell ce
 
 std::optional<orvo_ui::PaneDescriptor> BluetoothPane::pane_descriptor() {
   return panes::section_descriptor(sections::SettingsSection::Bluetooth);
+}
+
+std::optional<orvo_ui::Deadline> BluetoothPane::next_wake_deadline() const {
+  std::optional<orvo_ui::Deadline> deadline = PaneGlue::next_wake_deadline();
+  if (!retry_at_) return deadline;
+  const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(*retry_at_ - std::chrono::steady_clock::now());
+  const auto due = orvo_ui::Deadline::after_millis(std::max<std::int64_t>(0, left.count()));
+  return deadline ? std::min(*deadline, due) : due;
 }
 
 void BluetoothPane::set_notice(std::string text) {

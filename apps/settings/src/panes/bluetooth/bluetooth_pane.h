@@ -10,7 +10,12 @@
 // in order, each followed by a fresh read of the devices, power and discovery where it changes them.
 // A request that meets the adapter worker busy waits in its key for the next pass.
 //
+// What the page reads by itself (a device found, the read after an action) never moves a row a
+// person may be aiming at, and says nothing when it fails: it is tried again a little later. The
+// service's order is settled on Refresh and when the page opens.
+//
 // Interface thread only; the workers hold their own backend handles and never touch the pane.
+#include <chrono>
 #include <expected>
 #include <map>
 #include <memory>
@@ -39,6 +44,14 @@ inline constexpr std::string_view kConnectionThread = "orvo-bt-connect";
 inline constexpr std::string_view kAdapterThread = "orvo-bt-adapter";
 inline constexpr std::string_view kAnotherPairing = "Another Bluetooth pairing is in progress.";
 inline constexpr std::string_view kDeviceGone = "Bluetooth device is no longer available.";
+inline constexpr std::string_view kNoAdapter =
+    "No Bluetooth adapter is present, so Bluetooth devices cannot be found or connected here.";
+inline constexpr std::string_view kNoAdapterId = "settings.bluetooth.no-adapter";
+
+// The devices read, in the order the page shows them: the devices shown keep their order (one that
+// went leaves the others as they were), and those not shown yet follow in the order read.
+std::vector<BluetoothDevice> in_shown_order(const std::vector<BluetoothDevice>& shown,
+                                            std::vector<BluetoothDevice> read);
 
 // What the pairing worker sends back.
 struct PairingReply {
@@ -91,9 +104,12 @@ struct AdapterRequest {
   Kind kind;
 };
 
-// What the adapter worker read after a request; a value not read is none.
+// What the adapter worker read after a request; a value not read is none. Nothing more is read
+// when the devices could not be (a busy service would make each read wait its time limit), and
+// neither power nor discovery when there is no adapter.
 struct AdapterSnapshot {
   std::expected<std::vector<BluetoothDevice>, Failure> devices;
+  std::optional<std::expected<bool, Failure>> adapter;
   std::optional<std::expected<bool, Failure>> powered;
   std::optional<std::expected<bool, Failure>> scanning;
 };
@@ -128,6 +144,8 @@ class BluetoothPane final : public PaneGlue {
   std::optional<orvo_ui::PaneDescriptor> pane_descriptor() override;
   // A pane not mounted by the shell works on the frame's document.
   void sync(orvo_ui::SyncContext& context) override;
+  // When a read that failed is tried again.
+  std::optional<orvo_ui::Deadline> next_wake_deadline() const override;
 
   // What the view and the tests read.
   const std::vector<BluetoothDevice>& devices() const { return devices_; }
@@ -140,6 +158,8 @@ class BluetoothPane final : public PaneGlue {
   // are disabled.
   const ServicePresence& presence() const { return presence_; }
   bool scanning() const { return scanning_; }
+  // The service answers and has no adapter: the page says so and rests the adapter's controls.
+  bool adapter_missing() const { return adapter_missing_; }
   // True while a request is on the adapter worker or a fresh read is due.
   bool busy() const { return adapter_rx_.has_value() || reread_wanted_; }
 
@@ -178,8 +198,12 @@ class BluetoothPane final : public PaneGlue {
   bool start_request(AdapterRequest::Kind request);
   void finish_request(orvo_doc::Document& document, AdapterAnswer answer);
   void take_unstarted_answer(orvo_doc::Document& document);
-  // Takes what a read found: the devices (or the notice why not), power and discovery.
-  void take_snapshot(orvo_doc::Document& document, AdapterSnapshot snapshot);
+  // How a read's devices are placed: in the service's order (Refresh, opening), or after those shown.
+  enum class Order { Settled, Steady };
+  // Takes what a read found: the devices, whether there is an adapter, power and discovery. A read
+  // that failed says nothing (the service's going is said by its caption) and is tried again.
+  void take_snapshot(orvo_doc::Document& document, AdapterSnapshot snapshot, Order order = Order::Steady);
+  void retry_later();
   // Writes the keys the operation in hand asks for.
   void stage(orvo_doc::Document& document, const actions::BluetoothOperation& operation);
   // Seeds the keys of devices seen for the first time, and writes a device's trust and the power
@@ -197,8 +221,6 @@ class BluetoothPane final : public PaneGlue {
   BackendHandle backend_;
   std::vector<BluetoothDevice> devices_;
   std::optional<std::string> notice_;
-  // The notice of the last read that failed; a read that succeeds takes it away.
-  std::optional<std::string> read_failure_;
   std::optional<std::string> expanded_;
   std::optional<std::string> pending_forget_;
   std::optional<std::string> pairing_;
@@ -213,11 +235,15 @@ class BluetoothPane final : public PaneGlue {
   // The answer of a request whose worker could not start, taken at the end of the pass.
   std::optional<AdapterAnswer> unstarted_answer_;
   bool reread_wanted_ = false;
+  // A read that failed is tried again then, each time a little later, until one succeeds.
+  std::optional<std::chrono::steady_clock::time_point> retry_at_;
+  std::chrono::steady_clock::duration retry_delay_{};
   bool staging_ = false;
   bool first_read_done_ = false;
   PaneOperations<panes::PaneOperation> operations_;
   bool powered_ = false;
   bool scanning_ = false;
+  bool adapter_missing_ = false;
   bool attached_ = false;
   bool status_attached_ = false;
   bool needs_seeding_ = true;

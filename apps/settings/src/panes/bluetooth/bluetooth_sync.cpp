@@ -2,9 +2,10 @@
 // four handlers (power, discovery, refresh, device requests) and the end of the operation in hand.
 // The handlers run on every pass, so a row's request starts at once unless the adapter worker is
 // busy (then it waits in its key); an outcome is published only under the exact key of the
-// operation in hand.
+// operation in hand. A read the page made by itself that failed is made again when its time comes.
 #include <algorithm>
 #include <cctype>
+#include <chrono>
 #include <utility>
 
 #include "lib/settings_document.h"
@@ -38,6 +39,11 @@ std::string discovery_sentence(bool running) {
   return running ? "Bluetooth discovery started." : "Bluetooth discovery stopped.";
 }
 constexpr std::string_view kRefreshed = "Bluetooth devices refreshed.";
+
+// A read that failed is tried again after a second, then after twice as long each time, at most
+// eight seconds apart: a busy service is asked again soon after it answers, a broken one rarely.
+constexpr std::chrono::steady_clock::duration kFirstRetry = std::chrono::seconds(1);
+constexpr std::chrono::steady_clock::duration kLatestRetry = std::chrono::seconds(8);
 
 // A failure sentence, then advice: the failure ends with a period of its own. A service that is not
 // there needs no advice about the device: the page's caption says what is missing.
@@ -86,6 +92,10 @@ void BluetoothPane::sync_pane(orvo_doc::Document* document, orvo_ui::SyncContext
   }
   // Adapters or devices arrived or left: read again (after the request under way, if any).
   if (watch_.take_devices_changed()) reload();
+  if (retry_at_ && std::chrono::steady_clock::now() >= *retry_at_) {
+    retry_at_.reset();
+    reload();
+  }
   take_pairing_reply(working);
   take_connection_replies(working);
   take_adapter_answer(working);
@@ -151,9 +161,9 @@ void BluetoothPane::finish_request(orvo_doc::Document& document, AdapterAnswer a
   if (answer.snapshot) presence_.observe(answer.snapshot->devices);
   std::visit(Overloaded{
                  [&](const R::Read&) {
-                   // A pane just opened shows a service it cannot read as one with nothing on.
-                   if (first && !answer.snapshot->devices) answer.snapshot->devices = std::vector<BluetoothDevice>{};
-                   take_snapshot(document, std::move(*answer.snapshot));
+                   // A pane just opened shows the service's order, and a service it cannot read as
+                   // one with nothing on.
+                   take_snapshot(document, std::move(*answer.snapshot), first ? Order::Settled : Order::Steady);
                    if (needs_seeding_) seed(document);
                    if (staging_) {
                      staging_ = false;
@@ -176,7 +186,8 @@ void BluetoothPane::finish_request(orvo_doc::Document& document, AdapterAnswer a
                                      PaneOutcome::failure(failed_call("Could not refresh Bluetooth devices", listed.error())));
                      return;
                    }
-                   take_snapshot(document, std::move(*answer.snapshot));
+                   // The person's own Refresh settles the service's order.
+                   take_snapshot(document, std::move(*answer.snapshot), Order::Settled);
                    set_notice(std::string(kRefreshed));
                    publish_outcome(BluetoothOperation::Refresh{}, PaneOutcome::success(std::string(kRefreshed)));
                  },
@@ -241,20 +252,50 @@ void BluetoothPane::finish_request(orvo_doc::Document& document, AdapterAnswer a
              answer.request.kind);
 }
 
-void BluetoothPane::take_snapshot(orvo_doc::Document& document, AdapterSnapshot snapshot) {
-  if (snapshot.devices) {
-    devices_ = std::move(*snapshot.devices);
-    // A read that failed before is answered by this one.
-    if (notice_ == read_failure_) notice_.reset();
-  } else {
-    set_notice(failed_call("Could not refresh devices", snapshot.devices.error()));
-    read_failure_ = notice_;
-    if (presence_.missing()) forget_service_state(document);
+void BluetoothPane::take_snapshot(orvo_doc::Document& document, AdapterSnapshot snapshot, Order order) {
+  if (!snapshot.devices) {
+    // Nobody asked for this read, so its failure is not said: a service that went is said by its
+    // caption and followed by its watch; one that is busy or slow is asked again.
+    orvo_log::warn("bluetooth devices could not be read", {{"op", "devices"}, {"error", snapshot.devices.error().text}});
+    if (presence_.missing()) {
+      forget_service_state(document);
+    } else {
+      retry_later();
+    }
+    return;
   }
-  if (snapshot.scanning && *snapshot.scanning) scanning_ = **snapshot.scanning;
-  if (snapshot.powered && *snapshot.powered) powered_ = **snapshot.powered;
+  retry_at_.reset();
+  retry_delay_ = {};
+  devices_ = order == Order::Settled ? std::move(*snapshot.devices)
+                                     : in_shown_order(devices_, std::move(*snapshot.devices));
+  if (snapshot.adapter && *snapshot.adapter) {
+    const bool missing = !**snapshot.adapter;
+    // The adapter went: what was said of it and of its devices goes with it.
+    if (missing && !adapter_missing_) {
+      notice_.reset();
+      expanded_.reset();
+      pending_forget_.reset();
+    }
+    adapter_missing_ = missing;
+  }
+  if (adapter_missing_) {
+    // A device the service still lists after its adapter went (a service that crashed may tell of
+    // the adapter first) cannot be reached.
+    devices_.clear();
+    scanning_ = false;
+    powered_ = false;
+  } else {
+    if (snapshot.scanning && *snapshot.scanning) scanning_ = **snapshot.scanning;
+    if (snapshot.powered && *snapshot.powered) powered_ = **snapshot.powered;
+  }
   track_devices(document);
   mark_structure_dirty();
+}
+
+void BluetoothPane::retry_later() {
+  retry_delay_ = retry_delay_ == std::chrono::steady_clock::duration{} ? kFirstRetry
+                                                                         : std::min(retry_delay_ * 2, kLatestRetry);
+  retry_at_ = std::chrono::steady_clock::now() + retry_delay_;
 }
 
 void BluetoothPane::reload() { reread_wanted_ = true; }
@@ -271,6 +312,9 @@ void BluetoothPane::forget_service_state(orvo_doc::Document& document) {
   shown_power_ = false;
   if (!needs_seeding_) put_bool(document, object_, kEnabledKey, false);
   scanning_ = false;
+  adapter_missing_ = false;
+  retry_at_.reset();
+  retry_delay_ = {};
   expanded_.reset();
   pending_forget_.reset();
   if (notice_ && *notice_ != presence_.sentence()) notice_.reset();
@@ -504,6 +548,12 @@ void BluetoothPane::settle_operation() {
   // the document holds.
   if (presence_.missing()) {
     publish_outcome(*operation, PaneOutcome::failure(presence_.sentence()));
+    return;
+  }
+  // Without an adapter there is no power or discovery to find already as asked.
+  if (adapter_missing_ && (std::holds_alternative<BluetoothOperation::SetPowered>(*operation) ||
+                           std::holds_alternative<BluetoothOperation::StartScan>(*operation))) {
+    publish_outcome(*operation, PaneOutcome::failure(std::string(kNoAdapter)));
     return;
   }
   // The adapter is already as asked, or the device has gone.

@@ -113,8 +113,10 @@ std::vector<WidgetBox> bluetooth_device_rows(const BluetoothPane& pane, Document
 
 std::unique_ptr<orvo_ui::Widget> BluetoothPane::build_view() {
   // While the service is missing the page says so first; only Refresh stays live to bring it back.
+  // Without an adapter the card says so where the devices go, and rests the adapter's controls.
   const bool missing = presence_.missing();
-  controls_.set_live(!missing, {std::string(kRefreshKey)});
+  const bool no_adapter = !missing && adapter_missing_;
+  controls_.set_live(!missing && !no_adapter, {std::string(kRefreshKey)});
   std::vector<WidgetBox> lines;
   auto buttons = std::make_unique<orvo_ui::Row>(orvo_ui::Row().with_gap(kButtonGap));
   buttons->push(controls_.press_button("settings.bluetooth.scan", scanning_ ? "Stop discovery" : "Find devices", kScanKey));
@@ -123,7 +125,12 @@ std::unique_ptr<orvo_ui::Widget> BluetoothPane::build_view() {
   lines.push_back(std::move(buttons));
   if (notice_ && *notice_ != presence_.sentence()) lines.push_back(widget_support::caption_text(*notice_));
   auto rows = bluetooth_device_rows(*this, controls_);
-  if (rows.empty() && !missing) {
+  if (no_adapter) {
+    lines.push_back(std::make_unique<orvo_ui::Text>(orvo_ui::Text(std::string(kNoAdapter))
+                                                        .with_size(widget_support::kRowTextSize)
+                                                        .with_wrap(true)
+                                                        .with_id(kNoAdapterId)));
+  } else if (rows.empty() && !missing) {
     lines.push_back(widget_support::caption_text(scanning_ ? kLookingCaption : kEmptyCaption));
   } else {
     for (auto& row : rows) lines.push_back(std::move(row));

@@ -421,6 +421,7 @@ TEST(BluetoothPaneConstruction, ASlowServiceNeverHoldsThePass) {
       gate.wait();
       return std::vector<BluetoothDevice>{device(kMouse, "Mouse", true, true)};
     }
+    std::expected<bool, Failure> has_adapter() const override { return true; }
     std::expected<bool, Failure> is_powered() const override { return true; }
     std::expected<bool, Failure> is_scanning() const override { return false; }
     ServiceWatch watch_service() const override { return {}; }
@@ -449,6 +450,7 @@ TEST(BluetoothPaneConstruction, FailedReadsGiveNoDevicesAndEverythingOff) {
     std::expected<std::vector<BluetoothDevice>, Failure> devices() const override {
       return std::unexpected(std::string("down"));
     }
+    std::expected<bool, Failure> has_adapter() const override { return std::unexpected(std::string("down")); }
     std::expected<bool, Failure> is_powered() const override { return std::unexpected(std::string("down")); }
     std::expected<bool, Failure> is_scanning() const override { return std::unexpected(std::string("down")); }
     ServiceWatch watch_service() const override { return {}; }

@@ -31,6 +31,7 @@ class FakeBluetooth final : public BluetoothBackend {
   };
 
   std::vector<BluetoothDevice> list;
+  bool adapter = true;
   bool adapter_powered = false;
   bool discovering = false;
   Failures fail;
@@ -40,6 +41,10 @@ class FakeBluetooth final : public BluetoothBackend {
     ++reads_;
     if (fail.devices) return std::unexpected(*fail.devices);
     return list;
+  }
+  std::expected<bool, Failure> has_adapter() const override {
+    std::lock_guard lock(mutex_);
+    return adapter;
   }
   std::expected<bool, Failure> is_powered() const override {
     std::lock_guard lock(mutex_);

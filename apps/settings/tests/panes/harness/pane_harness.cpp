@@ -116,11 +116,12 @@ void PaneInALoop::send(orvo_ui::Event event) {
   frame();
 }
 
-void PaneInALoop::click(const orvo_ui::Widget& widget) {
-  // Events arrive in window pixels; the widget's rectangle is in layout points.
-  const orvo_ui::Point centre = widget.get_rect().center();
+void PaneInALoop::click(const orvo_ui::Widget& widget) { click_at(widget.get_rect().center()); }
+
+void PaneInALoop::click_at(orvo_ui::Point point) {
+  // Events arrive in window pixels; layout is in points.
   const double scale = loop_.pixel_scale();
-  const orvo_ui::Point at{centre.x * scale, centre.y * scale};
+  const orvo_ui::Point at{point.x * scale, point.y * scale};
   send(orvo_ui::event::PointerButton{orvo_ui::MouseButton::Primary, true, at});
   send(orvo_ui::event::PointerButton{orvo_ui::MouseButton::Primary, false, at});
 }

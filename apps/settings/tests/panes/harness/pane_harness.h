@@ -82,6 +82,8 @@ class PaneInALoop {
   // last frame is the one in which it held.
   bool frames_until(const std::function<bool()>& done, std::chrono::milliseconds limit = orvo_testing::kPatience);
   void click(const orvo_ui::Widget& widget);
+  // A press and release at a point (layout points), on whatever is there by then.
+  void click_at(orvo_ui::Point at);
   void type(const std::string& text);
   // A key pressed and released, with no modifier.
   void press(orvo_ui::NamedKey key);
