@@ -104,31 +104,31 @@ struct ApplyPage {
 Scrollable& view_in(Harness& h) { return *static_cast<Scrollable*>(static_cast<Container&>(h.page.body()).child()); }
 
 // The laid-out widget with this id under `widget`.
-const Widget* laid_out(const Widget& widget, std::string_view id) {
+const Widget* widget_with_id(const Widget& widget, std::string_view id) {
   if (widget.widget_id() == id) return &widget;
   for (const Widget* child : widget.children()) {
-    if (const Widget* found = laid_out(*child, id)) return found;
+    if (const Widget* found = widget_with_id(*child, id)) return found;
   }
   return nullptr;
 }
 
 Rect rect_of(Harness& h, std::string_view id) {
-  const Widget* widget = laid_out(h.page.body(), id);
+  const Widget* widget = widget_with_id(h.page.body(), id);
   return widget ? widget->get_rect() : Rect{};
 }
 
-event::Key named_key(NamedKey named) {
+event::Key key_named(NamedKey named) {
   event::Key key;
   key.key = named;
   return key;
 }
 
-enum class Use { Click, Enter };
+enum class UsedBy { Click, Enter };
 enum class Answer { AtOnce, Later };
 
 struct AnswerCase {
   const char* name;
-  Use use;
+  UsedBy use;
   Answer when;
   const char* sentence;
 };
@@ -146,15 +146,15 @@ TEST_P(AnswerInView, TheControlStaysAndItsAnswerShows) {
 
   // Apply at the bottom edge of the view: by the wheel for a click, by Tab for the keys (which
   // brings it into view with its margin).
-  if (c.use == Use::Click) {
+  if (c.use == UsedBy::Click) {
     const Rect at_rest = rect_of(h, "apply");
     h.press(event::Wheel{{10, 10}, 0, at_rest.y1 - shown.y1 + 2});
   } else {
-    while (h.focused_id() != "apply") h.press(named_key(NamedKey::Tab));
+    while (h.focused_id() != "apply") h.press(key_named(NamedKey::Tab));
   }
   const Rect before = rect_of(h, "apply");
   // Apply at the bottom edge (Tab showed it with its caption and margin), and nothing under it.
-  const Rect lowest = c.use == Use::Click ? before : rect_of(h, "caption");
+  const Rect lowest = c.use == UsedBy::Click ? before : rect_of(h, "caption");
   ASSERT_GT(lowest.y1, shown.y1 - Scrollable::kRevealMargin - 1);
   ASSERT_LE(lowest.y1, shown.y1);
 
@@ -163,11 +163,11 @@ TEST_P(AnswerInView, TheControlStaysAndItsAnswerShows) {
     page.earlier = false;
     if (c.when == Answer::AtOnce) page.answer = c.sentence;
   };
-  if (c.use == Use::Click) {
+  if (c.use == UsedBy::Click) {
     h.press(event::PointerButton{MouseButton::Primary, true, before.center()});
     h.press(event::PointerButton{MouseButton::Primary, false, before.center()});
   } else {
-    h.press(named_key(NamedKey::Enter));
+    h.press(key_named(NamedKey::Enter));
   }
   ASSERT_EQ(page.applied, 1);
   ASSERT_EQ(h.focused_id(), "apply");
@@ -199,11 +199,11 @@ TEST_P(AnswerInView, TheControlStaysAndItsAnswerShows) {
 
 INSTANTIATE_TEST_SUITE_P(
     Uses, AnswerInView,
-    ::testing::Values(AnswerCase{"ClickAnsweredAtOnce", Use::Click, Answer::AtOnce, kShortAnswer},
-                      AnswerCase{"ClickAnsweredLater", Use::Click, Answer::Later, kShortAnswer},
-                      AnswerCase{"EnterAnsweredAtOnce", Use::Enter, Answer::AtOnce, kShortAnswer},
-                      AnswerCase{"EnterAnsweredLater", Use::Enter, Answer::Later, kShortAnswer},
-                      AnswerCase{"ClickAnsweredAtLength", Use::Click, Answer::AtOnce, kLongAnswer}),
+    ::testing::Values(AnswerCase{"ClickAnsweredAtOnce", UsedBy::Click, Answer::AtOnce, kShortAnswer},
+                      AnswerCase{"ClickAnsweredLater", UsedBy::Click, Answer::Later, kShortAnswer},
+                      AnswerCase{"EnterAnsweredAtOnce", UsedBy::Enter, Answer::AtOnce, kShortAnswer},
+                      AnswerCase{"EnterAnsweredLater", UsedBy::Enter, Answer::Later, kShortAnswer},
+                      AnswerCase{"ClickAnsweredAtLength", UsedBy::Click, Answer::AtOnce, kLongAnswer}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // What the page changes by itself while nothing was pressed moves nothing the person reached, and
@@ -211,7 +211,7 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(AnswerInView, ARereadWithoutAPressMovesNothing) {
   ApplyPage page;
   Harness h([&page] { return page.build(); }, 300, 300);
-  while (h.focused_id() != "apply") h.press(named_key(NamedKey::Tab));
+  while (h.focused_id() != "apply") h.press(key_named(NamedKey::Tab));
   const Rect before = rect_of(h, "apply");
   page.earlier = false;
   page.answer = kShortAnswer;
