@@ -323,12 +323,16 @@ void FrameLoop::frame(const BackendEvents& events) {
     EventContext context{pixel_scale(), false, std::nullopt, root_node_, &tree_};
     root_.handle_event(e, context);
     redraw = redraw || context.redraw_requested;
+    const Widget* requested = nullptr;
     if (context.focus_request) {
       auto it = nodes_.find(*context.focus_request);
-      if (it != nodes_.end()) set_focus(it->second, is_pointer_event(e) ? FocusBy::Pointer : FocusBy::Keyboard);
+      if (it != nodes_.end()) {
+        set_focus(it->second, is_pointer_event(e) ? FocusBy::Pointer : FocusBy::Keyboard);
+        requested = it->second;
+      }
     }
     if (context.focus_request_id) pending_focus_id_ = std::move(context.focus_request_id);
-    note_use(e, context.focus_request.has_value());
+    note_use(e, requested);
   }
   // Where the control in use is now, as the person sees it, before the page may change under it.
   if (!events.events.empty()) see_used_ = true;
@@ -549,11 +553,11 @@ void FrameLoop::draw(bool whole) {
   presented_size_ = last_size_;
 }
 
-void FrameLoop::note_use(const Event& event, bool focus_requested) {
+void FrameLoop::note_use(const Event& event, const Widget* focus_requested) {
   if (!focused_) return;
   const auto* button = std::get_if<event::PointerButton>(&event);
   const auto* key = std::get_if<event::Key>(&event);
-  const bool pressed = button && button->pressed && focus_requested;
+  const bool pressed = button && button->pressed && focus_requested == focused_;
   const bool typed = (key && key->pressed) || std::holds_alternative<event::TextInput>(event);
   if (!pressed && !typed) return;
   if (used_.widget() == focused_) {

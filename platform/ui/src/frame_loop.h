@@ -1,6 +1,7 @@
 #pragma once
-// One window's frame loop. Each frame, in order: deliver input events, root sync, layout when the
-// structure is dirty or the size or scale changed, draw (with the window as clip), mark drawn,
+// One window's frame loop. Each frame, in order: deliver input events, note where the control in use
+// is (see UsedControl), root sync, layout when the structure is dirty or the size or scale changed
+// (keeping the control in use in its place), draw (with the window as clip), mark drawn,
 // dispatch queued control invocations, answer the outside door's tree requests, poll in-flight
 // operations. Between frames it sleeps until an event, a wake or the root's next deadline (while
 // operations are in flight, at most kInFlightPollMillis; while a widget asks for idle syncs, at most
@@ -99,8 +100,9 @@ class FrameLoop {
   // control, which takes its place (see UsedControl).
   enum class Reveal { Yes, No };
   void set_focus(Widget* widget, FocusBy by, Reveal reveal = Reveal::Yes);
-  // A press that focused a control, or a key or text typed into the focused one, uses it.
-  void note_use(const Event& event, bool focus_requested);
+  // A press that focused a control (`focus_requested`: what the press asked focus for), or a key or
+  // text typed into the focused one, uses it.
+  void note_use(const Event& event, const Widget* focus_requested);
   static bool is_focus_traversal(const Event& event);
   // Ctrl+Q and Ctrl+W (pressed, no other modifier) close the window as its close button does.
   static bool is_close_key(const Event& event);
