@@ -310,7 +310,10 @@ void FrameLoop::frame(const BackendEvents& events) {
     }
     if (is_focus_traversal(e)) {
       const auto& key = std::get<event::Key>(e);
-      if (key.pressed) move_focus(key.modifiers.shift);
+      if (key.pressed) {
+        move_focus(key.modifiers.shift);
+        used_.use(focused_, false);
+      }
       redraw = true;
       continue;
     }
@@ -320,12 +323,20 @@ void FrameLoop::frame(const BackendEvents& events) {
     EventContext context{pixel_scale(), false, std::nullopt, root_node_, &tree_};
     root_.handle_event(e, context);
     redraw = redraw || context.redraw_requested;
+    const Widget* requested = nullptr;
     if (context.focus_request) {
       auto it = nodes_.find(*context.focus_request);
-      if (it != nodes_.end()) set_focus(it->second, is_pointer_event(e) ? FocusBy::Pointer : FocusBy::Keyboard);
+      if (it != nodes_.end()) {
+        set_focus(it->second, is_pointer_event(e) ? FocusBy::Pointer : FocusBy::Keyboard);
+        requested = it->second;
+      }
     }
     if (context.focus_request_id) pending_focus_id_ = std::move(context.focus_request_id);
+    note_use(e, requested);
   }
+  // Where the control in use is now, as the person sees it, before the page may change under it.
+  if (!events.events.empty()) see_used_ = true;
+  if (std::exchange(see_used_, false)) used_.see(root_);
 
   SyncContext sync{&document_};
   root_.sync(sync);
@@ -336,9 +347,12 @@ void FrameLoop::frame(const BackendEvents& events) {
   const double scale = pixel_scale();
   const bool structure = root_.take_structure_dirty();
   if (first_ || structure || rescaled || size != last_size_ || scale != last_scale_) {
+    // The page changed by itself: what the person uses stays where it is. A new size or scale moves
+    // everything anyway.
+    const bool keep_place = !first_ && !rescaled && size == last_size_ && scale == last_scale_;
     last_size_ = size;
     last_scale_ = scale;
-    layout();
+    layout(keep_place);
     redraw = true;
     // Widgets built anew know nothing of the pointer, and a new size or scale moves widgets under a
     // pointer that stays: tell them where it is.
@@ -348,7 +362,10 @@ void FrameLoop::frame(const BackendEvents& events) {
     }
   }
   if (pending_focus_id_) {
-    if (Widget* widget = find_focusable(*pending_focus_id_, {})) set_focus(widget, FocusBy::Keyboard);
+    if (Widget* widget = find_focusable(*pending_focus_id_, {})) {
+      set_focus(widget, FocusBy::Keyboard);
+      used_.use(focused_, false);
+    }
     pending_focus_id_.reset();
     redraw = true;
   }
@@ -410,13 +427,17 @@ Size FrameLoop::layout_size() const {
 
 double FrameLoop::pixel_scale() const { return backend_.scale() * theme_.ui_scale; }
 
-void FrameLoop::layout() {
+void FrameLoop::layout(bool keep_used_in_place) {
   tree_.clear();
   nodes_.clear();
   LayoutContext context{static_cast<float>(pixel_scale()), 14.0f, &text_, last_size_};
   root_node_ = root_.build_layout(tree_, context, nodes_);
   tree_.compute(root_node_, last_size_, text_);
   root_.apply_layout(tree_, root_node_, 0, 0);
+  // Before focus finds its successor: a control focused for the person (an opening form's field) is
+  // then brought into view from where the used control stands.
+  used_.after_layout(root_, nodes_, keep_used_in_place);
+  see_used_ = true;
   keep_focus_after_layout();
   if (Widget* wanted = opening_form_field(root_)) {
     const bool laid_out = std::any_of(nodes_.begin(), nodes_.end(), [&](const auto& n) { return n.second == wanted; });
@@ -443,7 +464,7 @@ void FrameLoop::keep_focus_after_layout() {
   focus_place_.clear();
   Widget* successor = focused_id_.empty() ? nullptr : find_focusable(focused_id_, focused_type_);
   if (successor || at >= before.size()) {
-    if (successor) set_focus(successor, focused_by_);
+    if (successor) set_focus(successor, focused_by_, Reveal::No);
     return;
   }
   // The stops now, known the same way, in order.
@@ -469,7 +490,7 @@ void FrameLoop::keep_focus_after_layout() {
   };
   // The one now at its place among alike controls takes focus.
   if (auto same = find(before[at])) {
-    set_focus(now[*same].widget, focused_by_);
+    set_focus(now[*same].widget, focused_by_, Reveal::No);
     return;
   }
   // Its nearest neighbours that are still there, in the same part of the window.
@@ -532,8 +553,23 @@ void FrameLoop::draw(bool whole) {
   presented_size_ = last_size_;
 }
 
-void FrameLoop::set_focus(Widget* widget, FocusBy by) {
+void FrameLoop::note_use(const Event& event, const Widget* focus_requested) {
+  if (!focused_) return;
+  const auto* button = std::get_if<event::PointerButton>(&event);
+  const auto* key = std::get_if<event::Key>(&event);
+  const bool pressed = button && button->pressed && focus_requested == focused_;
+  const bool typed = (key && key->pressed) || std::holds_alternative<event::TextInput>(event);
+  if (!pressed && !typed) return;
+  if (used_.widget() == focused_) {
+    used_.act();
+  } else {
+    used_.use(focused_, true);
+  }
+}
+
+void FrameLoop::set_focus(Widget* widget, FocusBy by, Reveal reveal) {
   if (widget == focused_) return;
+  see_used_ = true;
   if (focused_) focused_->set_focus(false);
   focused_ = widget;
   focused_by_ = by;
@@ -542,8 +578,9 @@ void FrameLoop::set_focus(Widget* widget, FocusBy by) {
   if (focused_) {
     focused_->set_focus(true);
     // Scroll containers bring a widget the keyboard focused into view. One a press focused stays
-    // where it is, under the pointer, so that the release completes the click.
-    if (by == FocusBy::Keyboard) root_.reveal_descendant(focused_);
+    // where it is, under the pointer, so that the release completes the click; the successor of a
+    // rebuilt control stays where the control was.
+    if (by == FocusBy::Keyboard && reveal == Reveal::Yes) root_.reveal_descendant(focused_);
   }
   remember_focus_place();
 }

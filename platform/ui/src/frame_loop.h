@@ -1,6 +1,7 @@
 #pragma once
-// One window's frame loop. Each frame, in order: deliver input events, root sync, layout when the
-// structure is dirty or the size or scale changed, draw (with the window as clip), mark drawn,
+// One window's frame loop. Each frame, in order: deliver input events, note where the control in use
+// is (see UsedControl), root sync, layout when the structure is dirty or the size or scale changed
+// (keeping the control in use in its place), draw (with the window as clip), mark drawn,
 // dispatch queued control invocations, answer the outside door's tree requests, poll in-flight
 // operations. Between frames it sleeps until an event, a wake or the root's next deadline (while
 // operations are in flight, at most kInFlightPollMillis; while a widget asks for idle syncs, at most
@@ -29,6 +30,7 @@
 #include "orvo_ui/text.h"
 #include "orvo_ui/theme.h"
 #include "orvo_ui/widget.h"
+#include "used_control.h"
 
 namespace orvo_ui {
 
@@ -84,7 +86,9 @@ class FrameLoop {
   // The size the tree is laid out in (window points over the interface scale, never below the
   // minimum).
   Size layout_size() const;
-  void layout();
+  // Lays the tree out; `keep_used_in_place`: the control the person uses keeps its place on the
+  // screen (see UsedControl), as it does when only the page's content changed.
+  void layout(bool keep_used_in_place);
   // Records the scene and presents it, unless it is the picture presented last (`whole`: always,
   // since the window lost its content or never had any).
   void draw(bool whole);
@@ -92,7 +96,13 @@ class FrameLoop {
   // the focused widget into view; a pointer press does not, since the release must land on what was
   // pressed.
   enum class FocusBy { Keyboard, Pointer };
-  void set_focus(Widget* widget, FocusBy by);
+  // Whether focus by the keyboard scrolls the widget into view: not for the successor of a rebuilt
+  // control, which takes its place (see UsedControl).
+  enum class Reveal { Yes, No };
+  void set_focus(Widget* widget, FocusBy by, Reveal reveal = Reveal::Yes);
+  // A press that focused a control (`focus_requested`: what the press asked focus for), or a key or
+  // text typed into the focused one, uses it.
+  void note_use(const Event& event, const Widget* focus_requested);
   static bool is_focus_traversal(const Event& event);
   // Ctrl+Q and Ctrl+W (pressed, no other modifier) close the window as its close button does.
   static bool is_close_key(const Event& event);
@@ -139,6 +149,10 @@ class FrameLoop {
   // How the focused widget got focus; its successor after a rebuild gets it the same way.
   FocusBy focused_by_ = FocusBy::Keyboard;
   std::optional<std::string> pending_focus_id_;
+  // The control the person last used, and whether where it is must be noted again before the next
+  // sync (input, a layout or a focus change may have moved it).
+  UsedControl used_;
+  bool see_used_ = true;
   // The Tab stops around the focused widget as of the last focus change or layout.
   struct FocusPlace {
     std::string id;

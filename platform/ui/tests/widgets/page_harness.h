@@ -44,7 +44,11 @@ class Page final : public Widget {
     body_->draw(scene, transform, text, t, p);
   }
   void handle_event(const Event& event, EventContext& context) override { body_->handle_event(event, context); }
-  bool take_structure_dirty() override { return std::exchange(dirty_, false); }
+  // A change inside the body lays the page out again, as it does under a real root.
+  bool take_structure_dirty() override {
+    const bool body = body_->take_structure_dirty();
+    return std::exchange(dirty_, false) || body;
+  }
   std::vector<const Widget*> children() const override { return {body_.get()}; }
   std::vector<Widget*> children_mut() override { return {body_.get()}; }
   Rect get_rect() const override { return rect_; }

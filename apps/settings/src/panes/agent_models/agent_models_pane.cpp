@@ -439,7 +439,17 @@ void AgentModelsPane::take_notice() {
   if (!notice) return;
   (void)vault_.notice().publish(std::nullopt);
   provider_notice_ = std::move(*notice);
+  provider_notice_placed_ = false;
   mark_structure_dirty();
+}
+
+void AgentModelsPane::place_provider_notice(bool in_its_form) {
+  if (!provider_notice_) return;
+  if (in_its_form) {
+    provider_notice_placed_ = true;
+  } else if (provider_notice_placed_) {
+    provider_notice_.reset();
+  }
 }
 
 void AgentModelsPane::seed_controls(orvo_doc::Document& document) {

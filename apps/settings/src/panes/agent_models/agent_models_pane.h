@@ -144,6 +144,10 @@ class AgentModelsPane final : public PaneGlue {
   const NoticeCell& notice_cell() const { return vault_.notice(); }
   // What the last provider button did, shown in the providers card beside that button.
   const std::optional<ProviderNotice>& provider_notice() const { return provider_notice_; }
+  // The providers card tells, as it is built, whether the notice stands in its provider's form. A
+  // notice that stood there goes with its provider when the provider is removed; one that came after
+  // its provider went (or is about no provider) opens the card.
+  void place_provider_notice(bool in_its_form);
   // The vault jobs of the page's key buttons.
   const VaultJobs& vault_jobs() const { return vault_; }
   // The first snapshot (or the manager's failure to give one) has arrived.
@@ -223,6 +227,7 @@ class AgentModelsPane final : public PaneGlue {
   std::optional<std::string> pending_removal_;
   std::optional<std::string> status_message_;
   std::optional<ProviderNotice> provider_notice_;
+  bool provider_notice_placed_ = false;
   std::optional<std::string> unavailable_sentence_;
   std::chrono::steady_clock::time_point last_refresh_;
   PaneOperations<panes::PaneOperation> operations_;

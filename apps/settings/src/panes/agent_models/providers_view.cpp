@@ -107,7 +107,8 @@ class ProvidersCard {
       rows.push_back(caption_text(fmt::format("Provider configuration: {}", error)));
     }
     // A sentence about no provider shown here (the vault could not be reached, the provider went)
-    // opens the card.
+    // opens the card; one that stood in a provider's form goes with that provider.
+    pane_.place_provider_notice(answered_);
     if (const auto& notice = pane_.provider_notice(); notice && !answered_) {
       rows.insert(rows.begin() + 1, caption_text(notice->sentence));
     }
