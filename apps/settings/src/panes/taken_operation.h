@@ -177,14 +177,6 @@ class PaneOperations {
     return true;
   }
 
-  // The parked operation that carries `operation`, if any.
-  const TakenOperation<Handed>* parked(const Handed& operation) const {
-    for (const auto& taken : parked_) {
-      if (taken.operation() == operation) return &taken;
-    }
-    return nullptr;
-  }
-
   // Ends the parked operation that carries `operation` with the outcome: under the status while the
   // runner still shows it running, else through the parked list; answers whether one was parked.
   bool finish_parked(const Handed& operation, PaneOutcome outcome) {
