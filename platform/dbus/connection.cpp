@@ -30,8 +30,10 @@ orvo_runtime::FailureKind failure_kind(std::string_view error_name) {
       error_name == "org.freedesktop.DBus.Error.Spawn.ServiceNotFound") {
     return FailureKind::NotRunning;
   }
-  if (error_name == "org.freedesktop.DBus.Error.NoReply" || error_name == "org.freedesktop.DBus.Error.Timeout" ||
-      error_name == "org.freedesktop.DBus.Error.TimedOut") {
+  // The bus answers NoReply for a call whose service left the bus before it answered; a call that
+  // runs out of its own time limit ends with Timeout on this side.
+  if (error_name == "org.freedesktop.DBus.Error.NoReply") return FailureKind::Stopped;
+  if (error_name == "org.freedesktop.DBus.Error.Timeout" || error_name == "org.freedesktop.DBus.Error.TimedOut") {
     return FailureKind::TimedOut;
   }
   // Refusals keep their last word whichever service sends them (the bus, the authority, BlueZ).
@@ -50,10 +52,12 @@ orvo_runtime::Failure Error::failure(std::string_view service) const {
   std::string subject;
   if (which == FailureKind::NoBus) {
     subject = name == kNoSessionBusError ? "the session message bus" : "the system message bus";
-  } else if (which == FailureKind::NotRunning) {
+  } else if (which == FailureKind::NotRunning || which == FailureKind::Stopped) {
     subject = std::string(service);
   }
-  std::string words = which == FailureKind::NotRunning ? std::string(service) + " is not running" : text();
+  std::string words = text();
+  if (which == FailureKind::NotRunning) words = std::string(service) + " is not running";
+  if (which == FailureKind::Stopped) words = std::string(service) + " stopped before it answered";
   return orvo_runtime::Failure{which, std::move(words), std::move(subject)};
 }
 
@@ -101,9 +105,8 @@ std::uint64_t Connection::to_microseconds(std::chrono::milliseconds timeout) {
 
 Error Connection::from_sdbus(const sdbus::Error& error) {
   std::string message = error.getMessage();
-  if (error.getName() == "org.freedesktop.DBus.Error.NoReply" || error.getName() == "org.freedesktop.DBus.Error.Timeout") {
-    message = "the service did not answer in time";
-  }
+  if (error.getName() == "org.freedesktop.DBus.Error.Timeout") message = "the service did not answer in time";
+  if (error.getName() == "org.freedesktop.DBus.Error.NoReply") message = "the service stopped before it answered";
   return Error{error.getName(), std::move(message)};
 }
 

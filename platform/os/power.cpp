@@ -17,7 +17,9 @@ const orvo_dbus::Target kProfiles{"net.hadess.PowerProfiles", "/net/hadess/Power
 constexpr const char* kProfilesInterface = "net.hadess.PowerProfiles";
 // The service answers from memory; a longer wait means it hangs.
 constexpr auto kReadTimeout = 2s;
-constexpr auto kChangeTimeout = 10s;
+// A page stops waiting for a change sooner, at its own limit; the call waits on so that an answer
+// that comes late is still seen, and the page can show what the service did.
+constexpr auto kChangeTimeout = 60s;
 
 constexpr std::array<std::string_view, 3> kNames{"power-saver", "balanced", "performance"};
 

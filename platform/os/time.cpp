@@ -29,12 +29,12 @@ constexpr auto kChangeTimeout = 60s;
 std::string describe(const orvo_dbus::Error& error) { return describe_service_error(error, "the time service"); }
 
 template <typename... In>
-std::expected<void, std::string> change(const char* method, const In&... in) {
+std::expected<void, orvo_runtime::Failure> change(const char* method, const In&... in) {
   auto bus = orvo_dbus::Connection::open(orvo_dbus::Bus::System);
-  if (!bus) return std::unexpected(describe(bus.error()));
+  if (!bus) return std::unexpected(bus.error().failure("the time service"));
   // The last argument asks the service to let the user authorise the change interactively.
   auto reply = bus->call<>(kTimedate, kTimedateInterface, method, kChangeTimeout, in..., true);
-  if (!reply) return std::unexpected(describe(reply.error()));
+  if (!reply) return std::unexpected(reply.error().failure("the time service"));
   return {};
 }
 
@@ -109,9 +109,11 @@ Reported reported(const std::optional<bool>& value) {
 
 }  // namespace
 
-std::expected<void, std::string> set_ntp(bool enabled) { return change("SetNTP", enabled); }
+std::expected<void, orvo_runtime::Failure> set_ntp(bool enabled) { return change("SetNTP", enabled); }
 
-std::expected<void, std::string> set_timezone(std::string_view zone) { return change("SetTimezone", std::string(zone)); }
+std::expected<void, orvo_runtime::Failure> set_timezone(std::string_view zone) {
+  return change("SetTimezone", std::string(zone));
+}
 
 std::expected<bool, std::string> get_ntp() {
   auto bus = orvo_dbus::Connection::open(orvo_dbus::Bus::System);

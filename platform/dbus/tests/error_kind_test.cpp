@@ -18,7 +18,7 @@ TEST(DbusErrorKind, EachErrorNameHasItsKind) {
       {orvo_dbus::kNoSystemBusError, FailureKind::NoBus},
       {orvo_dbus::kNoSessionBusError, FailureKind::NoBus},
       {"org.freedesktop.DBus.Error.NoServer", FailureKind::NoBus},
-      {"org.freedesktop.DBus.Error.NoReply", FailureKind::TimedOut},
+      {"org.freedesktop.DBus.Error.NoReply", FailureKind::Stopped},
       {"org.freedesktop.DBus.Error.Timeout", FailureKind::TimedOut},
       {"org.freedesktop.DBus.Error.AccessDenied", FailureKind::Refused},
       {"org.freedesktop.DBus.Error.InteractiveAuthorizationRequired", FailureKind::Refused},

@@ -33,7 +33,8 @@ TEST(TimeService, StoppedServiceGivesItsTextAndAnUnreportedStatus) {
   ORVO_STAND_IN_BUS(bus);
   auto set = os_actions::time::set_ntp(true);
   ASSERT_FALSE(set.has_value());
-  EXPECT_EQ(set.error(), "the time service is not running");
+  EXPECT_EQ(set.error().text, "the time service is not running");
+  EXPECT_EQ(set.error().kind, orvo_runtime::FailureKind::NotRunning);
   auto status = os_actions::time::get_time_sync_status();
   EXPECT_EQ(status.zone, std::nullopt);
   EXPECT_EQ(status.automatic, Reported::Unreported);

@@ -208,7 +208,7 @@ LocalOutcome run_time_date_operation(const TimeDateOperation& operation) {
       Overloaded{
           [](const Op::SetAutomaticTime& op) -> LocalOutcome {
             auto done = os_actions::time::set_ntp(op.enabled);
-            if (!done) return {false, "automatic time could not be changed: " + done.error()};
+            if (!done) return {false, "automatic time could not be changed: " + done.error().text, done.error()};
             return {true, "automatic time updated"};
           },
           [](const Op::SetTimezone& op) -> LocalOutcome {
@@ -218,7 +218,7 @@ LocalOutcome run_time_date_operation(const TimeDateOperation& operation) {
               return {false, "time zone is not available on this device"};
             }
             auto done = os_actions::time::set_timezone(op.timezone);
-            if (!done) return {false, "time zone could not be changed: " + done.error()};
+            if (!done) return {false, "time zone could not be changed: " + done.error().text, done.error()};
             return {true, "time zone updated"};
           },
           [](const Op::SetHourCycle& op) -> LocalOutcome {

@@ -7,17 +7,26 @@
 // outcome as the sentence to show; a failed check leaves the file as it was.
 #include <cstddef>
 #include <expected>
+#include <optional>
 #include <string>
+#include <utility>
 
 #include "actions/system_operations.h"
 #include "device_local/keyboard_layouts.h"
+#include "orvo_runtime/failure.h"
 #include "preferences/records.h"
 
 namespace settings::device_local {
 
 struct LocalOutcome {
+  LocalOutcome() = default;
+  LocalOutcome(bool succeeded, std::string message, std::optional<orvo_runtime::Failure> failure = std::nullopt)
+      : succeeded(succeeded), message(std::move(message)), failure(std::move(failure)) {}
+
   bool succeeded = false;
   std::string message;
+  // The platform's failure, with its kind, when a platform call failed; the message holds its text.
+  std::optional<orvo_runtime::Failure> failure;
   friend bool operator==(const LocalOutcome&, const LocalOutcome&) = default;
 };
 

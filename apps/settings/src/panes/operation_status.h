@@ -6,6 +6,7 @@
 #include <optional>
 #include <string>
 #include <variant>
+#include <vector>
 
 namespace settings::panes {
 
@@ -48,5 +49,16 @@ struct OperationStatus
 
   friend bool operator==(const OperationStatus&, const OperationStatus&) = default;
 };
+
+// An operation a page has parked: it has sent the change to its service, whose answer may take
+// seconds, and the runner lets other operations run meanwhile. The page lists the key when it parks
+// the operation and fills in how it ended (Succeeded or Failed under the key) once it knows; the
+// runner then reports it to its caller and takes the entry out, as it does when the caller gives up.
+struct ParkedOperation {
+  std::string key;
+  std::optional<OperationStatus> ended;
+  friend bool operator==(const ParkedOperation&, const ParkedOperation&) = default;
+};
+using ParkedOperations = std::vector<ParkedOperation>;
 
 }  // namespace settings::panes

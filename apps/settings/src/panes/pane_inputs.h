@@ -29,12 +29,15 @@ using AccountFormsCell = orvo_ui::PublishedCell<AccountFormsOpen>;
 using AccountStoresChangedCell = orvo_ui::PublishedCell<std::uint64_t>;
 using OperationStatusCell = orvo_ui::PublishedCell<OperationStatus>;
 using PaneOperationCell = orvo_ui::PublishedCell<std::optional<PaneOperation>>;
+using ParkedOperationsCell = orvo_ui::PublishedCell<ParkedOperations>;
 
 struct PaneInputs {
   sections::SettingsSection section;
   // Operations handed to the shown pane, and the status their outcomes are published on.
   PaneOperationCell pane_operation;
   OperationStatusCell operation_status;
+  // Operations the pane parked while their service works (see ParkedOperation).
+  ParkedOperationsCell parked_operations;
   DeviceMeshOperationCell device_mesh_operation;
   AccountsRequestCell accounts_request;
   AccountSavesEndedCell account_saves_ended;

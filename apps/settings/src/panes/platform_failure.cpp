@@ -162,6 +162,7 @@ std::string plain_failure(const Failure& failure) {
     case FailureKind::Refused: return "permission was refused";
     case FailureKind::TimedOut:
       return failure.subject.empty() ? "the service did not answer in time" : failure.subject + " did not finish in time";
+    case FailureKind::Stopped: return subject_or("the service") + " stopped before it answered";
     case FailureKind::Other: break;
   }
   const std::string text = trimmed(failure.text);

@@ -21,6 +21,9 @@ bool ServicePresence::failed(const Failure& failure) {
 
 std::string ServicePresence::failed_call(std::string_view what, const Failure& failure) {
   if (!failed(failure)) return failure_sentence(what, failure);
+  // A service that stopped during the call is missing from now on, but the call's own answer says
+  // what happened to it: it stopped before it answered, which is no slowness.
+  if (failure.kind == FailureKind::Stopped) return failure_sentence(what, failure);
   orvo_log::warn("service missing", {{"what", std::string(what)},
                                      {"kind", std::string(orvo_runtime::to_string(failure.kind))},
                                      {"error", failure.text}});
@@ -43,6 +46,10 @@ std::string ServicePresence::waiting() const {
   // The service's name starts the caption's sentence; here it follows "for".
   if (!service.empty()) service[0] = static_cast<char>(std::tolower(static_cast<unsigned char>(service[0])));
   return "Waiting for " + service + " to apply the change\u2026";
+}
+
+std::string ServicePresence::late() const {
+  return service_ + " did not answer in time; the change may still be applied.";
 }
 
 std::unique_ptr<orvo_ui::Widget> service_missing_card(const ServicePresence& presence) {

@@ -58,8 +58,12 @@ class ServicePresence {
   // What a page shows under a control whose change the service is still carrying out ("Waiting for
   // the time service to apply the change…").
   std::string waiting() const;
+  // What the page says once it stopped waiting for such a change at its time limit, while the call
+  // is still out ("The time service did not answer in time; the change may still be applied.").
+  std::string late() const;
   // The sentence a failed call shows: the caption's when the failure says the service is missing,
-  // else `failure_sentence(what, error)`. The failure is taken as by `failed`.
+  // else `failure_sentence(what, error)` (also for a service that stopped during the call: "…: the
+  // time service stopped before it answered"). The failure is taken as by `failed`.
   std::string failed_call(std::string_view what, const Failure& failure);
   template <FailureText Text>
   std::string failed_call(std::string_view what, const Text& error) {

@@ -12,11 +12,17 @@
 // with nothing pending for it, it ends with the sentence its pane gives (`settle`), and a pane
 // dropped with one in hand ends it Failed with `kInterruptedSentence`.
 //
+// A pane whose change waits for a slow service may park the operation in hand (`park`): it goes
+// into the shell's parked list, the runner lets other operations run meanwhile, and the pane ends it
+// later (`finish_parked`) through that list, or through the status while the runner has not yet
+// seen it parked. A dropped pane ends its parked operations as it ends the one in hand.
+//
 // Interface thread only; the cells carry their own locking.
 #include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
+#include <vector>
 
 #include "actions/account_operations.h"
 #include "orvo_ui/published_cell.h"
@@ -26,6 +32,7 @@
 namespace settings::panes {
 
 using StatusCell = orvo_ui::PublishedCell<panes::OperationStatus>;
+using ParkedCell = orvo_ui::PublishedCell<panes::ParkedOperations>;
 
 inline constexpr std::string_view kInterruptedSentence = "The page was closed before this finished; its result is not known.";
 
@@ -67,14 +74,30 @@ class TakenOperation {
   // did. An operation finishes once.
   bool finish(const StatusCell& status, PaneOutcome outcome) {
     if (finished_ || !status.snapshot().is_running(key_)) return false;
-    panes::OperationStatus ended =
-        outcome.succeeded ? panes::OperationStatus(panes::OperationStatus::Succeeded{key_, std::move(outcome.message)})
-                          : panes::OperationStatus(panes::OperationStatus::Failed{key_, std::move(outcome.message)});
-    finished_ = status.publish(std::move(ended)).has_value();
+    finished_ = status.publish(ended(std::move(outcome))).has_value();
     return finished_;
   }
 
+  // The same for an operation the runner has parked: the outcome goes into its entry of the parked
+  // list while the entry is there (a caller that gave up took it out).
+  bool finish_parked(const ParkedCell& parked, PaneOutcome outcome) {
+    if (finished_) return false;
+    panes::ParkedOperations list = parked.snapshot();
+    for (auto& entry : list) {
+      if (entry.key != key_ || entry.ended) continue;
+      entry.ended = ended(std::move(outcome));
+      finished_ = parked.publish(std::move(list)).has_value();
+      return finished_;
+    }
+    return false;
+  }
+
  private:
+  panes::OperationStatus ended(PaneOutcome outcome) const {
+    if (outcome.succeeded) return panes::OperationStatus::Succeeded{key_, std::move(outcome.message)};
+    return panes::OperationStatus::Failed{key_, std::move(outcome.message)};
+  }
+
   Handed operation_;
   std::string key_;
   bool finished_ = false;
@@ -88,13 +111,19 @@ class PaneOperations {
 
   PaneOperations() = default;
   PaneOperations(PaneOperations&& other) noexcept
-      : cell_(std::move(other.cell_)), status_(std::move(other.status_)), in_hand_(std::exchange(other.in_hand_, std::nullopt)) {}
+      : cell_(std::move(other.cell_)),
+        status_(std::move(other.status_)),
+        parked_cell_(std::move(other.parked_cell_)),
+        in_hand_(std::exchange(other.in_hand_, std::nullopt)),
+        parked_(std::exchange(other.parked_, {})) {}
   PaneOperations& operator=(PaneOperations&& other) noexcept {
     if (this != &other) {
       interrupt();
       cell_ = std::move(other.cell_);
       status_ = std::move(other.status_);
+      parked_cell_ = std::move(other.parked_cell_);
       in_hand_ = std::exchange(other.in_hand_, std::nullopt);
+      parked_ = std::exchange(other.parked_, {});
     }
     return *this;
   }
@@ -105,6 +134,9 @@ class PaneOperations {
   // The shell's cells replace the pane's own (`with_pane_operation`, `with_operation_status`).
   void attach_operation_cell(Cell cell) { cell_ = std::move(cell); }
   void attach_status_cell(StatusCell status) { status_ = std::move(status); }
+  // The shell's parked list; without it nothing is parked and an operation in hand holds the runner
+  // until it ends.
+  void attach_parked_cell(ParkedCell parked) { parked_cell_ = std::move(parked); }
   const Cell& operation_cell() const { return cell_; }
   const StatusCell& status_cell() const { return status_; }
 
@@ -132,14 +164,58 @@ class PaneOperations {
     if (in_hand_ && !pending) finish(std::move(settled));
   }
 
+  // Parks the operation in hand, which is running under the shell's status, so that the runner lets
+  // others run while its change waits; answers whether it did (nothing is parked without the shell's
+  // list, or with nothing running).
+  bool park() {
+    if (!parked_cell_ || !in_hand_ || !status_.snapshot().is_running(in_hand_->key())) return false;
+    panes::ParkedOperations list = parked_cell_->snapshot();
+    list.push_back({in_hand_->key(), std::nullopt});
+    if (!parked_cell_->publish(std::move(list))) return false;
+    parked_.push_back(std::move(*in_hand_));
+    in_hand_.reset();
+    return true;
+  }
+
+  // Ends the parked operation that carries `operation` with the outcome: under the status while the
+  // runner still shows it running, else through the parked list; answers whether one was parked.
+  bool finish_parked(const Handed& operation, PaneOutcome outcome) {
+    for (auto it = parked_.begin(); it != parked_.end(); ++it) {
+      if (!(it->operation() == operation)) continue;
+      end_parked(it, std::move(outcome));
+      return true;
+    }
+    return false;
+  }
+
  private:
   void interrupt() {
     if (in_hand_) finish(PaneOutcome::failure(std::string(kInterruptedSentence)));
+    while (!parked_.empty()) end_parked(parked_.begin(), PaneOutcome::failure(std::string(kInterruptedSentence)));
+  }
+
+  void end_parked(typename std::vector<TakenOperation<Handed>>::iterator it, PaneOutcome outcome) {
+    if (status_.snapshot().is_running(it->key())) {
+      withdraw_parked(it->key());
+      it->finish(status_, std::move(outcome));
+    } else {
+      it->finish_parked(*parked_cell_, std::move(outcome));
+    }
+    parked_.erase(it);
+  }
+
+  // Takes the entry out of the parked list: the operation ends under the status instead.
+  void withdraw_parked(const std::string& key) {
+    panes::ParkedOperations list = parked_cell_->snapshot();
+    std::erase_if(list, [&key](const panes::ParkedOperation& entry) { return entry.key == key && !entry.ended; });
+    (void)parked_cell_->publish(std::move(list));
   }
 
   Cell cell_;
   StatusCell status_;
+  std::optional<ParkedCell> parked_cell_;
   std::optional<TakenOperation<Handed>> in_hand_;
+  std::vector<TakenOperation<Handed>> parked_;
 };
 
 }  // namespace settings::panes

@@ -2,6 +2,7 @@
 // root's own change (input, keyboard sources, the clock format) or the hand-over to the pane that
 // performs the operation. Exactly one device-local operation is in flight at a time; the intake
 // marks it running, and the poll below reports it once its status is finished under its key.
+#include <algorithm>
 #include <type_traits>
 #include <utility>
 #include <variant>
@@ -16,6 +17,7 @@
 #include "device_local/device_checks.h"
 #include "device_local/device_probe.h"
 #include "device_local/local_operations.h"
+#include "panes/taken_operation.h"
 #include "settings_app/settings_app.h"
 
 namespace settings::settings_app {
@@ -121,10 +123,54 @@ orvo_ui::StartAnswer SettingsApp::run_device_local(orvo_ui::OperationClass cls, 
   return orvo_ui::start::NotHandled{};
 }
 
+std::optional<orvo_ui::OperationCompletion> SettingsApp::poll_parked(const orvo_ui::RequestId& id, bool cancel) {
+  using namespace orvo_ui::completion;
+  const auto request = std::find_if(parked_requests_.begin(), parked_requests_.end(),
+                                    [&id](const ParkedRequest& parked) { return parked.id == id; });
+  if (request == parked_requests_.end()) return std::nullopt;
+  panes::ParkedOperations list = parked_operations_.snapshot();
+  const auto entry = std::find_if(list.begin(), list.end(),
+                                  [&request](const panes::ParkedOperation& parked) { return parked.key == request->key; });
+  std::optional<orvo_ui::OperationCompletion> finished;
+  if (entry == list.end()) {
+    // Its page let it go without an outcome: nothing will ever end it.
+    finished = Failed{std::string(kFailedCode), std::string(panes::kInterruptedSentence)};
+  } else if (const auto* ok = entry->ended ? std::get_if<panes::OperationStatus::Succeeded>(&*entry->ended) : nullptr) {
+    finished = Succeeded{ok->message};
+  } else if (const auto* bad = entry->ended ? std::get_if<panes::OperationStatus::Failed>(&*entry->ended) : nullptr) {
+    finished = Failed{std::string(kFailedCode), bad->message};
+  } else if (cancel) {
+    finished = Cancelled{std::string(kCancelled)};
+  } else {
+    return std::nullopt;
+  }
+  if (entry != list.end()) {
+    list.erase(entry);
+    (void)parked_operations_.publish(std::move(list));
+  }
+  parked_requests_.erase(request);
+  return finished;
+}
+
 std::optional<orvo_ui::OperationCompletion> SettingsApp::poll_device_local(const orvo_ui::RequestId& id, bool cancel) {
   using namespace orvo_ui::completion;
+  if (auto parked = poll_parked(id, cancel)) return parked;
   if (!operation_running_ || id != running_operation_id_) return std::nullopt;
   const panes::OperationStatus status = operation_status_.snapshot();
+  if (pending_operation_key_ && status.is_running(*pending_operation_key_) && !cancel) {
+    // Its page parked it while its service works: others may run meanwhile, and this one ends when
+    // the page fills in its outcome.
+    const panes::ParkedOperations parked = parked_operations_.snapshot();
+    if (std::any_of(parked.begin(), parked.end(), [this](const panes::ParkedOperation& entry) {
+          return entry.key == *pending_operation_key_ && !entry.ended;
+        })) {
+      parked_requests_.push_back({id, *pending_operation_key_});
+      operation_running_ = false;
+      pending_operation_key_.reset();
+      (void)operation_status_.publish(panes::OperationStatus::Idle{});
+      return std::nullopt;
+    }
+  }
   std::optional<orvo_ui::OperationCompletion> finished;
   if (const auto* ok = std::get_if<panes::OperationStatus::Succeeded>(&status); ok && ok->key == pending_operation_key_) {
     finished = Succeeded{ok->message};
@@ -132,8 +178,15 @@ std::optional<orvo_ui::OperationCompletion> SettingsApp::poll_device_local(const
     finished = Failed{std::string(kFailedCode), bad->message};
   } else if (cancel) {
     // A pane that never reports must not hold the runner for the rest of the session: the operation
-    // leaves its cell if no pane has taken it yet, and a late report under its key finds no Running.
+    // leaves its cell if no pane has taken it yet, and a late report under its key finds no Running
+    // (nor an entry in the parked list, had its page just parked it).
     retract_handed_operation();
+    panes::ParkedOperations parked = parked_operations_.snapshot();
+    if (pending_operation_key_ && std::erase_if(parked, [this](const panes::ParkedOperation& entry) {
+          return entry.key == *pending_operation_key_;
+        }) > 0) {
+      (void)parked_operations_.publish(std::move(parked));
+    }
     finished = Cancelled{std::string(kCancelled)};
   } else {
     return std::nullopt;
@@ -145,6 +198,9 @@ std::optional<orvo_ui::OperationCompletion> SettingsApp::poll_device_local(const
 }
 
 std::optional<std::string> SettingsApp::unsettled_at_quit(const orvo_ui::RequestId& id) {
+  for (const ParkedRequest& parked : parked_requests_) {
+    if (parked.id == id) return unsettled_sentence(parked.key);
+  }
   if (!operation_running_ || id != running_operation_id_ || !pending_operation_key_) return std::nullopt;
   if (!operation_status_.snapshot().is_running(*pending_operation_key_)) return std::nullopt;
   // Still in its cell, the change was never sent: quitting ends it, and nothing changed.

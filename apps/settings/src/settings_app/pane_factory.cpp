@@ -99,6 +99,7 @@ panes::PaneInputs pane_inputs(const SettingsApp& app, sections::SettingsSection 
       .section = section,
       .pane_operation = app.pane_operation(),
       .operation_status = app.operation_status(),
+      .parked_operations = app.parked_operations(),
       .device_mesh_operation = app.device_mesh_operation(),
       .accounts_request = app.accounts_request(),
       .account_saves_ended = app.account_saves_ended(),

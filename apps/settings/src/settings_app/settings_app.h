@@ -107,6 +107,7 @@ class SettingsApp final : public orvo_ui::Widget {
   const panes::DeviceMeshOperationCell& device_mesh_operation() const { return device_mesh_operation_; }
   const panes::OperationStatusCell& operation_status() const { return operation_status_; }
   const panes::PaneOperationCell& pane_operation() const { return pane_operation_; }
+  const panes::ParkedOperationsCell& parked_operations() const { return parked_operations_; }
   const account_probe::AccountCheck& account_check() const { return account_check_; }
   bool account_check_running() const { return running_account_check_.has_value(); }
   const std::optional<std::string>& pending_operation_key() const { return pending_operation_key_; }
@@ -175,6 +176,8 @@ class SettingsApp final : public orvo_ui::Widget {
   // local kind, and reports it finished once its pane or the root has answered.
   orvo_ui::StartAnswer run_device_local(orvo_ui::OperationClass cls, std::string_view kind, std::string_view payload);
   std::optional<orvo_ui::OperationCompletion> poll_device_local(const orvo_ui::RequestId& id, bool cancel);
+  // A request whose operation its page parked: ends once the page has filled in the outcome.
+  std::optional<orvo_ui::OperationCompletion> poll_parked(const orvo_ui::RequestId& id, bool cancel);
 
   // Account operations and the connection check (account_intake.cpp).
   orvo_ui::StartAnswer start_account_operation(const orvo_ui::RequestId& id, orvo_ui::OperationClass cls,
@@ -244,6 +247,13 @@ class SettingsApp final : public orvo_ui::Widget {
   panes::OperationStatusCell operation_status_{panes::OperationStatus::Idle{}};
   std::optional<std::string> pending_operation_key_;
   panes::PaneOperationCell pane_operation_;
+  // Operations their pages parked while their services work, and the requests that wait for them.
+  panes::ParkedOperationsCell parked_operations_;
+  struct ParkedRequest {
+    orvo_ui::RequestId id;
+    std::string key;
+  };
+  std::vector<ParkedRequest> parked_requests_;
   // Set by a hand-over through the PaneOperation cell until the page's first pass has run.
   bool handed_awaiting_page_sync_ = false;
   std::optional<orvo_ui::AppShell> shell_;

@@ -203,10 +203,13 @@ TEST_F(TimeDateOperations, UnknownZoneNeverReachesTheTimeService) {
 
 TEST_F(TimeDateOperations, MissingServiceAndMissingTzdata) {
   ORVO_STAND_IN_BUS(bus);
+  // The failure keeps the kind it had where the call failed.
+  const orvo_runtime::Failure missing{orvo_runtime::FailureKind::NotRunning, "the time service is not running",
+                                      "the time service"};
   EXPECT_EQ(run_time_date_operation(TimeDateOperation::SetAutomaticTime{false}),
-            (LocalOutcome{false, "automatic time could not be changed: the time service is not running"}));
+            (LocalOutcome{false, "automatic time could not be changed: the time service is not running", missing}));
   EXPECT_EQ(run_time_date_operation(TimeDateOperation::SetTimezone{"Europe/Berlin"}),
-            (LocalOutcome{false, "time zone could not be changed: the time service is not running"}));
+            (LocalOutcome{false, "time zone could not be changed: the time service is not running", missing}));
   std::filesystem::remove(home_.root() / "usr/share/zoneinfo/zone1970.tab");
   EXPECT_EQ(run_time_date_operation(TimeDateOperation::SetTimezone{"Europe/Berlin"}),
             (LocalOutcome{false, "time zone is not available on this device"}));

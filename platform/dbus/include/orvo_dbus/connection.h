@@ -29,8 +29,9 @@ enum class Bus { System, Session };
 inline constexpr std::chrono::milliseconds kDefaultTimeout{5000};
 
 // The kind of failure a D-Bus error name says: the service not on the bus, no bus, no answer in
-// time, a refusal of access or authorisation; every other name (an unknown method or object, the
-// service's own errors) is Other.
+// time, the service gone from the bus while the call waited (the bus's NoReply), a refusal of access
+// or authorisation; every other name (an unknown method or object, the service's own errors) is
+// Other.
 orvo_runtime::FailureKind failure_kind(std::string_view error_name);
 
 struct Error {
@@ -43,8 +44,9 @@ struct Error {
   // The service is not on the bus (not running, not installed).
   bool service_missing() const;
   // This error as a failure about `service` ("the Bluetooth service"): when the service is not on
-  // the bus, its words are "{service} is not running" and the service is its subject; without a bus
-  // the subject is that bus; otherwise the words are `text()`.
+  // the bus, its words are "{service} is not running" and the service is its subject; when it left
+  // during the call, "{service} stopped before it answered"; without a bus the subject is that bus;
+  // otherwise the words are `text()`.
   orvo_runtime::Failure failure(std::string_view service) const;
 };
 

@@ -12,12 +12,13 @@
 
 namespace os_actions::time {
 
-// Turns network time synchronisation on or off.
-std::expected<void, std::string> set_ntp(bool enabled);
+// Turns network time synchronisation on or off. A failure carries its kind (the service not
+// running, or gone before it answered, a refusal, no answer in time).
+std::expected<void, orvo_runtime::Failure> set_ntp(bool enabled);
 // Whether network time synchronisation is on.
 std::expected<bool, std::string> get_ntp();
-// Sets the system time zone ("Europe/Berlin").
-std::expected<void, std::string> set_timezone(std::string_view zone);
+// Sets the system time zone ("Europe/Berlin"); failures as for set_ntp.
+std::expected<void, orvo_runtime::Failure> set_timezone(std::string_view zone);
 
 enum class Reported { Off, On, Unreported };
 

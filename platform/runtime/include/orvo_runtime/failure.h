@@ -15,6 +15,7 @@ enum class FailureKind : std::uint8_t {
   NotInstalled,  // a program the call needs is not installed
   Refused,       // the service or the system refused the request (access, authorisation)
   TimedOut,      // no answer within the time limit
+  Stopped,       // the service left while the call waited for its answer (it may have done the change)
   Other,         // anything else: the service's or the program's own refusal or error
 };
 
@@ -25,6 +26,7 @@ constexpr std::string_view to_string(FailureKind kind) {
     case FailureKind::NotInstalled: return "not-installed";
     case FailureKind::Refused: return "refused";
     case FailureKind::TimedOut: return "timed-out";
+    case FailureKind::Stopped: return "stopped";
     case FailureKind::Other: break;
   }
   return "other";
@@ -46,9 +48,10 @@ struct Failure {
   // Bluetooth service", "the program wpctl". Empty when it does not.
   std::string subject;
 
-  // Whether this failure says the service or program is not there at all.
+  // Whether this failure says the service or program is not there at all (any more).
   bool says_missing() const {
-    return kind == FailureKind::NoBus || kind == FailureKind::NotRunning || kind == FailureKind::NotInstalled;
+    return kind == FailureKind::NoBus || kind == FailureKind::NotRunning || kind == FailureKind::NotInstalled ||
+           kind == FailureKind::Stopped;
   }
   bool operator==(const Failure&) const = default;
 };

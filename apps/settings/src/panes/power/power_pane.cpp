@@ -309,6 +309,24 @@ PowerPane PowerPane::with_operation_status(panes::OperationStatusCell cell) && {
   return std::move(*this);
 }
 
+PowerPane PowerPane::with_parked_operations(panes::ParkedOperationsCell cell) && {
+  operations_.attach_parked_cell(std::move(cell));
+  return std::move(*this);
+}
+
+PowerPane PowerPane::with_profile_answer_limit(std::chrono::milliseconds limit) && {
+  profile_answer_limit_ = limit;
+  return std::move(*this);
+}
+
+std::optional<orvo_ui::Deadline> PowerPane::next_wake_deadline() const {
+  std::optional<orvo_ui::Deadline> deadline = PaneGlue::next_wake_deadline();
+  if (!profile_call_.waiting() || profile_late_) return deadline;
+  const auto left = std::chrono::ceil<std::chrono::milliseconds>(profile_deadline_ - std::chrono::steady_clock::now());
+  const auto limit = orvo_ui::Deadline::after_millis(std::max<std::int64_t>(0, left.count()));
+  return deadline && *deadline < limit ? deadline : limit;
+}
+
 std::optional<orvo_ui::PaneDescriptor> PowerPane::pane_descriptor() {
   return orvo_ui::PaneDescriptor{"power", "Power", "Change power preferences"};
 }
@@ -329,6 +347,7 @@ void PowerPane::sync_pane(orvo_doc::Document* document, orvo_ui::SyncContext&) {
   if (!take_facts()) return;
   if (document_dirty_) publish_all(working);
   take_answers(working);
+  end_profile_wait(working);
 
   // Whatever is in hand now was taken in this pass or while the facts were read: every pass that
   // runs this far ends it.
@@ -392,7 +411,10 @@ void PowerPane::run_handlers(orvo_doc::Document& document) {
 }
 
 void PowerPane::reset_to_published(orvo_doc::Document& document) {
-  put_text_if_changed(document, object_, kProfileKey, power_profile_label(published_profile_));
+  // A change whose call waits shows as asked for until the page stops waiting for it.
+  if (!profile_call_.waiting() || profile_late_) {
+    put_text_if_changed(document, object_, kProfileKey, power_profile_label(published_profile_));
+  }
   if (lib::read_bool(document, object_, kAutoSuspendKey) != published_.auto_suspend) {
     (void)lib::put_if_changed(document, object_, kAutoSuspendKey, orvo_doc::ScalarValue::boolean(published_.auto_suspend));
   }
@@ -404,7 +426,7 @@ void PowerPane::reset_to_published(orvo_doc::Document& document) {
   for (const auto& setting : kActionSettings) {
     put_text_if_changed(document, object_, setting.key, power_action_label(published_.*setting.action));
   }
-  if (facts_.charge_capability) {
+  if (facts_.charge_capability && !charge_call_.waiting()) {
     put_text_if_changed(document, object_, kChargeLimitKey, percent_label(facts_.charge_capability->current_percent));
   }
 }
@@ -423,6 +445,7 @@ void PowerPane::report(const PowerOperation& operation, PaneOutcome outcome) {
       return;
     }
   }
+  if (operations_.finish_parked(panes::PaneOperation(operation), outcome)) return;
   // An operation that reached the pane only through the Running status.
   TakenOperation<panes::PaneOperation> running{panes::PaneOperation(operation)};
   running.finish(operations_.status_cell(), std::move(outcome));
@@ -467,12 +490,40 @@ void PowerPane::apply_profile(orvo_doc::Document& document) {
                              return dispatcher->set_power_profile(name);
                            })) {
     end_profile_call(document, operation, os_actions::DispatchResult(std::unexpect, std::string(kNoWorker)));
+    return;
   }
+  profile_deadline_ = std::chrono::steady_clock::now() + profile_answer_limit_;
+  profile_late_ = false;
+  park_if_in_hand(operation);
+}
+
+void PowerPane::park_if_in_hand(const PowerOperation& operation) {
+  const auto* in_hand = operations_.in_hand();
+  if (!in_hand) return;
+  const auto* handed = std::get_if<PowerOperation>(&in_hand->operation());
+  if (handed && *handed == operation) (void)operations_.park();
+}
+
+void PowerPane::end_profile_wait(orvo_doc::Document& document) {
+  const PowerOperation* waiting = profile_call_.waiting_for();
+  if (!waiting || profile_late_ || std::chrono::steady_clock::now() < profile_deadline_) return;
+  profile_late_ = true;
+  // What the service last confirmed shows again; the call's answer may still change it.
+  put_text_if_changed(document, object_, kProfileKey, power_profile_label(published_profile_));
+  const std::string late = facts_.profile_presence.late();
+  facts_.profile_notice = late;
+  mark_structure_dirty();
+  orvo_log::warn("power pane dispatch unanswered", {{"op", "set_power_profile"},
+                                                     {"limit_ms", std::to_string(profile_answer_limit_.count())}});
+  report(*waiting, PaneOutcome::failure(late));
 }
 
 void PowerPane::end_profile_call(orvo_doc::Document& document, const PowerOperation& operation,
                                  const os_actions::DispatchResult& set) {
   const std::string label = std::get<PowerOperation::SetProfile>(operation).profile;
+  // A call that answers after the page stopped waiting: its operation has ended already, and the
+  // page shows what the service answered now (the report below reaches nothing).
+  profile_late_ = false;
   mark_structure_dirty();
   if (set) {
     active_profile_ = published_profile_ = *power_profile_from_label(label);
@@ -509,7 +560,9 @@ void PowerPane::apply_charge_limit(orvo_doc::Document& document) {
         return os_actions::battery::set_charge_limit_checked(percent);
       })) {
     end_charge_call(document, operation, ChargeAnswer(std::unexpect, std::string(kNoWorker)));
+    return;
   }
+  park_if_in_hand(operation);
 }
 
 void PowerPane::end_charge_call(orvo_doc::Document& document, const PowerOperation& operation, ChargeAnswer applied) {
@@ -648,7 +701,8 @@ void PowerPane::settle_operation() {
 std::unique_ptr<orvo_ui::Widget> power_pane(const panes::PaneInputs& inputs) {
   return std::make_unique<PowerPane>(PowerPane::load()
                                          .with_pane_operation(inputs.pane_operation)
-                                         .with_operation_status(inputs.operation_status));
+                                         .with_operation_status(inputs.operation_status)
+                                         .with_parked_operations(inputs.parked_operations));
 }
 
 }  // namespace settings::panes::power

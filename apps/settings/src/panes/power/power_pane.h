@@ -13,9 +13,16 @@
 // Interface thread only. What the pane shows is read on the worker "settings-power-facts" (the
 // services may be slow to answer); until it arrives the page says so, and an operation taken
 // meanwhile waits in hand. The platform calls of the handlers (the power profile, the charge cap)
-// run on the worker "settings-power-apply", one of each kind at a time; the operation they carry
-// out stays in hand until the answer arrives; meanwhile its control shows the value asked for with
-// the sentence that says what the page waits for, and the page's controls rest.
+// run on the worker "settings-power-apply", one of each kind at a time. Meanwhile only the control
+// whose change waits rests, showing the value asked for with the sentence that says what the page
+// waits for; the operation it carries out is parked with the shell, so that the page's other
+// controls keep working, in the window and from outside.
+//
+// The page waits for the profile service's answer up to its time limit (kProfileAnswerLimit). Past
+// it, the operation ends failed with the sentence that the change may still be applied, and the
+// control shows the profile the service last confirmed; the call is still out, and when it returns
+// the page shows what the service answered.
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -60,6 +67,8 @@ inline constexpr std::string_view kChargeLimitKey = "power.charge_limit";
 inline constexpr std::string_view kFactsThread = "settings-power-facts";
 inline constexpr std::string_view kApplyThread = "settings-power-apply";
 inline constexpr std::string_view kReadingFacts = "Reading the power settings…";
+// How long the page waits for the profile service to answer a change.
+inline constexpr std::chrono::milliseconds kProfileAnswerLimit{10000};
 
 // What the pane reads from the machine when it is made.
 struct PowerFacts {
@@ -101,11 +110,17 @@ class PowerPane final : public PaneGlue {
 
   PowerPane with_pane_operation(panes::PaneOperationCell cell) &&;
   PowerPane with_operation_status(panes::OperationStatusCell cell) &&;
+  // The shell's list of parked operations: a change waiting for its service lets others run.
+  PowerPane with_parked_operations(panes::ParkedOperationsCell cell) &&;
+  // Another time limit for the profile service's answer (tests make it short).
+  PowerPane with_profile_answer_limit(std::chrono::milliseconds limit) &&;
 
   std::string_view type_name() const override { return "settings::panes::power::PowerPane"; }
   std::optional<orvo_ui::PaneDescriptor> pane_descriptor() override;
   // A pane not mounted by the shell works on the frame's document.
   void sync(orvo_ui::SyncContext& context) override;
+  // The pass that ends the wait for the profile service at its time limit.
+  std::optional<orvo_ui::Deadline> next_wake_deadline() const override;
 
   // What the view and the tests read.
   const PowerFacts& facts() const { return facts_; }
@@ -118,6 +133,8 @@ class PowerPane final : public PaneGlue {
   const std::optional<std::string>& profile_notice() const { return facts_.profile_notice; }
   // True while a profile or charge-cap change is being carried out.
   bool applying() const { return profile_call_.waiting() || charge_call_.waiting(); }
+  // True once the page stopped waiting for a profile change whose call is still out.
+  bool profile_answer_late() const { return profile_call_.waiting() && profile_late_; }
 
  protected:
   std::unique_ptr<orvo_ui::Widget> build_view() override;
@@ -137,6 +154,10 @@ class PowerPane final : public PaneGlue {
   void run_handlers(orvo_doc::Document& document);
   void reset_to_published(orvo_doc::Document& document);
   void settle_operation();
+  // Past the time limit of the profile change in flight: its operation ends, the call stays out.
+  void end_profile_wait(orvo_doc::Document& document);
+  // Parks the operation in hand when it is the one a call just started for.
+  void park_if_in_hand(const PowerOperation& operation);
 
   // The handlers.
   void apply_profile(orvo_doc::Document& document);
@@ -176,6 +197,10 @@ class PowerPane final : public PaneGlue {
   using ChargeAnswer = std::expected<os_actions::battery::ChargeCapability, std::string>;
   ChangeInFlight<PowerOperation, os_actions::DispatchResult> profile_call_;
   ChangeInFlight<PowerOperation, ChargeAnswer> charge_call_;
+  std::chrono::milliseconds profile_answer_limit_ = kProfileAnswerLimit;
+  std::chrono::steady_clock::time_point profile_deadline_{};
+  // The page stopped waiting for the profile call in flight.
+  bool profile_late_ = false;
   void end_profile_call(orvo_doc::Document& document, const PowerOperation& operation,
                         const os_actions::DispatchResult& set);
   void end_charge_call(orvo_doc::Document& document, const PowerOperation& operation, ChargeAnswer applied);

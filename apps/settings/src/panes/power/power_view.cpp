@@ -53,14 +53,18 @@ std::unique_ptr<orvo_ui::Widget> PowerPane::build_view() {
   }
   // A power-profile service that is not there is said first.
   if (facts_.profile_presence.missing()) cards.push_back(service_missing_card(facts_.profile_presence));
-  // While a change waits for its answer the controls rest: the change shows as asked for, and no
-  // other is taken meanwhile.
-  controls_.set_live(!applying());
+  // While a change waits for its answer its own control rests (the change shows as asked for, and
+  // no other of its kind is taken meanwhile); every other control stays live.
+  controls_.set_live(true);
+  const auto resting = [&](std::string_view key) {
+    return (key == kProfileKey && profile_call_.waiting()) || (key == kChargeLimitKey && charge_call_.waiting());
+  };
 
   const auto choice = [&](std::string_view key, std::vector<std::string> labels, std::string placeholder,
                           std::string_view action, std::string_view missing) {
-    return dropdown_box(bind_or_warn(controls_.dropdown(key, std::move(labels)).with_placeholder(placeholder),
-                                     catalogues::power_choice_binding(action), missing));
+    auto dropdown = controls_.dropdown(key, std::move(labels)).with_placeholder(placeholder);
+    if (resting(key)) dropdown = std::move(dropdown).enabled(false);
+    return dropdown_box(bind_or_warn(std::move(dropdown), catalogues::power_choice_binding(action), missing));
   };
 
   if (battery.present) {
@@ -87,8 +91,10 @@ std::unique_ptr<orvo_ui::Widget> PowerPane::build_view() {
     if (const auto& capability = facts_.charge_capability) {
       std::vector<std::string> labels;
       for (const std::uint32_t percent : capability->supported_percents) labels.push_back(fmt::format("{}%", percent));
-      auto cap = bind_or_warn(controls_.dropdown(kChargeLimitKey, std::move(labels))
-                                  .with_placeholder(fmt::format("{}%", capability->current_percent)),
+      auto cap_choice =
+          controls_.dropdown(kChargeLimitKey, std::move(labels)).with_placeholder(fmt::format("{}%", capability->current_percent));
+      if (resting(kChargeLimitKey)) cap_choice = std::move(cap_choice).enabled(false);
+      auto cap = bind_or_warn(std::move(cap_choice),
                               catalogues::charge_cap_binding(capability->supported_percents, capability->current_percent),
                               "charge-cap resource exists when the hardware control is visible");
       rows.push_back(setting_row_fixed("Charge cap", dropdown_box(std::move(cap))));
@@ -131,7 +137,7 @@ std::unique_ptr<orvo_ui::Widget> PowerPane::build_view() {
     rows.push_back(caption_text(
         "Only modes supported by this device are shown. Balanced trades performance for battery life; Power Saver "
         "favours runtime; Performance favours speed."));
-    if (profile_call_.waiting()) {
+    if (profile_call_.waiting() && !profile_late_) {
       rows.push_back(caption_text(facts_.profile_presence.waiting()));
     } else if (facts_.profile_notice) {
       rows.push_back(caption_text(*facts_.profile_notice));

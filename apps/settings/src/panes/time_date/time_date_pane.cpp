@@ -314,9 +314,11 @@ void TimeDatePane::finish(const actions::TimeDateOperation& operation, device_lo
     presence_.answered();
     notice_.reset();
   } else {
-    outcome.message = worded(outcome.message);
-    // A missing service is the page's caption already.
-    if (presence_.missing()) {
+    const bool stopped = outcome.failure && outcome.failure->kind == FailureKind::Stopped;
+    outcome.message = worded(outcome);
+    // A missing service is the page's caption already; one that stopped during the call still has
+    // its change's fate said beside the control.
+    if (presence_.missing() && !stopped) {
       notice_.reset();
     } else {
       notice_ = page_sentence(outcome.message);
@@ -326,11 +328,14 @@ void TimeDatePane::finish(const actions::TimeDateOperation& operation, device_lo
   mark_structure_dirty();
 }
 
-std::string TimeDatePane::worded(std::string_view message) {
+std::string TimeDatePane::worded(const device_local::LocalOutcome& outcome) {
   // The outcome's form is "what: the platform's reason"; a message without a reason is this
   // program's own sentence already.
+  const std::string_view message = outcome.message;
   const auto colon = message.find(": ");
   if (colon == std::string_view::npos) return std::string(message);
+  // The failure's kind, as the call knew it where it failed, says whether the service is there.
+  if (outcome.failure) return presence_.failed_call(message.substr(0, colon), *outcome.failure);
   return presence_.failed_call(message.substr(0, colon), message.substr(colon + 2));
 }
 

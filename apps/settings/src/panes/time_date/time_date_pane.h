@@ -148,8 +148,9 @@ class TimeDatePane final : public PaneGlue {
   void start_change();
   // Ends the operation in hand with the outcome, and shows it.
   void finish(const actions::TimeDateOperation& operation, device_local::LocalOutcome outcome);
-  // A failure's message in plain words: the caption's sentence when it says the service is missing.
-  std::string worded(std::string_view message);
+  // A failed outcome's message in plain words: the caption's sentence when its failure says the
+  // service is missing.
+  std::string worded(const device_local::LocalOutcome& outcome);
 
   std::optional<TimeDateFacts> facts_;
   LocalTimeFacts local_;

@@ -23,6 +23,7 @@ TEST(FailureKindWording, EachKindIsSaidFromItsKindNotFromItsText) {
        "the program wpctl is not installed"},
       {{FailureKind::Refused, "the bus is not available", ""}, "permission was refused"},
       {{FailureKind::TimedOut, "org.freedesktop.DBus.Error.NoReply: x", ""}, "the service did not answer in time"},
+      {{FailureKind::Stopped, "did not answer in time", "the time service"}, "the time service stopped before it answered"},
       {{FailureKind::TimedOut, "\"pw-dump\" did not finish", "the program pw-dump"},
        "the program pw-dump did not finish in time"},
       {{FailureKind::Other, "the service is not running", ""}, "the service is not running"},
