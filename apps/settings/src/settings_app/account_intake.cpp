@@ -55,6 +55,7 @@ std::optional<settings::accounts::AccountKind> kind_of_type(std::string_view sto
 
 constexpr std::string_view kAccountRemovalFailedCode = "account_removal_failed";
 constexpr std::string_view kAccountRemovalEndedWithoutResult = "the account removal ended without a result";
+constexpr std::string_view kAccountRemovalGoesOn = "the account removal had already started and finishes on its own";
 
 }  // namespace
 
@@ -203,6 +204,7 @@ orvo_ui::StartAnswer SettingsApp::start_account_check(const orvo_ui::RequestId& 
 }
 
 orvo_ui::StartAnswer SettingsApp::start_account_removal(const orvo_ui::RequestId& id, const std::string& account_id) {
+  settle_given_up_account_removal();
   if (running_account_removal_) return orvo_ui::start::Rejected{"an account removal is already running"};
   const ::accounts::AccountStore store = settings::accounts::load_account_store(accounts_root_);
   const ::accounts::Account* stored = store.get(account_id);
@@ -233,13 +235,20 @@ void SettingsApp::note_outside_account_change() {
   (void)account_stores_changed_.publish(account_stores_changed_.snapshot() + 1);
 }
 
-std::optional<orvo_ui::OperationCompletion> SettingsApp::poll_account_removal(const orvo_ui::RequestId& id, bool) {
-  // A removal under way cannot be stopped part-way (its journal would finish it at the next start),
-  // so a cancel waits for its end like any other poll.
-  if (!running_account_removal_ || running_account_removal_->id != id) return std::nullopt;
+std::optional<orvo_ui::OperationCompletion> SettingsApp::poll_account_removal(const orvo_ui::RequestId& id,
+                                                                            bool cancel) {
+  if (!running_account_removal_ || running_account_removal_->given_up || running_account_removal_->id != id) {
+    return std::nullopt;
+  }
   auto received = running_account_removal_->result.try_recv();
   if (const auto* error = std::get_if<orvo_runtime::TryRecvError>(&received)) {
-    if (*error == orvo_runtime::TryRecvError::Empty) return std::nullopt;
+    if (*error == orvo_runtime::TryRecvError::Empty) {
+      if (!cancel) return std::nullopt;
+      // A removal under way cannot be stopped part-way (its journal would finish it at the next
+      // start): the caller hears that it goes on, and the removal keeps its place until its job ends.
+      running_account_removal_->given_up = true;
+      return orvo_ui::completion::Cancelled{std::string(kAccountRemovalGoesOn)};
+    }
     running_account_removal_.reset();
     note_outside_account_change();
     return orvo_ui::completion::Failed{std::string(kAccountRemovalFailedCode), std::string(kAccountRemovalEndedWithoutResult)};
@@ -249,6 +258,21 @@ std::optional<orvo_ui::OperationCompletion> SettingsApp::poll_account_removal(co
   if (!removed) return orvo_ui::completion::Failed{std::string(kAccountRemovalFailedCode), std::move(removed.error())};
   note_outside_account_change();
   return orvo_ui::completion::Succeeded{};
+}
+
+void SettingsApp::settle_given_up_account_removal() {
+  if (!running_account_removal_ || !running_account_removal_->given_up) return;
+  auto received = running_account_removal_->result.try_recv();
+  const auto* error = std::get_if<orvo_runtime::TryRecvError>(&received);
+  if (error && *error == orvo_runtime::TryRecvError::Empty) return;
+  running_account_removal_.reset();
+  // Nobody waits for the outcome any more; the stores may have changed all the same.
+  if (error) {
+    orvo_log::warn("account removal ended without a result");
+  } else if (const auto& removed = std::get<std::expected<void, std::string>>(received); !removed) {
+    orvo_log::warn("account removal failed", {{"error", removed.error()}});
+  }
+  note_outside_account_change();
 }
 
 std::optional<orvo_ui::OperationCompletion> SettingsApp::poll_account_check(const orvo_ui::RequestId& id,

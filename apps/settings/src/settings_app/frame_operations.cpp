@@ -49,6 +49,8 @@ AppShell SettingsApp::make_shell() const {
 
 void SettingsApp::sync(SyncContext& context) {
   if (context.document) settings_document_ = context.document;
+  settle_given_up_account_removal();
+  settle_given_up_provider_removal();
   if (std::optional<sections::SettingsSection> requested = selection_.snapshot()) {
     (void)selection_.publish(std::nullopt);
     select_section(*requested);

@@ -120,6 +120,7 @@ std::optional<orvo_ui::StartAnswer> SettingsApp::start_provider_removal(const or
   if (!operation) return std::nullopt;
   const auto* remove = std::get_if<op::Remove>(&static_cast<const actions::AgentProviderOperation::variant&>(*operation));
   if (!remove) return std::nullopt;
+  settle_given_up_provider_removal();
   if (running_provider_removal_) return orvo_ui::start::Rejected{"a provider removal is already running"};
   auto config = ProviderConfig::try_load();
   if (!config) return orvo_ui::start::Rejected{config.error()};
@@ -142,12 +143,16 @@ std::optional<orvo_ui::StartAnswer> SettingsApp::start_provider_removal(const or
 
 std::optional<orvo_ui::OperationCompletion> SettingsApp::poll_provider_removal(const orvo_ui::RequestId& id,
                                                                               bool cancel) {
-  if (!running_provider_removal_ || running_provider_removal_->id != id) return std::nullopt;
+  if (!running_provider_removal_ || running_provider_removal_->given_up || running_provider_removal_->id != id) {
+    return std::nullopt;
+  }
   auto received = running_provider_removal_->result.try_recv();
   if (const auto* error = std::get_if<orvo_runtime::TryRecvError>(&received)) {
     if (*error == orvo_runtime::TryRecvError::Empty) {
       if (!cancel) return std::nullopt;
-      running_provider_removal_.reset();
+      // The job still writes the key vault or the configuration: a second removal started now would
+      // write them beside it, so the place stays taken until the job has ended.
+      running_provider_removal_->given_up = true;
       return orvo_ui::completion::Cancelled{std::string(kRemovalGoesOn)};
     }
     running_provider_removal_.reset();
@@ -158,6 +163,20 @@ std::optional<orvo_ui::OperationCompletion> SettingsApp::poll_provider_removal(c
   if (!removed) return orvo_ui::completion::Failed{std::string(kRemovalFailedCode), std::move(removed.error())};
   select_section(sections::SettingsSection::AgentModels);
   return orvo_ui::completion::Succeeded{};
+}
+
+void SettingsApp::settle_given_up_provider_removal() {
+  if (!running_provider_removal_ || !running_provider_removal_->given_up) return;
+  auto received = running_provider_removal_->result.try_recv();
+  const auto* error = std::get_if<orvo_runtime::TryRecvError>(&received);
+  if (error && *error == orvo_runtime::TryRecvError::Empty) return;
+  running_provider_removal_.reset();
+  // Nobody waits for the outcome any more: a failure goes to the log.
+  if (error) {
+    orvo_log::warn("provider removal ended without a result");
+  } else if (const auto& removed = std::get<Applied>(received); !removed) {
+    orvo_log::warn("provider removal failed", {{"error", removed.error()}});
+  }
 }
 
 orvo_ui::InvokeAnswer SettingsApp::invoke_provider_operation(orvo_ui::OperationClass cls, std::string_view payload) {

@@ -19,10 +19,12 @@ struct RunningAccountCheck {
   panes::workers::CheckStop stop;
 };
 
-// An account's removal in flight.
+// An account's removal in flight. One whose caller gave up keeps its place until its job has ended:
+// the stores have one writer at a time.
 struct RunningAccountRemoval {
   orvo_ui::RequestId id{};
   orvo_runtime::Receiver<std::expected<void, std::string>> result;
+  bool given_up = false;
 };
 
 // A save asked of the accounts page's form (or of its password replacement), in flight until the
@@ -33,10 +35,12 @@ struct RunningAccountSave {
   bool replacement = false;
 };
 
-// A model provider's removal in flight.
+// A model provider's removal in flight; as an account's, one whose caller gave up keeps its place
+// until its job has ended.
 struct RunningProviderRemoval {
   orvo_ui::RequestId id{};
   orvo_runtime::Receiver<std::expected<void, std::string>> result;
+  bool given_up = false;
 };
 
 }  // namespace settings::settings_app

@@ -110,6 +110,9 @@ class SettingsApp final : public orvo_ui::Widget {
   const panes::ParkedOperationsCell& parked_operations() const { return parked_operations_; }
   const account_probe::AccountCheck& account_check() const { return account_check_; }
   bool account_check_running() const { return running_account_check_.has_value(); }
+  // Whether a removal's job runs (also one whose caller gave up): another is refused meanwhile.
+  bool account_removal_running() const { return running_account_removal_.has_value(); }
+  bool provider_removal_running() const { return running_provider_removal_.has_value(); }
   const std::optional<std::string>& pending_operation_key() const { return pending_operation_key_; }
   bool operation_running() const { return operation_running_; }
   const orvo_ui::RequestId& running_operation_id() const { return running_operation_id_; }
@@ -199,14 +202,20 @@ class SettingsApp final : public orvo_ui::Widget {
   // The account and its credential leave every store on a worker (the vault may wait on the desktop
   // keyring); the request answers in flight and ends with the outcome.
   orvo_ui::StartAnswer start_account_removal(const orvo_ui::RequestId& id, const std::string& account_id);
+  // A cancel while the removal runs ends the request at once; the removal goes on and keeps its
+  // place, freed by the first frame (or removal asked) after its job has ended.
   std::optional<orvo_ui::OperationCompletion> poll_account_removal(const orvo_ui::RequestId& id, bool cancel);
+  void settle_given_up_account_removal();
 
   // Model-provider configuration (provider_operations.cpp). A removal takes the provider's key out
   // of the key vault, which may wait on the desktop keyring: started on a worker, it answers in
   // flight (none for every other operation, which goes through invoke).
   orvo_ui::InvokeAnswer invoke_provider_operation(orvo_ui::OperationClass cls, std::string_view payload);
   std::optional<orvo_ui::StartAnswer> start_provider_removal(const orvo_ui::RequestId& id, std::string_view payload);
+  // A cancel while the removal runs ends the request; the removal keeps its place until its job has
+  // ended, as an account's does.
   std::optional<orvo_ui::OperationCompletion> poll_provider_removal(const orvo_ui::RequestId& id, bool cancel);
+  void settle_given_up_provider_removal();
 
   // The shell with a new sidebar, page and search field.
   orvo_ui::AppShell make_shell() const;

@@ -166,7 +166,8 @@ class AccountsPaneTest : public ::testing::Test {
   std::filesystem::path metadata_file() const { return ::accounts::accounts_dir_in(root_) / "accounts.json"; }
 
   settings::panes::testing::PaneHarness harness_;
-  ::accounts::vault::LocalKeyOnly local_key_only_;
+  // Reset by a test that lets the vaults ask the desktop keyring.
+  std::optional<::accounts::vault::LocalKeyOnly> local_key_only_{std::in_place};
   std::filesystem::path root_;
   settings::accounts::RootOverride over_;
   std::shared_ptr<FakeCheck> fake_ = std::make_shared<FakeCheck>();
