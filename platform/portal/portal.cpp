@@ -114,9 +114,9 @@ std::expected<std::vector<ChosenFile>, PortalError> FileChooser::open(std::strin
 
   auto answered = watch->wait(timeout);
   if (!answered) return std::unexpected(describe(answered.error()));
-  if (!readable) return std::unexpected(PortalError{.text = "the desktop portal sent an unreadable answer"});
+  if (!readable) return std::unexpected(PortalError{.text = "the desktop portal sent an unreadable answer", .kind = orvo_runtime::FailureKind::Other, .subject = {}});
   if (response == 1) return std::vector<ChosenFile>{};
-  if (response != 0) return std::unexpected(PortalError{.text = "the desktop portal could not show the file chooser"});
+  if (response != 0) return std::unexpected(PortalError{.text = "the desktop portal could not show the file chooser", .kind = orvo_runtime::FailureKind::Other, .subject = {}});
   std::vector<ChosenFile> chosen;
   for (auto& uri : orvo_dbus::get<std::vector<std::string>>(results, "uris").value_or(std::vector<std::string>{})) {
     chosen.push_back(ChosenFile{uri, local_path(uri)});
