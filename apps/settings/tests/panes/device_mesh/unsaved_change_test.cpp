@@ -90,8 +90,10 @@ TEST(UnsavedChange, ARoleTheSetupDoesNotTakeLeavesTheRoleThatHoldsShown) {
     std::string key;
     for (const std::string& role : c.roles) {
       key = fixture.hand_over(SetRole{role});
-      ASSERT_TRUE(loop.frames_until([&] { return !fixture.harness().status().is_running(key); }));
-      if (!c.while_running) {
+      if (c.while_running) {
+        ASSERT_TRUE(loop.frames_until([&] { return !fixture.harness().app().device_mesh_operation().snapshot(); }));
+      } else {
+        ASSERT_TRUE(loop.frames_until([&] { return !fixture.harness().status().is_running(key); }));
         ASSERT_TRUE(loop.frames_until([&] { return !pane.policy_running(); }));
       }
     }
@@ -103,9 +105,9 @@ TEST(UnsavedChange, ARoleTheSetupDoesNotTakeLeavesTheRoleThatHoldsShown) {
     EXPECT_TRUE(shows_text(pane, c.caption));
     // Only a server shows its home peer state.
     EXPECT_EQ(shows_text(pane, "Home peer"), c.shown != "Personal device");
+    // The change not saved has failed, and says why.
+    EXPECT_EQ(fixture.harness().status(), OperationStatus(OperationStatus::Failed{key, std::string(c.sentence)}));
     if (c.statuses.empty()) {
-      // Nothing could start: the change has failed, and says why.
-      EXPECT_EQ(fixture.harness().status(), OperationStatus(OperationStatus::Failed{key, std::string(c.sentence)}));
       EXPECT_TRUE(pane.relay_config().workspaces.empty()) << "the server's bindings stayed";
     }
   }
