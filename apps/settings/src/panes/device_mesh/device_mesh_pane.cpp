@@ -79,12 +79,17 @@ DeviceMeshPane::DeviceMeshPane()
 }
 
 DeviceMeshPane DeviceMeshPane::with_pane_operation(OperationCell cell) && {
-  operation_cell_ = std::move(cell);
+  operations_.attach_operation_cell(std::move(cell));
   return std::move(*this);
 }
 
 DeviceMeshPane DeviceMeshPane::with_operation_status(panes::OperationStatusCell cell) && {
-  status_cell_ = std::move(cell);
+  operations_.attach_status_cell(std::move(cell));
+  return std::move(*this);
+}
+
+DeviceMeshPane DeviceMeshPane::with_parked_operations(panes::ParkedOperationsCell cell) && {
+  operations_.attach_parked_cell(std::move(cell));
   return std::move(*this);
 }
 
@@ -150,7 +155,16 @@ void DeviceMeshPane::poll_policy_command() {
   if (saved && applying_config_) held_config_ = std::move(*applying_config_);
   applying_config_.reset();
   if (!saved) restore_held_config();
-  if (apply_again) (void)apply_device_policy();
+  // The operations this apply handed over end with it. Those made while it ran end with the next
+  // apply, or now when there is none: this one failed (their change is undone with it), or the
+  // next could not start.
+  end_awaiting(awaiting_apply_, saved ? PaneOutcome::success(std::string(kOperationSucceeded))
+                                      : PaneOutcome::failure(status_message_));
+  if (apply_again && apply_device_policy()) {
+    awaiting_apply_ = std::exchange(awaiting_reapply_, {});
+  } else {
+    end_awaiting(awaiting_reapply_, PaneOutcome::failure(status_message_));
+  }
   mark_structure_dirty();
 }
 
@@ -163,36 +177,59 @@ void DeviceMeshPane::restore_held_config() {
 }
 
 void DeviceMeshPane::take_operation() {
-  if (!operation_cell_) return;
-  auto taken = TakenOperation<DeviceMeshOperation>::take(*operation_cell_, [](const DeviceMeshOperation&) { return true; });
+  const DeviceMeshOperation* taken = operations_.take([](const DeviceMeshOperation&) { return true; });
   if (!taken) return;
-  std::optional<std::string> error = execute(taken->operation());
-  if (!error) {
-    bool started = true;
-    if (!policy_command_) {
-      started = apply_device_policy();
-    } else {
-      reapply_pending_ = true;
-      status_message_ = "Saving latest changes…";
-    }
-    mark_structure_dirty();
-    // A Continuity choice is saved by the pane itself; its outcome is that save's. Any other change
-    // holds only once the system setup takes it, so one whose setup cannot start has failed.
-    const auto* service = std::get_if<DeviceMeshOperation::SetService>(
-        &static_cast<const DeviceMeshOperation::variant&>(taken->operation()));
-    if (service && service->service.starts_with("continuity.")) {
-      error = continuity_error_;
-    } else if (!started) {
-      error = status_message_;
-    }
+  const DeviceMeshOperation operation = *taken;
+  if (std::optional<std::string> error = execute(operation)) {
+    operations_.finish(PaneOutcome::failure(std::move(*error)));
+    return;
   }
-  report_operation(*taken, std::move(error));
+  const bool queued = policy_command_.has_value();
+  bool started = true;
+  if (!queued) {
+    started = apply_device_policy();
+  } else {
+    reapply_pending_ = true;
+    status_message_ = "Saving latest changes…";
+  }
+  mark_structure_dirty();
+  // A Continuity choice is saved by the pane itself; its outcome is that save's. Any other change
+  // holds only once the system setup takes it, so one whose setup cannot start has failed.
+  const auto* service =
+      std::get_if<DeviceMeshOperation::SetService>(&static_cast<const DeviceMeshOperation::variant&>(operation));
+  if (service && service->service.starts_with("continuity.")) {
+    operations_.finish(continuity_error_ ? PaneOutcome::failure(*continuity_error_)
+                                         : PaneOutcome::success(std::string(kOperationSucceeded)));
+    return;
+  }
+  if (!started) {
+    operations_.finish(PaneOutcome::failure(status_message_));
+    return;
+  }
+  // It ends when its setup does, which may wait minutes for the administrator: parked, the shell
+  // runs other operations meanwhile. Without the shell's parked list it stays in hand till then.
+  auto& awaiting = queued ? awaiting_reapply_ : awaiting_apply_;
+  awaiting.push_back(operation);
+  if (operations_.park()) return;
+  // One the shell no longer runs (its caller gave up) has no one to tell; it must not keep the next
+  // operation waiting in the cell.
+  if (!operations_.status_cell().snapshot().is_running(operations_.in_hand()->key())) {
+    awaiting.pop_back();
+    operations_.finish(PaneOutcome::failure(status_message_));
+  }
 }
 
-void DeviceMeshPane::report_operation(TakenOperation<DeviceMeshOperation>& taken, std::optional<std::string> error) {
-  if (!status_cell_) return;
-  taken.finish(*status_cell_, error ? PaneOutcome::failure(std::move(*error))
-                                    : PaneOutcome::success(std::string(kOperationSucceeded)));
+void DeviceMeshPane::end_operation(const DeviceMeshOperation& operation, PaneOutcome outcome) {
+  const auto* in_hand = operations_.in_hand();
+  if (in_hand && in_hand->operation() == operation) {
+    operations_.finish(std::move(outcome));
+    return;
+  }
+  (void)operations_.finish_parked(operation, std::move(outcome));
+}
+
+void DeviceMeshPane::end_awaiting(std::vector<DeviceMeshOperation>& awaiting, const PaneOutcome& outcome) {
+  for (const DeviceMeshOperation& operation : std::exchange(awaiting, {})) end_operation(operation, outcome);
 }
 
 std::optional<std::string> DeviceMeshPane::execute(const DeviceMeshOperation& operation) {

@@ -84,6 +84,9 @@ class DeviceMeshPane final : public PaneGlue {
 
   DeviceMeshPane with_pane_operation(OperationCell cell) &&;
   DeviceMeshPane with_operation_status(panes::OperationStatusCell cell) &&;
+  // The shell's parked list: a change that waits for the system setup is parked there, so the
+  // shell runs other operations while the administrator is asked.
+  DeviceMeshPane with_parked_operations(panes::ParkedOperationsCell cell) &&;
   // Replaces the clocks; the next refresh is due one interval after the new clock's now.
   DeviceMeshPane with_clock(MeshClock clock) &&;
 
@@ -171,8 +174,10 @@ class DeviceMeshPane final : public PaneGlue {
   bool apply_device_policy();
   // An apply that failed: the configuration goes back to the one the system holds.
   void restore_held_config();
-  // Publishes the outcome under the operation's key while the shell still runs it.
-  void report_operation(TakenOperation<DeviceMeshOperation>& taken, std::optional<std::string> error);
+  // Ends an operation the shell handed over: the one in hand, or one parked while its setup runs.
+  void end_operation(const DeviceMeshOperation& operation, PaneOutcome outcome);
+  // Ends every operation of `awaiting` with the outcome and empties it.
+  void end_awaiting(std::vector<DeviceMeshOperation>& awaiting, const PaneOutcome& outcome);
   // Starts pairing of a home server (kind 0) or a personal device (kind 1).
   void start_pairing(std::uint8_t kind);
   // A pairing step's sentence: the pane's status and the text the card of the kind being paired shows.
@@ -229,8 +234,12 @@ class DeviceMeshPane final : public PaneGlue {
   std::set<std::string> seeded_devices_;
   std::size_t paired_home_server_count_ = 0;
   std::size_t health_check_cursor_ = 0;
-  std::optional<OperationCell> operation_cell_;
-  std::optional<panes::OperationStatusCell> status_cell_;
+  PaneOperations<DeviceMeshOperation> operations_;
+  // Operations from the shell whose change holds only once the system setup takes it: those the
+  // running apply hands over, and those made while it runs, which the next apply hands over. Each
+  // ends when its apply does.
+  std::vector<DeviceMeshOperation> awaiting_apply_;
+  std::vector<DeviceMeshOperation> awaiting_reapply_;
   bool reset_keys_ = true;
   bool reapply_pending_ = false;
   bool discovering_ = false;

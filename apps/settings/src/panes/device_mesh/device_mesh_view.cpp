@@ -569,7 +569,8 @@ std::unique_ptr<orvo_ui::Widget> DeviceMeshPane::build_view() { return build_dev
 std::unique_ptr<orvo_ui::Widget> device_mesh_pane(const panes::PaneInputs& inputs) {
   return std::make_unique<DeviceMeshPane>(DeviceMeshPane()
                                               .with_pane_operation(inputs.device_mesh_operation)
-                                              .with_operation_status(inputs.operation_status));
+                                              .with_operation_status(inputs.operation_status)
+                                              .with_parked_operations(inputs.parked_operations));
 }
 
 }  // namespace settings::panes::device_mesh

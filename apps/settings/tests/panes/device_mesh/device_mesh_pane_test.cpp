@@ -27,6 +27,7 @@ OperationStatus succeeded(const std::string& key) {
 OperationStatus failed(const std::string& key, std::string message) {
   return OperationStatus(OperationStatus::Failed{key, std::move(message)});
 }
+OperationStatus running(const std::string& key) { return OperationStatus(OperationStatus::Running{key}); }
 
 TEST(DeviceMeshPane, NewPaneShowsTheRelayStatusAndItsFirstPassWritesEveryKeyOnce) {
   MeshPaneFixture fixture;
@@ -163,10 +164,14 @@ TEST(DeviceMeshPane, OperationsEndUnderTheirKeyAndHandTheControlProgramThePolicy
       EXPECT_EQ(fixture.pkexec_calls().size(), calls_before);
       continue;
     }
-    EXPECT_EQ(fixture.harness().status(), succeeded(key));
+    // A Continuity choice is answered by its own save; any other change once the setup has taken it.
+    const auto* service = std::get_if<SetService>(&c.operation);
+    const bool continuity = service && service->service.starts_with("continuity.");
+    EXPECT_EQ(fixture.harness().status(), continuity ? succeeded(key) : running(key));
     EXPECT_EQ(pane.status_message(), "Saving changes…");
     MeshPaneFixture::settle(pane);
     EXPECT_EQ(pane.status_message(), "Saved");
+    EXPECT_EQ(fixture.harness().status(), succeeded(key));
     const auto calls = fixture.pkexec_calls();
     ASSERT_EQ(calls.size(), calls_before + 1);
     EXPECT_EQ(calls.back(), "/usr/libexec/orvo-home-peer-control apply");
@@ -203,21 +208,30 @@ TEST(DeviceMeshPane, OperationsDuringASlowApplyLeaveExactlyOneReapplyOfTheLatest
   fixture.two_workspaces();
   fixture.answer_pkexec(0, "", "0.6");
   auto pane = fixture.attached_pane();
-  fixture.hand_over(SetService{"compute", true});
+  std::vector<std::string> keys{fixture.hand_over(SetService{"compute", true})};
   PaneHarness::pass(pane);
   ASSERT_TRUE(pane.policy_running());
 
   const DeviceMeshOperation during[] = {SetService{"app_serving", true}, SetWorkspace{4, true},
                                         SetReplication{"Full workspace copy"}};
   for (const auto& operation : during) {
-    const std::string key = fixture.hand_over(operation);
+    keys.push_back(fixture.hand_over(operation));
     PaneHarness::pass(pane);
-    EXPECT_EQ(fixture.harness().status(), succeeded(key));
+    EXPECT_EQ(fixture.harness().status(), running(keys.back()));
     EXPECT_TRUE(pane.reapply_pending());
     EXPECT_EQ(pane.status_message(), "Saving latest changes…");
   }
+  // Parked with the shell while the setup runs, none ended yet.
+  ASSERT_EQ(fixture.parked().size(), keys.size());
+  for (const auto& entry : fixture.parked()) EXPECT_FALSE(entry.ended.has_value()) << entry.key;
   MeshPaneFixture::settle(pane);
   EXPECT_EQ(pane.status_message(), "Saved");
+  // Each ended once the setup had taken it: the one the shell still runs under the status, the
+  // others in the parked list.
+  EXPECT_EQ(fixture.harness().status(), succeeded(keys.back()));
+  panes::ParkedOperations ended;
+  for (std::size_t i = 0; i + 1 < keys.size(); ++i) ended.push_back({keys[i], succeeded(keys[i])});
+  EXPECT_EQ(fixture.parked(), ended);
   ASSERT_EQ(fixture.pkexec_calls().size(), 2u);
   EXPECT_EQ(fixture.pkexec_input(2),
             "{\"identity_root\":\"" + fixture.identity_root() +
@@ -246,15 +260,21 @@ TEST(DeviceMeshPane, AFailedApplyIsShownAndDropsThePendingReapply) {
     auto pane = fixture.attached_pane();
     const std::string key = fixture.hand_over(SetService{"compute", true});
     PaneHarness::pass(pane);
-    // A setup that cannot start fails the change at once; one that starts is answered as the
-    // change is made.
-    EXPECT_EQ(fixture.harness().status(), c.missing ? failed(key, c.expected) : succeeded(key));
+    // A setup that cannot start fails the change at once; one that starts ends the change when it
+    // ends.
+    EXPECT_EQ(fixture.harness().status(), c.missing ? failed(key, c.expected) : running(key));
+    std::string meanwhile;
     if (!c.missing) {
-      fixture.hand_over(SetService{"compute", false});
+      meanwhile = fixture.hand_over(SetService{"compute", false});
       PaneHarness::pass(pane);
       EXPECT_TRUE(pane.reapply_pending());
     }
     MeshPaneFixture::settle(pane);
+    if (!c.missing) {
+      // The change made meanwhile is undone with the one refused, and fails with it.
+      EXPECT_EQ(fixture.parked(), (panes::ParkedOperations{{key, failed(key, c.expected)}}));
+      EXPECT_EQ(fixture.harness().status(), failed(meanwhile, c.expected));
+    }
     EXPECT_EQ(pane.status_message(), c.expected);
     EXPECT_FALSE(pane.reapply_pending());
     EXPECT_LE(fixture.pkexec_calls().size(), 1u);
@@ -270,13 +290,15 @@ TEST(DeviceMeshPane, DroppingThePaneWhileTheApplyRunsReturnsAtOnce) {
   std::chrono::steady_clock::duration took{};
   {
     auto pane = fixture.attached_pane();
-    fixture.hand_over(SetService{"compute", true});
+    const std::string key = fixture.hand_over(SetService{"compute", true});
     PaneHarness::pass(pane);
     ASSERT_TRUE(pane.policy_running());
     ASSERT_TRUE(orvo_testing::wait_until([&] { return !fixture.pkexec_calls().empty(); })) << "the apply never ran";
     const auto start = std::chrono::steady_clock::now();
     { DeviceMeshPane dropped = std::move(pane); }
     took = std::chrono::steady_clock::now() - start;
+    // The change waiting for that apply ends with the page.
+    EXPECT_EQ(fixture.harness().status(), failed(key, std::string(kInterruptedSentence)));
   }
   EXPECT_LT(took, 5s);
 }

@@ -65,8 +65,12 @@ class MeshPaneFixture {
   DeviceMeshPane attached_pane() {
     return DeviceMeshPane()
         .with_pane_operation(harness_.app().device_mesh_operation())
-        .with_operation_status(harness_.status_cell());
+        .with_operation_status(harness_.status_cell())
+        .with_parked_operations(harness_.app().parked_operations());
   }
+
+  // The parked list as the pane left it (the runner of these tests never takes an entry out).
+  panes::ParkedOperations parked() { return harness_.app().parked_operations().snapshot(); }
 
   // Publishes the operation and Running with its key, as the runner does; answers the key.
   std::string hand_over(const DeviceMeshOperation& operation) {

@@ -3,6 +3,8 @@
 // switch is saved by the page itself: what became of that save is said beside the switch.
 #include <cstdint>
 #include <filesystem>
+#include <fstream>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -13,6 +15,7 @@
 #include "orvo_ui/widgets/dropdown.h"
 #include "panes/device_mesh/continuity.h"
 #include "panes/device_mesh/device_mesh_pane.h"
+#include "settings_app/settings_app.h"
 #include "settings_store/settings_path.h"
 
 namespace settings::panes::device_mesh {
@@ -90,8 +93,10 @@ TEST(UnsavedChange, ARoleTheSetupDoesNotTakeLeavesTheRoleThatHoldsShown) {
     std::string key;
     for (const std::string& role : c.roles) {
       key = fixture.hand_over(SetRole{role});
-      ASSERT_TRUE(loop.frames_until([&] { return !fixture.harness().status().is_running(key); }));
-      if (!c.while_running) {
+      if (c.while_running) {
+        ASSERT_TRUE(loop.frames_until([&] { return !fixture.harness().app().device_mesh_operation().snapshot(); }));
+      } else {
+        ASSERT_TRUE(loop.frames_until([&] { return !fixture.harness().status().is_running(key); }));
         ASSERT_TRUE(loop.frames_until([&] { return !pane.policy_running(); }));
       }
     }
@@ -103,11 +108,68 @@ TEST(UnsavedChange, ARoleTheSetupDoesNotTakeLeavesTheRoleThatHoldsShown) {
     EXPECT_TRUE(shows_text(pane, c.caption));
     // Only a server shows its home peer state.
     EXPECT_EQ(shows_text(pane, "Home peer"), c.shown != "Personal device");
+    // The change not saved has failed, and says why.
+    EXPECT_EQ(fixture.harness().status(), OperationStatus(OperationStatus::Failed{key, std::string(c.sentence)}));
     if (c.statuses.empty()) {
-      // Nothing could start: the change has failed, and says why.
-      EXPECT_EQ(fixture.harness().status(), OperationStatus(OperationStatus::Failed{key, std::string(c.sentence)}));
       EXPECT_TRUE(pane.relay_config().workspaces.empty()) << "the server's bindings stayed";
     }
+  }
+}
+
+// The stand-in setup, as the administrator's prompt: it waits until the test lets it go, then exits
+// `status` ("Request dismissed" on its standard error when that is not 0).
+std::filesystem::path hold_setup(MeshPaneFixture& fixture, int status) {
+  const auto dir = fixture.stubs().dir();
+  const auto release = dir / "release";
+  fixture.stubs().script("pkexec", "echo \"$*\" >> '" + (dir / "calls").string() + "'\n/bin/cat > /dev/null\n" +
+                                       "while [ ! -e '" + release.string() + "' ]; do /bin/sleep 0.02; done\n" +
+                                       (status != 0 ? "printf 'Request dismissed' >&2\n" : "") + "exit " +
+                                       std::to_string(status) + "\n");
+  return release;
+}
+
+TEST(UnsavedChange, AnOutsideChangeEndsWhenItsSetupEnds) {
+  using namespace orvo_ui;
+  const struct {
+    const char* name;
+    int status;  // of the setup
+    OperationCompletion ended;
+    std::string_view shown;
+  } cases[] = {
+      {"the administrator refuses", 126, completion::Failed{"device_local_operation_failed", std::string(kRefused)},
+       "Personal device"},
+      {"the setup applies", 0, completion::Succeeded{std::string(kOperationSucceeded)}, "Always-on server"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    MeshPaneFixture fixture;
+    fixture.two_workspaces();
+    const auto release = hold_setup(fixture, c.status);
+    auto pane = fixture.attached_pane();
+    PaneInALoop loop(pane, 1280, kWholePage);
+    settings_app::SettingsApp& app = fixture.harness().app();
+    const RequestId role{1};
+    ASSERT_EQ(app.start_resource_operation_with_document(role, OperationClass::Effect, DeviceMeshOperation::kKind,
+                                                         R"({"SetRole":{"role":"Always-on server"}})", nullptr),
+              StartAnswer(start::InFlight{}));
+
+    // While the administrator is asked the caller has no answer, and the runner is free for others.
+    std::optional<OperationCompletion> ended;
+    ASSERT_TRUE(loop.frames_until([&] {
+      ended = app.poll_operation_results(role, false);
+      return ended || (!fixture.pkexec_calls().empty() && !app.operation_running());
+    }));
+    ASSERT_EQ(ended, std::nullopt) << "answered before the setup ended";
+    loop.frame();
+    EXPECT_EQ(app.poll_operation_results(role, false), std::nullopt);
+    EXPECT_TRUE(pane.policy_running());
+
+    std::ofstream(release).put('\n');
+    ASSERT_TRUE(loop.frames_until([&] { return (ended = app.poll_operation_results(role, false)).has_value(); }));
+    EXPECT_EQ(*ended, c.ended);
+    EXPECT_FALSE(pane.policy_running()) << "ended before its setup";
+    EXPECT_TRUE(loop.frames_until([&] { return role_shown(pane) == c.shown; })) << role_shown(pane);
+    EXPECT_TRUE(app.parked_operations().snapshot().empty());
   }
 }
 
