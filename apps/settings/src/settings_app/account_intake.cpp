@@ -225,7 +225,7 @@ orvo_ui::StartAnswer SettingsApp::start_account_removal(const orvo_ui::RequestId
         orvo_ui::WakeHandle{}.wake();
       });
   if (!started) return orvo_ui::start::Rejected{"could not start the account removal: " + started.error()};
-  running_account_removal_.emplace(RunningAccountRemoval{id, std::move(receiver)});
+  running_account_removal_.emplace(RunningRemoval{id, std::move(receiver)});
   return orvo_ui::start::InFlight{};
 }
 
@@ -261,18 +261,22 @@ std::optional<orvo_ui::OperationCompletion> SettingsApp::poll_account_removal(co
 }
 
 void SettingsApp::settle_given_up_account_removal() {
-  if (!running_account_removal_ || !running_account_removal_->given_up) return;
-  auto received = running_account_removal_->result.try_recv();
+  // The stores may have changed all the same.
+  if (settle_given_up_removal(running_account_removal_, "account removal")) note_outside_account_change();
+}
+
+bool settle_given_up_removal(std::optional<RunningRemoval>& running, std::string_view what) {
+  if (!running || !running->given_up) return false;
+  auto received = running->result.try_recv();
   const auto* error = std::get_if<orvo_runtime::TryRecvError>(&received);
-  if (error && *error == orvo_runtime::TryRecvError::Empty) return;
-  running_account_removal_.reset();
-  // Nobody waits for the outcome any more; the stores may have changed all the same.
+  if (error && *error == orvo_runtime::TryRecvError::Empty) return false;
+  running.reset();
   if (error) {
-    orvo_log::warn("account removal ended without a result");
+    orvo_log::warn(std::string(what) + " ended without a result");
   } else if (const auto& removed = std::get<std::expected<void, std::string>>(received); !removed) {
-    orvo_log::warn("account removal failed", {{"error", removed.error()}});
+    orvo_log::warn(std::string(what) + " failed", {{"error", removed.error()}});
   }
-  note_outside_account_change();
+  return true;
 }
 
 std::optional<orvo_ui::OperationCompletion> SettingsApp::poll_account_check(const orvo_ui::RequestId& id,

@@ -137,7 +137,7 @@ std::optional<orvo_ui::StartAnswer> SettingsApp::start_provider_removal(const or
     orvo_ui::WakeHandle{}.wake();
   });
   if (!started) return orvo_ui::start::Rejected{"could not start the provider removal: " + started.error()};
-  running_provider_removal_.emplace(RunningProviderRemoval{id, std::move(receiver)});
+  running_provider_removal_.emplace(RunningRemoval{id, std::move(receiver)});
   return orvo_ui::start::InFlight{};
 }
 
@@ -166,17 +166,7 @@ std::optional<orvo_ui::OperationCompletion> SettingsApp::poll_provider_removal(c
 }
 
 void SettingsApp::settle_given_up_provider_removal() {
-  if (!running_provider_removal_ || !running_provider_removal_->given_up) return;
-  auto received = running_provider_removal_->result.try_recv();
-  const auto* error = std::get_if<orvo_runtime::TryRecvError>(&received);
-  if (error && *error == orvo_runtime::TryRecvError::Empty) return;
-  running_provider_removal_.reset();
-  // Nobody waits for the outcome any more: a failure goes to the log.
-  if (error) {
-    orvo_log::warn("provider removal ended without a result");
-  } else if (const auto& removed = std::get<Applied>(received); !removed) {
-    orvo_log::warn("provider removal failed", {{"error", removed.error()}});
-  }
+  (void)settle_given_up_removal(running_provider_removal_, "provider removal");
 }
 
 orvo_ui::InvokeAnswer SettingsApp::invoke_provider_operation(orvo_ui::OperationClass cls, std::string_view payload) {

@@ -3,7 +3,9 @@
 // end of the channel its worker thread answers on, once.
 #include <cstdint>
 #include <expected>
+#include <optional>
 #include <string>
+#include <string_view>
 
 #include "account_probe/account_check_outcome.h"
 #include "orvo_runtime/channel.h"
@@ -19,13 +21,17 @@ struct RunningAccountCheck {
   panes::workers::CheckStop stop;
 };
 
-// An account's removal in flight. One whose caller gave up keeps its place until its job has ended:
-// the stores have one writer at a time.
-struct RunningAccountRemoval {
+// An account's or a model provider's removal in flight. One whose caller gave up keeps its place
+// until its job has ended: the stores have one writer at a time.
+struct RunningRemoval {
   orvo_ui::RequestId id{};
   orvo_runtime::Receiver<std::expected<void, std::string>> result;
   bool given_up = false;
 };
+
+// Frees the place of a removal whose caller gave up once its job has ended (a failure nobody waits
+// for any more goes to the log, under `what`); answers whether it did.
+bool settle_given_up_removal(std::optional<RunningRemoval>& running, std::string_view what);
 
 // A save asked of the accounts page's form (or of its password replacement), in flight until the
 // page tells how it ended under the ticket.
@@ -33,14 +39,6 @@ struct RunningAccountSave {
   orvo_ui::RequestId id{};
   std::uint64_t ticket = 0;
   bool replacement = false;
-};
-
-// A model provider's removal in flight; as an account's, one whose caller gave up keeps its place
-// until its job has ended.
-struct RunningProviderRemoval {
-  orvo_ui::RequestId id{};
-  orvo_runtime::Receiver<std::expected<void, std::string>> result;
-  bool given_up = false;
 };
 
 }  // namespace settings::settings_app

@@ -249,10 +249,10 @@ class SettingsApp final : public orvo_ui::Widget {
   panes::DeviceMeshOperationCell device_mesh_operation_;
   account_probe::AccountCheck account_check_;
   std::optional<RunningAccountCheck> running_account_check_;
-  std::optional<RunningAccountRemoval> running_account_removal_;
+  std::optional<RunningRemoval> running_account_removal_;
   std::vector<RunningAccountSave> running_account_saves_;
   std::uint64_t last_save_ticket_ = 0;
-  std::optional<RunningProviderRemoval> running_provider_removal_;
+  std::optional<RunningRemoval> running_provider_removal_;
   panes::OperationStatusCell operation_status_{panes::OperationStatus::Idle{}};
   std::optional<std::string> pending_operation_key_;
   panes::PaneOperationCell pane_operation_;

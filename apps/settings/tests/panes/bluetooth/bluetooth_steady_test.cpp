@@ -16,9 +16,9 @@
 #include "harness/pane_harness.h"
 #include "orvo_dbus/connection.h"
 #include "orvo_dbus_testing/stand_in_bus.h"
-#include "panes/bluetooth/bluetooth_keys.h"
 #include "orvo_ui/widgets/toggle.h"
 #include "os_actions/bluez.h"
+#include "panes/bluetooth/bluetooth_keys.h"
 #include "panes/bluetooth/bluetooth_pane.h"
 
 namespace settings::panes::bluetooth::steady {

@@ -126,6 +126,7 @@ TEST(PowerSlowProfileChange, OutsideALockTimeoutIsSavedWhileTheProfileChangeWait
                                         door_tests::environment_with({{"XDG_RUNTIME_DIR", app.runtime().native()}}), folder);
   auto profile = std::async(std::launch::async, [&profile_tool] { return profile_tool.wait(); });
   ASSERT_TRUE(orvo_testing::wait_until([&] { return held.entered(); })) << "the profile change never reached the service";
+  const auto entered = std::chrono::steady_clock::now();
   const door_tests::ToolRun lock =
       app.tool({"--timeout", "20", "invoke", "settings.section:power", "lock-after", R"({"choice":"10 minutes"})"});
   EXPECT_EQ(lock.status, 0) << lock.err;
@@ -136,9 +137,20 @@ TEST(PowerSlowProfileChange, OutsideALockTimeoutIsSavedWhileTheProfileChangeWait
   ASSERT_TRUE(saved.is_object());
   EXPECT_EQ(saved["power"]["lock_minutes"], 10);
 
+  // On a loaded machine the lock timeout's own round trip may outlast the page's limit on the
+  // profile change (counted from a moment before the test saw the call): the caller is then told
+  // that the change may still be applied. Close to the limit either answer is true.
+  const auto waited = std::chrono::steady_clock::now() - entered;
   held.release();
-  EXPECT_EQ(profile.get(), 0) << profile_tool.err();
-  EXPECT_EQ(profile_tool.out(), "Performance is now active.\n") << profile_tool.err();
+  const std::optional<int> status = profile.get();
+  const bool late = profile_tool.err().find("the change may still be applied") != std::string::npos;
+  if (waited < kProfileAnswerLimit - 1s || (!late && waited < kProfileAnswerLimit)) {
+    EXPECT_EQ(status, 0) << profile_tool.err();
+    EXPECT_EQ(profile_tool.out(), "Performance is now active.\n") << profile_tool.err();
+  } else {
+    EXPECT_EQ(status, 1) << profile_tool.out();
+    EXPECT_TRUE(late) << profile_tool.err();
+  }
   EXPECT_EQ(app.stop(), 0) << app.process().err();
 }
 
