@@ -7,6 +7,7 @@
 #include "orvo_runtime/overloaded.h"
 #include "orvo_ui/wake.h"
 #include "panes/pane_inputs.h"
+#include "panes/row_order.h"
 #include "panes/workers/worker_start.h"
 
 namespace settings::panes::bluetooth {
@@ -64,21 +65,7 @@ AdapterAnswer carry_out_adapter_request(const BluetoothBackend& backend, Adapter
 
 std::vector<BluetoothDevice> in_shown_order(const std::vector<BluetoothDevice>& shown,
                                             std::vector<BluetoothDevice> read) {
-  std::map<std::string_view, std::size_t> place;
-  for (std::size_t i = 0; i < read.size(); ++i) place.emplace(read[i].path, i);
-  std::vector<bool> placed(read.size(), false);
-  std::vector<BluetoothDevice> ordered;
-  ordered.reserve(read.size());
-  for (const auto& device : shown) {
-    const auto found = place.find(device.path);
-    if (found == place.end() || placed[found->second]) continue;
-    placed[found->second] = true;
-    ordered.push_back(std::move(read[found->second]));
-  }
-  for (std::size_t i = 0; i < read.size(); ++i) {
-    if (!placed[i]) ordered.push_back(std::move(read[i]));
-  }
-  return ordered;
+  return keep_places(shown, std::move(read), [](const BluetoothDevice& device) { return device.path; });
 }
 
 AdapterAnswer unstarted_adapter_answer(AdapterRequest request, const std::string& error) {

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "panes/network/network_services.h"
+#include "panes/row_order.h"
 
 namespace settings::panes::network {
 
@@ -25,27 +26,6 @@ enum class RowOrder {
   Kept,
 };
 
-// `fresh` in the places of `shown`: each row still there stays at its place among the others (with
-// what was read of it now), a row gone leaves the rest in their order, and newcomers follow in the
-// service's order.
-template <typename Row, typename Key>
-std::vector<Row> keep_places(const std::vector<Row>& shown, std::vector<Row> fresh, Key key) {
-  std::vector<bool> placed(fresh.size(), false);
-  std::vector<Row> rows;
-  rows.reserve(fresh.size());
-  for (const Row& row : shown) {
-    for (std::size_t i = 0; i < fresh.size(); ++i) {
-      if (placed[i] || key(fresh[i]) != key(row)) continue;
-      placed[i] = true;
-      rows.push_back(std::move(fresh[i]));
-      break;
-    }
-  }
-  for (std::size_t i = 0; i < fresh.size(); ++i) {
-    if (!placed[i]) rows.push_back(std::move(fresh[i]));
-  }
-  return rows;
-}
 
 struct MachineReading {
   ReadingScope scope = ReadingScope::Everything;
