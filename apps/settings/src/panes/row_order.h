@@ -7,6 +7,14 @@
 
 namespace settings::panes {
 
+// The order a fresh list is shown in. The service's order holds when the page opens and on the
+// person's own Refresh; a list the page reads again by itself (a device arrived or left, a join
+// came back) keeps the rows shown where they are, so a press lands on the row it was aimed at.
+enum class RowOrder {
+  Service,
+  Kept,
+};
+
 // `fresh` in the places of `shown`: each row still there stays at its place among the others (with
 // what was read of it now), a row gone leaves the rest in their order, and newcomers follow in the
 // service's order.

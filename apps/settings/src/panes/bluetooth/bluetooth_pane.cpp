@@ -7,7 +7,6 @@
 #include "orvo_runtime/overloaded.h"
 #include "orvo_ui/wake.h"
 #include "panes/pane_inputs.h"
-#include "panes/row_order.h"
 #include "panes/workers/worker_start.h"
 
 namespace settings::panes::bluetooth {

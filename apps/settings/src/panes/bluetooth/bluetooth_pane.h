@@ -32,6 +32,7 @@
 #include "panes/pane_glue.h"
 #include "panes/pane_inputs.h"
 #include "panes/pane_operation.h"
+#include "panes/row_order.h"
 #include "panes/service_presence.h"
 #include "panes/taken_operation.h"
 
@@ -198,11 +199,10 @@ class BluetoothPane final : public PaneGlue {
   bool start_request(AdapterRequest::Kind request);
   void finish_request(orvo_doc::Document& document, AdapterAnswer answer);
   void take_unstarted_answer(orvo_doc::Document& document);
-  // How a read's devices are placed: in the service's order (Refresh, opening), or after those shown.
-  enum class Order { Settled, Steady };
+  // A read's devices go in the service's order (Refresh, opening) or after those shown.
   // Takes what a read found: the devices, whether there is an adapter, power and discovery. A read
   // that failed says nothing (the service's going is said by its caption) and is tried again.
-  void take_snapshot(orvo_doc::Document& document, AdapterSnapshot snapshot, Order order = Order::Steady);
+  void take_snapshot(orvo_doc::Document& document, AdapterSnapshot snapshot, RowOrder order = RowOrder::Kept);
   void retry_later();
   // Writes the keys the operation in hand asks for.
   void stage(orvo_doc::Document& document, const actions::BluetoothOperation& operation);

@@ -163,7 +163,7 @@ void BluetoothPane::finish_request(orvo_doc::Document& document, AdapterAnswer a
                  [&](const R::Read&) {
                    // A pane just opened shows the service's order, and a service it cannot read as
                    // one with nothing on.
-                   take_snapshot(document, std::move(*answer.snapshot), first ? Order::Settled : Order::Steady);
+                   take_snapshot(document, std::move(*answer.snapshot), first ? RowOrder::Service : RowOrder::Kept);
                    if (needs_seeding_) seed(document);
                    if (staging_) {
                      staging_ = false;
@@ -187,7 +187,7 @@ void BluetoothPane::finish_request(orvo_doc::Document& document, AdapterAnswer a
                      return;
                    }
                    // The person's own Refresh settles the service's order.
-                   take_snapshot(document, std::move(*answer.snapshot), Order::Settled);
+                   take_snapshot(document, std::move(*answer.snapshot), RowOrder::Service);
                    set_notice(std::string(kRefreshed));
                    publish_outcome(BluetoothOperation::Refresh{}, PaneOutcome::success(std::string(kRefreshed)));
                  },
@@ -252,7 +252,7 @@ void BluetoothPane::finish_request(orvo_doc::Document& document, AdapterAnswer a
              answer.request.kind);
 }
 
-void BluetoothPane::take_snapshot(orvo_doc::Document& document, AdapterSnapshot snapshot, Order order) {
+void BluetoothPane::take_snapshot(orvo_doc::Document& document, AdapterSnapshot snapshot, RowOrder order) {
   if (!snapshot.devices) {
     // Nobody asked for this read, so its failure is not said: a service that went is said by its
     // caption and followed by its watch; one that is busy or slow is asked again.
@@ -266,7 +266,7 @@ void BluetoothPane::take_snapshot(orvo_doc::Document& document, AdapterSnapshot 
   }
   retry_at_.reset();
   retry_delay_ = {};
-  devices_ = order == Order::Settled ? std::move(*snapshot.devices)
+  devices_ = order == RowOrder::Service ? std::move(*snapshot.devices)
                                      : in_shown_order(devices_, std::move(*snapshot.devices));
   if (snapshot.adapter && *snapshot.adapter) {
     const bool missing = !**snapshot.adapter;

@@ -18,14 +18,6 @@ enum class ReadingScope {
   NetworksAndProfiles,
 };
 
-// The order a fresh list is shown in. The service's order holds when the page opens and on the
-// person's own Refresh; a list the page reads again by itself (a device arrived or left, a join
-// came back) keeps the rows shown where they are, so a press lands on the row it was aimed at.
-enum class RowOrder {
-  Service,
-  Kept,
-};
-
 
 struct MachineReading {
   ReadingScope scope = ReadingScope::Everything;
