@@ -15,26 +15,46 @@ enum class RowOrder {
   Kept,
 };
 
-// `fresh` in the places of `shown`: each row still there stays at its place among the others (with
-// what was read of it now), a row gone leaves the rest in their order, and newcomers follow in the
-// service's order.
-template <typename Row, typename Key>
-std::vector<Row> keep_places(const std::vector<Row>& shown, std::vector<Row> fresh, Key key) {
+namespace detail {
+template <typename Row, typename Key, typename Gone>
+std::vector<Row> place_rows(const std::vector<Row>& shown, std::vector<Row> fresh, Key key, bool keep_gone, Gone gone) {
   std::vector<bool> placed(fresh.size(), false);
   std::vector<Row> rows;
-  rows.reserve(fresh.size());
+  rows.reserve(shown.size() + fresh.size());
   for (const Row& row : shown) {
-    for (std::size_t i = 0; i < fresh.size(); ++i) {
+    bool found = false;
+    for (std::size_t i = 0; i < fresh.size() && !found; ++i) {
       if (placed[i] || key(fresh[i]) != key(row)) continue;
       placed[i] = true;
       rows.push_back(std::move(fresh[i]));
-      break;
+      found = true;
+    }
+    if (!found && keep_gone) {
+      rows.push_back(row);
+      gone(rows.back());
     }
   }
   for (std::size_t i = 0; i < fresh.size(); ++i) {
     if (!placed[i]) rows.push_back(std::move(fresh[i]));
   }
   return rows;
+}
+}  // namespace detail
+
+// `fresh` in the places of `shown`: each row still there stays at its place among the others (with
+// what was read of it now), and newcomers follow in the service's order. A row that is no longer
+// read keeps its place as it was last shown and is handed to `gone` (the page shows it as no longer
+// available, its actions rested), so that nothing below it moves; it leaves with the service's
+// order (the person's Refresh, a reopening).
+template <typename Row, typename Key, typename Gone>
+std::vector<Row> keep_places(const std::vector<Row>& shown, std::vector<Row> fresh, Key key, Gone gone) {
+  return detail::place_rows(shown, std::move(fresh), key, true, gone);
+}
+
+// As above, for a list whose rows that go simply leave.
+template <typename Row, typename Key>
+std::vector<Row> keep_places(const std::vector<Row>& shown, std::vector<Row> fresh, Key key) {
+  return detail::place_rows(shown, std::move(fresh), key, false, [](Row&) {});
 }
 
 }  // namespace settings::panes
