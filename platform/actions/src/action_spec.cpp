@@ -51,10 +51,6 @@ std::size_t code_points(const std::string& text) {
   }));
 }
 
-// The control, format and filler characters and the line and paragraph separators: no free text a
-// person means holds them, and they reach files, logs and other programs.
-bool holds_control_character(const std::string& text) { return orvo_runtime::text::holds_refused_character(text); }
-
 std::expected<void, BuildError> check_kind(const ActionParam& param, const Json& value) {
   const std::string& name = param.name;
   switch (param.kind) {
@@ -71,9 +67,16 @@ std::expected<void, BuildError> check_kind(const ActionParam& param, const Json&
         return std::unexpected(refuse(BuildError::Reason::WrongType, name,
                                       "argument " + quoted(name) + " must be a text; got " + compact(value)));
       }
-      if (holds_control_character(value.get_ref<const std::string&>())) {
-        return std::unexpected(refuse(BuildError::Reason::NotAllowed, name,
-                                      "argument " + quoted(name) + " must not hold control characters"));
+      // Free text holds no character that is not seen where it stands (a control, format or filler
+      // character, a line separator): it reaches files, logs and other programs, and two names that
+      // differ only by one look the same. A choice is checked against the values the system offered
+      // instead, and one of those is never refused for what it holds (a device's name is the device's).
+      if (param.allowed_values.empty()) {
+        if (const auto refused = orvo_runtime::text::first_refused_character(value.get_ref<const std::string&>())) {
+          return std::unexpected(refuse(BuildError::Reason::NotAllowed, name,
+                                        "argument " + quoted(name) + " must not hold " +
+                                            orvo_runtime::text::character_name(*refused)));
+        }
       }
       return {};
   }

@@ -1,5 +1,7 @@
 // Arguments mean what they say: a member no parameter names is refused for every action, a flip
 // with a value sets exactly that value, and free text holds no control characters.
+#include <utility>
+
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
@@ -60,15 +62,26 @@ TEST(ArgumentCheck, FreeTextHoldsNoControlCharacters) {
                                                [](const ActionArgs& args) {
                                                  return EncodedAction{"test.setting", args.to_json_text()};
                                                });
-  // Bidirectional controls and line or paragraph separators count as control characters too.
-  const nlohmann::ordered_json refused[] = {std::string("a\0b", 3), "line\nbreak", "tab\t", "bell\a", "del\x7f",
-                                            "c1\xc2\x85", "evil\u202Etxt.exe", "iso\u2067late", "lrm\u200E",
-                                            "alm\u061C", "line\u2028sep", "para\u2029sep"};
-  for (const auto& label : refused) {
+  // Bidirectional controls and line or paragraph separators are refused as control characters are;
+  // the refusal names the character.
+  const std::pair<nlohmann::ordered_json, const char*> refused[] = {
+      {std::string("a\0b", 3), "U+0000 control character"},
+      {"line\nbreak", "U+000A control character"},
+      {"tab\t", "U+0009 control character"},
+      {"bell\a", "U+0007 control character"},
+      {"del\x7f", "U+007F control character"},
+      {"c1\xc2\x85", "U+0085 control character"},
+      {"evil\u202Etxt.exe", "U+202E right-to-left override"},
+      {"iso\u2067late", "U+2067 right-to-left isolate"},
+      {"lrm\u200E", "U+200E left-to-right mark"},
+      {"alm\u061C", "U+061C arabic letter mark"},
+      {"line\u2028sep", "U+2028 line separator"},
+      {"para\u2029sep", "U+2029 paragraph separator"}};
+  for (const auto& [label, name] : refused) {
     SCOPED_TRACE(label.dump());
     auto built = rename.build_json(ActionArgs(nlohmann::ordered_json{{"label", label}}));
     ASSERT_FALSE(built);
-    EXPECT_EQ(built.error().message, "argument `label` must not hold control characters");
+    EXPECT_EQ(built.error().message, std::string("argument `label` must not hold ") + name);
   }
   for (const char* label : {"Kitchen NAS", "Café · ünïcode ✓", "\u00a0non-breaking"}) {
     SCOPED_TRACE(label);

@@ -138,16 +138,19 @@ std::string ProviderProfile::display_label() const {
 std::optional<std::string> check_details(std::string_view label, std::string_view endpoint,
                                          std::optional<std::string_view> model) {
   namespace text = orvo_runtime::text;
-  const auto has_control = [](std::string_view value) { return text::holds_refused_character(value); };
-  if (!text::is_valid_utf8(label) || has_control(label)) {
-    return std::string("the provider name must not hold control characters");
-  }
+  // The refusal names what it found: a character the person may not know is there.
+  const auto refusal = [](std::string_view what, std::string_view value) -> std::optional<std::string> {
+    if (!text::is_valid_utf8(value)) return std::string(what) + " is not UTF-8 text";
+    if (const auto refused = text::first_refused_character(value)) {
+      return std::string(what) + " must not hold " + text::character_name(*refused);
+    }
+    return std::nullopt;
+  };
+  if (auto refused = refusal("the provider name", label)) return refused;
   if (text::first_characters(label, kMaxLabelCharacters).size() != label.size()) {
     return "the provider name is longer than " + std::to_string(kMaxLabelCharacters) + " characters";
   }
-  if (!text::is_valid_utf8(endpoint) || has_control(endpoint)) {
-    return std::string("the endpoint must not hold control characters");
-  }
+  if (auto refused = refusal("the endpoint", endpoint)) return refused;
   if (text::first_characters(endpoint, kMaxEndpointCharacters).size() != endpoint.size()) {
     return "the endpoint is longer than " + std::to_string(kMaxEndpointCharacters) + " characters";
   }
@@ -165,9 +168,7 @@ std::optional<std::string> check_details(std::string_view label, std::string_vie
   if (authority.find('@') != std::string_view::npos) return std::string(kCredentialsInAddress);
   if (const auto problem = authority_problem(authority)) return std::string(*problem);
   if (model) {
-    if (!text::is_valid_utf8(*model) || has_control(*model)) {
-      return std::string("the model id must not hold control characters");
-    }
+    if (auto refused = refusal("the model id", *model)) return refused;
     if (text::first_characters(*model, kMaxModelCharacters).size() != model->size()) {
       return "the model id is longer than " + std::to_string(kMaxModelCharacters) + " characters";
     }

@@ -26,13 +26,13 @@ TEST(ProviderDetails, AreTrimmedAndRefusedWhenTheyHideSomething) {
       {"Lab", "https://token@llm.example", std::nullopt, std::string(config::kCredentialsInAddress)},
       // An @ after the host belongs to the path or the query.
       {"Lab", "https://llm.example/v1/@team?by=a@b", std::nullopt, std::nullopt},
-      {"Right\u202Eto left", "https://a", std::nullopt, "the provider name must not hold control characters"},
-      {"Isolate\u2066x\u2069", "https://a", std::nullopt, "the provider name must not hold control characters"},
-      {"Mark\u200F", "https://a", std::nullopt, "the provider name must not hold control characters"},
-      {"Arabic mark\u061C", "https://a", std::nullopt, "the provider name must not hold control characters"},
-      {"Lab", "https://a/\u2028v1", std::nullopt, "the endpoint must not hold control characters"},
-      {"Lab", "https://a", "gpt\u2029x", "the model id must not hold control characters"},
-      {"Lab", "https://a", "m\u202A", "the model id must not hold control characters"},
+      {"Right\u202Eto left", "https://a", std::nullopt, "the provider name must not hold U+202E right-to-left override"},
+      {"Isolate\u2066x\u2069", "https://a", std::nullopt, "the provider name must not hold U+2066 left-to-right isolate"},
+      {"Mark\u200F", "https://a", std::nullopt, "the provider name must not hold U+200F right-to-left mark"},
+      {"Arabic mark\u061C", "https://a", std::nullopt, "the provider name must not hold U+061C arabic letter mark"},
+      {"Lab", "https://a/\u2028v1", std::nullopt, "the endpoint must not hold U+2028 line separator"},
+      {"Lab", "https://a", "gpt\u2029x", "the model id must not hold U+2029 paragraph separator"},
+      {"Lab", "https://a", "m\u202A", "the model id must not hold U+202A left-to-right embedding"},
   };
   for (const auto& row : rows) {
     SCOPED_TRACE(row.label + " " + row.endpoint.substr(0, 40));

@@ -3,24 +3,23 @@
 // request, and the providers file stays as it was: two providers cannot be made to look alike.
 #include <optional>
 #include <string>
+#include <utility>
 
 #include <gtest/gtest.h>
 
-#include "agent_provider_config/provider_config.h"
-#include "intake_support.h"
-#include "panes/agent_models/providers.h"
+#include "provider_details_intake.h"
 
 namespace settings::settings_app {
 namespace {
 
 using namespace testing;
-using agent_provider_config::ModelDescriptor;
 using agent_provider_config::ProviderConfig;
-using agent_provider_config::ProviderProfile;
 
-constexpr std::string_view kProviderOperation = "settings.agent-provider-operation";
-constexpr std::string_view kNameRefused = "the provider name must not hold control characters";
-constexpr std::string_view kModelRefused = "the model id must not hold control characters";
+// The refusals name the character found ("U+200B zero width space").
+std::string name_refused(std::string_view character) {
+  return "the provider name must not hold " + std::string(character);
+}
+std::string model_refused(std::string_view character) { return "the model id must not hold " + std::string(character); }
 
 std::string as_utf8(char32_t c) {
   std::string out;
@@ -42,69 +41,33 @@ std::string as_utf8(char32_t c) {
   return out;
 }
 
-class InvisibleCharacters : public RootIntake {
- protected:
-  // The provider "work" as the user left it; answers the file's bytes.
-  std::string seed() const {
-    ProviderProfile work;
-    work.id = "work";
-    work.label = "Work";
-    work.endpoint = "https://llm.example/v1";
-    work.enabled = true;
-    work.models.push_back(ModelDescriptor::named("model-a"));
-    work.model = "model-a";
-    ProviderConfig config;
-    config.profiles = {work};
-    EXPECT_TRUE(config.save().has_value());
-    return file_bytes();
-  }
-  std::string file_bytes() const { return accounts_test::file_bytes(*ProviderConfig::path()).value_or(""); }
-
-  // "Save details" on the page; answers its sentence.
-  static std::string from_the_page(const std::string& label, const std::string& model) {
-    panes::agent_models::ProviderFormInputs inputs;
-    inputs.label.publish(label);
-    inputs.endpoint.publish("https://llm.example/v1");
-    inputs.model.publish(model);
-    panes::agent_models::NoticeCell notice;
-    panes::agent_models::save_provider_details("work", inputs, notice);
-    const auto answer = notice.snapshot();
-    return answer ? answer->sentence : "(no answer)";
-  }
-
-  // The same details in a request from outside.
-  orvo_ui::StartAnswer from_outside(const std::string& label, const std::string& model) {
-    const std::string payload = R"({"SetDetails":{"id":"work","label":")" + label +
-                                R"(","endpoint":"https://llm.example/v1","model":")" + model + R"("}})";
-    return start(kEffect, kProviderOperation, payload);
-  }
-};
+class InvisibleCharacters : public ProviderDetailsIntake {};
 
 TEST_F(InvisibleCharacters, InANameOrModelIdAreRefusedFromThePageAndFromARequest) {
   const struct {
     char32_t c;
     const char* name;
   } refused[] = {
-      {0xFEFF, "zero width no-break space"},
-      {0x200B, "zero width space"},
-      {0x200C, "zero width non-joiner"},
-      {0x200D, "zero width joiner"},
-      {0x2060, "word joiner"},
-      {0x2061, "function application"},
-      {0x00AD, "soft hyphen"},
-      {0x180E, "Mongolian vowel separator"},
-      {0x0600, "Arabic number sign"},
-      {0xFFF9, "interlinear annotation anchor"},
-      {0x1D173, "musical symbol begin beam"},
-      {0xE0001, "language tag"},
-      {0xE0041, "tag latin capital letter A"},
-      {0xE007F, "cancel tag"},
-      {0x3164, "Hangul filler"},
-      {0x115F, "Hangul choseong filler"},
-      {0x1160, "Hangul jungseong filler"},
-      {0xFFA0, "halfwidth Hangul filler"},
-      {0x2800, "braille pattern blank"},
-      {0x034F, "combining grapheme joiner"},
+      {0xFEFF, "U+FEFF zero width no-break space"},
+      {0x200B, "U+200B zero width space"},
+      {0x200C, "U+200C zero width non-joiner"},
+      {0x200D, "U+200D zero width joiner"},
+      {0x2060, "U+2060 word joiner"},
+      {0x2061, "U+2061 function application"},
+      {0x00AD, "U+00AD soft hyphen"},
+      {0x180E, "U+180E mongolian vowel separator"},
+      {0x0600, "U+0600 arabic number sign"},
+      {0xFFF9, "U+FFF9 interlinear annotation anchor"},
+      {0x1D173, "U+1D173 musical symbol begin beam"},
+      {0xE0001, "U+E0001 language tag"},
+      {0xE0041, "U+E0041 tag latin capital letter a"},
+      {0xE007F, "U+E007F cancel tag"},
+      {0x3164, "U+3164 hangul filler"},
+      {0x115F, "U+115F hangul choseong filler"},
+      {0x1160, "U+1160 hangul jungseong filler"},
+      {0xFFA0, "U+FFA0 halfwidth hangul filler"},
+      {0x2800, "U+2800 braille pattern blank"},
+      {0x034F, "U+034F combining grapheme joiner"},
   };
   for (const auto& r : refused) {
     SCOPED_TRACE(r.name);
@@ -113,12 +76,12 @@ TEST_F(InvisibleCharacters, InANameOrModelIdAreRefusedFromThePageAndFromARequest
       SCOPED_TRACE(in_name ? "in the name" : "in the model id");
       const std::string label = in_name ? "Wo" + hidden + "rk" : "Work";
       const std::string model = in_name ? "model-b" : "model" + hidden + "-b";
-      const std::string_view why = in_name ? kNameRefused : kModelRefused;
+      const std::string why = in_name ? name_refused(r.name) : model_refused(r.name);
       const std::string before = seed();
 
-      EXPECT_EQ(from_outside(label, model), rejected(std::string(why)));
+      EXPECT_EQ(from_outside(label, model), rejected(why));
       EXPECT_EQ(file_bytes(), before);
-      EXPECT_EQ(from_the_page(label, model), "Provider details were not saved: " + std::string(why));
+      EXPECT_EQ(from_the_page(label, model), "Provider details were not saved: " + why);
       EXPECT_EQ(file_bytes(), before);
     }
   }
@@ -127,13 +90,16 @@ TEST_F(InvisibleCharacters, InANameOrModelIdAreRefusedFromThePageAndFromARequest
 // A joiner that joins nothing only hides in the name: at either end, doubled, or beside a Latin
 // letter (the table above puts each between two).
 TEST_F(InvisibleCharacters, AJoinerThatJoinsNothingIsRefused) {
-  for (const std::string& label :
-       {std::string("Lab \U0001F469\u200D"), std::string("\u200D\U0001F4BB Lab"),
-        std::string("\u0645\u06CC\u200C\u200C\u062E"), std::string("\u0645\u200C \u062E"),
-        std::string("\U0001F469\u200D\u00AD\U0001F4BB")}) {
+  const std::pair<std::string, std::string_view> labels[] = {
+      {"Lab \U0001F469\u200D", "U+200D zero width joiner"},
+      {"\u200D\U0001F4BB Lab", "U+200D zero width joiner"},
+      {"\u0645\u06CC\u200C\u200C\u062E", "U+200C zero width non-joiner"},
+      {"\u0645\u200C \u062E", "U+200C zero width non-joiner"},
+      {"\U0001F469\u200D\u00AD\U0001F4BB", "U+200D zero width joiner"}};
+  for (const auto& [label, character] : labels) {
     SCOPED_TRACE(label);
     const std::string before = seed();
-    EXPECT_EQ(from_outside(label, "model-b"), rejected(std::string(kNameRefused)));
+    EXPECT_EQ(from_outside(label, "model-b"), rejected(name_refused(character)));
     EXPECT_EQ(file_bytes(), before);
   }
 }

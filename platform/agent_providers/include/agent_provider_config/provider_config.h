@@ -79,9 +79,10 @@ inline constexpr std::size_t kMaxEndpointCharacters = 2048;
 inline constexpr std::string_view kCredentialsInAddress = "Put the key in the API key field, not in the address.";
 
 // Why a typed name, endpoint and model id cannot be kept (a sentence), or none. They are kept as
-// typed once trimmed of white space at either end (the caller trims), within the limits above,
-// without control, format or filler characters (orvo_runtime::text::is_refused_in_free_text), and the endpoint
-// only as an http or https URL without a user name or password in it, whose host is a host name
+// typed once trimmed of white space at either end (the caller trims), within the limits above, as
+// UTF-8 without a character that is not seen where it stands (orvo_runtime::text::
+// first_refused_character; the refusal names it), and the endpoint only as an http or https URL
+// without a user name or password in it, whose host is a host name
 // (ASCII letters, digits and inner hyphens in dot-separated labels), an IPv4 address or an IPv6
 // address in brackets, with a port from 1 to 65535 when it gives one: the provider's key is sent
 // there, and the address is kept in a plain file.

@@ -4,6 +4,7 @@
 // short enough to show. Lengths count characters (code points), never bytes, so a cut never splits
 // a character.
 #include <cstddef>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -19,38 +20,35 @@ bool is_valid_utf8(std::string_view bytes);
 // U+0000..U+001F and U+007F..U+009F.
 constexpr bool is_control_character(char32_t c) { return c <= 0x1F || (c >= 0x7F && c <= 0x9F); }
 
-// Unicode's format characters (general category Cf, Unicode 15.1): the bidirectional controls
-// (U+061C, U+200E, U+200F, U+202A..U+202E, U+2066..U+2069), the zero-width characters (U+200B..U+200D,
-// U+2060, U+FEFF), the soft hyphen, the invisible operators, the tag characters (the whole block
-// U+E0000..U+E007F) and the script-specific marks. None of them is drawn as itself.
-constexpr bool is_format_character(char32_t c) {
-  return c == 0x00AD || (c >= 0x0600 && c <= 0x0605) || c == 0x061C || c == 0x06DD || c == 0x070F ||
-         c == 0x0890 || c == 0x0891 || c == 0x08E2 || c == 0x180E || (c >= 0x200B && c <= 0x200F) ||
-         (c >= 0x202A && c <= 0x202E) || (c >= 0x2060 && c <= 0x2064) || (c >= 0x2066 && c <= 0x206F) ||
-         c == 0xFEFF || (c >= 0xFFF9 && c <= 0xFFFB) || c == 0x110BD || c == 0x110CD ||
-         (c >= 0x13430 && c <= 0x1343F) || (c >= 0x1BCA0 && c <= 0x1BCA3) || (c >= 0x1D173 && c <= 0x1D17A) ||
-         (c >= 0xE0000 && c <= 0xE007F);
-}
-
-// Characters of other categories that are drawn as nothing: the Hangul fillers (U+115F, U+1160,
-// U+3164, U+FFA0), the braille blank (U+2800) and the combining grapheme joiner (U+034F).
-constexpr bool is_filler_character(char32_t c) {
-  return c == 0x115F || c == 0x1160 || c == 0x3164 || c == 0xFFA0 || c == 0x2800 || c == 0x034F;
-}
-
-// What no one-line free text a person means holds: the control characters above; the format
-// characters, which make a text read otherwise than it is stored or hide in it unseen, and the
-// fillers, which are not seen either (two names that differ only by them look the same); and the
-// line and paragraph separators (U+2028, U+2029), which break a value across lines. Such text
-// reaches files, logs and other programs. The variation selectors stay: they choose how the
-// character before them is drawn (an emoji's colour form), never add one unseen.
-constexpr bool is_refused_in_free_text(char32_t c) {
-  return is_control_character(c) || is_format_character(c) || is_filler_character(c) || c == 0x2028 || c == 0x2029;
-}
-// Whether the text holds one of them (bytes that are not UTF-8 are looked at one by one). The
-// zero-width joiner and non-joiner are the exception where they join two characters outside ASCII,
-// as emoji sequences and the words of several scripts need.
+// What no one-line free text a person means holds where it stands, because it is not seen or
+// breaks the line: the control characters; the format characters (the bidirectional controls, the
+// zero-width characters, the soft hyphen, the invisible operators, the tag characters), which make a
+// text read otherwise than it is stored or hide in it; the characters drawn as nothing (the Hangul
+// fillers, the braille blank, the combining grapheme joiner, the invisible Khmer vowels); and the
+// line and paragraph separators. Two names that differ only by one of them look the same, and such
+// text reaches files, logs and other programs.
+//
+// A few of them are how some scripts and emoji are written, and are kept where they are so used:
+// - the zero width space between two letters of a script written without spaces between words
+//   (Khmer, Thai, Lao, Myanmar, Tibetan, Javanese, Balinese…), where it marks where a word ends;
+// - the zero width joiner after a letter of a script whose letters join (Arabic, Syriac, the Indic
+//   scripts, Mongolian…), where it gives the letter its joined form (a Malayalam chillu at a word's
+//   end), or between two emoji of a sequence drawn as one; the non-joiner between two letters of
+//   one such script, where it keeps them apart (a Persian word);
+// - the Mongolian vowel separator and free variation selectors after a Mongolian letter, whose form
+//   they choose;
+// - tag characters inside the tag sequence of a subdivision flag (England, Scotland, Wales): the
+//   black flag, three to seven tag letters or digits, the cancel tag.
+// The first character the text holds and must not hold where it stands, or none. Bytes that are
+// not UTF-8 are looked at one by one (a lone C0 byte or DEL is still a control character).
+// The variation selectors stay: they choose how the character before them is drawn (an emoji's
+// colour form), never add one unseen.
+std::optional<char32_t> first_refused_character(std::string_view text);
 bool holds_refused_character(std::string_view text);
+
+// A character as a refusal names it: its code point and, for the characters free text refuses,
+// its Unicode name in lower case ("U+200B zero width space", "U+0007 control character").
+std::string character_name(char32_t c);
 
 // Unicode's White_Space property.
 bool is_unicode_whitespace(char32_t c);

@@ -50,10 +50,10 @@ TEST(ProviderEndpoint, HostPortAndInvisibleCharactersAreCheckedFromTheFormAndFro
       {"Lab", "https://llm.example.com:/v1", "m", kBadPort},
       {"Lab", "https://llm.example.com:+80", "m", kBadPort},
       {"Lab", "https://[::1]:65536", "m", kBadPort},
-      {"Lab\u202E", "https://llm.example.com", "m", "the provider name must not hold control characters"},
-      {"Lab\u2067x", "https://llm.example.com", "m", "the provider name must not hold control characters"},
-      {"Lab", "https://llm.example.com", "m\u200F", "the model id must not hold control characters"},
-      {"Lab", "https://llm.example.com", "m\u061C", "the model id must not hold control characters"},
+      {"Lab\u202E", "https://llm.example.com", "m", "the provider name must not hold U+202E right-to-left override"},
+      {"Lab\u2067x", "https://llm.example.com", "m", "the provider name must not hold U+2067 right-to-left isolate"},
+      {"Lab", "https://llm.example.com", "m\u200F", "the model id must not hold U+200F right-to-left mark"},
+      {"Lab", "https://llm.example.com", "m\u061C", "the model id must not hold U+061C arabic letter mark"},
   };
 
   testing::PaneHome home;
