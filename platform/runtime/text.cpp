@@ -326,9 +326,9 @@ constexpr ScriptRange kJoiningScripts[] = {
 };
 
 // Where emoji are, and the presentation selector and skin tones that may end one: a joiner between
-// two emoji draws them as one (a woman and a laptop, a rainbow flag).
+// two emoji draws them as one (a woman and a laptop, a rainbow flag, a head shaking sideways).
 constexpr ScriptRange kEmoji[] = {
-    {0x2300, 0x23FF, "emoji"}, {0x2600, 0x27BF, "emoji"}, {0x2B00, 0x2BFF, "emoji"},
+    {0x2190, 0x21FF, "emoji"}, {0x2300, 0x23FF, "emoji"}, {0x2600, 0x27BF, "emoji"}, {0x2B00, 0x2BFF, "emoji"},
     {0xFE0F, 0xFE0F, "emoji"}, {0x1F000, 0x1FAFF, "emoji"},
 };
 
@@ -391,7 +391,9 @@ std::string tag_name(char32_t c) {
   constexpr std::string_view kDigits[] = {"zero", "one", "two", "three", "four",
                                           "five", "six", "seven", "eight", "nine"};
   const char ascii = static_cast<char>(c - 0xE0000);
-  if (ascii >= 'A' && ascii <= 'Z') return std::string("tag latin capital letter ") + static_cast<char>(ascii - 'A' + 'a');
+  if (ascii >= 'A' && ascii <= 'Z') {
+    return std::string("tag latin capital letter ") + static_cast<char>(ascii - 'A' + 'a');
+  }
   if (ascii >= 'a' && ascii <= 'z') return std::string("tag latin small letter ") + ascii;
   if (ascii >= '0' && ascii <= '9') return "tag digit " + std::string(kDigits[ascii - '0']);
   if (ascii == ' ') return "tag space";

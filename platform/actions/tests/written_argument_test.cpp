@@ -15,7 +15,8 @@ namespace {
 
 const std::string kScotland = "\U0001F3F4\U000E0067\U000E0062\U000E0073\U000E0063\U000E0074\U000E007F";
 
-std::expected<EncodedAction, BuildError> invoke(const ActionSpec& spec, std::string_view name, const std::string& value) {
+std::expected<EncodedAction, BuildError> invoke(const ActionSpec& spec, std::string_view name,
+                                                const std::string& value) {
   return spec.build_json(ActionArgs(nlohmann::ordered_json{{std::string(name), value}}));
 }
 
@@ -54,7 +55,8 @@ TEST(WrittenArgument, FreeTextKeepsWrittenNamesAndNamesTheCharacterThatHides) {
 TEST(WrittenArgument, AChoiceTheSystemOfferedIsNeverRefusedForWhatItHolds) {
   const std::string flagged = "Team " + kScotland + " speaker";
   const std::string hidden = "USB\u200BAudio\u2060";
-  const ActionSpec device = echo_spec(ActionParam::text("choice", "Device").with_choices({flagged, hidden, "Speakers"}));
+  const ActionSpec device =
+      echo_spec(ActionParam::text("choice", "Device").with_choices({flagged, hidden, "Speakers"}));
   for (const auto& offered : {flagged, hidden}) {
     SCOPED_TRACE(offered);
     auto built = invoke(device, "choice", offered);

@@ -82,6 +82,7 @@ TEST(WrittenText, WhatAScriptOrAnEmojiIsWrittenWithIsKeptAndWhatOnlyHidesIsRefus
       {"a rainbow flag", "\U0001F3F3\uFE0F\u200D\U0001F308", std::nullopt},
       {"a coder with a skin tone", "\U0001F469\U0001F3FD\u200D\U0001F4BB", std::nullopt},
       {"a heart on fire", "\u2764\uFE0F\u200D\U0001F525", std::nullopt},
+      {"a head shaking sideways", "\U0001F642\u200D\u2194\uFE0F", std::nullopt},
       {"a joiner after the last emoji", "\U0001F469\u200D", U'\u200D'},
       {"a joiner between an emoji and a letter", "\U0001F469\u200Da", U'\u200D'},
       // What is refused wherever it is; the first one found is named.
