@@ -366,6 +366,7 @@ void PowerPane::sync_pane(orvo_doc::Document* document, orvo_ui::SyncContext&) {
   }
   // A call whose worker could not start has its answer waiting already.
   take_answers(working);
+  join_waiting_call();
   settle_operation();
 }
 
@@ -445,7 +446,6 @@ void PowerPane::report(const PowerOperation& operation, PaneOutcome outcome) {
       return;
     }
   }
-  if (operations_.finish_parked(panes::PaneOperation(operation), outcome)) return;
   // An operation that reached the pane only through the Running status.
   TakenOperation<panes::PaneOperation> running{panes::PaneOperation(operation)};
   running.finish(operations_.status_cell(), std::move(outcome));
@@ -494,14 +494,32 @@ void PowerPane::apply_profile(orvo_doc::Document& document) {
   }
   profile_deadline_ = std::chrono::steady_clock::now() + profile_answer_limit_;
   profile_late_ = false;
-  park_if_in_hand(operation);
+  park_if_in_hand(operation, profile_waiters_);
 }
 
-void PowerPane::park_if_in_hand(const PowerOperation& operation) {
+void PowerPane::park_if_in_hand(const PowerOperation& operation, std::vector<ParkedId>& waiters) {
   const auto* in_hand = operations_.in_hand();
   if (!in_hand) return;
   const auto* handed = std::get_if<PowerOperation>(&in_hand->operation());
-  if (handed && *handed == operation) (void)operations_.park();
+  if (!handed || !(*handed == operation)) return;
+  if (const auto parked = operations_.park()) waiters.push_back(*parked);
+}
+
+void PowerPane::join_waiting_call() {
+  // The same change asked again while the page still waits for its call: it waits for that call's
+  // answer, parked as an operation of its own, and ends with it.
+  if (const PowerOperation* waiting = profile_call_.waiting_for(); waiting && !profile_late_) {
+    park_if_in_hand(*waiting, profile_waiters_);
+  }
+  if (const PowerOperation* waiting = charge_call_.waiting_for()) park_if_in_hand(*waiting, charge_waiters_);
+}
+
+void PowerPane::report_call(std::vector<ParkedId>& waiters, const PowerOperation& operation, const PaneOutcome& outcome) {
+  if (waiters.empty()) {
+    report(operation, outcome);
+    return;
+  }
+  for (const ParkedId id : std::exchange(waiters, {})) (void)operations_.finish_parked(id, outcome);
 }
 
 void PowerPane::end_profile_wait(orvo_doc::Document& document) {
@@ -515,21 +533,24 @@ void PowerPane::end_profile_wait(orvo_doc::Document& document) {
   mark_structure_dirty();
   orvo_log::warn("power pane dispatch unanswered", {{"op", "set_power_profile"},
                                                      {"limit_ms", std::to_string(profile_answer_limit_.count())}});
-  report(*waiting, PaneOutcome::failure(late));
+  report_call(profile_waiters_, *waiting, PaneOutcome::failure(late));
 }
 
 void PowerPane::end_profile_call(orvo_doc::Document& document, const PowerOperation& operation,
                                  const os_actions::DispatchResult& set) {
   const std::string label = std::get<PowerOperation::SetProfile>(operation).profile;
-  // A call that answers after the page stopped waiting: its operation has ended already, and the
-  // page shows what the service answered now (the report below reaches nothing).
-  profile_late_ = false;
+  // A call that answers after the page stopped waiting: its operations have ended already, and the
+  // page shows what the service answered now.
+  const bool ended_already = std::exchange(profile_late_, false);
+  const auto report_answer = [&](PaneOutcome outcome) {
+    if (!ended_already) report_call(profile_waiters_, operation, outcome);
+  };
   mark_structure_dirty();
   if (set) {
     active_profile_ = published_profile_ = *power_profile_from_label(label);
     put_text_if_changed(document, object_, kProfileKey, label);
     facts_.profile_notice = profile_sentence(label);
-    report(operation, PaneOutcome::success(profile_sentence(label)));
+    report_answer(PaneOutcome::success(profile_sentence(label)));
     return;
   }
   put_text_if_changed(document, object_, kProfileKey, power_profile_label(published_profile_));
@@ -537,7 +558,7 @@ void PowerPane::end_profile_call(orvo_doc::Document& document, const PowerOperat
   facts_.profile_notice = failure;
   if (facts_.profile_presence.missing()) facts_.profile_notice.reset();
   orvo_log::warn("power pane dispatch failed", {{"op", "set_power_profile"}, {"error", set.error().text}});
-  report(operation, PaneOutcome::failure(failure));
+  report_answer(PaneOutcome::failure(failure));
 }
 
 void PowerPane::apply_charge_limit(orvo_doc::Document& document) {
@@ -562,7 +583,7 @@ void PowerPane::apply_charge_limit(orvo_doc::Document& document) {
     end_charge_call(document, operation, ChargeAnswer(std::unexpect, std::string(kNoWorker)));
     return;
   }
-  park_if_in_hand(operation);
+  park_if_in_hand(operation, charge_waiters_);
 }
 
 void PowerPane::end_charge_call(orvo_doc::Document& document, const PowerOperation& operation, ChargeAnswer applied) {
@@ -572,7 +593,7 @@ void PowerPane::end_charge_call(orvo_doc::Document& document, const PowerOperati
     facts_.charge_capability = std::move(*applied);
     put_text_if_changed(document, object_, kChargeLimitKey, percent_label(confirmed));
     charge_notice_ = fmt::format("Hardware confirmed a {}% charge cap.", confirmed);
-    report(operation, PaneOutcome::success(cap_sentence(confirmed)));
+    report_call(charge_waiters_, operation, PaneOutcome::success(cap_sentence(confirmed)));
     return;
   }
   // The key goes back to the cap in force, so the same choice can be tried again.
@@ -582,7 +603,7 @@ void PowerPane::end_charge_call(orvo_doc::Document& document, const PowerOperati
   const std::string failure = fmt::format("Charge cap was not applied: {}", applied.error());
   charge_notice_ = failure;
   orvo_log::warn("battery cap failed", {{"op", "set_charge_limit"}, {"error", applied.error()}});
-  report(operation, PaneOutcome::failure(failure));
+  report_call(charge_waiters_, operation, PaneOutcome::failure(failure));
 }
 
 void PowerPane::take_answers(orvo_doc::Document& document) {

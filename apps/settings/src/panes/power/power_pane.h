@@ -156,8 +156,14 @@ class PowerPane final : public PaneGlue {
   void settle_operation();
   // Past the time limit of the profile change in flight: its operation ends, the call stays out.
   void end_profile_wait(orvo_doc::Document& document);
-  // Parks the operation in hand when it is the one a call just started for.
-  void park_if_in_hand(const PowerOperation& operation);
+  // Parks the operation in hand when it asks for `operation`, whose call waits, and counts it among
+  // the call's `waiters`.
+  void park_if_in_hand(const PowerOperation& operation, std::vector<ParkedId>& waiters);
+  // Parks an operation in hand that asks for the change a call already waits for.
+  void join_waiting_call();
+  // Ends the operations a call's answer settles: those parked for it, else the one in hand or
+  // running under the status.
+  void report_call(std::vector<ParkedId>& waiters, const PowerOperation& operation, const PaneOutcome& outcome);
 
   // The handlers.
   void apply_profile(orvo_doc::Document& document);
@@ -197,6 +203,9 @@ class PowerPane final : public PaneGlue {
   using ChargeAnswer = std::expected<os_actions::battery::ChargeCapability, std::string>;
   ChangeInFlight<PowerOperation, os_actions::DispatchResult> profile_call_;
   ChangeInFlight<PowerOperation, ChargeAnswer> charge_call_;
+  // The parked operations each call's answer ends, one per request that asked for its change.
+  std::vector<ParkedId> profile_waiters_;
+  std::vector<ParkedId> charge_waiters_;
   std::chrono::milliseconds profile_answer_limit_ = kProfileAnswerLimit;
   std::chrono::steady_clock::time_point profile_deadline_{};
   // The page stopped waiting for the profile call in flight.
