@@ -411,12 +411,15 @@ void PowerPane::take_profile_answers_read(orvo_doc::Document& document) {
     plan_profile_read();
     return;
   }
+  // The sentence of a change the service confirmed meanwhile stays beside the profile.
+  std::optional<std::string> answered = profile_known_ ? facts_.profile_notice : std::nullopt;
   take_profile_answers(facts_, read->value().active, read->value().available);
   mark_structure_dirty();
   if (facts_.profiles_unread) {
     plan_profile_read();
     return;
   }
+  if (answered) facts_.profile_notice = std::move(answered);
   profile_read_delay_ = {};
   profile_known_ = true;
   active_profile_ = published_profile_ = facts_.active_profile;
