@@ -2,6 +2,7 @@
 // change asked again meanwhile is an operation of its own, which waits for the same call and ends
 // with its answer, while other operations run; each request ends with its own outcome.
 #include <chrono>
+#include <functional>
 #include <optional>
 #include <string>
 

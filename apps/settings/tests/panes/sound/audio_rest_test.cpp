@@ -3,6 +3,7 @@
 // a mute asked meanwhile is carried out and answered while the volume change still waits, which then
 // ends with its own answer.
 #include <chrono>
+#include <functional>
 #include <future>
 #include <memory>
 #include <optional>
