@@ -70,6 +70,7 @@ void DocumentControls::set_live(bool live, std::vector<std::string> kept_live) {
 }
 
 bool DocumentControls::enabled_for(std::string_view key) const {
+  if (std::find(resting_.begin(), resting_.end(), key) != resting_.end()) return false;
   return live_ || std::find(kept_live_.begin(), kept_live_.end(), key) != kept_live_.end();
 }
 

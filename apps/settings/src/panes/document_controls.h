@@ -55,6 +55,9 @@ class DocumentControls {
   // disabled, except those bound to a key in `kept_live` (a Refresh, which can bring the page back).
   void set_live(bool live, std::vector<std::string> kept_live = {});
   bool live() const { return live_; }
+  // Controls bound to these keys (whose change waits for its service) are built disabled; the
+  // others are as `set_live` says.
+  void set_resting(std::vector<std::string> keys) { resting_ = std::move(keys); }
 
  private:
   // Whether a control bound to `key` is built enabled.
@@ -76,6 +79,7 @@ class DocumentControls {
   std::vector<Binding> bindings_;
   bool live_ = true;
   std::vector<std::string> kept_live_;
+  std::vector<std::string> resting_;
 };
 
 // A one-shot request: true under `key` is read once and written back to false. Answers whether

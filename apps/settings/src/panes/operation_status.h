@@ -3,6 +3,7 @@
 // Idle, then Running with the operation's key, then Succeeded or Failed with key and message, and
 // Idle again once the root has reported the result. The key is the operation's kind, a colon and
 // its re-encoded JSON payload.
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <variant>
@@ -51,13 +52,22 @@ struct OperationStatus
 };
 
 // An operation a page has parked: it has sent the change to its service, whose answer may take
-// seconds, and the runner lets other operations run meanwhile. The page lists the key when it parks
-// the operation and fills in how it ended (Succeeded or Failed under the key) once it knows; the
-// runner then reports it to its caller and takes the entry out, as it does when the caller gives up.
+// seconds, and the runner lets other operations run meanwhile. The page lists it under an identity
+// of its own (two parked operations may carry the same change, and so the same key) when it parks
+// it, and fills in how it ended (Succeeded or Failed under the key) once it knows. The runner marks
+// the entry claimed once the request that waits for it is set aside (until then the operation is
+// still the one Running under the status), reports the outcome to that request and takes the entry
+// out, as it does when the caller gives up.
 struct ParkedOperation {
   std::string key;
   std::optional<OperationStatus> ended;
-  friend bool operator==(const ParkedOperation&, const ParkedOperation&) = default;
+  std::uint64_t id = 0;
+  bool claimed = false;
+  // Entries say the same when they carry the same change and end the same way; which operation an
+  // entry is, its id tells.
+  friend bool operator==(const ParkedOperation& a, const ParkedOperation& b) {
+    return a.key == b.key && a.ended == b.ended;
+  }
 };
 using ParkedOperations = std::vector<ParkedOperation>;
 

@@ -1,5 +1,6 @@
 #include "panes/taken_operation.h"
 
+#include <atomic>
 #include <type_traits>
 #include <variant>
 
@@ -15,6 +16,11 @@ std::string handed_operation_key(const panes::PaneOperation& operation) {
 
 std::string handed_operation_key(const actions::DeviceMeshOperation& operation) {
   return actions::operation_key(actions::DeviceMeshOperation::kKind, operation);
+}
+
+ParkedId next_parked_id() {
+  static std::atomic<ParkedId> last{0};
+  return ++last;
 }
 
 }  // namespace settings::panes

@@ -13,11 +13,15 @@
 // dropped with one in hand ends it Failed with `kInterruptedSentence`.
 //
 // A pane whose change waits for a slow service may park the operation in hand (`park`): it goes
-// into the shell's parked list, the runner lets other operations run meanwhile, and the pane ends it
-// later (`finish_parked`) through that list, or through the status while the runner has not yet
-// seen it parked. A dropped pane ends its parked operations as it ends the one in hand.
+// into the shell's parked list under an identity of its own, the runner lets other operations run
+// meanwhile, and the pane ends it later by that identity (`finish_parked`) through that list, or
+// through the status while the runner has not yet claimed it. Two requests for the same change are
+// two operations, each parked and ended as itself. A dropped pane ends its parked operations as it
+// ends the one in hand.
 //
 // Interface thread only; the cells carry their own locking.
+#include <algorithm>
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -39,6 +43,10 @@ inline constexpr std::string_view kInterruptedSentence = "The page was closed be
 // The operation key, as the runner forms it: the operation's kind, ":", its compact JSON.
 std::string handed_operation_key(const panes::PaneOperation& operation);
 std::string handed_operation_key(const actions::DeviceMeshOperation& operation);
+
+// The identity of a parked operation: unique in the process.
+using ParkedId = std::uint64_t;
+ParkedId next_parked_id();
 
 // How an operation ended: a whole sentence either way.
 struct PaneOutcome {
@@ -69,6 +77,9 @@ class TakenOperation {
   const Handed& operation() const { return operation_; }
   const std::string& key() const { return key_; }
   bool finished() const { return finished_; }
+  // The identity it was parked under (`PaneOperations::park`); none while it is not parked.
+  std::optional<ParkedId> parked_id() const { return parked_id_; }
+  void mark_parked(ParkedId id) { parked_id_ = id; }
 
   // Publishes the outcome while the status holds Running with exactly this key; answers whether it
   // did. An operation finishes once.
@@ -78,13 +89,13 @@ class TakenOperation {
     return finished_;
   }
 
-  // The same for an operation the runner has parked: the outcome goes into its entry of the parked
-  // list while the entry is there (a caller that gave up took it out).
+  // The same for an operation the runner has parked: the outcome goes into its own entry of the
+  // parked list while the entry is there (a caller that gave up took it out).
   bool finish_parked(const ParkedCell& parked, PaneOutcome outcome) {
-    if (finished_) return false;
+    if (finished_ || !parked_id_) return false;
     panes::ParkedOperations list = parked.snapshot();
     for (auto& entry : list) {
-      if (entry.key != key_ || entry.ended) continue;
+      if (entry.id != *parked_id_ || entry.ended) continue;
       entry.ended = ended(std::move(outcome));
       finished_ = parked.publish(std::move(list)).has_value();
       return finished_;
@@ -100,6 +111,7 @@ class TakenOperation {
 
   Handed operation_;
   std::string key_;
+  std::optional<ParkedId> parked_id_;
   bool finished_ = false;
 };
 
@@ -165,20 +177,32 @@ class PaneOperations {
   }
 
   // Parks the operation in hand, which is running under the shell's status, so that the runner lets
-  // others run while its change waits; answers whether it did (nothing is parked without the shell's
-  // list, or with nothing running).
-  bool park() {
-    if (!parked_cell_ || !in_hand_ || !status_.snapshot().is_running(in_hand_->key())) return false;
+  // others run while its change waits; answers the identity it is parked under (none without the
+  // shell's list, or with nothing running).
+  std::optional<ParkedId> park() {
+    if (!parked_cell_ || !in_hand_ || !status_.snapshot().is_running(in_hand_->key())) return std::nullopt;
+    const ParkedId id = next_parked_id();
     panes::ParkedOperations list = parked_cell_->snapshot();
-    list.push_back({in_hand_->key(), std::nullopt});
-    if (!parked_cell_->publish(std::move(list))) return false;
+    list.push_back({in_hand_->key(), std::nullopt, id, false});
+    if (!parked_cell_->publish(std::move(list))) return std::nullopt;
+    in_hand_->mark_parked(id);
     parked_.push_back(std::move(*in_hand_));
     in_hand_.reset();
+    return id;
+  }
+
+  // Ends the parked operation `id` with the outcome: under the status while the runner has not yet
+  // claimed it, else through the parked list; answers whether it was parked.
+  bool finish_parked(ParkedId id, PaneOutcome outcome) {
+    const auto it = std::find_if(parked_.begin(), parked_.end(),
+                                 [id](const TakenOperation<Handed>& parked) { return parked.parked_id() == id; });
+    if (it == parked_.end()) return false;
+    end_parked(it, std::move(outcome));
     return true;
   }
 
-  // Ends the parked operation that carries `operation` with the outcome: under the status while the
-  // runner still shows it running, else through the parked list; answers whether one was parked.
+  // The same for the first parked operation that carries `operation`, for a pane whose parked
+  // operations wait for one outcome together, whatever their identity.
   bool finish_parked(const Handed& operation, PaneOutcome outcome) {
     for (auto it = parked_.begin(); it != parked_.end(); ++it) {
       if (!(it->operation() == operation)) continue;
@@ -194,9 +218,14 @@ class PaneOperations {
     while (!parked_.empty()) end_parked(parked_.begin(), PaneOutcome::failure(std::string(kInterruptedSentence)));
   }
 
+  // An entry the runner has not claimed is the operation the status still runs (a Running under the
+  // same key after a claim is another request's, which must not hear this outcome).
   void end_parked(typename std::vector<TakenOperation<Handed>>::iterator it, PaneOutcome outcome) {
-    if (status_.snapshot().is_running(it->key())) {
-      withdraw_parked(it->key());
+    const panes::ParkedOperations list = parked_cell_->snapshot();
+    const auto entry = std::find_if(list.begin(), list.end(),
+                                    [&it](const panes::ParkedOperation& parked) { return parked.id == it->parked_id(); });
+    if (entry != list.end() && !entry->claimed && status_.snapshot().is_running(it->key())) {
+      withdraw_parked(entry->id);
       it->finish(status_, std::move(outcome));
     } else {
       it->finish_parked(*parked_cell_, std::move(outcome));
@@ -205,9 +234,9 @@ class PaneOperations {
   }
 
   // Takes the entry out of the parked list: the operation ends under the status instead.
-  void withdraw_parked(const std::string& key) {
+  void withdraw_parked(ParkedId id) {
     panes::ParkedOperations list = parked_cell_->snapshot();
-    std::erase_if(list, [&key](const panes::ParkedOperation& entry) { return entry.key == key && !entry.ended; });
+    std::erase_if(list, [id](const panes::ParkedOperation& entry) { return entry.id == id; });
     (void)parked_cell_->publish(std::move(list));
   }
 

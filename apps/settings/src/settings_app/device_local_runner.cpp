@@ -130,7 +130,7 @@ std::optional<orvo_ui::OperationCompletion> SettingsApp::poll_parked(const orvo_
   if (request == parked_requests_.end()) return std::nullopt;
   panes::ParkedOperations list = parked_operations_.snapshot();
   const auto entry = std::find_if(list.begin(), list.end(),
-                                  [&request](const panes::ParkedOperation& parked) { return parked.key == request->key; });
+                                  [&request](const panes::ParkedOperation& parked) { return parked.id == request->entry; });
   std::optional<orvo_ui::OperationCompletion> finished;
   if (entry == list.end()) {
     // Its page let it go without an outcome: nothing will ever end it.
@@ -159,16 +159,20 @@ std::optional<orvo_ui::OperationCompletion> SettingsApp::poll_device_local(const
   const panes::OperationStatus status = operation_status_.snapshot();
   if (pending_operation_key_ && status.is_running(*pending_operation_key_) && !cancel) {
     // Its page parked it while its service works: others may run meanwhile, and this one ends when
-    // the page fills in its outcome.
-    const panes::ParkedOperations parked = parked_operations_.snapshot();
-    if (std::any_of(parked.begin(), parked.end(), [this](const panes::ParkedOperation& entry) {
-          return entry.key == *pending_operation_key_ && !entry.ended;
-        })) {
-      parked_requests_.push_back({id, *pending_operation_key_});
+    // the page fills in its outcome. The entry not yet claimed is this operation's (entries of
+    // earlier operations with the same change belong to their own requests).
+    panes::ParkedOperations parked = parked_operations_.snapshot();
+    const auto entry = std::find_if(parked.begin(), parked.end(), [this](const panes::ParkedOperation& entry) {
+      return entry.key == *pending_operation_key_ && !entry.claimed;
+    });
+    if (entry != parked.end()) {
+      entry->claimed = true;
+      parked_requests_.push_back({id, entry->id, *pending_operation_key_});
+      (void)parked_operations_.publish(std::move(parked));
       operation_running_ = false;
       pending_operation_key_.reset();
       (void)operation_status_.publish(panes::OperationStatus::Idle{});
-      return std::nullopt;
+      return poll_parked(id, false);
     }
   }
   std::optional<orvo_ui::OperationCompletion> finished;
@@ -179,11 +183,12 @@ std::optional<orvo_ui::OperationCompletion> SettingsApp::poll_device_local(const
   } else if (cancel) {
     // A pane that never reports must not hold the runner for the rest of the session: the operation
     // leaves its cell if no pane has taken it yet, and a late report under its key finds no Running
-    // (nor an entry in the parked list, had its page just parked it).
+    // (nor an entry in the parked list, had its page just parked it; the claimed entries of earlier
+    // requests for the same change stay theirs).
     retract_handed_operation();
     panes::ParkedOperations parked = parked_operations_.snapshot();
     if (pending_operation_key_ && std::erase_if(parked, [this](const panes::ParkedOperation& entry) {
-          return entry.key == *pending_operation_key_;
+          return entry.key == *pending_operation_key_ && !entry.claimed;
         }) > 0) {
       (void)parked_operations_.publish(std::move(parked));
     }

@@ -260,6 +260,8 @@ class SettingsApp final : public orvo_ui::Widget {
   panes::ParkedOperationsCell parked_operations_;
   struct ParkedRequest {
     orvo_ui::RequestId id;
+    // The identity of its operation's entry in the parked list.
+    std::uint64_t entry = 0;
     std::string key;
   };
   std::vector<ParkedRequest> parked_requests_;

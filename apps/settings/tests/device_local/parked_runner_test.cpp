@@ -6,6 +6,7 @@
 #include "actions/device_local_operation.h"
 #include "fake_probe.h"
 #include "orvo_ui/wake.h"
+#include "panes/taken_operation.h"
 #include "settings_app/settings_app.h"
 #include "temp_home.h"
 
@@ -42,7 +43,7 @@ class ParkedRunner : public ::testing::Test {
               StartAnswer(start::InFlight{}));
     (void)app_.pane_operation().publish(std::nullopt);
     const std::string key = *app_.pending_operation_key();
-    (void)app_.parked_operations().publish({{key, std::nullopt}});
+    (void)app_.parked_operations().publish({{key, std::nullopt, panes::next_parked_id(), false}});
     EXPECT_EQ(app_.poll_operation_results(id, false), std::nullopt);
     return key;
   }
@@ -62,8 +63,9 @@ TEST_F(ParkedRunner, TheNextOperationRunsAndTheParkedOneEndsWithItsPagesOutcome)
   EXPECT_TRUE(std::holds_alternative<completion::Succeeded>(*app_.poll_operation_results(parked_request(2), false)));
   EXPECT_EQ(app_.poll_operation_results(parked_request(1), false), std::nullopt) << "ended before its page said how";
 
-  (void)app_.parked_operations().publish(
-      {{key, panes::OperationStatus::Succeeded{key, "Performance is now active."}}});
+  panes::ParkedOperations list = app_.parked_operations().snapshot();
+  list.front().ended = panes::OperationStatus::Succeeded{key, "Performance is now active."};
+  (void)app_.parked_operations().publish(std::move(list));
   EXPECT_EQ(app_.poll_operation_results(parked_request(1), false),
             std::optional<OperationCompletion>(completion::Succeeded{"Performance is now active."}));
   EXPECT_TRUE(app_.parked_operations().snapshot().empty());

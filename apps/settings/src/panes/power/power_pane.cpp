@@ -25,6 +25,9 @@ using preferences::PowerAction;
 using preferences::PowerPrefs;
 
 constexpr std::string_view kNotCarriedOut = "the power setting was not changed";
+// Profiles the service did not answer for are read again after these waits, doubled each time.
+constexpr std::chrono::steady_clock::duration kFirstProfileRead = std::chrono::seconds(1);
+constexpr std::chrono::steady_clock::duration kLatestProfileRead = std::chrono::seconds(8);
 
 void put_text(orvo_doc::Document& document, orvo_doc::ObjId object, std::string_view key, std::string text) {
   (void)lib::put_if_changed(document, object, key, orvo_doc::ScalarValue::str(std::move(text)));
@@ -189,6 +192,7 @@ void take_profile_answers(PowerFacts& facts, const std::expected<std::uint8_t, F
     facts.active_profile = facts.available_profiles.empty() ? os_actions::power::kBalanced : facts.available_profiles.front();
   }
   facts.profile_notice.reset();
+  facts.profiles_unread = !active || !available;
   if (active) {
     facts.profile_presence.answered();
   } else if (facts.profile_presence.failed(active.error())) {
@@ -200,9 +204,16 @@ void take_profile_answers(PowerFacts& facts, const std::expected<std::uint8_t, F
   }
 }
 
+ProfileAnswers read_profile_answers() {
+  // In this order: a service that does not answer the first question is not kept waiting twice.
+  auto active = os_actions::power::get_power_profile();
+  return {active, os_actions::power::available_power_profiles()};
+}
+
 PowerFacts read_power_facts() {
   PowerFacts facts;
-  take_profile_answers(facts, os_actions::power::get_power_profile(), os_actions::power::available_power_profiles());
+  const ProfileAnswers answers = read_profile_answers();
+  take_profile_answers(facts, answers.active, answers.available);
   facts.battery = os_actions::battery::BatteryInfo::from_system();
   facts.history = orvo_power_mgmt::history::load_battery_history();
   facts.devices = os_actions::battery::power_devices();
@@ -218,7 +229,8 @@ PowerPane::PowerPane(PowerFacts facts, std::shared_ptr<const os_actions::Dispatc
       dispatcher_(std::move(dispatcher)),
       prefs_(prefs),
       active_profile_(facts_.active_profile),
-      published_profile_(facts_.active_profile) {
+      published_profile_(facts_.active_profile),
+      profile_known_(!facts_.profiles_unread) {
   if (!dispatcher_) dispatcher_ = std::make_shared<os_actions::RealDispatcher>();
 }
 
@@ -240,9 +252,11 @@ void PowerPane::start_reading() {
     // Nothing is read on the interface thread: the page shows a machine without services, and why.
     orvo_log::warn("could not start the power facts reader", {{"error", started.error()}});
     facts_ = PowerFacts{};
+    facts_.profiles_unread = true;
     facts_.profile_notice =
         failure_sentence("Could not read the power settings", "could not start a worker: " + started.error());
     active_profile_ = published_profile_ = facts_.active_profile;
+    profile_known_ = false;
     document_dirty_ = true;
     mark_structure_dirty();
     return;
@@ -270,6 +284,7 @@ void PowerPane::follow_services() {
 PowerPane PowerPane::load() {
   PowerPane pane = reading(read_power_facts, std::make_shared<os_actions::RealDispatcher>(),
                            preferences::load_preferences().power);
+  pane.read_profiles_ = read_profile_answers;
   pane.profile_watch_ = ServiceWatch::on_bus(ServiceBus::System, "net.hadess.PowerProfiles");
   pane.upower_watch_ = ServiceWatch::on_bus(ServiceBus::System, "org.freedesktop.UPower");
   return pane;
@@ -285,9 +300,13 @@ bool PowerPane::take_facts() {
   } else {
     // The reader ended without an answer: the machine shows as one without services.
     facts_ = PowerFacts{};
+    facts_.profiles_unread = true;
   }
   arriving_.reset();
   active_profile_ = published_profile_ = facts_.active_profile;
+  profile_known_ = !facts_.profiles_unread;
+  profile_read_delay_ = {};
+  plan_profile_read();
   document_dirty_ = true;
   mark_structure_dirty();
   if (std::exchange(read_again_, false)) {
@@ -321,6 +340,11 @@ PowerPane PowerPane::with_profile_answer_limit(std::chrono::milliseconds limit) 
 
 std::optional<orvo_ui::Deadline> PowerPane::next_wake_deadline() const {
   std::optional<orvo_ui::Deadline> deadline = PaneGlue::next_wake_deadline();
+  if (profile_read_at_) {
+    const auto left = std::chrono::ceil<std::chrono::milliseconds>(*profile_read_at_ - std::chrono::steady_clock::now());
+    const auto due = orvo_ui::Deadline::after_millis(std::max<std::int64_t>(0, left.count()));
+    deadline = deadline && *deadline < due ? deadline : due;
+  }
   if (!profile_call_.waiting() || profile_late_) return deadline;
   const auto left = std::chrono::ceil<std::chrono::milliseconds>(profile_deadline_ - std::chrono::steady_clock::now());
   const auto limit = orvo_ui::Deadline::after_millis(std::max<std::int64_t>(0, left.count()));
@@ -346,6 +370,8 @@ void PowerPane::sync_pane(orvo_doc::Document* document, orvo_ui::SyncContext&) {
   follow_services();
   if (!take_facts()) return;
   if (document_dirty_) publish_all(working);
+  take_profile_answers_read(working);
+  read_profiles_again();
   take_answers(working);
   end_profile_wait(working);
 
@@ -366,11 +392,58 @@ void PowerPane::sync_pane(orvo_doc::Document* document, orvo_ui::SyncContext&) {
   }
   // A call whose worker could not start has its answer waiting already.
   take_answers(working);
+  join_waiting_call();
   settle_operation();
 }
 
+void PowerPane::read_profiles_again() {
+  if (!profile_read_at_ || std::chrono::steady_clock::now() < *profile_read_at_) return;
+  // Not while the facts are read, nor while a change waits: their answers tell the profile anyway.
+  if (arriving_ || profile_call_.waiting() || profile_read_.running()) return;
+  profile_read_at_.reset();
+  if (!profile_read_.start(default_start_worker(), kProfilesThread, read_profiles_)) plan_profile_read();
+}
+
+void PowerPane::take_profile_answers_read(orvo_doc::Document& document) {
+  auto read = profile_read_.take();
+  if (!read) return;
+  if (!*read) {
+    plan_profile_read();
+    return;
+  }
+  // The sentence of a change the service confirmed meanwhile stays beside the profile.
+  std::optional<std::string> answered = profile_known_ ? facts_.profile_notice : std::nullopt;
+  take_profile_answers(facts_, read->value().active, read->value().available);
+  mark_structure_dirty();
+  if (facts_.profiles_unread) {
+    plan_profile_read();
+    return;
+  }
+  if (answered) facts_.profile_notice = std::move(answered);
+  profile_read_delay_ = {};
+  profile_known_ = true;
+  active_profile_ = published_profile_ = facts_.active_profile;
+  if (!profile_call_.waiting()) put_text_if_changed(document, object_, kProfileKey, shown_profile_label());
+}
+
+void PowerPane::plan_profile_read() {
+  if (!facts_.profiles_unread || !read_profiles_ || facts_.profile_presence.missing()) {
+    profile_read_at_.reset();
+    profile_read_delay_ = {};
+    return;
+  }
+  profile_read_delay_ = profile_read_delay_ == std::chrono::steady_clock::duration{}
+                            ? kFirstProfileRead
+                            : std::min<std::chrono::steady_clock::duration>(profile_read_delay_ * 2, kLatestProfileRead);
+  profile_read_at_ = std::chrono::steady_clock::now() + profile_read_delay_;
+}
+
+std::string PowerPane::shown_profile_label() const {
+  return profile_known_ ? power_profile_label(published_profile_) : std::string();
+}
+
 void PowerPane::publish_all(orvo_doc::Document& document) {
-  put_text(document, object_, kProfileKey, power_profile_label(active_profile_));
+  put_text(document, object_, kProfileKey, profile_known_ ? power_profile_label(active_profile_) : std::string());
   (void)lib::put_if_changed(document, object_, kAutoSuspendKey, orvo_doc::ScalarValue::boolean(prefs_.auto_suspend));
   for (const auto& setting : kIdleSettings) put_text(document, object_, setting.key, idle_label(setting, prefs_.*setting.minutes));
   for (const auto& setting : kActionSettings) put_text(document, object_, setting.key, power_action_label(prefs_.*setting.action));
@@ -413,7 +486,7 @@ void PowerPane::run_handlers(orvo_doc::Document& document) {
 void PowerPane::reset_to_published(orvo_doc::Document& document) {
   // A change whose call waits shows as asked for until the page stops waiting for it.
   if (!profile_call_.waiting() || profile_late_) {
-    put_text_if_changed(document, object_, kProfileKey, power_profile_label(published_profile_));
+    put_text_if_changed(document, object_, kProfileKey, shown_profile_label());
   }
   if (lib::read_bool(document, object_, kAutoSuspendKey) != published_.auto_suspend) {
     (void)lib::put_if_changed(document, object_, kAutoSuspendKey, orvo_doc::ScalarValue::boolean(published_.auto_suspend));
@@ -445,7 +518,6 @@ void PowerPane::report(const PowerOperation& operation, PaneOutcome outcome) {
       return;
     }
   }
-  if (operations_.finish_parked(panes::PaneOperation(operation), outcome)) return;
   // An operation that reached the pane only through the Running status.
   TakenOperation<panes::PaneOperation> running{panes::PaneOperation(operation)};
   running.finish(operations_.status_cell(), std::move(outcome));
@@ -464,19 +536,21 @@ void PowerPane::apply_profile(orvo_doc::Document& document) {
   const auto label = lib::read_text(document, object_, kProfileKey);
   if (!label) return;
   const auto profile = power_profile_from_label(*label);
-  if (!profile || *profile == published_profile_ || profile_call_.waiting()) return;
+  // A profile the page could not read is not taken as already so: the service is asked.
+  if (!profile || (profile_known_ && *profile == published_profile_) || profile_call_.waiting()) return;
   const PowerOperation operation = PowerOperation::SetProfile{*label};
   if (!may_apply(operation)) return;
 
   const auto& offered = facts_.available_profiles;
   if (facts_.profile_presence.missing()) {
-    put_text(document, object_, kProfileKey, power_profile_label(published_profile_));
+    put_text(document, object_, kProfileKey, shown_profile_label());
     mark_structure_dirty();
     report(operation, PaneOutcome::failure(facts_.profile_presence.sentence()));
     return;
   }
-  if (std::find(offered.begin(), offered.end(), *profile) == offered.end()) {
-    put_text(document, object_, kProfileKey, power_profile_label(published_profile_));
+  // Nor is one refused as not offered while the offered ones are unread.
+  if (!facts_.profiles_unread && std::find(offered.begin(), offered.end(), *profile) == offered.end()) {
+    put_text(document, object_, kProfileKey, shown_profile_label());
     facts_.profile_notice = fmt::format("{} is not supported by this device.", *label);
     mark_structure_dirty();
     report(operation, PaneOutcome::failure("Power profile is not supported by this device."));
@@ -494,14 +568,32 @@ void PowerPane::apply_profile(orvo_doc::Document& document) {
   }
   profile_deadline_ = std::chrono::steady_clock::now() + profile_answer_limit_;
   profile_late_ = false;
-  park_if_in_hand(operation);
+  park_if_in_hand(operation, profile_waiters_);
 }
 
-void PowerPane::park_if_in_hand(const PowerOperation& operation) {
+void PowerPane::park_if_in_hand(const PowerOperation& operation, std::vector<ParkedId>& waiters) {
   const auto* in_hand = operations_.in_hand();
   if (!in_hand) return;
   const auto* handed = std::get_if<PowerOperation>(&in_hand->operation());
-  if (handed && *handed == operation) (void)operations_.park();
+  if (!handed || !(*handed == operation)) return;
+  if (const auto parked = operations_.park()) waiters.push_back(*parked);
+}
+
+void PowerPane::join_waiting_call() {
+  // The same change asked again while the page still waits for its call: it waits for that call's
+  // answer, parked as an operation of its own, and ends with it.
+  if (const PowerOperation* waiting = profile_call_.waiting_for(); waiting && !profile_late_) {
+    park_if_in_hand(*waiting, profile_waiters_);
+  }
+  if (const PowerOperation* waiting = charge_call_.waiting_for()) park_if_in_hand(*waiting, charge_waiters_);
+}
+
+void PowerPane::report_call(std::vector<ParkedId>& waiters, const PowerOperation& operation, const PaneOutcome& outcome) {
+  if (waiters.empty()) {
+    report(operation, outcome);
+    return;
+  }
+  for (const ParkedId id : std::exchange(waiters, {})) (void)operations_.finish_parked(id, outcome);
 }
 
 void PowerPane::end_profile_wait(orvo_doc::Document& document) {
@@ -509,35 +601,39 @@ void PowerPane::end_profile_wait(orvo_doc::Document& document) {
   if (!waiting || profile_late_ || std::chrono::steady_clock::now() < profile_deadline_) return;
   profile_late_ = true;
   // What the service last confirmed shows again; the call's answer may still change it.
-  put_text_if_changed(document, object_, kProfileKey, power_profile_label(published_profile_));
+  put_text_if_changed(document, object_, kProfileKey, shown_profile_label());
   const std::string late = facts_.profile_presence.late();
   facts_.profile_notice = late;
   mark_structure_dirty();
   orvo_log::warn("power pane dispatch unanswered", {{"op", "set_power_profile"},
                                                      {"limit_ms", std::to_string(profile_answer_limit_.count())}});
-  report(*waiting, PaneOutcome::failure(late));
+  report_call(profile_waiters_, *waiting, PaneOutcome::failure(late));
 }
 
 void PowerPane::end_profile_call(orvo_doc::Document& document, const PowerOperation& operation,
                                  const os_actions::DispatchResult& set) {
   const std::string label = std::get<PowerOperation::SetProfile>(operation).profile;
-  // A call that answers after the page stopped waiting: its operation has ended already, and the
-  // page shows what the service answered now (the report below reaches nothing).
-  profile_late_ = false;
+  // A call that answers after the page stopped waiting: its operations have ended already, and the
+  // page shows what the service answered now.
+  const bool ended_already = std::exchange(profile_late_, false);
+  const auto report_answer = [&](PaneOutcome outcome) {
+    if (!ended_already) report_call(profile_waiters_, operation, outcome);
+  };
   mark_structure_dirty();
   if (set) {
     active_profile_ = published_profile_ = *power_profile_from_label(label);
+    profile_known_ = true;
     put_text_if_changed(document, object_, kProfileKey, label);
     facts_.profile_notice = profile_sentence(label);
-    report(operation, PaneOutcome::success(profile_sentence(label)));
+    report_answer(PaneOutcome::success(profile_sentence(label)));
     return;
   }
-  put_text_if_changed(document, object_, kProfileKey, power_profile_label(published_profile_));
+  put_text_if_changed(document, object_, kProfileKey, shown_profile_label());
   const std::string failure = facts_.profile_presence.failed_call("Could not change the power profile", set.error());
   facts_.profile_notice = failure;
   if (facts_.profile_presence.missing()) facts_.profile_notice.reset();
   orvo_log::warn("power pane dispatch failed", {{"op", "set_power_profile"}, {"error", set.error().text}});
-  report(operation, PaneOutcome::failure(failure));
+  report_answer(PaneOutcome::failure(failure));
 }
 
 void PowerPane::apply_charge_limit(orvo_doc::Document& document) {
@@ -562,7 +658,7 @@ void PowerPane::apply_charge_limit(orvo_doc::Document& document) {
     end_charge_call(document, operation, ChargeAnswer(std::unexpect, std::string(kNoWorker)));
     return;
   }
-  park_if_in_hand(operation);
+  park_if_in_hand(operation, charge_waiters_);
 }
 
 void PowerPane::end_charge_call(orvo_doc::Document& document, const PowerOperation& operation, ChargeAnswer applied) {
@@ -572,7 +668,7 @@ void PowerPane::end_charge_call(orvo_doc::Document& document, const PowerOperati
     facts_.charge_capability = std::move(*applied);
     put_text_if_changed(document, object_, kChargeLimitKey, percent_label(confirmed));
     charge_notice_ = fmt::format("Hardware confirmed a {}% charge cap.", confirmed);
-    report(operation, PaneOutcome::success(cap_sentence(confirmed)));
+    report_call(charge_waiters_, operation, PaneOutcome::success(cap_sentence(confirmed)));
     return;
   }
   // The key goes back to the cap in force, so the same choice can be tried again.
@@ -582,7 +678,7 @@ void PowerPane::end_charge_call(orvo_doc::Document& document, const PowerOperati
   const std::string failure = fmt::format("Charge cap was not applied: {}", applied.error());
   charge_notice_ = failure;
   orvo_log::warn("battery cap failed", {{"op", "set_charge_limit"}, {"error", applied.error()}});
-  report(operation, PaneOutcome::failure(failure));
+  report_call(charge_waiters_, operation, PaneOutcome::failure(failure));
 }
 
 void PowerPane::take_answers(orvo_doc::Document& document) {
@@ -646,8 +742,9 @@ PaneOutcome PowerPane::settled_outcome(const PowerOperation& operation) const {
             return std::nullopt;
           },
           [&](const PowerOperation::SetProfile& op) -> std::optional<std::string> {
-            // Without the service nothing is known of the active profile, whatever the page shows.
-            if (facts_.profile_presence.missing()) return std::nullopt;
+            // Without the service, or its answer, nothing is known of the active profile, whatever
+            // the page shows.
+            if (facts_.profile_presence.missing() || !profile_known_) return std::nullopt;
             if (power_profile_from_label(op.profile) == published_profile_) return profile_sentence(op.profile);
             return std::nullopt;
           },

@@ -66,6 +66,7 @@ inline constexpr std::string_view kChargeLimitKey = "power.charge_limit";
 
 inline constexpr std::string_view kFactsThread = "settings-power-facts";
 inline constexpr std::string_view kApplyThread = "settings-power-apply";
+inline constexpr std::string_view kProfilesThread = "settings-power-profiles";
 inline constexpr std::string_view kReadingFacts = "Reading the power settings…";
 // How long the page waits for the profile service to answer a change.
 inline constexpr std::chrono::milliseconds kProfileAnswerLimit{10000};
@@ -80,6 +81,9 @@ struct PowerFacts {
   std::vector<std::uint8_t> available_profiles;
   std::uint8_t active_profile = 1;
   std::optional<std::string> profile_notice;
+  // The profile service's answers could not be read (it was slow to answer, or failed): nothing is
+  // known of the active profile or of the offered ones until they are read again.
+  bool profiles_unread = false;
   // Whether the power-profile service answers.
   ServicePresence profile_presence{"The power-profile service", "power profiles cannot be changed here"};
 };
@@ -94,6 +98,13 @@ void take_profile_answers(PowerFacts& facts, const std::expected<std::uint8_t, F
 // Everything read now: the profile service, the power service, the charge-cap control.
 PowerFacts read_power_facts();
 
+// What the profile service answers when asked for its active profile and the offered ones.
+struct ProfileAnswers {
+  std::expected<std::uint8_t, Failure> active;
+  std::expected<std::vector<std::uint8_t>, Failure> available;
+};
+ProfileAnswers read_profile_answers();
+
 class PowerPane final : public PaneGlue {
  public:
   PowerPane(PowerFacts facts, std::shared_ptr<const os_actions::Dispatcher> dispatcher, preferences::PowerPrefs prefs);
@@ -105,7 +116,8 @@ class PowerPane final : public PaneGlue {
                            preferences::PowerPrefs prefs);
   // The pane of the running system: its facts, the system's dispatcher and the saved preferences.
   // While it is open it follows the power-profile service and the power service on the system bus
-  // and reads its facts again when either comes or goes.
+  // and reads its facts again when either comes or goes. Profiles it could not read (the service
+  // was busy) it reads again by itself, 1, 2, 4 and then every 8 seconds, until the service answers.
   static PowerPane load();
 
   PowerPane with_pane_operation(panes::PaneOperationCell cell) &&;
@@ -135,6 +147,8 @@ class PowerPane final : public PaneGlue {
   bool applying() const { return profile_call_.waiting() || charge_call_.waiting(); }
   // True once the page stopped waiting for a profile change whose call is still out.
   bool profile_answer_late() const { return profile_call_.waiting() && profile_late_; }
+  // Whether the page knows the active profile (it read it, or the service confirmed a change).
+  bool profile_known() const { return profile_known_; }
 
  protected:
   std::unique_ptr<orvo_ui::Widget> build_view() override;
@@ -145,6 +159,16 @@ class PowerPane final : public PaneGlue {
   void start_reading();
   // What the watches saw: a service that came or went has the facts read again.
   void follow_services();
+  // Profiles that could not be read are read again on a worker once their time comes, and taken
+  // when they arrive; the page goes on meanwhile.
+  void read_profiles_again();
+  void take_profile_answers_read(orvo_doc::Document& document);
+  // The next reading of unread profiles, later each time (none when they were read, or when the
+  // service is missing: its watch has them read when it comes).
+  void plan_profile_read();
+  // The profile the document shows between changes: the published one's label, or nothing while
+  // the page does not know it.
+  std::string shown_profile_label() const;
 
   // The steps of a pass.
   bool take_facts();
@@ -156,8 +180,14 @@ class PowerPane final : public PaneGlue {
   void settle_operation();
   // Past the time limit of the profile change in flight: its operation ends, the call stays out.
   void end_profile_wait(orvo_doc::Document& document);
-  // Parks the operation in hand when it is the one a call just started for.
-  void park_if_in_hand(const PowerOperation& operation);
+  // Parks the operation in hand when it asks for `operation`, whose call waits, and counts it among
+  // the call's `waiters`.
+  void park_if_in_hand(const PowerOperation& operation, std::vector<ParkedId>& waiters);
+  // Parks an operation in hand that asks for the change a call already waits for.
+  void join_waiting_call();
+  // Ends the operations a call's answer settles: those parked for it, else the one in hand or
+  // running under the status.
+  void report_call(std::vector<ParkedId>& waiters, const PowerOperation& operation, const PaneOutcome& outcome);
 
   // The handlers.
   void apply_profile(orvo_doc::Document& document);
@@ -190,6 +220,12 @@ class PowerPane final : public PaneGlue {
   std::function<PowerFacts()> read_;
   // A read asked for while one was under way.
   bool read_again_ = false;
+  bool profile_known_ = true;
+  // Reads the profile service alone, again, while its answers are unread (none: never).
+  std::function<ProfileAnswers()> read_profiles_;
+  WorkerRead<ProfileAnswers> profile_read_;
+  std::optional<std::chrono::steady_clock::time_point> profile_read_at_;
+  std::chrono::steady_clock::duration profile_read_delay_{};
   ServiceWatch profile_watch_;
   ServiceWatch upower_watch_;
 
@@ -197,6 +233,9 @@ class PowerPane final : public PaneGlue {
   using ChargeAnswer = std::expected<os_actions::battery::ChargeCapability, std::string>;
   ChangeInFlight<PowerOperation, os_actions::DispatchResult> profile_call_;
   ChangeInFlight<PowerOperation, ChargeAnswer> charge_call_;
+  // The parked operations each call's answer ends, one per request that asked for its change.
+  std::vector<ParkedId> profile_waiters_;
+  std::vector<ParkedId> charge_waiters_;
   std::chrono::milliseconds profile_answer_limit_ = kProfileAnswerLimit;
   std::chrono::steady_clock::time_point profile_deadline_{};
   // The page stopped waiting for the profile call in flight.

@@ -127,7 +127,8 @@ std::unique_ptr<orvo_ui::Widget> PowerPane::build_view() {
 
   {
     std::vector<WidgetBox> rows;
-    if (facts_.available_profiles.empty() || facts_.profile_presence.missing()) {
+    if (facts_.available_profiles.empty() || facts_.profile_presence.missing() || facts_.profiles_unread ||
+        !profile_known_) {
       rows.push_back(value_row("Profile", "Power-profile service unavailable"));
     } else {
       rows.push_back(setting_row_fixed(

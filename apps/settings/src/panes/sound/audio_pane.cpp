@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <iterator>
 #include <utility>
 
 #include <fmt/format.h>
@@ -161,6 +162,20 @@ AudioPane AudioPane::with_operation_status(panes::OperationStatusCell cell) && {
   return std::move(*this);
 }
 
+AudioPane AudioPane::with_parked_operations(panes::ParkedOperationsCell cell) && {
+  operations_.attach_parked_cell(std::move(cell));
+  return std::move(*this);
+}
+
+bool AudioPane::change_in_flight() const {
+  return std::any_of(changes_.begin(), changes_.end(), [](const auto& change) { return change.second.waiting(); });
+}
+
+bool AudioPane::change_waits(std::string_view key) const {
+  const auto change = changes_.find(key);
+  return change != changes_.end() && change->second.waiting();
+}
+
 std::optional<orvo_ui::PaneDescriptor> AudioPane::pane_descriptor() {
   return panes::section_descriptor(sections::SettingsSection::Sound);
 }
@@ -179,23 +194,51 @@ std::string AudioPane::stream_route_label(const media::audio::AudioStream& strea
 }
 
 bool AudioPane::operation_is_current(std::string_view key) const {
-  if (!status_attached_) return true;
+  if (!status_attached_ || change_waits(key)) return true;
   const auto* in_hand = operations_.in_hand();
   return in_hand && written_key_ == key && operations_.status_cell().snapshot().is_running(in_hand->key());
 }
 
 void AudioPane::finish_operation(PaneOutcome outcome) {
+  if (answering_) {
+    if (answering_->parked) {
+      (void)operations_.finish_parked(*answering_->parked, std::move(outcome));
+    } else if (answering_->for_in_hand) {
+      operations_.finish(std::move(outcome));
+      written_key_.reset();
+    }
+    return;
+  }
   operations_.finish(std::move(outcome));
   written_key_.reset();
 }
 
+void AudioPane::answer_change(Document& document, const PendingChange& change, const media::audio::ControlResult& result) {
+  // An operation in hand that wrote the same control while this change waited is written again
+  // after the answer, which may have put the control back, and then carried out for itself.
+  if (!change.for_in_hand && written_key_ == change.key && operations_.in_hand()) operation_unwritten_ = true;
+  answering_ = &change;
+  change.done(*this, document, result);
+  answering_ = nullptr;
+}
+
 bool AudioPane::start_change(Document& document, std::string_view key, std::function<media::audio::ControlResult()> call,
                              ChangeDone done) {
-  if (change_.waiting()) return false;
+  if (change_waits(key)) return false;
+  PendingChange pending{std::move(done), std::string(key), std::nullopt, false};
+  if (operations_.in_hand() && written_key_ == key) {
+    // The operation that asked for it waits for the answer parked, so that the shell runs others
+    // meanwhile (in hand without the shell's list).
+    pending.parked = operations_.park();
+    pending.for_in_hand = !pending.parked;
+    if (pending.parked) written_key_.reset();
+  }
   // The job is held from the start until the worker lets go of its call.
   auto held = [call = std::move(call), running = std::make_shared<AudioJob>()] { return call(); };
-  if (!change_.start(default_start_worker(), kChangeThread, PendingChange{done, std::string(key)}, std::move(held))) {
-    done(*this, document, std::unexpected(std::string(kNoWorker)));
+  auto& change = changes_[std::string(key)];
+  if (!change.start(default_start_worker(), kChangeThread, pending, std::move(held))) {
+    changes_.erase(std::string(key));
+    answer_change(document, pending, std::unexpected(std::string(kNoWorker)));
     return true;
   }
   // Until the sound service answers, the page shows the change as asked for and waiting.
@@ -205,12 +248,18 @@ bool AudioPane::start_change(Document& document, std::string_view key, std::func
 }
 
 void AudioPane::take_change_replies(Document& document) {
-  auto answered = change_.take();
-  if (!answered) return;
-  mark_structure_dirty();
-  const media::audio::ControlResult result =
-      answered->answer ? *answered->answer : media::audio::ControlResult(std::unexpect, std::string(kNoAnswer));
-  answered->change.done(*this, document, result);
+  for (auto it = changes_.begin(); it != changes_.end();) {
+    auto answered = it->second.take();
+    if (!answered) {
+      it = it->second.waiting() ? std::next(it) : changes_.erase(it);
+      continue;
+    }
+    it = changes_.erase(it);
+    mark_structure_dirty();
+    const media::audio::ControlResult result =
+        answered->answer ? *answered->answer : media::audio::ControlResult(std::unexpect, std::string(kNoAnswer));
+    answer_change(document, answered->change, result);
+  }
 }
 
 void AudioPane::set_message(std::string message, MessageCard card) {
@@ -254,8 +303,10 @@ std::optional<std::string> AudioPane::save_audio_prefs(const std::function<void(
 }
 
 std::unique_ptr<orvo_ui::Widget> audio_pane(const panes::PaneInputs& inputs) {
-  return std::make_unique<AudioPane>(
-      AudioPane().with_pane_operation(inputs.pane_operation).with_operation_status(inputs.operation_status));
+  return std::make_unique<AudioPane>(AudioPane()
+                                         .with_pane_operation(inputs.pane_operation)
+                                         .with_operation_status(inputs.operation_status)
+                                         .with_parked_operations(inputs.parked_operations));
 }
 
 }  // namespace settings::panes::sound

@@ -9,8 +9,11 @@
 // the shell's status, the appliers run only while an audio operation runs, and only the change
 // that operation wrote is carried out; every operation the pane takes ends under its exact key.
 //
-// The first reading of the sound system runs on a worker, and so do platform changes, one at a time,
-// each ending in a later pass; the pane is otherwise used on the interface thread only.
+// The first reading of the sound system runs on a worker, and so do platform changes, one at a time
+// per control, each ending in a later pass. While a change waits for the sound service only its own
+// control rests; the operation it carries out is parked with the shell, so that the other controls
+// keep working, in the window and from outside. The pane is otherwise used on the interface thread
+// only.
 #include <chrono>
 #include <cstdint>
 #include <functional>
@@ -82,6 +85,8 @@ class AudioPane final : public PaneGlue {
 
   AudioPane with_pane_operation(panes::PaneOperationCell cell) &&;
   AudioPane with_operation_status(panes::OperationStatusCell cell) &&;
+  // The shell's list of parked operations: a change waiting for the sound service lets others run.
+  AudioPane with_parked_operations(panes::ParkedOperationsCell cell) &&;
 
   std::string_view type_name() const override { return "settings::panes::sound::AudioPane"; }
   std::optional<orvo_ui::PaneDescriptor> pane_descriptor() override;
@@ -91,9 +96,9 @@ class AudioPane final : public PaneGlue {
   // Whether the first reading of the sound system has not arrived yet; until it has, the pane seeds
   // nothing and takes no operation.
   bool probing() const { return probe_receiver_.has_value(); }
-  // Whether a change sent to the platform has not answered yet. Meanwhile the page's controls rest
-  // and the control of the change says what it waits for.
-  bool change_in_flight() const { return change_.waiting(); }
+  // Whether a change sent to the platform has not answered yet. Meanwhile the control of the change
+  // rests and says what it waits for.
+  bool change_in_flight() const;
 
   // Time between graph refreshes: zero refreshes on every pass, the maximum never.
   void set_refresh_interval(std::chrono::steady_clock::duration interval) { refresh_interval_ = interval; }
@@ -156,19 +161,24 @@ class AudioPane final : public PaneGlue {
   void apply_stream(Document& document, const media::audio::AudioStream& stream);
   void apply_device_profile(Document& document, const media::audio::AudioDevice& device);
   void start_channel_test(bool left);
-  // Changes run on a worker, one at a time: `call` there, then `done` in the pass that takes its
-  // answer; `key` is the document key of the control it came from. Answers false, doing nothing,
-  // while another change is in flight.
+  // Changes run on a worker, one at a time per control: `call` there, then `done` in the pass that
+  // takes its answer; `key` is the document key of the control it came from. Answers false, doing
+  // nothing, while a change of that control is in flight. The operation in hand that wrote `key` is
+  // parked for the change when the shell's list is there, and ends with its answer.
   using ChangeDone = std::function<void(AudioPane&, Document&, const media::audio::ControlResult&)>;
   bool start_change(Document& document, std::string_view key, std::function<media::audio::ControlResult()> call,
                     ChangeDone done);
   void take_change_replies(Document& document);
+  // Whether a change of the control bound to `key` is in flight.
+  bool change_waits(std::string_view key) const;
   void toggle_microphone_meter();
 
   // Whether the change under `key` may be carried out: the pane does not share the shell's
-  // status, or the running operation is the one in hand and it wrote `key`.
+  // status, or the running operation is the one in hand and it wrote `key`. A key whose change is
+  // in flight is left as asked for until its answer (the change is not started twice).
   bool operation_is_current(std::string_view key) const;
-  // Ends the operation in hand (under its own key) with `outcome`.
+  // Ends the operation the current step serves with `outcome`: while a change's answer is taken,
+  // the operation that waited for that change (parked, or in hand); else the one in hand.
   void finish_operation(PaneOutcome outcome);
   void set_message(std::string message, MessageCard card = MessageCard::Output);
   // The sentence of a failed call (see ServicePresence::failed_call).
@@ -201,10 +211,18 @@ class AudioPane final : public PaneGlue {
   struct PendingChange {
     ChangeDone done;
     std::string key;
+    // The operation that waits for this change: parked with the shell, or the one in hand.
+    std::optional<ParkedId> parked;
+    bool for_in_hand = false;
   };
+  // Takes a change's answer: `done`, ending the operation that waited for it.
+  void answer_change(Document& document, const PendingChange& change, const media::audio::ControlResult& result);
 
   AudioServices services_;
-  ChangeInFlight<PendingChange, media::audio::ControlResult> change_;
+  // The changes in flight, by the document key of their control.
+  std::map<std::string, ChangeInFlight<PendingChange, media::audio::ControlResult>, std::less<>> changes_;
+  // The change whose answer is being taken.
+  const PendingChange* answering_ = nullptr;
   std::optional<orvo_runtime::Receiver<AudioProbe>> probe_receiver_;
   PaneOperations<panes::PaneOperation> operations_;
   bool attached_ = false;

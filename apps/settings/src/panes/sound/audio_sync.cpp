@@ -59,7 +59,9 @@ void AudioPane::sync_pane(Document* document, orvo_ui::SyncContext&) {
   adopt_streams(*document);
   hand_over(*document);
   if (!status_attached_ || audio_operation_running()) run_appliers(*document);
-  operations_.settle(change_.waiting(), settled_);
+  // The operation in hand waits while its control's change does (in hand without the shell's
+  // parked list, or when it asks the control again while an earlier change of it waits).
+  operations_.settle(written_key_ && change_waits(*written_key_), settled_);
   if (!operations_.in_hand()) written_key_.reset();
 }
 

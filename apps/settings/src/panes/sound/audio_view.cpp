@@ -50,8 +50,7 @@ WidgetBox button_row(std::vector<orvo_ui::Button> buttons) {
 }  // namespace
 
 void AudioPane::push_waiting(std::vector<WidgetBox>& rows, std::string_view key) const {
-  const auto* waiting = change_.waiting_for();
-  if (waiting && waiting->key == key) rows.push_back(ws::caption_text(presence_.waiting()));
+  if (change_waits(key)) rows.push_back(ws::caption_text(presence_.waiting()));
 }
 
 void AudioPane::push_message(std::vector<WidgetBox>& rows, MessageCard card) const {
@@ -62,8 +61,13 @@ void AudioPane::push_message(std::vector<WidgetBox>& rows, MessageCard card) con
 
 std::unique_ptr<orvo_ui::Widget> AudioPane::build_view() {
   // While the sound service is missing the page says so first and shows no levels it cannot know.
-  // While it carries out a change the controls rest: it makes one at a time.
-  controls_.set_live(!presence_.missing() && !change_.waiting());
+  // While a change waits for the sound service its own control rests, showing the value asked for.
+  controls_.set_live(!presence_.missing());
+  std::vector<std::string> resting;
+  for (const auto& [key, change] : changes_) {
+    if (change.waiting()) resting.push_back(key);
+  }
+  controls_.set_resting(std::move(resting));
   std::vector<WidgetBox> cards;
   if (presence_.missing()) cards.push_back(service_missing_card(presence_));
   cards.push_back(output_card());

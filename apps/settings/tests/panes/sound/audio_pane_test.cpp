@@ -602,8 +602,9 @@ TEST(AudioPaneView, ControlsChangeTheMachineByMouseAndKeyboard) {
   shown.loop.click(*mute);
   shown.frames();
   EXPECT_EQ(shown.mounted.audio->calls, std::vector<std::string>{"set_mute true"});
-  // Tab to the toggle (the controls rested while the change was made), and Space flips it back.
-  for (int stop = 0; stop < 8; ++stop) {
+  // Tab to the toggle (it rested while its change was made, so the focus may have moved on: at
+  // most a whole round of the page), and Space flips it back.
+  for (int stop = 0; stop < 40; ++stop) {
     mute = shown.find("audio.mute");
     ASSERT_TRUE(mute);
     if (mute->has_focus()) break;

@@ -1,6 +1,6 @@
 // The Sound page while the sound service takes its time over a volume change: the slider shows the
-// level asked for and rests with the page's other controls, the sentence under it says the page
-// waits for the service, the previous outcome is gone, and the answer brings the controls back.
+// level asked for and rests alone, the sentence under it says the page waits for the service, the
+// previous outcome is gone, and the answer brings the slider back.
 #include <chrono>
 #include <future>
 #include <string>
@@ -55,7 +55,7 @@ TEST(SoundChangeInFlight, AVolumeChangeShowsThatItWaitsForTheSoundService) {
   ASSERT_NE(volume, nullptr);
   EXPECT_NEAR(volume->value(), 0.4, 1e-6) << "the volume shows as asked for";
   EXPECT_FALSE(volume->is_enabled()) << "the volume rests while the service works";
-  EXPECT_FALSE(find_widget(pane, "audio.mute")->is_enabled()) << "one change at a time: the others rest too";
+  EXPECT_TRUE(find_widget(pane, "audio.mute")->is_enabled()) << "the others rest with the volume";
   EXPECT_TRUE(answered_beside(pane, kVolumeKey, kWaiting));
   EXPECT_EQ(harness.status(), OperationStatus(OperationStatus::Running{key}));
 

@@ -6,6 +6,7 @@
 #include <future>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <vector>
@@ -39,10 +40,16 @@ struct FakeAudio {
 
   // While valid, every change and every `wpctl` reading waits for it (they run on the pane's workers).
   std::shared_future<void> gate;
+  // Call name → what calls of that name alone wait for (set before the pane runs).
+  std::map<std::string, std::shared_future<void>> gates;
   std::atomic<int> answered{0};
+  // Changes of different controls may run at once.
+  std::mutex calls_lock;
 
   media::audio::ControlResult call(std::string name, std::string line) {
     if (gate.valid()) gate.wait();
+    if (const auto held = gates.find(name); held != gates.end()) held->second.wait();
+    std::lock_guard lock(calls_lock);
     calls.push_back(std::move(line));
     media::audio::ControlResult result;
     if (auto failing = failures.find(name); failing != failures.end()) result = std::unexpected(failing->second);
