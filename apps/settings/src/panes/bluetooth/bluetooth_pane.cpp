@@ -11,6 +11,8 @@
 
 namespace settings::panes::bluetooth {
 
+std::string no_longer_available(std::string_view name) { return std::string(name) + " is no longer available."; }
+
 void bluetooth_pair_worker(BackendHandle backend, std::string path, orvo_runtime::Sender<PairingReply> sender) {
   PairResult result = backend->pair(path);
   (void)sender.send(PairingReply{std::move(path), std::move(result)});
@@ -62,9 +64,12 @@ AdapterAnswer carry_out_adapter_request(const BluetoothBackend& backend, Adapter
   return answer;
 }
 
-std::vector<BluetoothDevice> in_shown_order(const std::vector<BluetoothDevice>& shown,
-                                            std::vector<BluetoothDevice> read) {
-  return keep_places(shown, std::move(read), [](const BluetoothDevice& device) { return device.path; });
+std::vector<BluetoothDevice> in_shown_order(const std::vector<BluetoothDevice>& shown, std::vector<BluetoothDevice> read,
+                                            std::set<std::string, std::less<>>& gone) {
+  gone.clear();
+  return keep_places(
+      shown, std::move(read), [](const BluetoothDevice& device) { return device.path; },
+      [&](const BluetoothDevice& device) { gone.insert(device.path); });
 }
 
 AdapterAnswer unstarted_adapter_answer(AdapterRequest request, const std::string& error) {

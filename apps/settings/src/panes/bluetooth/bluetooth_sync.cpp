@@ -266,8 +266,7 @@ void BluetoothPane::take_snapshot(orvo_doc::Document& document, AdapterSnapshot 
   }
   retry_at_.reset();
   retry_delay_ = {};
-  devices_ = order == RowOrder::Service ? std::move(*snapshot.devices)
-                                     : in_shown_order(devices_, std::move(*snapshot.devices));
+  place_devices(std::move(*snapshot.devices), order);
   if (snapshot.adapter && *snapshot.adapter) {
     const bool missing = !**snapshot.adapter;
     // The adapter went: what was said of it and of its devices goes with it.
@@ -282,6 +281,7 @@ void BluetoothPane::take_snapshot(orvo_doc::Document& document, AdapterSnapshot 
     // A device the service still lists after its adapter went (a service that crashed may tell of
     // the adapter first) cannot be reached.
     devices_.clear();
+    gone_.clear();
     scanning_ = false;
     powered_ = false;
   } else {
@@ -290,6 +290,23 @@ void BluetoothPane::take_snapshot(orvo_doc::Document& document, AdapterSnapshot 
   }
   track_devices(document);
   mark_structure_dirty();
+}
+
+void BluetoothPane::place_devices(std::vector<BluetoothDevice> read, RowOrder order) {
+  if (order == RowOrder::Service) {
+    devices_ = std::move(read);
+    gone_.clear();
+    return;
+  }
+  devices_ = in_shown_order(devices_, std::move(read), gone_);
+  // A question about a device that went has nothing left to ask about; the answer in its place
+  // says why, on the line the question took.
+  if (pending_forget_ && gone_.contains(*pending_forget_)) {
+    const auto device =
+        std::find_if(devices_.begin(), devices_.end(), [&](const auto& d) { return d.path == *pending_forget_; });
+    pending_forget_.reset();
+    if (device != devices_.end()) set_notice(no_longer_available(device->name));
+  }
 }
 
 void BluetoothPane::retry_later() {
@@ -307,6 +324,7 @@ std::string BluetoothPane::failed_call(std::string_view what, const Failure& fai
 
 void BluetoothPane::forget_service_state(orvo_doc::Document& document) {
   devices_.clear();
+  gone_.clear();
   // The switch shows no power the page cannot know: it rests off until the service is read again.
   powered_ = false;
   shown_power_ = false;
@@ -483,6 +501,21 @@ void BluetoothPane::forget_device(orvo_doc::Document& /*document*/, const Blueto
   (void)start_request(AdapterRequest::Forget{device.path, device.name});
 }
 
+void BluetoothPane::refuse_gone_requests(orvo_doc::Document& document, const BluetoothDevice& device) {
+  // Its controls rest, so a request comes from a click in the frame it went, or from outside (whose
+  // operation ends as gone, nothing having acted for it).
+  bool asked = false;
+  for (std::string_view word : kDevicePresses) {
+    asked = take_press(document, object_, bluetooth_device_key(device.path, word)) || asked;
+  }
+  const std::string trusted_key = bluetooth_device_key(device.path, kTrustedWord);
+  if (auto trusted = lib::read_bool(document, object_, trusted_key); trusted && *trusted != device.trusted) {
+    write_back(document, object_, trusted_key, device.trusted);
+    asked = true;
+  }
+  if (asked) set_notice(no_longer_available(device.name));
+}
+
 void BluetoothPane::apply_device_actions(orvo_doc::Document& document) {
   // A copy: the list may be read anew while the loop runs. Devices of two adapters may share a key
   // segment; the device the operation in hand names takes the shared keys first.
@@ -494,7 +527,13 @@ void BluetoothPane::apply_device_actions(orvo_doc::Document& document) {
       }
     }
   }
+  // A device that went comes after those still there: a key it shares with one of them is that one's.
+  std::stable_partition(devices.begin(), devices.end(), [&](const auto& d) { return !gone(d.path); });
   for (const auto& device : devices) {
+    if (gone(device.path)) {
+      refuse_gone_requests(document, device);
+      continue;
+    }
     const auto key = [&](std::string_view word) { return bluetooth_device_key(device.path, word); };
     if (take_press(document, object_, key("pair"))) {
       if (!pairing_) {

@@ -262,7 +262,8 @@ TEST_F(BluetoothPaneTest, ForgetAsksFirstByHandAndActsAtOnceUnderItsOperation) {
   press(kMouse, "forget");
   EXPECT_EQ(pane->notice(), "Forgot Mouse. Pair it again to reconnect.");
   EXPECT_FALSE(pane->pending_forget());
-  EXPECT_EQ(pane->devices().size(), 1u);
+  ASSERT_EQ(pane->devices().size(), 2u) << "its row keeps its place until Refresh";
+  EXPECT_TRUE(pane->gone(kMouse));
   EXPECT_EQ(harness.status(), OperationStatus{}) << "a request by hand publishes nothing";
 }
 
