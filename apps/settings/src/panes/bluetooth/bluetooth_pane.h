@@ -59,10 +59,12 @@ std::vector<BluetoothDevice> in_shown_order(const std::vector<BluetoothDevice>& 
 // The answer to a request for a device the service no longer lists.
 std::string no_longer_available(std::string_view name);
 
-// What the pairing worker sends back.
+// What the pairing worker sends back; `gone` when the pairing failed and the service no longer
+// lists the device.
 struct PairingReply {
   std::string path;
   PairResult result;
+  bool gone = false;
 };
 
 // What a connection worker sends back: the Connect or Disconnect it carried out, the device's name
@@ -71,7 +73,13 @@ struct ConnectionReply {
   actions::BluetoothOperation operation;
   std::string name;
   Done result;
+  bool gone = false;
 };
+
+// After a call about the device at `path` failed: whether the service no longer lists it (it left
+// while the call was made, so the call could not reach it). A service that is missing or that does
+// not answer says nothing of the device.
+bool left_the_service(const BluetoothBackend& backend, std::string_view path, const Failure& failure);
 
 // The pairing worker's body: pairs, sends the result (dropped when the pane has gone) and wakes the
 // interface loop.

@@ -70,6 +70,14 @@ const std::string* device_path(const BluetoothOperation& operation) {
                     static_cast<const BluetoothOperation::variant&>(operation));
 }
 
+// Whether a call about the device at `path` failed because the device left: the read after it no
+// longer lists the device (see left_the_service).
+bool left_during(const Done& done, const std::optional<AdapterSnapshot>& snapshot, std::string_view path) {
+  if (done || done.error().kind != orvo_runtime::FailureKind::Other || !snapshot || !snapshot->devices) return false;
+  const auto& listed = *snapshot->devices;
+  return std::none_of(listed.begin(), listed.end(), [&](const auto& device) { return device.path == path; });
+}
+
 }  // namespace
 
 void BluetoothPane::sync(orvo_ui::SyncContext& context) {
@@ -219,7 +227,10 @@ void BluetoothPane::finish_request(orvo_doc::Document& document, AdapterAnswer a
                  },
                  [&](const R::Forget& r) {
                    const BluetoothOperation operation = BluetoothOperation::Forget{r.path};
-                   if (done) {
+                   if (left_during(done, answer.snapshot, r.path)) {
+                     set_notice(no_longer_available(r.name));
+                     publish_outcome(operation, PaneOutcome::failure(no_longer_available(r.name)));
+                   } else if (done) {
                      set_notice("Forgot " + r.name + ". Pair it again to reconnect.");
                      pending_forget_.reset();
                      publish_outcome(operation, PaneOutcome::success("Forgot " + r.name + "."));
@@ -234,14 +245,21 @@ void BluetoothPane::finish_request(orvo_doc::Document& document, AdapterAnswer a
                    if (done) {
                      set_notice(r.trusted ? r.name + " is now trusted." : r.name + " now requires service authorisation.");
                    } else {
-                     set_notice(failed_call("Could not change device trust", done.error()));
+                     set_notice(left_during(done, answer.snapshot, r.path)
+                                    ? no_longer_available(r.name)
+                                    : failed_call("Could not change device trust", done.error()));
                      write_back(document, object_, bluetooth_device_key(r.path, kTrustedWord), r.was_trusted);
                    }
                    take_snapshot(document, std::move(*answer.snapshot));
                  },
                  [&](const R::Rename& r) {
-                   set_notice(done ? "Renamed device to " + trimmed(r.alias) + "."
-                                   : failed_call("Could not rename " + r.name, done.error()));
+                   if (done) {
+                     set_notice("Renamed device to " + trimmed(r.alias) + ".");
+                   } else {
+                     set_notice(left_during(done, answer.snapshot, r.path)
+                                    ? no_longer_available(r.name)
+                                    : failed_call("Could not rename " + r.name, done.error()));
+                   }
                    take_snapshot(document, std::move(*answer.snapshot));
                  },
                  [&](const R::CancelPairing& r) {
@@ -358,6 +376,11 @@ void BluetoothPane::handle_pairing_reply(orvo_doc::Document& /*document*/, Pairi
   PaneOutcome outcome;
   if (!reply.result) {
     orvo_log::warn("bluetooth pairing failed", {{"op", "pair"}, {"error", reply.result.error().text}});
+  }
+  if (reply.gone) {
+    // It left while the call was made: no retry on it can help.
+    outcome = PaneOutcome::failure(no_longer_available(name));
+  } else if (!reply.result) {
     outcome = PaneOutcome::failure(with_advice(failed_call("Could not pair " + name, reply.result.error()),
                                                "Check that it is awake and in pairing mode, then retry.",
                                                presence_.sentence()));
@@ -481,11 +504,17 @@ void BluetoothPane::handle_connection_reply(orvo_doc::Document& /*document*/, Co
   std::erase(connecting_, reply.operation);
   const bool connect = std::holds_alternative<BluetoothOperation::Connect>(reply.operation);
   const std::string_view word = connect ? "connect" : "disconnect";
-  PaneOutcome outcome = reply.result
-                            ? PaneOutcome::success((connect ? "Connected " : "Disconnected ") + reply.name + ".")
-                            : PaneOutcome::failure(connection_failure(
-                                  failed_call("Could not " + std::string(word) + " " + reply.name, reply.result.error()),
-                                  presence_.sentence()));
+  PaneOutcome outcome;
+  if (reply.gone) {
+    // It left while the call was made: no retry on it can help.
+    orvo_log::warn("bluetooth device left", {{"op", std::string(word)}, {"error", reply.result.error().text}});
+    outcome = PaneOutcome::failure(no_longer_available(reply.name));
+  } else if (reply.result) {
+    outcome = PaneOutcome::success((connect ? "Connected " : "Disconnected ") + reply.name + ".");
+  } else {
+    outcome = PaneOutcome::failure(connection_failure(
+        failed_call("Could not " + std::string(word) + " " + reply.name, reply.result.error()), presence_.sentence()));
+  }
   set_notice(outcome.message);
   publish_outcome(reply.operation, std::move(outcome));
   reload();

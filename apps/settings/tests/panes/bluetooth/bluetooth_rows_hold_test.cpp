@@ -2,8 +2,12 @@
 // another program removes devices: a device that goes keeps its row where it was, saying it is no
 // longer available with its controls rested, so that the row under a still pointer stays and the
 // click acts on it; the keyboard focus on a row that goes passes to no other device's action; a
-// forget question about a device that goes ends.
+// forget question about a device that goes ends; and a device that leaves while the service is busy
+// is answered as gone, not with advice to retry.
 #include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <future>
 #include <string>
 #include <vector>
 
@@ -12,6 +16,7 @@
 #include "../../support/picture.h"
 #include "fake_bluetooth.h"
 #include "harness/pane_harness.h"
+#include "harness/pane_home.h"
 #include "orvo_dbus/connection.h"
 #include "orvo_dbus_testing/stand_in_bus.h"
 #include "orvo_ui/text.h"
@@ -242,6 +247,42 @@ TEST(BluetoothRowsHold, TheKeyboardFocusOnARowThatGoesStaysThereAndItsKeysActOnN
   EXPECT_TRUE(service->flag(kKeyboard, "Paired") == false && service->flag(kSpeaker, "Paired") == false);
 }
 
+TEST(BluetoothRowsHold, PairOnADeviceThatLeftWhileTheServiceWasBusyAnswersThatItIsNoLongerAvailable) {
+  ORVO_STAND_IN_BUS(bus);
+  ORVO_STAND_IN_MOCK(bus, "org.bluez", "--template", kBusyBluetooth);
+  auto service = five_devices();
+  ASSERT_TRUE(service);
+  panes::testing::PaneHome home;
+  const std::filesystem::path held = home.root() / "held";
+  const std::filesystem::path release = home.root() / "release";
+  BluetoothPane pane = BluetoothPane::create();
+  PaneInALoop loop(pane, 1280, 900);
+  ASSERT_TRUE(opened(loop, pane));
+
+  // Another program removes Intruder Headset, and the service then answers nothing until released.
+  auto removal = std::async(std::launch::async, [&] {
+    auto client = orvo_dbus::Connection::open(orvo_dbus::Bus::System);
+    if (!client) return std::string("no bus");
+    auto done = client->call<>(kMockRoot, kMockInterface, "RemoveDeviceAndHold", 90s, std::string("hci0"),
+                               std::string("BB:BB:BB:BB:BB:BB"), held.string(), release.string());
+    return done ? std::string() : done.error().text();
+  });
+  const auto let_go = [&] { std::ofstream(release).flush(); };
+  ASSERT_TRUE(loop.frames_until([&] { return std::filesystem::exists(held); }, 10s)) << (let_go(), "never held");
+  EXPECT_FALSE(pane.gone(kIntruder)) << "the page cannot know yet";
+  ASSERT_TRUE(enabled(pane, control(kIntruder, "pair")));
+  loop.click(*find_widget(pane, control(kIntruder, "pair")));  // the read under way waits for the service
+  const bool started = loop.frames_until([&] { return pane.pairing() == kIntruder; }, 10s);
+  let_go();
+  ASSERT_TRUE(started);
+  EXPECT_EQ(removal.get(), "");
+
+  ASSERT_TRUE(loop.frames_until([&] { return !pane.pairing(); }, 30s));
+  EXPECT_EQ(pane.notice(), "Intruder Headset is no longer available.");
+  ASSERT_TRUE(loop.frames_until([&] { return pane.gone(kIntruder); }, 10s));
+  EXPECT_EQ(names_in_order(pane), kFive);
+}
+
 // Every control of a row that went rests, its details included, and its place is kept; the picture
 // is written beside the test for a look.
 TEST(BluetoothRowsHold, EveryControlOfARowThatWentRests) {
@@ -280,6 +321,54 @@ TEST(BluetoothRowsHold, EveryControlOfARowThatWentRests) {
   orvo_ui::TextRenderer text(orvo_ui::TextRenderer::Metrics::Fonts);
   settings::testing::lay_out(pane, text, 960, 700);
   EXPECT_TRUE(settings::testing::write_picture(pane, text, 960, 700, "bluetooth_gone_row.png", "bluetooth gone row"));
+}
+
+// The same answer for each call a row makes, when its device left while the call was made; a call
+// that fails while the device is still listed keeps its own sentence.
+TEST(BluetoothRowsHold, ACallOnADeviceThatLeftMeanwhileAnswersThatItIsNoLongerAvailable) {
+  constexpr const char* kMouse = "/org/bluez/hci0/dev_BB";
+  const Failure refused(orvo_runtime::FailureKind::Other, "org.freedesktop.DBus.Error.UnknownObject: no such object");
+  struct Case {
+    const char* word;
+    void (*fail)(testing::FakeBluetooth&, const Failure&);
+    const char* kept;  // the sentence while the device is still listed
+  };
+  const Case cases[] = {
+      {"connect", [](auto& f, const Failure& e) { f.fail.connect = e; },
+       "Could not connect Mouse: the system reported an error; the details are in the log. Check that it is awake and "
+       "in range, then retry."},
+      {"disconnect", [](auto& f, const Failure& e) { f.fail.connect = e; },
+       "Could not disconnect Mouse: the system reported an error; the details are in the log. Check that it is awake "
+       "and in range, then retry."},
+      {"rename", [](auto& f, const Failure& e) { f.fail.alias = e; },
+       "Could not rename Mouse: the system reported an error; the details are in the log"},
+      {"pair", [](auto& f, const Failure& e) { f.fail.pair = e; },
+       "Could not pair Mouse: the system reported an error; the details are in the log. Check that it is awake and in "
+       "pairing mode, then retry."},
+  };
+  for (const auto& c : cases) {
+    for (const bool leaves : {false, true}) {
+      SCOPED_TRACE(std::string(c.word) + (leaves ? ", the device left" : ", the device stays"));
+      auto fake = std::make_shared<testing::FakeBluetooth>();
+      fake->list = {testing::device(kMouse, "Mouse", true, true)};
+      fake->adapter_powered = true;
+      PaneHarness harness;
+      BluetoothPane pane = BluetoothPane::create(fake)
+                               .with_pane_operation(harness.operation_cell())
+                               .with_operation_status(harness.status_cell());
+      ASSERT_TRUE(PaneHarness::passes_until(pane, [&] { return !pane.busy() && !pane.devices().empty(); }));
+      // Gone from the service, not yet from the page: the row is still live.
+      fake->edit([&](auto& f) {
+        c.fail(f, refused);
+        if (leaves) f.list.clear();
+      });
+      (void)pane.own_document()->put(orvo_doc::kRoot, bluetooth_device_key(kMouse, c.word),
+                                     orvo_doc::ScalarValue::boolean(true));
+      const std::string expected = leaves ? "Mouse is no longer available." : c.kept;
+      EXPECT_TRUE(PaneHarness::passes_until(pane, [&] { return pane.notice() == expected; }))
+          << pane.notice().value_or("(no notice)");
+    }
+  }
 }
 
 }  // namespace
