@@ -138,10 +138,15 @@ void click_when_idle(PaneInALoop& loop, BluetoothPane& pane, std::string_view id
   loop.click(*widget);
 }
 
+std::optional<std::string> focused_id(const PaneInALoop& loop) {
+  const orvo_ui::Widget* focused = loop.focused();
+  return focused ? focused->widget_id() : std::nullopt;
+}
+
 // Tab until the control has the keyboard focus (at most once round the page).
 bool tab_to(PaneInALoop& loop, const std::string& id) {
-  for (int i = 0; i < 60 && loop.focused_id() != id; ++i) loop.press(orvo_ui::NamedKey::Tab);
-  return loop.focused_id() == id;
+  for (int i = 0; i < 60 && focused_id(loop) != id; ++i) loop.press(orvo_ui::NamedKey::Tab);
+  return focused_id(loop) == id;
 }
 
 TEST(BluetoothRowsHold, ADeviceThatGoesAboveAStillPointerLeavesItsRowSayingSoAndTheClickActsOnTheRowAimedAt) {
@@ -220,7 +225,7 @@ TEST(BluetoothRowsHold, TheKeyboardFocusOnARowThatGoesStaysThereAndItsKeysActOnN
   ASSERT_TRUE(tab_to(loop, pair));
   ASSERT_TRUE(service->remove(kIntruder));
   ASSERT_TRUE(loop.frames_until([&] { return pane.gone(kIntruder); }, 10s));
-  EXPECT_EQ(loop.focused_id(), pair);
+  EXPECT_EQ(focused_id(loop), pair);
   loop.press(orvo_ui::NamedKey::Space);
   loop.frame();
   EXPECT_EQ(pane.notice(), std::nullopt) << "nothing was started";
@@ -234,11 +239,11 @@ TEST(BluetoothRowsHold, TheKeyboardFocusOnARowThatGoesStaysThereAndItsKeysActOnN
   ASSERT_TRUE(tab_to(loop, forget));
   loop.press(orvo_ui::NamedKey::Space);
   ASSERT_TRUE(loop.frames_until([&] { return label(pane, forget) == "Confirm forget"; }, 10s));
-  ASSERT_EQ(loop.focused_id(), forget);
+  ASSERT_EQ(focused_id(loop), forget);
   ASSERT_TRUE(service->remove(kBuds));
   service->add("FF:FF:FF:FF:FF:FF", "Newcomer");
   ASSERT_TRUE(loop.frames_until([&] { return pane.gone(kBuds) && shows_text(pane, "Newcomer"); }, 10s));
-  EXPECT_EQ(loop.focused_id(), forget) << "the focus stays on the row that went";
+  EXPECT_EQ(focused_id(loop), forget) << "the focus stays on the row that went";
   loop.press(orvo_ui::NamedKey::Enter);
   loop.frame();
   EXPECT_EQ(pane.pairing(), std::nullopt);

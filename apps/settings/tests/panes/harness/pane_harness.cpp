@@ -135,12 +135,6 @@ void PaneInALoop::press(orvo_ui::NamedKey key) {
 
 void PaneInALoop::point_at(orvo_ui::Point at) { send(orvo_ui::event::PointerMoved{at}); }
 
-std::optional<std::string> PaneInALoop::focused_id() const {
-  const orvo_ui::Widget* focused = loop_.focused();
-  if (!focused) return std::nullopt;
-  return focused->widget_id();
-}
-
 bool PaneInALoop::frames_until(const std::function<bool()>& done, std::chrono::milliseconds limit) {
   return orvo_testing::wait_until(
       [&] {
