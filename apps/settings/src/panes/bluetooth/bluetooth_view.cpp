@@ -57,7 +57,7 @@ WidgetBox boxed(Widget widget) {
   return std::make_unique<Widget>(std::move(widget));
 }
 
-// The control, rested when `rest` (a control made rested stays so).
+// The control, rested when `rest`; one built rested (the service is missing) stays so.
 orvo_ui::Toggle rested(orvo_ui::Toggle toggle, bool rest) {
   if (rest) return std::move(toggle).enabled(false);
   return toggle;
@@ -86,9 +86,8 @@ WidgetBox device_row(const BluetoothPane& pane, const BluetoothDevice& device, D
   header->push(orvo_ui::Spacer::flexible());
   const PrimaryAction primary = primary_action(pane, device);
   header->push(press_button("settings.bluetooth." + segment + "." + std::string(primary.word),
-                                     std::string(primary.label), key(primary.word)));
-  header->push(press_button("settings.bluetooth.details." + segment, expanded ? "Less" : "Details",
-                                     key("details")));
+                            std::string(primary.label), key(primary.word)));
+  header->push(press_button("settings.bluetooth.details." + segment, expanded ? "Less" : "Details", key("details")));
   lines.push_back(std::move(header));
   lines.push_back(widget_support::caption_text(gone ? std::string(kGoneStatus) : status_line(device)));
 
@@ -106,12 +105,11 @@ WidgetBox device_row(const BluetoothPane& pane, const BluetoothDevice& device, D
       buttons->push(press_button("settings.bluetooth.rename." + segment, "Rename", key("rename")));
       const bool confirming = pane.pending_forget() == device.path;
       orvo_ui::Button forget = press_button("settings.bluetooth.forget." + segment,
-                                                     confirming ? "Confirm forget" : "Forget…", key("forget"));
+                                            confirming ? "Confirm forget" : "Forget…", key("forget"));
       if (confirming) forget = std::move(forget).with_style(orvo_ui::ButtonStyle::Danger);
       buttons->push(std::move(forget));
       if (confirming) {
-        buttons->push(
-            press_button("settings.bluetooth.keep." + segment, "Cancel", key("keep")).cancels_on_escape());
+        buttons->push(press_button("settings.bluetooth.keep." + segment, "Cancel", key("keep")).cancels_on_escape());
       }
       buttons->push(orvo_ui::Spacer::flexible());
       lines.push_back(std::move(buttons));
