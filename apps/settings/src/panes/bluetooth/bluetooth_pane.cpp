@@ -11,9 +11,18 @@
 
 namespace settings::panes::bluetooth {
 
+std::string no_longer_available(std::string_view name) { return std::string(name) + " is no longer available."; }
+
+bool left_the_service(const BluetoothBackend& backend, std::string_view path, const Failure& failure) {
+  if (failure.kind != orvo_runtime::FailureKind::Other) return false;
+  auto listed = backend.devices();
+  return listed && std::none_of(listed->begin(), listed->end(), [&](const auto& device) { return device.path == path; });
+}
+
 void bluetooth_pair_worker(BackendHandle backend, std::string path, orvo_runtime::Sender<PairingReply> sender) {
   PairResult result = backend->pair(path);
-  (void)sender.send(PairingReply{std::move(path), std::move(result)});
+  const bool gone = !result && left_the_service(*backend, path, result.error());
+  (void)sender.send(PairingReply{std::move(path), std::move(result), gone});
   orvo_ui::WakeHandle{}.wake();
 }
 
@@ -23,7 +32,8 @@ void bluetooth_connection_worker(BackendHandle backend, actions::BluetoothOperat
   const std::string& path = connect ? std::get<actions::BluetoothOperation::Connect>(operation).path
                                     : std::get<actions::BluetoothOperation::Disconnect>(operation).path;
   Done result = connect ? backend->connect(path) : backend->disconnect(path);
-  (void)sender.send(ConnectionReply{std::move(operation), std::move(name), std::move(result)});
+  const bool gone = !result && left_the_service(*backend, path, result.error());
+  (void)sender.send(ConnectionReply{std::move(operation), std::move(name), std::move(result), gone});
   orvo_ui::WakeHandle{}.wake();
 }
 
@@ -62,9 +72,12 @@ AdapterAnswer carry_out_adapter_request(const BluetoothBackend& backend, Adapter
   return answer;
 }
 
-std::vector<BluetoothDevice> in_shown_order(const std::vector<BluetoothDevice>& shown,
-                                            std::vector<BluetoothDevice> read) {
-  return keep_places(shown, std::move(read), [](const BluetoothDevice& device) { return device.path; });
+std::vector<BluetoothDevice> in_shown_order(const std::vector<BluetoothDevice>& shown, std::vector<BluetoothDevice> read,
+                                            std::set<std::string, std::less<>>& gone) {
+  gone.clear();
+  return keep_places(
+      shown, std::move(read), [](const BluetoothDevice& device) { return device.path; },
+      [&](const BluetoothDevice& device) { gone.insert(device.path); });
 }
 
 AdapterAnswer unstarted_adapter_answer(AdapterRequest request, const std::string& error) {

@@ -20,6 +20,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
 #include <string_view>
 #include <variant>
@@ -49,15 +50,21 @@ inline constexpr std::string_view kNoAdapter =
     "No Bluetooth adapter is present, so Bluetooth devices cannot be found or connected here.";
 inline constexpr std::string_view kNoAdapterId = "settings.bluetooth.no-adapter";
 
-// The devices read, in the order the page shows them: the devices shown keep their order (one that
-// went leaves the others as they were), and those not shown yet follow in the order read.
-std::vector<BluetoothDevice> in_shown_order(const std::vector<BluetoothDevice>& shown,
-                                            std::vector<BluetoothDevice> read);
+// The devices read, in the order the page shows them: the devices shown keep their places, and those
+// not shown yet follow in the order read. A device shown that is no longer read keeps its place as
+// last shown, so that nothing below it moves; its path is put in `gone`.
+std::vector<BluetoothDevice> in_shown_order(const std::vector<BluetoothDevice>& shown, std::vector<BluetoothDevice> read,
+                                            std::set<std::string, std::less<>>& gone);
 
-// What the pairing worker sends back.
+// The answer to a request for a device the service no longer lists.
+std::string no_longer_available(std::string_view name);
+
+// What the pairing worker sends back; `gone` when the pairing failed and the service no longer
+// lists the device.
 struct PairingReply {
   std::string path;
   PairResult result;
+  bool gone = false;
 };
 
 // What a connection worker sends back: the Connect or Disconnect it carried out, the device's name
@@ -66,7 +73,13 @@ struct ConnectionReply {
   actions::BluetoothOperation operation;
   std::string name;
   Done result;
+  bool gone = false;
 };
+
+// After a call about the device at `path` failed: whether the service no longer lists it (it left
+// while the call was made, so the call could not reach it). A service that is missing or that does
+// not answer says nothing of the device.
+bool left_the_service(const BluetoothBackend& backend, std::string_view path, const Failure& failure);
 
 // The pairing worker's body: pairs, sends the result (dropped when the pane has gone) and wakes the
 // interface loop.
@@ -148,12 +161,15 @@ class BluetoothPane final : public PaneGlue {
   // When a read that failed is tried again.
   std::optional<orvo_ui::Deadline> next_wake_deadline() const override;
 
-  // What the view and the tests read.
+  // What the view and the tests read. The devices shown, in their places, those gone included.
   const std::vector<BluetoothDevice>& devices() const { return devices_; }
   const std::optional<std::string>& notice() const { return notice_; }
   const std::optional<std::string>& expanded() const { return expanded_; }
   const std::optional<std::string>& pending_forget() const { return pending_forget_; }
   const std::optional<std::string>& pairing() const { return pairing_; }
+  // A device shown that the service no longer lists: its row keeps its place, says so and rests,
+  // until the person's Refresh or a reopening.
+  bool gone(std::string_view path) const { return gone_.contains(path); }
   bool powered() const { return powered_; }
   // Whether the Bluetooth service answers; while it does not, the page says so and its controls
   // are disabled.
@@ -193,6 +209,11 @@ class BluetoothPane final : public PaneGlue {
   void change_connection(orvo_doc::Document& document, const BluetoothDevice& device, bool connect);
   void handle_connection_reply(orvo_doc::Document& document, ConnectionReply reply);
   void forget_device(orvo_doc::Document& document, const BluetoothDevice& device);
+  // A request for a device shown as gone reaches nothing: its keys are cleared and the page says so.
+  void refuse_gone_requests(orvo_doc::Document& document, const BluetoothDevice& device);
+  // The rows read anew: the service's order, or the rows shown kept in their places with those that
+  // went marked gone (a question about one of those ends).
+  void place_devices(std::vector<BluetoothDevice> read, RowOrder order);
   // Asks for the devices, discovery and power to be read again on the adapter worker.
   void reload();
   // Starts `request` on the adapter worker; false (and nothing started) while it is busy.
@@ -219,7 +240,9 @@ class BluetoothPane final : public PaneGlue {
   void forget_service_state(orvo_doc::Document& document);
 
   BackendHandle backend_;
+  // The rows shown, in their places; those in `gone_` are no longer listed by the service.
   std::vector<BluetoothDevice> devices_;
+  std::set<std::string, std::less<>> gone_;
   std::optional<std::string> notice_;
   std::optional<std::string> expanded_;
   std::optional<std::string> pending_forget_;

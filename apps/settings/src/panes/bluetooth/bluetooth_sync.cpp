@@ -70,6 +70,14 @@ const std::string* device_path(const BluetoothOperation& operation) {
                     static_cast<const BluetoothOperation::variant&>(operation));
 }
 
+// Whether a call about the device at `path` failed because the device left: the read after it no
+// longer lists the device (see left_the_service).
+bool left_during(const Done& done, const std::optional<AdapterSnapshot>& snapshot, std::string_view path) {
+  if (done || done.error().kind != orvo_runtime::FailureKind::Other || !snapshot || !snapshot->devices) return false;
+  const auto& listed = *snapshot->devices;
+  return std::none_of(listed.begin(), listed.end(), [&](const auto& device) { return device.path == path; });
+}
+
 }  // namespace
 
 void BluetoothPane::sync(orvo_ui::SyncContext& context) {
@@ -219,7 +227,10 @@ void BluetoothPane::finish_request(orvo_doc::Document& document, AdapterAnswer a
                  },
                  [&](const R::Forget& r) {
                    const BluetoothOperation operation = BluetoothOperation::Forget{r.path};
-                   if (done) {
+                   if (left_during(done, answer.snapshot, r.path)) {
+                     set_notice(no_longer_available(r.name));
+                     publish_outcome(operation, PaneOutcome::failure(no_longer_available(r.name)));
+                   } else if (done) {
                      set_notice("Forgot " + r.name + ". Pair it again to reconnect.");
                      pending_forget_.reset();
                      publish_outcome(operation, PaneOutcome::success("Forgot " + r.name + "."));
@@ -234,14 +245,21 @@ void BluetoothPane::finish_request(orvo_doc::Document& document, AdapterAnswer a
                    if (done) {
                      set_notice(r.trusted ? r.name + " is now trusted." : r.name + " now requires service authorisation.");
                    } else {
-                     set_notice(failed_call("Could not change device trust", done.error()));
+                     set_notice(left_during(done, answer.snapshot, r.path)
+                                    ? no_longer_available(r.name)
+                                    : failed_call("Could not change device trust", done.error()));
                      write_back(document, object_, bluetooth_device_key(r.path, kTrustedWord), r.was_trusted);
                    }
                    take_snapshot(document, std::move(*answer.snapshot));
                  },
                  [&](const R::Rename& r) {
-                   set_notice(done ? "Renamed device to " + trimmed(r.alias) + "."
-                                   : failed_call("Could not rename " + r.name, done.error()));
+                   if (done) {
+                     set_notice("Renamed device to " + trimmed(r.alias) + ".");
+                   } else {
+                     set_notice(left_during(done, answer.snapshot, r.path)
+                                    ? no_longer_available(r.name)
+                                    : failed_call("Could not rename " + r.name, done.error()));
+                   }
                    take_snapshot(document, std::move(*answer.snapshot));
                  },
                  [&](const R::CancelPairing& r) {
@@ -266,8 +284,7 @@ void BluetoothPane::take_snapshot(orvo_doc::Document& document, AdapterSnapshot 
   }
   retry_at_.reset();
   retry_delay_ = {};
-  devices_ = order == RowOrder::Service ? std::move(*snapshot.devices)
-                                     : in_shown_order(devices_, std::move(*snapshot.devices));
+  place_devices(std::move(*snapshot.devices), order);
   if (snapshot.adapter && *snapshot.adapter) {
     const bool missing = !**snapshot.adapter;
     // The adapter went: what was said of it and of its devices goes with it.
@@ -282,6 +299,7 @@ void BluetoothPane::take_snapshot(orvo_doc::Document& document, AdapterSnapshot 
     // A device the service still lists after its adapter went (a service that crashed may tell of
     // the adapter first) cannot be reached.
     devices_.clear();
+    gone_.clear();
     scanning_ = false;
     powered_ = false;
   } else {
@@ -290,6 +308,23 @@ void BluetoothPane::take_snapshot(orvo_doc::Document& document, AdapterSnapshot 
   }
   track_devices(document);
   mark_structure_dirty();
+}
+
+void BluetoothPane::place_devices(std::vector<BluetoothDevice> read, RowOrder order) {
+  if (order == RowOrder::Service) {
+    devices_ = std::move(read);
+    gone_.clear();
+    return;
+  }
+  devices_ = in_shown_order(devices_, std::move(read), gone_);
+  // A question about a device that went has nothing left to ask about; the answer in its place
+  // says why, on the line the question took.
+  if (pending_forget_ && gone_.contains(*pending_forget_)) {
+    const auto device =
+        std::find_if(devices_.begin(), devices_.end(), [&](const auto& d) { return d.path == *pending_forget_; });
+    pending_forget_.reset();
+    if (device != devices_.end()) set_notice(no_longer_available(device->name));
+  }
 }
 
 void BluetoothPane::retry_later() {
@@ -307,6 +342,7 @@ std::string BluetoothPane::failed_call(std::string_view what, const Failure& fai
 
 void BluetoothPane::forget_service_state(orvo_doc::Document& document) {
   devices_.clear();
+  gone_.clear();
   // The switch shows no power the page cannot know: it rests off until the service is read again.
   powered_ = false;
   shown_power_ = false;
@@ -340,6 +376,11 @@ void BluetoothPane::handle_pairing_reply(orvo_doc::Document& /*document*/, Pairi
   PaneOutcome outcome;
   if (!reply.result) {
     orvo_log::warn("bluetooth pairing failed", {{"op", "pair"}, {"error", reply.result.error().text}});
+  }
+  if (reply.gone) {
+    // It left while the call was made: no retry on it can help.
+    outcome = PaneOutcome::failure(no_longer_available(name));
+  } else if (!reply.result) {
     outcome = PaneOutcome::failure(with_advice(failed_call("Could not pair " + name, reply.result.error()),
                                                "Check that it is awake and in pairing mode, then retry.",
                                                presence_.sentence()));
@@ -463,11 +504,17 @@ void BluetoothPane::handle_connection_reply(orvo_doc::Document& /*document*/, Co
   std::erase(connecting_, reply.operation);
   const bool connect = std::holds_alternative<BluetoothOperation::Connect>(reply.operation);
   const std::string_view word = connect ? "connect" : "disconnect";
-  PaneOutcome outcome = reply.result
-                            ? PaneOutcome::success((connect ? "Connected " : "Disconnected ") + reply.name + ".")
-                            : PaneOutcome::failure(connection_failure(
-                                  failed_call("Could not " + std::string(word) + " " + reply.name, reply.result.error()),
-                                  presence_.sentence()));
+  PaneOutcome outcome;
+  if (reply.gone) {
+    // It left while the call was made: no retry on it can help.
+    orvo_log::warn("bluetooth device left", {{"op", std::string(word)}, {"error", reply.result.error().text}});
+    outcome = PaneOutcome::failure(no_longer_available(reply.name));
+  } else if (reply.result) {
+    outcome = PaneOutcome::success((connect ? "Connected " : "Disconnected ") + reply.name + ".");
+  } else {
+    outcome = PaneOutcome::failure(connection_failure(
+        failed_call("Could not " + std::string(word) + " " + reply.name, reply.result.error()), presence_.sentence()));
+  }
   set_notice(outcome.message);
   publish_outcome(reply.operation, std::move(outcome));
   reload();
@@ -483,6 +530,21 @@ void BluetoothPane::forget_device(orvo_doc::Document& /*document*/, const Blueto
   (void)start_request(AdapterRequest::Forget{device.path, device.name});
 }
 
+void BluetoothPane::refuse_gone_requests(orvo_doc::Document& document, const BluetoothDevice& device) {
+  // Its controls rest, so a request comes from a click in the frame it went, or from outside (whose
+  // operation ends as gone, nothing having acted for it).
+  bool asked = false;
+  for (std::string_view word : kDevicePresses) {
+    asked = take_press(document, object_, bluetooth_device_key(device.path, word)) || asked;
+  }
+  const std::string trusted_key = bluetooth_device_key(device.path, kTrustedWord);
+  if (auto trusted = lib::read_bool(document, object_, trusted_key); trusted && *trusted != device.trusted) {
+    write_back(document, object_, trusted_key, device.trusted);
+    asked = true;
+  }
+  if (asked) set_notice(no_longer_available(device.name));
+}
+
 void BluetoothPane::apply_device_actions(orvo_doc::Document& document) {
   // A copy: the list may be read anew while the loop runs. Devices of two adapters may share a key
   // segment; the device the operation in hand names takes the shared keys first.
@@ -494,7 +556,13 @@ void BluetoothPane::apply_device_actions(orvo_doc::Document& document) {
       }
     }
   }
+  // A device that went comes after those still there: a key it shares with one of them is that one's.
+  std::stable_partition(devices.begin(), devices.end(), [&](const auto& d) { return !gone(d.path); });
   for (const auto& device : devices) {
+    if (gone(device.path)) {
+      refuse_gone_requests(document, device);
+      continue;
+    }
     const auto key = [&](std::string_view word) { return bluetooth_device_key(device.path, word); };
     if (take_press(document, object_, key("pair"))) {
       if (!pairing_) {

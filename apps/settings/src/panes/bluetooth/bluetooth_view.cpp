@@ -29,6 +29,8 @@ constexpr std::string_view kLookingCaption = "Looking for nearby devices…";
 constexpr std::string_view kTrustCaption =
     "A trusted device may use previously authorised services without another confirmation. This does not force "
     "reconnection.";
+// The status of a row whose device the service no longer lists.
+constexpr std::string_view kGoneStatus = "No longer available";
 constexpr std::string_view kAudioCaption =
     "Sound exposes profiles and codecs only when PipeWire reports selectable capabilities.";
 
@@ -55,42 +57,59 @@ WidgetBox boxed(Widget widget) {
   return std::make_unique<Widget>(std::move(widget));
 }
 
+// The control, rested when `rest`; one built rested (the service is missing) stays so.
+orvo_ui::Toggle rested(orvo_ui::Toggle toggle, bool rest) {
+  if (rest) return std::move(toggle).enabled(false);
+  return toggle;
+}
+orvo_ui::TextInput rested(orvo_ui::TextInput input, bool rest) {
+  if (rest) return std::move(input).disabled(true);
+  return input;
+}
+
 WidgetBox device_row(const BluetoothPane& pane, const BluetoothDevice& device, DocumentControls& controls) {
   const std::string segment = bluetooth_device_segment(device.path);
   const auto key = [&](std::string_view word) { return bluetooth_device_key(device.path, word); };
   const bool expanded = pane.expanded() == device.path;
+  // A device that went keeps its row as it was, so that nothing below moves, with every control
+  // rested: a click or a key meant for it reaches no other device.
+  const bool gone = pane.gone(device.path);
+  const auto press_button = [&](std::string id, std::string label, std::string_view press_key) {
+    orvo_ui::Button button = controls.press_button(std::move(id), std::move(label), press_key);
+    if (gone) return std::move(button).enabled(false);
+    return button;
+  };
   std::vector<WidgetBox> lines;
 
   auto header = std::make_unique<orvo_ui::Row>(orvo_ui::Row().with_gap(kButtonGap));
   header->push(orvo_ui::Text(device.name).with_size(widget_support::kRowTextSize));
   header->push(orvo_ui::Spacer::flexible());
   const PrimaryAction primary = primary_action(pane, device);
-  header->push(controls.press_button("settings.bluetooth." + segment + "." + std::string(primary.word),
-                                     std::string(primary.label), key(primary.word)));
-  header->push(controls.press_button("settings.bluetooth.details." + segment, expanded ? "Less" : "Details",
-                                     key("details")));
+  header->push(press_button("settings.bluetooth." + segment + "." + std::string(primary.word),
+                            std::string(primary.label), key(primary.word)));
+  header->push(press_button("settings.bluetooth.details." + segment, expanded ? "Less" : "Details", key("details")));
   lines.push_back(std::move(header));
-  lines.push_back(widget_support::caption_text(status_line(device)));
+  lines.push_back(widget_support::caption_text(gone ? std::string(kGoneStatus) : status_line(device)));
 
   if (expanded) {
     lines.push_back(widget_support::value_row("Address", device.address));
     if (device.rssi_dbm) lines.push_back(widget_support::value_row("Signal", std::to_string(*device.rssi_dbm) + " dBm"));
     if (device.paired) {
       lines.push_back(widget_support::setting_row(
-          "Trust this device", boxed(controls.toggle(key(kTrustedWord)).with_id("settings.bluetooth.trusted." + segment))));
+          "Trust this device",
+          boxed(rested(controls.toggle(key(kTrustedWord)).with_id("settings.bluetooth.trusted." + segment), gone))));
       lines.push_back(widget_support::caption_text(kTrustCaption));
-      lines.push_back(
-          boxed(controls.text_input(key(kAliasWord)).with_id("bluetooth.alias." + segment).with_placeholder(device.name)));
+      auto alias = controls.text_input(key(kAliasWord)).with_id("bluetooth.alias." + segment).with_placeholder(device.name);
+      lines.push_back(boxed(rested(std::move(alias), gone)));
       auto buttons = std::make_unique<orvo_ui::Row>(orvo_ui::Row().with_gap(kButtonGap));
-      buttons->push(controls.press_button("settings.bluetooth.rename." + segment, "Rename", key("rename")));
+      buttons->push(press_button("settings.bluetooth.rename." + segment, "Rename", key("rename")));
       const bool confirming = pane.pending_forget() == device.path;
-      orvo_ui::Button forget = controls.press_button("settings.bluetooth.forget." + segment,
-                                                     confirming ? "Confirm forget" : "Forget…", key("forget"));
+      orvo_ui::Button forget = press_button("settings.bluetooth.forget." + segment,
+                                            confirming ? "Confirm forget" : "Forget…", key("forget"));
       if (confirming) forget = std::move(forget).with_style(orvo_ui::ButtonStyle::Danger);
       buttons->push(std::move(forget));
       if (confirming) {
-        buttons->push(
-            controls.press_button("settings.bluetooth.keep." + segment, "Cancel", key("keep")).cancels_on_escape());
+        buttons->push(press_button("settings.bluetooth.keep." + segment, "Cancel", key("keep")).cancels_on_escape());
       }
       buttons->push(orvo_ui::Spacer::flexible());
       lines.push_back(std::move(buttons));

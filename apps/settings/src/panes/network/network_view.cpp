@@ -192,7 +192,10 @@ std::unique_ptr<orvo_ui::Widget> NetworkPane::wifi_card() {
                           : network.in_use == 1         ? "Connected"
                           : expanded                    ? "Cancel"
                                                         : "Connect";
-      parts.push_back(boxed(controls_.press_button(connect, label, connect)));
+      auto button = controls_.press_button(connect, label, connect);
+      // Our join rests its network's button until the join's own outcome.
+      if (joining) button = std::move(button).enabled(false);
+      parts.push_back(boxed(std::move(button)));
       rows.push_back(row_of(std::move(parts)));
       if (joining) rows.push_back(caption_text(connecting_to(network.ssid)));
       if (!expanded) continue;
@@ -200,7 +203,8 @@ std::unique_ptr<orvo_ui::Widget> NetworkPane::wifi_card() {
       std::vector<WidgetBox> password;
       password.push_back(secret_field(wifi_password(network.ssid), "settings.network.password." + network.ssid, "Password"));
       password.push_back(boxed(orvo_ui::Spacer::flexible()));
-      password.push_back(boxed(controls_.press_button(join, "Join", join)));
+      // Join closes its form: the focus stays with this network's button, not the next network's.
+      password.push_back(boxed(controls_.press_button(join, "Join", join).hands_focus_to(connect)));
       rows.push_back(row_of(std::move(password)));
     }
   }

@@ -57,7 +57,8 @@ TEST(BluetoothFollowsItsDevices, AServiceThatExportsItsDevicesLateIsShownWithThe
     EXPECT_EQ(find_widget(pane, kServiceMissingId), nullptr);
     EXPECT_EQ(pane.notice(), std::nullopt) << "nothing said of a read made before the devices existed";
 
-    // A device that arrives while the page is open is read, and one that leaves goes.
+    // A device that arrives while the page is open is read, and one that leaves says so in its place
+    // until Refresh.
     auto client = orvo_dbus::Connection::open(orvo_dbus::Bus::System);
     ASSERT_TRUE(client.has_value());
     auto speaker = client->call<std::string>({"org.bluez", "/"}, kBluezMock, "AddDevice", 2s, std::string("hci0"),
@@ -66,7 +67,8 @@ TEST(BluetoothFollowsItsDevices, AServiceThatExportsItsDevicesLateIsShownWithThe
     EXPECT_TRUE(loop.frames_until([&] { return shows_text(pane, "Speaker"); }, 20s));
     ASSERT_TRUE(client->call<>({"org.bluez", "/org/bluez/hci0"}, "org.bluez.Adapter1", "RemoveDevice", 2s,
                                sdbus::ObjectPath(std::get<0>(*speaker))));
-    EXPECT_TRUE(loop.frames_until([&] { return !named(pane, "Speaker") && !shows_text(pane, "Speaker"); }, 20s));
+    EXPECT_TRUE(loop.frames_until(
+        [&] { return pane.gone(std::get<0>(*speaker)) && shows_text(pane, "No longer available"); }, 20s));
     EXPECT_TRUE(named(pane, "Headset"));
 
     // Refresh's sentence, which the service's going takes with it.
@@ -74,6 +76,8 @@ TEST(BluetoothFollowsItsDevices, AServiceThatExportsItsDevicesLateIsShownWithThe
     ASSERT_NE(refresh, nullptr);
     loop.click(*refresh);
     ASSERT_TRUE(loop.frames_until([&] { return shows_text(pane, "Bluetooth devices refreshed."); }, 20s));
+    EXPECT_FALSE(named(pane, "Speaker"));
+    EXPECT_FALSE(shows_text(pane, "Speaker"));
 
     bus.stop_mock("org.bluez");
     ASSERT_TRUE(loop.frames_until([&] { return pane.presence().missing(); }, 20s));

@@ -227,9 +227,8 @@ TEST_F(BluetoothPaneTest, APairingResultForAVanishedDeviceNamesItDevice) {
   ASSERT_EQ(pane->devices().size(), 1u);
   fake->release_pairing();
   finish_pairing();
-  EXPECT_EQ(pane->notice(),
-            "Could not pair Device: the other side refused the connection. Check that it is awake and in pairing mode, "
-            "then retry.");
+  // It failed because it left, so no retry can help.
+  EXPECT_EQ(pane->notice(), "Device is no longer available.");
 }
 
 TEST_F(BluetoothPaneTest, CancellingAPairingLeavesItToEndThroughItsResult) {
@@ -262,7 +261,8 @@ TEST_F(BluetoothPaneTest, ForgetAsksFirstByHandAndActsAtOnceUnderItsOperation) {
   press(kMouse, "forget");
   EXPECT_EQ(pane->notice(), "Forgot Mouse. Pair it again to reconnect.");
   EXPECT_FALSE(pane->pending_forget());
-  EXPECT_EQ(pane->devices().size(), 1u);
+  ASSERT_EQ(pane->devices().size(), 2u) << "its row keeps its place until Refresh";
+  EXPECT_TRUE(pane->gone(kMouse));
   EXPECT_EQ(harness.status(), OperationStatus{}) << "a request by hand publishes nothing";
 }
 

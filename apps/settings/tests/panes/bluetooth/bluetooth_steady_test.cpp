@@ -7,6 +7,7 @@
 #include <atomic>
 #include <chrono>
 #include <future>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -95,26 +96,36 @@ TEST(BluetoothShownOrder, RowsShownKeepTheirPlacesAndNewcomersFollowInTheOrderRe
     for (const auto& device : devices) joined += device.path;
     return joined;
   };
+  const auto joined = [](const std::set<std::string, std::less<>>& paths) {
+    std::string all;
+    for (const auto& path : paths) all += path;
+    return all;
+  };
   struct Case {
     const char* name;
     std::vector<BluetoothDevice> shown, read;
     const char* placed;
+    const char* gone;
   };
   const Case cases[] = {
-      {"a newcomer above the rows shown", listed({"A", "C"}), listed({"A", "B", "C"}), "ACB"},
-      {"newcomers in the order read", listed({"C"}), listed({"A", "B", "C", "D"}), "CABD"},
-      {"a row that goes", listed({"A", "B", "C"}), listed({"A", "C"}), "AC"},
-      {"one goes, one comes", listed({"B", "D"}), listed({"A", "B", "C"}), "BAC"},
-      {"nothing shown yet", {}, listed({"B", "A"}), "BA"},
-      {"nothing read", listed({"A"}), {}, ""},
+      {"a newcomer above the rows shown", listed({"A", "C"}), listed({"A", "B", "C"}), "ACB", ""},
+      {"newcomers in the order read", listed({"C"}), listed({"A", "B", "C", "D"}), "CABD", ""},
+      {"a row that goes keeps its place", listed({"A", "B", "C"}), listed({"A", "C"}), "ABC", "B"},
+      {"one goes, one comes", listed({"B", "D"}), listed({"A", "B", "C"}), "BDAC", "D"},
+      {"one that went comes back to its place", listed({"A", "B", "C"}), listed({"C", "B", "A"}), "ABC", ""},
+      {"nothing shown yet", {}, listed({"B", "A"}), "BA", ""},
+      {"nothing read", listed({"A"}), {}, "A", "A"},
   };
   for (const auto& c : cases) {
-    EXPECT_EQ(paths(in_shown_order(c.shown, c.read)), c.placed) << c.name;
+    std::set<std::string, std::less<>> gone{"stale"};
+    EXPECT_EQ(paths(in_shown_order(c.shown, c.read, gone)), c.placed) << c.name;
+    EXPECT_EQ(joined(gone), c.gone) << c.name;
   }
   // What was read is what is shown, in its new place.
   auto read = listed({"A", "B"});
   read[1].name = "renamed";
-  EXPECT_EQ(in_shown_order(listed({"B", "A"}), read).front().name, "renamed");
+  std::set<std::string, std::less<>> gone;
+  EXPECT_EQ(in_shown_order(listed({"B", "A"}), read, gone).front().name, "renamed");
 }
 
 TEST(BluetoothRowsStayPut, ADeviceFoundAboveTheRowUnderAStillPointerLeavesItThereAndTheClickPairsIt) {
@@ -158,15 +169,17 @@ TEST(BluetoothRowsStayPut, ADeviceFoundAboveTheRowUnderAStillPointerLeavesItTher
   const orvo_ui::Point shown = connect->get_rect().center();
   ASSERT_TRUE(service->client.call<>({"org.bluez", "/org/bluez/hci0"}, "org.bluez.Adapter1", "RemoveDevice", 2s,
                                      sdbus::ObjectPath(kIntruder)));
-  ASSERT_TRUE(loop.frames_until([&] { return !shows_text(pane, "Intruder Headset"); }, 10s));
+  ASSERT_TRUE(loop.frames_until([&] { return pane.gone(kIntruder); }, 10s));
   connect = find_widget(pane, kConnect);
   ASSERT_NE(connect, nullptr);
   EXPECT_EQ(connect->get_rect().center(), shown);
 
-  // The person's own Refresh settles the service's order.
+  // One that comes back takes its place again, live.
   service->add_device("BB:BB:BB:BB:BB:BB", "Intruder Headset");
-  ASSERT_TRUE(loop.frames_until([&] { return pane.devices().size() == 3; }, 10s));
-  EXPECT_EQ(names_in_order(pane).back(), "Intruder Headset");
+  ASSERT_TRUE(loop.frames_until([&] { return !pane.gone(kIntruder); }, 10s));
+  EXPECT_EQ(names_in_order(pane), (std::vector<std::string>{"Desk Keyboard", "Travel Mouse", "Intruder Headset"}));
+
+  // The person's own Refresh settles the service's order.
   auto* refresh = find_widget(pane, "settings.bluetooth.refresh");
   ASSERT_NE(refresh, nullptr);
   loop.click(*refresh);
