@@ -459,12 +459,7 @@ void NetworkPane::use_reading(orvo_doc::Document& document, MachineReading readi
     (void)presence_.failed(reading.networks.error());
   }
   if (everything) sharing_available_ = reading.sharing.has_value();
-  if (reading.networks) {
-    wifi_networks_ = reading.order == RowOrder::Kept
-                         ? keep_places(wifi_networks_, std::move(*reading.networks),
-                                       [](const net::WifiNetwork& network) { return network.ssid; })
-                         : std::move(*reading.networks);
-  }
+  if (reading.networks) use_networks(std::move(*reading.networks), reading.order);
   if (reading.profiles) {
     use_profiles(std::move(*reading.profiles), std::move(reading.settings), reading.order);
     if (!needs_seeding_) seed_profiles(document);
@@ -520,6 +515,7 @@ void NetworkPane::use_reading(orvo_doc::Document& document, MachineReading readi
 void NetworkPane::rest_wifi_without_adapter(orvo_doc::Document& document) {
   if (!no_wifi_adapter()) return;
   wifi_networks_.clear();
+  gone_networks_.clear();
   wifi_enabled_ = false;
   wifi_known_ = false;
   if (!needs_seeding_ && !task_running("wifi")) write_back(document, object_, kWifiEnabledKey, false);
@@ -548,6 +544,11 @@ void NetworkPane::sync_vpn_switches(orvo_doc::Document& document) {
     const std::string task = "vpn." + vpn.name;
     auto wanted = lib::read_bool(document, object_, key);
     if (!wanted || *wanted == vpn.active || task_running(task)) continue;
+    if (vpn.gone) {
+      write_back(document, object_, key, vpn.active);
+      set_status(no_longer_available(vpn.name), StatusCard::Vpn);
+      continue;
+    }
     call_on_worker<Done>(
         task,
         [dispatcher = services_->dispatcher, name = vpn.name, on = *wanted] {
@@ -570,6 +571,15 @@ void NetworkPane::sync_saved_profiles(orvo_doc::Document& document) {
   for (const auto& profile : saved_profiles_) {
     const std::string key = autoconnect_key(profile.uuid);
     const std::string task = "autoconnect." + profile.uuid;
+    if (profile_gone(profile.uuid)) {
+      // Its controls rest; a press that came in the same frame is answered, and changes nothing.
+      const bool flipped = lib::read_bool(document, object_, key).value_or(profile.autoconnect) != profile.autoconnect;
+      if (flipped) write_back(document, object_, key, profile.autoconnect);
+      if (take_press(document, object_, forget_key(profile.uuid)) || flipped) {
+        set_status(no_longer_available(profile.name), StatusCard::Profiles);
+      }
+      continue;
+    }
     if (auto wanted = lib::read_bool(document, object_, key);
         wanted && *wanted != profile.autoconnect && !task_running(task)) {
       call_on_worker<Done>(
@@ -612,6 +622,10 @@ void NetworkPane::sync_saved_profiles(orvo_doc::Document& document) {
 void NetworkPane::sync_profile_shares(orvo_doc::Document& document) {
   for (const auto& profile : saved_profiles_) {
     if (profile.kind != kWirelessKind || !take_press(document, object_, share_key(profile.uuid))) continue;
+    if (profile_gone(profile.uuid)) {
+      set_status(no_longer_available(profile.name), StatusCard::Profiles);
+      continue;
+    }
     set_status(fmt::format("Sealing {} for your devices…", profile.name), StatusCard::Profiles,
                StatusSource::Elsewhere);
     job::ProfileShare share{profile.uuid, profile.name};
