@@ -128,6 +128,30 @@ void NetworkPane::use_networks(std::vector<net::WifiNetwork> networks, RowOrder 
                                });
 }
 
+void NetworkPane::use_more_wired(orvo_doc::Document& document, std::vector<net::WiredState> devices, RowOrder order) {
+  // The card's own device is not shown twice, also when it became the card's own only now.
+  const auto own = [&](const net::WiredState& device) { return device.interface == wired_.interface; };
+  std::erase_if(devices, own);
+  std::vector<WiredDeviceRow> rows;
+  for (auto& device : devices) rows.push_back({std::move(device)});
+  if (order == RowOrder::Kept) {
+    std::vector<WiredDeviceRow> shown = more_wired_;
+    std::erase_if(shown, [&](const WiredDeviceRow& row) { return own(row.state); });
+    rows = keep_places(shown, std::move(rows), [](const WiredDeviceRow& row) { return row.state.interface; },
+                       [](WiredDeviceRow& row) {
+                         row.state.enabled = false;
+                         row.state.connecting = false;
+                         row.gone = true;
+                       });
+  }
+  more_wired_ = std::move(rows);
+  // Each switch shows what its device has; one whose own call is out keeps what the person asked.
+  for (const auto& row : more_wired_) {
+    const std::string interface = row.state.interface.value_or("");
+    if (!task_running("wired." + interface)) write_back(document, object_, wired_device_key(interface), row.state.enabled);
+  }
+}
+
 void NetworkPane::start_reading(ReadingScope scope, RowOrder order) {
   const std::uint64_t number = ++readings_started_;
   std::optional<std::string> wired = order == RowOrder::Kept ? wired_.interface : std::nullopt;
@@ -182,6 +206,7 @@ void NetworkPane::forget_machine(orvo_doc::Document& document) {
   wifi_networks_.clear();
   gone_networks_.clear();
   gone_profiles_.clear();
+  more_wired_.clear();
   // A switch shows no state the page cannot know: it rests off until the service is read again.
   wifi_enabled_ = false;
   wifi_known_ = false;

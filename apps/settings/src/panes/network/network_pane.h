@@ -79,6 +79,14 @@ struct VpnConnectionRow {
   bool operator==(const VpnConnectionRow&) const = default;
 };
 
+// A wired device the Wired card shows besides its own (the one its header switch names), with a
+// switch of its own.
+struct WiredDeviceRow {
+  os_actions::network::WiredState state;
+  // No longer present: shown where it was, its switch rested, until the person's Refresh.
+  bool gone = false;
+};
+
 // What a row that is no longer there says in its place.
 std::string no_longer_available(std::string_view name);
 
@@ -137,6 +145,8 @@ class NetworkPane final : public PaneGlue {
   const std::vector<os_actions::modem::MobileSim>& mobile_sims() const { return mobile_sims_; }
   const std::vector<os_actions::network::WifiNetwork>& wifi_networks() const { return wifi_networks_; }
   const os_actions::network::WiredState& wired() const { return wired_; }
+  // The other wired devices the service has, after the card's own.
+  const std::vector<WiredDeviceRow>& more_wired() const { return more_wired_; }
   const os_actions::network::RadioState& radio() const { return radio_; }
   bool wifi_enabled() const { return wifi_enabled_; }
   // Whether the service says the machine has no Wi-Fi adapter now.
@@ -252,6 +262,10 @@ class NetworkPane final : public PaneGlue {
                     std::map<std::string, os_actions::network::ConnectionProfileSettings> settings, RowOrder order);
   void use_vpn_connections(std::vector<os_actions::network::VpnConnection> connections, RowOrder order);
   void use_networks(std::vector<os_actions::network::WifiNetwork> networks, RowOrder order);
+  // The wired devices besides the card's own, and their switches' keys.
+  void use_more_wired(orvo_doc::Document& document, std::vector<os_actions::network::WiredState> devices,
+                      RowOrder order);
+  void sync_more_wired(orvo_doc::Document& document);
   // The saved profiles of one kind that are still there (the editors' choices and targets).
   std::vector<os_actions::network::SavedNetworkProfile> live_profiles_of_kind(std::string_view kind) const;
 
@@ -306,6 +320,7 @@ class NetworkPane final : public PaneGlue {
   bool wifi_known_ = true;
   bool wifi_call_forced_ = false;
   os_actions::network::WiredState wired_;
+  std::vector<WiredDeviceRow> more_wired_;
   os_actions::network::RadioState radio_;
   os_actions::network::Connectivity connectivity_ = os_actions::network::Connectivity::NotTested;
   std::vector<os_actions::network::SavedNetworkProfile> saved_profiles_;

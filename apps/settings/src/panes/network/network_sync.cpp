@@ -120,6 +120,7 @@ void NetworkPane::sync_pane(orvo_doc::Document* document, orvo_ui::SyncContext&)
     hand_over(working);
   }
   sync_wired_and_wifi(working);
+  sync_more_wired(working);
   sync_radio_actions(working);
   sync_vpn_switches(working);
   sync_saved_profiles(working);
@@ -379,6 +380,38 @@ void NetworkPane::sync_wired_and_wifi(orvo_doc::Document& document) {
       });
 }
 
+void NetworkPane::sync_more_wired(orvo_doc::Document& document) {
+  for (const auto& row : more_wired_) {
+    const std::string interface = row.state.interface.value_or("");
+    const std::string key = wired_device_key(interface);
+    const std::string task = "wired." + interface;
+    auto wanted = lib::read_bool(document, object_, key);
+    if (!wanted || *wanted == row.state.enabled || task_running(task)) continue;
+    // A device that went, or a flip while another operation runs, changes nothing: the switch
+    // shows its device again.
+    if (row.gone || !services_->set_wired_device || !nothing_running()) {
+      write_back(document, object_, key, row.state.enabled);
+      continue;
+    }
+    call_on_worker<Done>(
+        task,
+        [services = services_, interface, on = *wanted] { return services->set_wired_device(interface, on); },
+        [interface, on = *wanted](NetworkPane& pane, orvo_doc::Document& document, Done done) {
+          auto row = std::find_if(pane.more_wired_.begin(), pane.more_wired_.end(),
+                                  [&](const WiredDeviceRow& each) { return each.state.interface == interface; });
+          if (done) {
+            if (row != pane.more_wired_.end()) row->state.enabled = on;
+            pane.set_status(wired_sentence(on), StatusCard::Wired);
+            return;
+          }
+          orvo_log::warn("network pane dispatch failed",
+                         {{"op", "set_wired_device"}, {"interface", interface}, {"error", done.error().text}});
+          if (row != pane.more_wired_.end()) write_back(document, pane.object_, wired_device_key(interface), row->state.enabled);
+          pane.set_status(pane.failure_text("Could not change wired networking", done.error()), StatusCard::Wired);
+        });
+  }
+}
+
 void NetworkPane::sync_radio_actions(orvo_doc::Document& document) {
   for (const Radio& radio : kRadios) {
     const std::optional<bool>& state = radio_.*radio.field;
@@ -471,6 +504,9 @@ void NetworkPane::use_reading(orvo_doc::Document& document, MachineReading readi
     wifi_enabled_ = reading.wifi.value_or(!presence_.missing());
     wifi_known_ = reading.wifi.has_value();
     wired_ = reading.wired.value_or(net::WiredState{});
+    if (reading.wired_devices && *reading.wired_devices) {
+      use_more_wired(document, std::move(**reading.wired_devices), reading.order);
+    }
     radio_ = reading.radio.value_or(net::RadioState{});
     rest_wifi_without_adapter(document);
     connectivity_ = reading.connectivity.value_or(net::Connectivity::NotTested);
@@ -484,6 +520,9 @@ void NetworkPane::use_reading(orvo_doc::Document& document, MachineReading readi
   if (reading.wired) {
     wired_ = std::move(*reading.wired);
     if (!task_running("wired")) write_back(document, object_, kWiredEnabledKey, wired_.enabled);
+  }
+  if (reading.wired_devices && *reading.wired_devices) {
+    use_more_wired(document, std::move(**reading.wired_devices), reading.order);
   }
   if (reading.radio) {
     radio_ = std::move(*reading.radio);

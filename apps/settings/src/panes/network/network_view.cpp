@@ -264,6 +264,15 @@ std::unique_ptr<orvo_ui::Widget> NetworkPane::wired_card() {
   if (!wired_.enabled) rows.push_back(caption_text("Plug in an Ethernet cable to use a wired connection."));
   if (wired_.interface) rows.push_back(value_row("Interface", *wired_.interface));
   rows.push_back(value_row("IPv4", wired_.ipv4.value_or("—")));
+  // The other wired devices follow the card's own, each named beside the switch that acts on it.
+  for (const auto& row : more_wired_) {
+    const std::string interface = row.state.interface.value_or("");
+    auto toggle = controls_.toggle(wired_device_key(interface));
+    if (row.gone) toggle = std::move(toggle).enabled(false);
+    rows.push_back(setting_row(interface, boxed(std::move(toggle))));
+    rows.push_back(value_row("Ethernet", row.gone ? no_longer_available(interface) : wired_status(row.state)));
+    rows.push_back(value_row("IPv4", row.state.ipv4.value_or("—")));
+  }
   const auto wired_profiles = live_profiles_of_kind(kEthernetKind);
   if (const auto* target = target_profile(wired_profiles, selected_ipv4_profile_)) {
     if (wired_profiles.size() >= 2) {

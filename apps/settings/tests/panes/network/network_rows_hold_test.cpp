@@ -1,6 +1,7 @@
-// A network, saved profile or VPN connection that goes while the page is open leaves every other row
-// where it is: its own row stays, says it is no longer available and rests until the person's
-// Refresh, so a click or a key meant for one network never acts on another.
+// A network, saved profile, VPN connection or wired device that goes while the page is open leaves
+// every other row where it is: its own row stays, says it is no longer available and rests until the
+// person's Refresh, so a click or a key meant for one network never acts on another. A wired device
+// that arrives is shown beside the card's own, with a switch that acts on it.
 #include <algorithm>
 #include <chrono>
 #include <map>
@@ -40,8 +41,7 @@ void refresh_by_hand(PaneInALoop& loop, NetworkPane& pane) {
 // device arrives.
 void a_device_arrives(orvo_dbus::Connection& client, NetworkPane& pane, PaneInALoop& loop, const std::string& name) {
   (void)tell_stand_in_for_path(client, "AddEthernetDevice", "mock_" + name, name, std::int32_t{30});
-  ASSERT_TRUE(loop.frames_until(
-[&] { return pane.wired().interface == name; }, 20s));
+  ASSERT_TRUE(loop.frames_until([&] { return pane.wired().interface == name; }, 20s));
   ASSERT_TRUE(loop.frames_until([&] { return !pane.calls_in_flight(); }, 20s));
 }
 
@@ -212,6 +212,59 @@ TEST(NetworkRowsHold, ASavedProfileAndAVpnConnectionRemovedElsewhereKeepTheirPla
   EXPECT_EQ(harness.status(), panes::OperationStatus(panes::OperationStatus::Succeeded{key, "Network list refreshed."}));
   EXPECT_EQ(widget_of(pane, forget_key("Office-uuid")), nullptr);
   EXPECT_EQ(widget_of(pane, vpn_key("Work VPN")), nullptr);
+}
+
+TEST(NetworkWiredDevices, AConnectedDeviceThatArrivesIsShownWithASwitchThatActsOnIt) {
+  ORVO_STAND_IN_BUS(bus);
+  ORVO_STAND_IN_MOCK(bus, kNetworkManagerName, "--template", kLateNetwork);
+  PaneHarness harness;
+  NetworkPane pane = on_the_machine(harness);
+  PaneInALoop loop(pane, 1280, kPageHeight);
+  ASSERT_TRUE(loop.frames_until([&] { return ssids_of(pane) == std::vector<std::string>{"Home", "Cafe"}; }, 20s));
+  auto client = orvo_dbus::Connection::open(orvo_dbus::Bus::System);
+  ASSERT_TRUE(client.has_value());
+  a_device_arrives(*client, pane, loop, "eth0");
+  ASSERT_EQ(pane.wired().interface, "eth0");
+  EXPECT_TRUE(shows_text(pane, "Plug in an Ethernet cable to use a wired connection."));
+
+  // eth1 arrives connected; it disconnects as the service does when asked.
+  const std::string eth1 =
+      tell_stand_in_for_path(*client, "AddEthernetDevice", std::string("mock_eth1"), std::string("eth1"), std::int32_t{100});
+  tell_stand_in(*client, "SetDeviceActive", eth1, std::string("/org/freedesktop/NetworkManager/ActiveConnection/lan"));
+  const std::string disconnect = std::string("self.Set('") + kDevice + "', 'ActiveConnection', dbus.ObjectPath('/'))\n" +
+                                 "self.Set('" + kDevice + "', 'State', dbus.UInt32(30))";
+  auto added = client->call<>({kNetworkManagerName, eth1}, kMock, "AddMethod", 2s, std::string(kDevice),
+                              std::string("Disconnect"), std::string(""), std::string(""), disconnect);
+  ASSERT_TRUE(added.has_value()) << added.error().text();
+  ASSERT_TRUE(loop.frames_until([&] { return widget_of(pane, wired_device_key("eth1")) != nullptr; }, 20s));
+  ASSERT_TRUE(loop.frames_until([&] { return !pane.calls_in_flight(); }, 20s));
+  auto* own = dynamic_cast<orvo_ui::Toggle*>(widget_of(pane, "network.wired"));
+  auto* switch_of_eth1 = dynamic_cast<orvo_ui::Toggle*>(widget_of(pane, wired_device_key("eth1")));
+  ASSERT_NE(own, nullptr);
+  ASSERT_NE(switch_of_eth1, nullptr);
+  EXPECT_TRUE(shows_text(pane, "eth1"));
+  EXPECT_TRUE(shows_text(pane, "Connected"));
+  EXPECT_TRUE(switch_of_eth1->value());
+  EXPECT_TRUE(switch_of_eth1->is_enabled());
+  EXPECT_EQ(pane.wired().interface, "eth0") << "the card's own switch still names eth0";
+  EXPECT_FALSE(own->value());
+
+  // Its switch disconnects eth1, and only it.
+  loop.click(*switch_of_eth1);
+  ASSERT_TRUE(loop.frames_until([&] { return pane.status_message() == "Wired networking disabled."; }, 20s))
+      << pane.status_message().value_or("");
+  auto state = client->property({kNetworkManagerName, eth1}, kDevice, "State");
+  ASSERT_TRUE(state.has_value());
+  EXPECT_EQ(state->get<std::uint32_t>(), 30u);
+  EXPECT_FALSE(dynamic_cast<orvo_ui::Toggle*>(widget_of(pane, wired_device_key("eth1")))->value());
+  EXPECT_EQ(pane.wired().interface, "eth0");
+
+  // Unplugged, it keeps its place, saying so, its switch rested.
+  tell_stand_in(*client, "RemoveDevice", sdbus::ObjectPath(eth1));
+  ASSERT_TRUE(loop.frames_until([&] { return shows_text(pane, "eth1 is no longer available."); }, 20s));
+  auto* rested = widget_of(pane, wired_device_key("eth1"));
+  ASSERT_NE(rested, nullptr);
+  EXPECT_FALSE(rested->is_enabled());
 }
 
 }  // namespace
