@@ -79,10 +79,13 @@ bool same_picture(const Scene& a, const Scene& b) {
                     [](const SceneCommand& x, const SceneCommand& y) { return same(x, y); });
 }
 
-// Every widget that takes keyboard focus and was laid out, in tree order.
-void collect_focusable(Widget& widget, const std::unordered_set<const Widget*>& laid_out, std::vector<Widget*>& out) {
-  if (widget.is_focusable() && laid_out.contains(&widget)) out.push_back(&widget);
-  for (Widget* child : widget.children_mut()) collect_focusable(*child, laid_out, out);
+// Every widget that takes keyboard focus and was laid out, in tree order; with `resting`, also every
+// disabled one that keeps focus while it rests.
+void collect_focusable(Widget& widget, const std::unordered_set<const Widget*>& laid_out, bool resting,
+                       std::vector<Widget*>& out) {
+  const bool takes = widget.is_focusable() || (resting && widget.keeps_focus_while_disabled());
+  if (takes && laid_out.contains(&widget)) out.push_back(&widget);
+  for (Widget* child : widget.children_mut()) collect_focusable(*child, laid_out, resting, out);
 }
 
 // The Tab stops of the last layout in tree order, each with the part of the window it lies in (the
@@ -462,7 +465,14 @@ void FrameLoop::keep_focus_after_layout() {
   const std::vector<FocusPlace> before = std::move(focus_place_);
   const std::size_t at = focus_place_index_;
   focus_place_.clear();
-  Widget* successor = focused_id_.empty() ? nullptr : find_focusable(focused_id_, focused_type_);
+  // The focused control built anew keeps focus, also while it rests (disabled until its answer
+  // comes): focus passing on would let the next key act on a neighbour.
+  Widget* successor = nullptr;
+  if (!focused_id_.empty()) {
+    successor = find_focusable(focused_id_, focused_type_);
+    if (!successor) successor = find_focusable(focused_id_, focused_type_, Resting::Included);
+  }
+  if (!successor && !focused_heir_.empty()) successor = find_focusable(focused_heir_, {}, Resting::Included);
   if (successor || at >= before.size()) {
     if (successor) set_focus(successor, focused_by_, Reveal::No);
     return;
@@ -517,11 +527,11 @@ void FrameLoop::keep_focus_after_layout() {
   if (next) set_focus(now[*next].widget, focused_by_);
 }
 
-Widget* FrameLoop::find_focusable(std::string_view id, std::string_view type) const {
+Widget* FrameLoop::find_focusable(std::string_view id, std::string_view type, Resting resting) const {
   std::unordered_set<const Widget*> laid_out;
   for (const auto& [node, widget] : nodes_) laid_out.insert(widget);
   std::vector<Widget*> order;
-  collect_focusable(root_, laid_out, order);
+  collect_focusable(root_, laid_out, resting == Resting::Included, order);
   Widget* found = nullptr;
   for (Widget* widget : order) {
     if (widget->widget_id() != id || (!type.empty() && widget->type_name() != type)) continue;
@@ -575,6 +585,7 @@ void FrameLoop::set_focus(Widget* widget, FocusBy by, Reveal reveal) {
   focused_by_ = by;
   focused_id_ = widget ? widget->widget_id().value_or("") : "";
   focused_type_ = widget ? std::string(widget->type_name()) : "";
+  focused_heir_ = widget ? widget->focus_heir().value_or("") : "";
   if (focused_) {
     focused_->set_focus(true);
     // Scroll containers bring a widget the keyboard focused into view. One a press focused stays

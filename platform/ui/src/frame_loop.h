@@ -114,11 +114,14 @@ class FrameLoop {
   std::vector<std::pair<Widget*, std::uint8_t>> tab_stops() const;
   // Notes where the focused widget stands among the Tab stops, to find its neighbour if it goes.
   void remember_focus_place();
-  // The focusable widget of the last layout with this id (and type, when given), when exactly one.
-  Widget* find_focusable(std::string_view id, std::string_view type) const;
+  // The focusable widget of the last layout with this id (and type, when given), when exactly one;
+  // with Resting::Included a disabled widget that keeps focus while it rests counts too.
+  enum class Resting { Excluded, Included };
+  Widget* find_focusable(std::string_view id, std::string_view type, Resting resting = Resting::Excluded) const;
   // After a rebuild the focused widget may be gone: focus goes to its successor (the widget with
-  // the same id and type at the same place among its alikes), else to its nearest neighbour among
-  // the Tab stops of the same part of the window, else to that part's first stop.
+  // the same id and type at the same place among its alikes, also while it rests disabled), else to
+  // the heir it named, else to its nearest neighbour among the Tab stops of the same part of the
+  // window, else to that part's first stop.
   void keep_focus_after_layout();
   void report_startup();
   std::optional<Deadline> next_deadline() const;
@@ -146,6 +149,8 @@ class FrameLoop {
   // Id and type of the focused widget, to find its successor after a rebuild.
   std::string focused_id_;
   std::string focused_type_;
+  // The id of the control that takes focus when the focused one goes (see Widget::focus_heir).
+  std::string focused_heir_;
   // How the focused widget got focus; its successor after a rebuild gets it the same way.
   FocusBy focused_by_ = FocusBy::Keyboard;
   std::optional<std::string> pending_focus_id_;

@@ -235,6 +235,13 @@ class Widget {
   // Whether Tab stops here. A list that is one Tab stop (its arrow keys move within it) answers true
   // only for the member holding the stop; the others still take focus when asked for by id.
   virtual bool is_tab_stop() const { return is_focusable(); }
+  // Whether focus stays here while the widget is disabled: a control that rests while its answer is
+  // awaited keeps the focus of the person who used it (and ignores keys until it is enabled again),
+  // so that focus never passes to a neighbour that the next key would change unasked.
+  virtual bool keeps_focus_while_disabled() const { return false; }
+  // The id of the control that takes this one's focus when this one goes with its answer (a Join
+  // that closes its form hands focus to its network's own control, not to the next network's).
+  virtual std::optional<std::string> focus_heir() const { return std::nullopt; }
   virtual void set_focus(bool /*focused*/) {}
   virtual bool has_focus() const { return false; }
   virtual std::optional<Rect> ime_cursor_rect() const { return std::nullopt; }

@@ -337,7 +337,8 @@ void TextInput::handle_event(const Event& event, EventContext& context) {
     context.request_redraw();
     return;
   }
-  if (!focused_ || disabled_) return;
+  // A field that rests keeps its focus but takes no keys until it is live again.
+  if (!focused_ || !is_focusable()) return;
   begin_editing();
   if (secret_.buffer && edit_secret(event, context)) return;
   const text_editing::Rules rules{max_bytes_, is_secret()};

@@ -2,7 +2,7 @@
 // What Button, Toggle, Slider and Dropdown share: an id, keyboard focus, an enabled flag, an optional
 // action binding whose availability the loop keeps current, the pointer state, and the layout
 // rectangle. A control is enabled when its flag is set and its bound action (if any) is available;
-// only an enabled control takes focus or input.
+// only an enabled control takes focus or input. One that is disabled while it has focus keeps it.
 #include <optional>
 #include <string>
 #include <string_view>
@@ -18,6 +18,8 @@ class Control : public Widget {
   void set_focus(bool focused) override { focused_ = focused; }
   bool has_focus() const override { return focused_; }
   bool is_focusable() const override { return is_enabled(); }
+  bool keeps_focus_while_disabled() const override { return true; }
+  std::optional<std::string> focus_heir() const override { return focus_heir_; }
   bool is_enabled() const override;
   void set_interaction_environment(const InteractionEnvironment& environment) override;
   void refresh_control_action_availability(const ActionAvailability& availability) override;
@@ -43,6 +45,7 @@ class Control : public Widget {
   bool take_press(const Event& event, EventContext& context);
 
   std::optional<std::string> id_;
+  std::optional<std::string> focus_heir_;
   bool focused_ = false;
   bool enabled_ = true;
   std::optional<ControlActionBinding> binding_;
@@ -58,6 +61,11 @@ class ControlBuilder : public Control {
  public:
   [[nodiscard]] Self with_id(std::string_view id) && {
     id_ = std::string(id);
+    return std::move(self());
+  }
+  // When this control goes while it has focus, the control with `id` takes it.
+  [[nodiscard]] Self hands_focus_to(std::string_view id) && {
+    focus_heir_ = std::string(id);
     return std::move(self());
   }
   [[nodiscard]] Self enabled(bool enabled) && {

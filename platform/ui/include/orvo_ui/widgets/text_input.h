@@ -98,6 +98,7 @@ class TextInput final : public Widget {
   Rect get_rect() const override { return rect_; }
   std::optional<CursorKind> cursor_at(Point point) const override;
   bool is_focusable() const override;
+  bool keeps_focus_while_disabled() const override { return true; }
   void set_focus(bool focused) override;
   bool has_focus() const override { return focused_; }
   std::optional<Rect> ime_cursor_rect() const override;
