@@ -121,7 +121,8 @@ void NetworkPane::use_networks(std::vector<net::WifiNetwork> networks, RowOrder 
   }
   wifi_networks_ = keep_places(wifi_networks_, std::move(networks), [](const auto& each) { return each.ssid; },
                                [&](net::WifiNetwork& network) {
-                                 // Out of range: neither joined nor being joined.
+                                 // Out of range: no signal, neither joined nor being joined.
+                                 network.signal_bars = 0;
                                  network.in_use = 0;
                                  network.connecting = false;
                                  gone_networks_.insert(network.ssid);
