@@ -60,19 +60,22 @@ std::expected<ResolvedOperation, std::string> ActionHost::resolve(Widget& root,
   return resolver_ ? resolver_(root, invocation) : resolve_from_tree(root, invocation);
 }
 
-void ActionHost::dispatch(Widget& root, const orvo_actions::ControlInvocation& invocation) {
+std::optional<RequestId> ActionHost::dispatch(Widget& root, const orvo_actions::ControlInvocation& invocation) {
   auto resolved = resolve(root, invocation);
   if (!resolved) {
     orvo_log::warn("action dispatch failed",
                    {{"resource", invocation.resource_id}, {"action", invocation.action}, {"error", resolved.error()}});
-    return;
+    return std::nullopt;
   }
-  StartAnswer answer = start(root, *resolved);
+  RequestId id{};
+  StartAnswer answer = start(root, *resolved, &id);
   if (auto* rejected = std::get_if<start::Rejected>(&answer)) {
     orvo_log::warn("action dispatch failed", {{"kind", resolved->kind}, {"error", rejected->message}});
   } else if (std::holds_alternative<start::NotHandled>(answer)) {
     orvo_log::warn("action dispatch failed", {{"kind", resolved->kind}, {"error", "no widget handles this operation"}});
   }
+  if (std::holds_alternative<start::InFlight>(answer)) return id;
+  return std::nullopt;
 }
 
 StartAnswer ActionHost::request(Widget& root, const orvo_actions::ActionAddress& address, std::string_view args_json,
@@ -173,7 +176,7 @@ void ActionHost::cancel(const RequestId& id) {
   WakeHandle{}.wake();
 }
 
-void ActionHost::take_queued(Widget& root) {
+std::size_t ActionHost::take_queued(Widget& root) {
   std::vector<std::pair<std::uint64_t, ActionRequest>> requests;
   std::vector<RequestId> cancels;
   {
@@ -196,11 +199,13 @@ void ActionHost::take_queued(Widget& root) {
     }
     if (request.reply) request.reply(RequestStarted{id, answer});
   }
+  return requests.size();
 }
 
-void ActionHost::poll(Widget& root) {
-  take_queued(root);
+std::size_t ActionHost::poll(Widget& root) {
+  const std::size_t taken = take_queued(root);
   poll_in_flight(root);
+  return taken;
 }
 
 void ActionHost::answer_at_quit(Widget& root) {

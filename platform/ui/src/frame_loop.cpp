@@ -306,6 +306,8 @@ void FrameLoop::frame(const BackendEvents& events) {
   // Input may change what any widget shows: the frame is recorded. A wake without input (a worker,
   // a timer, the outside door) records one only when some widget's picture changed.
   bool redraw = first_ || events.expose || !events.events.empty();
+  // Whether the person acted on a control in this frame: what it starts is its answer.
+  bool used_now = false;
   for (const auto& e : events.events) {
     if (is_close_key(e)) {
       close_requested_ = true;
@@ -335,7 +337,7 @@ void FrameLoop::frame(const BackendEvents& events) {
       }
     }
     if (context.focus_request_id) pending_focus_id_ = std::move(context.focus_request_id);
-    note_use(e, requested);
+    if (note_use(e, requested)) used_now = true;
   }
   // Where the control in use is now, as the person sees it, before the page may change under it.
   if (!events.events.empty()) see_used_ = true;
@@ -378,9 +380,15 @@ void FrameLoop::frame(const BackendEvents& events) {
   }
   if (first_) report_startup();
 
-  while (auto invocation = root_.take_control_invocation()) host_.dispatch(root_, *invocation);
+  while (auto invocation = root_.take_control_invocation()) {
+    const std::optional<RequestId> started = host_.dispatch(root_, *invocation);
+    if (started && used_now) used_.awaits(*started);
+  }
   if (door_) door_->serve(root_);
-  host_.poll(root_);
+  // An action asked for from outside is the person doing something else.
+  if (host_.poll(root_) > 0) used_.let_go();
+  if (used_.awaited() && !host_.is_in_flight(*used_.awaited())) used_.operation_ended();
+  used_.frame_ended();
   host_acted_ = host_.take_acted();
   if (const std::size_t in_flight = host_.in_flight_count(); in_flight != in_flight_seen_) {
     in_flight_seen_ = in_flight;
@@ -563,18 +571,30 @@ void FrameLoop::draw(bool whole) {
   presented_size_ = last_size_;
 }
 
-void FrameLoop::note_use(const Event& event, const Widget* focus_requested) {
-  if (!focused_) return;
+bool FrameLoop::note_use(const Event& event, const Widget* focus_requested) {
   const auto* button = std::get_if<event::PointerButton>(&event);
   const auto* key = std::get_if<event::Key>(&event);
-  const bool pressed = button && button->pressed && focus_requested == focused_;
+  const bool pressed = button && button->pressed;
   const bool typed = (key && key->pressed) || std::holds_alternative<event::TextInput>(event);
-  if (!pressed && !typed) return;
+  // Moving the pointer or letting a button go does nothing; scrolling does something else.
+  if (!pressed && !typed && !std::holds_alternative<event::Wheel>(event)) return false;
+  // A press on the focused control (which asks for focus only when it has none) or a key into it.
+  const auto on_focused = [&] {
+    if (!focused_ || !pressed) return false;
+    if (focus_requested) return focus_requested == focused_;
+    const double scale = pixel_scale() > 0 ? pixel_scale() : 1.0;
+    return focused_->get_rect().contains(Point{button->position.x / scale, button->position.y / scale});
+  };
+  if (!(focused_ && typed) && !on_focused()) {
+    used_.let_go();
+    return false;
+  }
   if (used_.widget() == focused_) {
     used_.act();
   } else {
     used_.use(focused_, true);
   }
+  return true;
 }
 
 void FrameLoop::set_focus(Widget* widget, FocusBy by, Reveal reveal) {

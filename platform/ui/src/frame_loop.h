@@ -100,9 +100,10 @@ class FrameLoop {
   // control, which takes its place (see UsedControl).
   enum class Reveal { Yes, No };
   void set_focus(Widget* widget, FocusBy by, Reveal reveal = Reveal::Yes);
-  // A press that focused a control (`focus_requested`: what the press asked focus for), or a key or
-  // text typed into the focused one, uses it.
-  void note_use(const Event& event, const Widget* focus_requested);
+  // A press that focused a control (`focus_requested`: what the press asked focus for) or landed on
+  // the focused one, or a key or text typed into it, uses it (answered true); any other press, key
+  // or scroll lets the control used before go.
+  bool note_use(const Event& event, const Widget* focus_requested);
   static bool is_focus_traversal(const Event& event);
   // Ctrl+Q and Ctrl+W (pressed, no other modifier) close the window as its close button does.
   static bool is_close_key(const Event& event);

@@ -70,14 +70,36 @@ void UsedControl::use(const Widget* widget, bool acted) {
   id_ = widget ? widget->widget_id().value_or("") : "";
   type_ = widget ? std::string(widget->type_name()) : "";
   awaiting_answer_ = widget && acted;
+  holding_ = widget != nullptr;
+  rested_ = false;
+  request_.reset();
+  closing_frames_ = 0;
   seen_ = false;
   texts_after_.clear();
+}
+
+void UsedControl::act() {
+  awaiting_answer_ = widget_ != nullptr;
+  holding_ = widget_ != nullptr;
+  rested_ = false;
+  request_.reset();
+  closing_frames_ = 0;
+}
+
+void UsedControl::operation_ended() {
+  request_.reset();
+  // This frame's layout came before the operation ended; the next one shows its outcome.
+  closing_frames_ = 2;
+}
+
+void UsedControl::frame_ended() {
+  if (closing_frames_ > 0 && --closing_frames_ == 0) holding_ = false;
 }
 
 void UsedControl::see(Widget& root) {
   seen_ = false;
   texts_after_.clear();
-  if (!widget_) return;
+  if (!holds()) return;
   std::vector<Widget*> trail;
   if (!trail_to(root, widget_, trail)) return;
   const Setting setting = setting_of(trail);
@@ -116,8 +138,12 @@ void UsedControl::after_layout(Widget& root, const NodeMap& nodes, bool keep_pla
     return;
   }
   widget_ = found;
-  if (keep_place && seen_) keep_in_place(root);
+  const bool live = found->is_enabled();
+  if (keep_place && seen_ && holding_) keep_in_place(root);
   seen_ = false;
+  // Live again after resting for its answer: the answer has come.
+  if (!live && awaiting_answer_) rested_ = true;
+  if (live && rested_) holding_ = false;
 }
 
 void UsedControl::keep_in_place(Widget& root) {
@@ -142,7 +168,12 @@ void UsedControl::keep_in_place(Widget& root) {
     bottom = std::max(bottom.value_or(text->get_rect().y1), text->get_rect().y1);
   }
   if (!bottom) return;
-  awaiting_answer_ = false;
+  // An answer beside a live control ends its wait; one beside a control that rests (that it waits
+  // for its service) is shown, and the control holds until it is live again.
+  if (control.is_enabled() && !rested_) {
+    awaiting_answer_ = false;
+    holding_ = false;
+  }
   // Just enough to show it with the margin a revealed control has, and never past the control's top.
   const double margin = Scrollable::kRevealMargin;
   const double wanted = *bottom + margin - view_.y1;

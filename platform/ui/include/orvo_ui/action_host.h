@@ -128,7 +128,8 @@ class ActionHost {
   bool take_acted() { return std::exchange(acted_, false); }
 
   // Resolves and starts a control's invocation; a failure is logged as "action dispatch failed".
-  void dispatch(Widget& root, const orvo_actions::ControlInvocation& invocation);
+  // Answers the operation's id while it is in flight.
+  std::optional<RequestId> dispatch(Widget& root, const orvo_actions::ControlInvocation& invocation);
 
   // Resolves and starts an action named by its address; a failure to resolve is a Rejected answer.
   StartAnswer request(Widget& root, const orvo_actions::ActionAddress& address, std::string_view args_json,
@@ -150,8 +151,9 @@ class ActionHost {
   bool withdraw(std::uint64_t ticket);
 
   // Starts the queued outside requests, applies queued cancels, then polls every in-flight
-  // operation once; finished ones are recorded (and replied to) and forgotten.
-  void poll(Widget& root);
+  // operation once; finished ones are recorded (and replied to) and forgotten. Answers how many
+  // outside requests it took.
+  std::size_t poll(Widget& root);
 
   // The loop ends: the operations in flight are polled once more, and each outside request still
   // in flight then hears the root's `unsettled_at_quit` for it, when the root has one.
@@ -175,7 +177,7 @@ class ActionHost {
   };
   std::expected<ResolvedOperation, std::string> resolve(Widget& root, const orvo_actions::ControlInvocation& invocation);
   StartAnswer run_setting(const ResolvedOperation& operation);
-  void take_queued(Widget& root);
+  std::size_t take_queued(Widget& root);
   void poll_in_flight(Widget& root);
 
   Resolver resolver_;

@@ -8,6 +8,7 @@
 
 #include "frame_loop.h"
 #include "offscreen_backend.h"
+#include "orvo_ui/widgets/single_child.h"
 
 namespace orvo_ui {
 
@@ -59,6 +60,42 @@ class Page final : public Widget {
   std::unique_ptr<Widget> body_;
   bool dirty_ = false;
   Rect rect_;
+};
+
+// Builds its content anew in the sync after `wanted` is set, as a settings page does when its state
+// changes; the scroll view around it stays.
+class RebuiltContent final : public SingleChild {
+ public:
+  RebuiltContent(std::function<std::unique_ptr<Widget>()> build, bool& wanted)
+      : SingleChild(build()), build_(std::move(build)), wanted_(wanted) {}
+  std::string_view type_name() const override { return "RebuiltContent"; }
+  std::string_view name() const override { return "RebuiltContent"; }
+  void sync(SyncContext& context) override {
+    if (std::exchange(wanted_, false)) {
+      child_ = build_();
+      dirty_ = true;
+    }
+    SingleChild::sync(context);
+  }
+  bool take_structure_dirty() override { return SingleChild::take_structure_dirty() || std::exchange(dirty_, false); }
+  NodeId build_layout(LayoutTree& tree, LayoutContext& context, NodeMap& nodes) override {
+    Style style;
+    style.direction = FlexDirection::Column;
+    style.align_items = Align::Stretch;
+    return build_with_style(style, tree, context, nodes);
+  }
+  void apply_layout(const LayoutTree& tree, NodeId node, double x, double y) override {
+    apply_with_child(tree, node, x, y);
+  }
+  void draw(Scene& scene, Affine transform, TextRenderer& text, const Theme& theme,
+            const PresenceContext& presence) override {
+    child_->draw_with_presence(scene, transform, text, theme, presence);
+  }
+
+ private:
+  std::function<std::unique_ptr<Widget>()> build_;
+  bool& wanted_;
+  bool dirty_ = false;
 };
 
 struct Harness {

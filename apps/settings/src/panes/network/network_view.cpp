@@ -203,7 +203,8 @@ std::unique_ptr<orvo_ui::Widget> NetworkPane::wifi_card() {
                           : expanded                    ? "Cancel"
                                                         : "Connect";
       auto button = controls_.press_button(connect, label, connect);
-      if (gone) button = std::move(button).enabled(false);
+      // Our join rests its network's button until the join's own outcome.
+      if (gone || joining) button = std::move(button).enabled(false);
       parts.push_back(boxed(std::move(button)));
       rows.push_back(row_of(std::move(parts)));
       if (joining) rows.push_back(caption_text(connecting_to(network.ssid)));
@@ -213,7 +214,8 @@ std::unique_ptr<orvo_ui::Widget> NetworkPane::wifi_card() {
       password.push_back(
           secret_field(wifi_password(network.ssid), "settings.network.password." + network.ssid, "Password", gone));
       password.push_back(boxed(orvo_ui::Spacer::flexible()));
-      auto join_button = controls_.press_button(join, "Join", join);
+      // Join closes its form: the focus stays with this network's button, not the next network's.
+      auto join_button = controls_.press_button(join, "Join", join).hands_focus_to(connect);
       if (gone) join_button = std::move(join_button).enabled(false);
       password.push_back(boxed(std::move(join_button)));
       rows.push_back(row_of(std::move(password)));

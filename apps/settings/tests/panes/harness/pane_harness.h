@@ -89,6 +89,8 @@ class PaneInALoop {
   void press(orvo_ui::NamedKey key);
   // The pointer moved to a point (logical units at scale 1).
   void point_at(orvo_ui::Point at);
+  // The widget with keyboard focus, if any.
+  const orvo_ui::Widget* focused() const { return loop_.focused(); }
 
  private:
   void send(orvo_ui::Event event);
