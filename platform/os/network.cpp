@@ -30,43 +30,16 @@ orvo_runtime::Failure failure(const orvo_dbus::Error& error) {
 
 bool is_object(const std::optional<sdbus::ObjectPath>& path) { return path && !path->empty() && *path != "/"; }
 
-// The wired device named `keep` when given and still there, else an activated one, else the first.
-std::expected<WiredState, orvo_runtime::Failure> read_wired(std::optional<std::string_view> keep) {
-  auto bus = orvo_dbus::Connection::open(orvo_dbus::Bus::System);
-  if (!bus) return std::unexpected(failure(bus.error()));
-  auto devices = bus->property(Target{kService, kManagerPath}, kManagerInterface, "Devices");
-  if (!devices) return std::unexpected(failure(devices.error()));
-  const auto paths = orvo_dbus::get<std::vector<sdbus::ObjectPath>>(*devices).value_or(std::vector<sdbus::ObjectPath>{});
-
-  std::optional<orvo_dbus::Properties> kept;
-  std::optional<orvo_dbus::Properties> activated;
-  std::optional<orvo_dbus::Properties> first;
-  for (const auto& path : paths) {
-    auto properties = bus->all_properties(Target{kService, path}, kDeviceInterface);
-    if (!properties) continue;  // a device that vanished between the two reads
-    if (orvo_dbus::get<std::uint32_t>(*properties, "DeviceType") != kDeviceTypeEthernet) continue;
-    if (keep && orvo_dbus::get<std::string>(*properties, "Interface") == *keep) {
-      kept = std::move(*properties);
-      break;
-    }
-    const bool up = orvo_dbus::get<std::uint32_t>(*properties, "State") == kStateActivated;
-    if (up && !activated) {
-      activated = std::move(*properties);
-    } else if (!first) {
-      first = std::move(*properties);
-    }
-  }
-  std::optional<orvo_dbus::Properties> chosen = kept ? std::move(kept) : activated ? std::move(activated) : std::move(first);
-  if (!chosen) return WiredState{};
-
+// What the page shows of one wired device, read from its properties.
+WiredState wired_state_of(orvo_dbus::Connection& bus, const orvo_dbus::Properties& device) {
   WiredState state;
-  state.interface = orvo_dbus::get<std::string>(*chosen, "Interface");
-  const auto device_state = orvo_dbus::get<std::uint32_t>(*chosen, "State").value_or(0);
+  state.interface = orvo_dbus::get<std::string>(device, "Interface");
+  const auto device_state = orvo_dbus::get<std::uint32_t>(device, "State").value_or(0);
 
   std::optional<std::uint32_t> active_state;
-  const auto active = orvo_dbus::get<sdbus::ObjectPath>(*chosen, "ActiveConnection");
+  const auto active = orvo_dbus::get<sdbus::ObjectPath>(device, "ActiveConnection");
   if (is_object(active)) {
-    if (auto properties = bus->all_properties(Target{kService, *active}, kActiveInterface)) {
+    if (auto properties = bus.all_properties(Target{kService, *active}, kActiveInterface)) {
       state.connection = orvo_dbus::get<std::string>(*properties, "Id");
       active_state = orvo_dbus::get<std::uint32_t>(*properties, "State");
     }
@@ -74,14 +47,56 @@ std::expected<WiredState, orvo_runtime::Failure> read_wired(std::optional<std::s
   const nm::Link link = nm::link_of(device_state, active_state);
   state.enabled = link != nm::Link::Down;
   state.connecting = link == nm::Link::Coming;
-  const auto ip4 = orvo_dbus::get<sdbus::ObjectPath>(*chosen, "Ip4Config");
+  const auto ip4 = orvo_dbus::get<sdbus::ObjectPath>(device, "Ip4Config");
   if (is_object(ip4)) {
-    if (auto data = bus->property(Target{kService, *ip4}, kIp4Interface, "AddressData")) {
+    if (auto data = bus.property(Target{kService, *ip4}, kIp4Interface, "AddressData")) {
       const auto addresses = orvo_dbus::get<std::vector<std::map<std::string, sdbus::Variant>>>(*data);
       if (addresses && !addresses->empty()) state.ipv4 = orvo_dbus::get<std::string>(addresses->front(), "address");
     }
   }
   return state;
+}
+
+// The properties of every wired device the service lists, in its order.
+std::expected<std::vector<orvo_dbus::Properties>, orvo_runtime::Failure> wired_devices(orvo_dbus::Connection& bus) {
+  auto devices = bus.property(Target{kService, kManagerPath}, kManagerInterface, "Devices");
+  if (!devices) return std::unexpected(failure(devices.error()));
+  const auto paths = orvo_dbus::get<std::vector<sdbus::ObjectPath>>(*devices).value_or(std::vector<sdbus::ObjectPath>{});
+  std::vector<orvo_dbus::Properties> wired;
+  for (const auto& path : paths) {
+    auto properties = bus.all_properties(Target{kService, path}, kDeviceInterface);
+    if (!properties) continue;  // a device that vanished between the two reads
+    if (orvo_dbus::get<std::uint32_t>(*properties, "DeviceType") != kDeviceTypeEthernet) continue;
+    wired.push_back(std::move(*properties));
+  }
+  return wired;
+}
+
+// The wired device named `keep` when given and still there, else an activated one, else the first.
+std::expected<WiredState, orvo_runtime::Failure> read_wired(std::optional<std::string_view> keep) {
+  auto bus = orvo_dbus::Connection::open(orvo_dbus::Bus::System);
+  if (!bus) return std::unexpected(failure(bus.error()));
+  auto devices = wired_devices(*bus);
+  if (!devices) return std::unexpected(devices.error());
+
+  const orvo_dbus::Properties* kept = nullptr;
+  const orvo_dbus::Properties* activated = nullptr;
+  const orvo_dbus::Properties* first = nullptr;
+  for (const auto& properties : *devices) {
+    if (keep && orvo_dbus::get<std::string>(properties, "Interface") == *keep) {
+      kept = &properties;
+      break;
+    }
+    const bool up = orvo_dbus::get<std::uint32_t>(properties, "State") == kStateActivated;
+    if (up && !activated) {
+      activated = &properties;
+    } else if (!first) {
+      first = &properties;
+    }
+  }
+  const orvo_dbus::Properties* chosen = kept ? kept : activated ? activated : first;
+  if (!chosen) return WiredState{};
+  return wired_state_of(*bus, *chosen);
 }
 
 }  // namespace
@@ -90,6 +105,16 @@ std::expected<WiredState, orvo_runtime::Failure> get_wired() { return read_wired
 
 std::expected<WiredState, orvo_runtime::Failure> get_wired_device(std::string_view interface) {
   return read_wired(interface);
+}
+
+std::expected<std::vector<WiredState>, orvo_runtime::Failure> list_wired_devices() {
+  auto bus = orvo_dbus::Connection::open(orvo_dbus::Bus::System);
+  if (!bus) return std::unexpected(failure(bus.error()));
+  auto devices = wired_devices(*bus);
+  if (!devices) return std::unexpected(devices.error());
+  std::vector<WiredState> states;
+  for (const auto& properties : *devices) states.push_back(wired_state_of(*bus, properties));
+  return states;
 }
 
 namespace {

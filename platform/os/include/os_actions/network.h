@@ -39,6 +39,8 @@ std::expected<WiredState, orvo_runtime::Failure> get_wired();
 // The wired device named `interface` while the service has it, else the one `get_wired` reads: a
 // page that shows one device keeps showing it when another arrives.
 std::expected<WiredState, orvo_runtime::Failure> get_wired_device(std::string_view interface);
+// Every wired device the service has, in its order (its failure worded as `get_wired`'s).
+std::expected<std::vector<WiredState>, orvo_runtime::Failure> list_wired_devices();
 
 // How a network can be joined with a passphrase.
 enum class WifiSecurity : std::uint8_t {

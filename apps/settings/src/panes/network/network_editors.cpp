@@ -232,7 +232,12 @@ void NetworkPane::sync_captive_portal(orvo_doc::Document& document) {
 void NetworkPane::sync_vpn_tool(orvo_doc::Document& document) {
   std::vector<std::optional<std::string>> launches;
   for (const auto& vpn : vpn_connections_) {
-    if (take_press(document, object_, vpn_tool_key(vpn.name))) launches.emplace_back(vpn.name);
+    if (!take_press(document, object_, vpn_tool_key(vpn.name))) continue;
+    if (vpn.gone) {
+      set_status(no_longer_available(vpn.name), StatusCard::Vpn);
+    } else {
+      launches.emplace_back(vpn.name);
+    }
   }
   if (take_press(document, object_, kVpnToolOpenKey)) launches.emplace_back(std::nullopt);
   for (auto& profile : launches) {
@@ -258,6 +263,12 @@ void NetworkPane::sync_expanded(orvo_doc::Document& document) {
 void NetworkPane::sync_connect_and_join(orvo_doc::Document& document) {
   const std::vector<net::WifiNetwork> networks = wifi_networks_;
   for (const auto& network : networks) {
+    if (network_gone(network.ssid)) {
+      // Its buttons rest; a press that came in the same frame joins nothing.
+      const bool connect = take_press(document, object_, connect_key(network.ssid));
+      if (take_press(document, object_, join_key(network.ssid)) || connect) set_status(no_longer_available(network.ssid));
+      continue;
+    }
     const bool expanded = expanded_network_ == network.ssid;
     if (take_press(document, object_, connect_key(network.ssid))) {
       if (network.secured && expanded) {

@@ -16,6 +16,7 @@ std::string autoconnect_key(std::string_view uuid) { return fmt::format("network
 std::string ipv4_key(std::string_view uuid, std::string_view field) {
   return fmt::format("network.ipv4.{}.{}", uuid, field);
 }
+std::string wired_device_key(std::string_view interface) { return fmt::format("network.wired.{}", interface); }
 std::string vpn_key(std::string_view name) { return fmt::format("network.vpn.{}", name); }
 std::string vpn_tool_key(std::string_view name) { return fmt::format("network.vpn.brellon.{}", name); }
 std::string policy_key(std::string_view uuid) { return fmt::format("network.profile.policy.{}", uuid); }

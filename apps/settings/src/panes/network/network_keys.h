@@ -62,6 +62,8 @@ std::string share_key(std::string_view uuid);
 std::string forget_key(std::string_view uuid);
 std::string autoconnect_key(std::string_view uuid);
 std::string ipv4_key(std::string_view uuid, std::string_view field);
+// The switch of a wired device the card shows besides its own.
+std::string wired_device_key(std::string_view interface);
 std::string vpn_key(std::string_view name);
 std::string vpn_tool_key(std::string_view name);
 std::string policy_key(std::string_view uuid);

@@ -1,6 +1,7 @@
 #include "panes/network/network_pane.h"
 
 #include <algorithm>
+#include <set>
 #include <utility>
 
 #include <fmt/format.h>
@@ -21,23 +22,18 @@ namespace {
 // Worker replies waiting for the next pass; a job that finds the queue full waits for room.
 constexpr std::size_t kReplyCapacity = 256;
 
-std::optional<std::string> first_uuid_of_kind(const std::vector<net::SavedNetworkProfile>& profiles,
-                                              std::string_view kind) {
-  for (const auto& profile : profiles) {
-    if (profile.kind == kind) return profile.uuid;
-  }
-  return std::nullopt;
-}
-
-// The selection kept while its profile is still saved, else the first profile of the kind.
+// The selection kept while its profile is still saved, else the first profile of the kind; a
+// profile no longer read is no editor's target.
 std::optional<std::string> keep_selection(const std::optional<std::string>& selected,
-                                          const std::vector<net::SavedNetworkProfile>& profiles, std::string_view kind) {
-  if (selected && std::any_of(profiles.begin(), profiles.end(), [&](const auto& profile) {
-        return profile.uuid == *selected && profile.kind == kind;
-      })) {
-    return selected;
+                                          const std::vector<net::SavedNetworkProfile>& profiles, std::string_view kind,
+                                          const std::set<std::string, std::less<>>& gone) {
+  std::optional<std::string> first;
+  for (const auto& profile : profiles) {
+    if (profile.kind != kind || gone.contains(profile.uuid)) continue;
+    if (selected && profile.uuid == *selected) return selected;
+    if (!first) first = profile.uuid;
   }
-  return first_uuid_of_kind(profiles, kind);
+  return first;
 }
 
 }  // namespace
@@ -81,22 +77,80 @@ std::optional<orvo_ui::PaneDescriptor> NetworkPane::pane_descriptor() {
   return panes::section_descriptor(sections::SettingsSection::Network);
 }
 
+std::string no_longer_available(std::string_view name) { return fmt::format("{} is no longer available.", name); }
+
 void NetworkPane::use_profiles(std::vector<net::SavedNetworkProfile> profiles,
                                std::map<std::string, net::ConnectionProfileSettings> settings, RowOrder order) {
-  saved_profiles_ = order == RowOrder::Kept
-                        ? keep_places(saved_profiles_, std::move(profiles), [](const auto& each) { return each.uuid; })
-                        : std::move(profiles);
+  gone_profiles_.clear();
+  if (order == RowOrder::Kept) {
+    saved_profiles_ = keep_places(saved_profiles_, std::move(profiles), [](const auto& each) { return each.uuid; },
+                                  [&](net::SavedNetworkProfile& profile) { gone_profiles_.insert(profile.uuid); });
+  } else {
+    saved_profiles_ = std::move(profiles);
+  }
   profile_settings_ = std::move(settings);
-  selected_advanced_profile_ = keep_selection(selected_advanced_profile_, saved_profiles_, kWirelessKind);
-  selected_ipv4_profile_ = keep_selection(selected_ipv4_profile_, saved_profiles_, kEthernetKind);
+  selected_advanced_profile_ = keep_selection(selected_advanced_profile_, saved_profiles_, kWirelessKind, gone_profiles_);
+  selected_ipv4_profile_ = keep_selection(selected_ipv4_profile_, saved_profiles_, kEthernetKind, gone_profiles_);
+}
+
+std::vector<net::SavedNetworkProfile> NetworkPane::live_profiles_of_kind(std::string_view kind) const {
+  auto profiles = profiles_of_kind(saved_profiles_, kind);
+  std::erase_if(profiles, [&](const auto& profile) { return profile_gone(profile.uuid); });
+  return profiles;
 }
 
 void NetworkPane::use_vpn_connections(std::vector<net::VpnConnection> connections, RowOrder order) {
   std::vector<VpnConnectionRow> rows;
   for (auto& connection : connections) rows.push_back({std::move(connection.name), connection.active});
-  vpn_connections_ = order == RowOrder::Kept
-                         ? keep_places(vpn_connections_, std::move(rows), [](const auto& each) { return each.name; })
-                         : std::move(rows);
+  if (order != RowOrder::Kept) {
+    vpn_connections_ = std::move(rows);
+    return;
+  }
+  vpn_connections_ = keep_places(vpn_connections_, std::move(rows), [](const auto& each) { return each.name; },
+                                 [](VpnConnectionRow& row) {
+                                   row.active = false;
+                                   row.gone = true;
+                                 });
+}
+
+void NetworkPane::use_networks(std::vector<net::WifiNetwork> networks, RowOrder order) {
+  gone_networks_.clear();
+  if (order != RowOrder::Kept) {
+    wifi_networks_ = std::move(networks);
+    return;
+  }
+  wifi_networks_ = keep_places(wifi_networks_, std::move(networks), [](const auto& each) { return each.ssid; },
+                               [&](net::WifiNetwork& network) {
+                                 // Out of range: no signal, neither joined nor being joined.
+                                 network.signal_bars = 0;
+                                 network.in_use = 0;
+                                 network.connecting = false;
+                                 gone_networks_.insert(network.ssid);
+                               });
+}
+
+void NetworkPane::use_more_wired(orvo_doc::Document& document, std::vector<net::WiredState> devices, RowOrder order) {
+  // The card's own device is not shown twice, also when it became the card's own only now.
+  const auto own = [&](const net::WiredState& device) { return device.interface == wired_.interface; };
+  std::erase_if(devices, own);
+  std::vector<WiredDeviceRow> rows;
+  for (auto& device : devices) rows.push_back({std::move(device)});
+  if (order == RowOrder::Kept) {
+    std::vector<WiredDeviceRow> shown = more_wired_;
+    std::erase_if(shown, [&](const WiredDeviceRow& row) { return own(row.state); });
+    rows = keep_places(shown, std::move(rows), [](const WiredDeviceRow& row) { return row.state.interface; },
+                       [](WiredDeviceRow& row) {
+                         row.state.enabled = false;
+                         row.state.connecting = false;
+                         row.gone = true;
+                       });
+  }
+  more_wired_ = std::move(rows);
+  // Each switch shows what its device has; one whose own call is out keeps what the person asked.
+  for (const auto& row : more_wired_) {
+    const std::string interface = row.state.interface.value_or("");
+    if (!task_running("wired." + interface)) write_back(document, object_, wired_device_key(interface), row.state.enabled);
+  }
 }
 
 void NetworkPane::start_reading(ReadingScope scope, RowOrder order) {
@@ -151,6 +205,9 @@ void NetworkPane::reread_if_wanted() {
 void NetworkPane::forget_machine(orvo_doc::Document& document) {
   reread_wanted_ = false;
   wifi_networks_.clear();
+  gone_networks_.clear();
+  gone_profiles_.clear();
+  more_wired_.clear();
   // A switch shows no state the page cannot know: it rests off until the service is read again.
   wifi_enabled_ = false;
   wifi_known_ = false;

@@ -73,8 +73,22 @@ enum class StatusSource : std::uint8_t { NetworkService, Elsewhere };
 struct VpnConnectionRow {
   std::string name;
   bool active = false;
+  // No longer listed by the service: shown where it was, its controls rested, until the person's
+  // Refresh or a reopening.
+  bool gone = false;
   bool operator==(const VpnConnectionRow&) const = default;
 };
+
+// A wired device the Wired card shows besides its own (the one its header switch names), with a
+// switch of its own.
+struct WiredDeviceRow {
+  os_actions::network::WiredState state;
+  // No longer present: shown where it was, its switch rested, until the person's Refresh.
+  bool gone = false;
+};
+
+// What a row that is no longer there says in its place.
+std::string no_longer_available(std::string_view name);
 
 class NetworkPane final : public PaneGlue {
  public:
@@ -131,6 +145,8 @@ class NetworkPane final : public PaneGlue {
   const std::vector<os_actions::modem::MobileSim>& mobile_sims() const { return mobile_sims_; }
   const std::vector<os_actions::network::WifiNetwork>& wifi_networks() const { return wifi_networks_; }
   const os_actions::network::WiredState& wired() const { return wired_; }
+  // The other wired devices the service has, after the card's own.
+  const std::vector<WiredDeviceRow>& more_wired() const { return more_wired_; }
   const os_actions::network::RadioState& radio() const { return radio_; }
   bool wifi_enabled() const { return wifi_enabled_; }
   // Whether the service says the machine has no Wi-Fi adapter now.
@@ -141,6 +157,10 @@ class NetworkPane final : public PaneGlue {
     return profile_settings_;
   }
   const std::vector<VpnConnectionRow>& vpn_connections() const { return vpn_connections_; }
+  // Whether a network or saved profile shown is no longer read (its row stays, rested, until the
+  // person's Refresh).
+  bool network_gone(std::string_view ssid) const { return gone_networks_.contains(ssid); }
+  bool profile_gone(std::string_view uuid) const { return gone_profiles_.contains(uuid); }
   const std::vector<os_actions::network::HotspotClient>& hotspot_clients() const { return hotspot_clients_; }
   const std::optional<os_actions::network::ConnectionDiagnostics>& diagnostics() const { return diagnostics_; }
   const std::optional<std::string>& expanded_network() const { return expanded_network_; }
@@ -214,7 +234,8 @@ class NetworkPane final : public PaneGlue {
   orvo_ui::Toggle radio_switch(std::string_view key, const std::optional<bool>& state);
   // A masked field editing the secret buffer of `field`.
   std::unique_ptr<orvo_ui::Widget> secret_field(const std::shared_ptr<orvo_secret::SecretBuffer>& buffer,
-                                                std::string_view id, std::string_view placeholder);
+                                                std::string_view id, std::string_view placeholder,
+                                                bool rested = false);
 
   // Runs `call` on a worker; its result is handed to `use` in a later pass. `task` names the call
   // while it is out (a switch is not flipped again while its call is out). A worker the system
@@ -240,6 +261,13 @@ class NetworkPane final : public PaneGlue {
   void use_profiles(std::vector<os_actions::network::SavedNetworkProfile> profiles,
                     std::map<std::string, os_actions::network::ConnectionProfileSettings> settings, RowOrder order);
   void use_vpn_connections(std::vector<os_actions::network::VpnConnection> connections, RowOrder order);
+  void use_networks(std::vector<os_actions::network::WifiNetwork> networks, RowOrder order);
+  // The wired devices besides the card's own, and their switches' keys.
+  void use_more_wired(orvo_doc::Document& document, std::vector<os_actions::network::WiredState> devices,
+                      RowOrder order);
+  void sync_more_wired(orvo_doc::Document& document);
+  // The saved profiles of one kind that are still there (the editors' choices and targets).
+  std::vector<os_actions::network::SavedNetworkProfile> live_profiles_of_kind(std::string_view kind) const;
 
   // Whether a switch change backed by `operation` may act: the pane is not attached to the shell's
   // status, or the status runs exactly this operation.
@@ -282,11 +310,17 @@ class NetworkPane final : public PaneGlue {
   bool sharing_available_ = false;
 
   std::vector<os_actions::network::WifiNetwork> wifi_networks_;
+  // The networks and saved profiles (by uuid) shown that a read by itself no longer found: their
+  // rows keep their places, say so and rest, so that nothing under the pointer or the keyboard
+  // focus moves; they leave with the service's order (Refresh, a reopening).
+  std::set<std::string, std::less<>> gone_networks_;
+  std::set<std::string, std::less<>> gone_profiles_;
   bool wifi_enabled_ = true;
   // Whether `wifi_enabled_` was read from the service; a request then makes the call either way.
   bool wifi_known_ = true;
   bool wifi_call_forced_ = false;
   os_actions::network::WiredState wired_;
+  std::vector<WiredDeviceRow> more_wired_;
   os_actions::network::RadioState radio_;
   os_actions::network::Connectivity connectivity_ = os_actions::network::Connectivity::NotTested;
   std::vector<os_actions::network::SavedNetworkProfile> saved_profiles_;

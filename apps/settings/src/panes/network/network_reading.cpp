@@ -18,6 +18,7 @@ MachineReading read_machine(const NetworkServices& services, ReadingScope scope,
   }
   if (scope == ReadingScope::NetworksAndProfiles) return reading;
   reading.wired = wired && services.get_wired_device ? services.get_wired_device(*wired) : services.get_wired();
+  if (services.list_wired_devices) reading.wired_devices = services.list_wired_devices();
   reading.wifi = services.get_wifi();
   reading.radio = services.get_radio_state();
   reading.clients = services.list_hotspot_clients();

@@ -25,6 +25,8 @@ struct MachineReading {
   Reading<std::vector<net::WifiNetwork>> networks;
   Reading<bool> wifi;
   Reading<net::WiredState> wired;
+  // Every wired device, when the services can list them.
+  std::optional<Reading<std::vector<net::WiredState>>> wired_devices;
   Reading<net::RadioState> radio;
   Reading<net::Connectivity> connectivity;
   Reading<std::vector<net::SavedNetworkProfile>> profiles;

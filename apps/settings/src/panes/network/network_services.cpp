@@ -20,6 +20,7 @@ NetworkServices real_network_services() {
   services.get_wired = net::get_wired;
   services.get_wired_device = net::get_wired_device;
   services.set_wired_device = net::set_wired_device;
+  services.list_wired_devices = net::list_wired_devices;
   services.get_radio_state = net::get_radio_state;
   services.get_connectivity = net::get_connectivity;
   services.list_saved_network_profiles = net::list_saved_network_profiles;

@@ -46,6 +46,9 @@ struct NetworkServices {
   // switch; none: the page shows and switches the device `get_wired` and the dispatcher choose.
   std::function<Reading<net::WiredState>(std::string_view interface)> get_wired_device;
   std::function<Done(std::string_view interface, bool enabled)> set_wired_device;
+  // Every wired device the service has, in its order: the card shows the others after its own;
+  // none: the card shows its own only.
+  std::function<Reading<std::vector<net::WiredState>>()> list_wired_devices;
   std::function<Reading<net::RadioState>()> get_radio_state;
   std::function<Reading<net::Connectivity>()> get_connectivity;
   std::function<Reading<std::vector<net::SavedNetworkProfile>>()> list_saved_network_profiles;

@@ -120,6 +120,7 @@ void NetworkPane::sync_pane(orvo_doc::Document* document, orvo_ui::SyncContext&)
     hand_over(working);
   }
   sync_wired_and_wifi(working);
+  sync_more_wired(working);
   sync_radio_actions(working);
   sync_vpn_switches(working);
   sync_saved_profiles(working);
@@ -379,6 +380,38 @@ void NetworkPane::sync_wired_and_wifi(orvo_doc::Document& document) {
       });
 }
 
+void NetworkPane::sync_more_wired(orvo_doc::Document& document) {
+  for (const auto& row : more_wired_) {
+    const std::string interface = row.state.interface.value_or("");
+    const std::string key = wired_device_key(interface);
+    const std::string task = "wired." + interface;
+    auto wanted = lib::read_bool(document, object_, key);
+    if (!wanted || *wanted == row.state.enabled || task_running(task)) continue;
+    // A device that went, or a flip while another operation runs, changes nothing: the switch
+    // shows its device again.
+    if (row.gone || !services_->set_wired_device || !nothing_running()) {
+      write_back(document, object_, key, row.state.enabled);
+      continue;
+    }
+    call_on_worker<Done>(
+        task,
+        [services = services_, interface, on = *wanted] { return services->set_wired_device(interface, on); },
+        [interface, on = *wanted](NetworkPane& pane, orvo_doc::Document& document, Done done) {
+          auto row = std::find_if(pane.more_wired_.begin(), pane.more_wired_.end(),
+                                  [&](const WiredDeviceRow& each) { return each.state.interface == interface; });
+          if (done) {
+            if (row != pane.more_wired_.end()) row->state.enabled = on;
+            pane.set_status(wired_sentence(on), StatusCard::Wired);
+            return;
+          }
+          orvo_log::warn("network pane dispatch failed",
+                         {{"op", "set_wired_device"}, {"interface", interface}, {"error", done.error().text}});
+          if (row != pane.more_wired_.end()) write_back(document, pane.object_, wired_device_key(interface), row->state.enabled);
+          pane.set_status(pane.failure_text("Could not change wired networking", done.error()), StatusCard::Wired);
+        });
+  }
+}
+
 void NetworkPane::sync_radio_actions(orvo_doc::Document& document) {
   for (const Radio& radio : kRadios) {
     const std::optional<bool>& state = radio_.*radio.field;
@@ -459,12 +492,7 @@ void NetworkPane::use_reading(orvo_doc::Document& document, MachineReading readi
     (void)presence_.failed(reading.networks.error());
   }
   if (everything) sharing_available_ = reading.sharing.has_value();
-  if (reading.networks) {
-    wifi_networks_ = reading.order == RowOrder::Kept
-                         ? keep_places(wifi_networks_, std::move(*reading.networks),
-                                       [](const net::WifiNetwork& network) { return network.ssid; })
-                         : std::move(*reading.networks);
-  }
+  if (reading.networks) use_networks(std::move(*reading.networks), reading.order);
   if (reading.profiles) {
     use_profiles(std::move(*reading.profiles), std::move(reading.settings), reading.order);
     if (!needs_seeding_) seed_profiles(document);
@@ -476,6 +504,9 @@ void NetworkPane::use_reading(orvo_doc::Document& document, MachineReading readi
     wifi_enabled_ = reading.wifi.value_or(!presence_.missing());
     wifi_known_ = reading.wifi.has_value();
     wired_ = reading.wired.value_or(net::WiredState{});
+    if (reading.wired_devices && *reading.wired_devices) {
+      use_more_wired(document, std::move(**reading.wired_devices), reading.order);
+    }
     radio_ = reading.radio.value_or(net::RadioState{});
     rest_wifi_without_adapter(document);
     connectivity_ = reading.connectivity.value_or(net::Connectivity::NotTested);
@@ -489,6 +520,9 @@ void NetworkPane::use_reading(orvo_doc::Document& document, MachineReading readi
   if (reading.wired) {
     wired_ = std::move(*reading.wired);
     if (!task_running("wired")) write_back(document, object_, kWiredEnabledKey, wired_.enabled);
+  }
+  if (reading.wired_devices && *reading.wired_devices) {
+    use_more_wired(document, std::move(**reading.wired_devices), reading.order);
   }
   if (reading.radio) {
     radio_ = std::move(*reading.radio);
@@ -520,6 +554,7 @@ void NetworkPane::use_reading(orvo_doc::Document& document, MachineReading readi
 void NetworkPane::rest_wifi_without_adapter(orvo_doc::Document& document) {
   if (!no_wifi_adapter()) return;
   wifi_networks_.clear();
+  gone_networks_.clear();
   wifi_enabled_ = false;
   wifi_known_ = false;
   if (!needs_seeding_ && !task_running("wifi")) write_back(document, object_, kWifiEnabledKey, false);
@@ -548,6 +583,11 @@ void NetworkPane::sync_vpn_switches(orvo_doc::Document& document) {
     const std::string task = "vpn." + vpn.name;
     auto wanted = lib::read_bool(document, object_, key);
     if (!wanted || *wanted == vpn.active || task_running(task)) continue;
+    if (vpn.gone) {
+      write_back(document, object_, key, vpn.active);
+      set_status(no_longer_available(vpn.name), StatusCard::Vpn);
+      continue;
+    }
     call_on_worker<Done>(
         task,
         [dispatcher = services_->dispatcher, name = vpn.name, on = *wanted] {
@@ -570,6 +610,15 @@ void NetworkPane::sync_saved_profiles(orvo_doc::Document& document) {
   for (const auto& profile : saved_profiles_) {
     const std::string key = autoconnect_key(profile.uuid);
     const std::string task = "autoconnect." + profile.uuid;
+    if (profile_gone(profile.uuid)) {
+      // Its controls rest; a press that came in the same frame is answered, and changes nothing.
+      const bool flipped = lib::read_bool(document, object_, key).value_or(profile.autoconnect) != profile.autoconnect;
+      if (flipped) write_back(document, object_, key, profile.autoconnect);
+      if (take_press(document, object_, forget_key(profile.uuid)) || flipped) {
+        set_status(no_longer_available(profile.name), StatusCard::Profiles);
+      }
+      continue;
+    }
     if (auto wanted = lib::read_bool(document, object_, key);
         wanted && *wanted != profile.autoconnect && !task_running(task)) {
       call_on_worker<Done>(
@@ -612,6 +661,10 @@ void NetworkPane::sync_saved_profiles(orvo_doc::Document& document) {
 void NetworkPane::sync_profile_shares(orvo_doc::Document& document) {
   for (const auto& profile : saved_profiles_) {
     if (profile.kind != kWirelessKind || !take_press(document, object_, share_key(profile.uuid))) continue;
+    if (profile_gone(profile.uuid)) {
+      set_status(no_longer_available(profile.name), StatusCard::Profiles);
+      continue;
+    }
     set_status(fmt::format("Sealing {} for your devices…", profile.name), StatusCard::Profiles,
                StatusSource::Elsewhere);
     job::ProfileShare share{profile.uuid, profile.name};

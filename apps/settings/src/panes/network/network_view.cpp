@@ -89,6 +89,13 @@ std::string join_texts(const std::vector<std::string>& texts) {
 
 std::string connecting_to(std::string_view name) { return fmt::format("Connecting to {}…", name); }
 
+// The link of a wired device, as the "Ethernet" row says it.
+std::string wired_status(const net::WiredState& wired) {
+  if (!wired.enabled) return "Not connected";
+  if (wired.connecting) return wired.connection ? connecting_to(*wired.connection) : "Connecting…";
+  return wired.connection ? "Connected · " + *wired.connection : "Connected";
+}
+
 }  // namespace
 
 std::string NetworkPane::wifi_status() const {
@@ -135,11 +142,12 @@ std::unique_ptr<orvo_ui::Widget> NetworkPane::content() {
 }
 
 std::unique_ptr<orvo_ui::Widget> NetworkPane::secret_field(const std::shared_ptr<orvo_secret::SecretBuffer>& buffer,
-                                                           std::string_view id, std::string_view placeholder) {
+                                                           std::string_view id, std::string_view placeholder,
+                                                           bool rested) {
   return boxed(orvo_ui::TextInput::from_secret(buffer ? buffer : orvo_secret::SecretBuffer::make())
                    .with_id(id)
                    .with_placeholder(placeholder)
-                   .disabled(!controls_.live()));
+                   .disabled(rested || !controls_.live()));
 }
 
 void NetworkPane::push_status(std::vector<std::unique_ptr<orvo_ui::Widget>>& rows, StatusCard card) const {
@@ -182,10 +190,12 @@ std::unique_ptr<orvo_ui::Widget> NetworkPane::wifi_card() {
       const bool expanded = expanded_network_ == network.ssid;
       const bool joining = std::find(joins_in_flight_.begin(), joins_in_flight_.end(), network.ssid) !=
                            joins_in_flight_.end();
+      // A network out of range keeps its row, saying so, with its buttons rested.
+      const bool gone = network_gone(network.ssid);
       const std::string connect = connect_key(network.ssid);
       std::vector<WidgetBox> parts;
       parts.push_back(signal_icon(network));
-      parts.push_back(row_text(network.ssid));
+      parts.push_back(row_text(gone ? no_longer_available(network.ssid) : network.ssid));
       parts.push_back(boxed(orvo_ui::Spacer::flexible()));
       // A join of ours in flight is said until its own outcome, whatever the machine reads meanwhile.
       const char* label = joining || network.connecting ? "Connecting…"
@@ -194,17 +204,20 @@ std::unique_ptr<orvo_ui::Widget> NetworkPane::wifi_card() {
                                                         : "Connect";
       auto button = controls_.press_button(connect, label, connect);
       // Our join rests its network's button until the join's own outcome.
-      if (joining) button = std::move(button).enabled(false);
+      if (gone || joining) button = std::move(button).enabled(false);
       parts.push_back(boxed(std::move(button)));
       rows.push_back(row_of(std::move(parts)));
       if (joining) rows.push_back(caption_text(connecting_to(network.ssid)));
       if (!expanded) continue;
       const std::string join = join_key(network.ssid);
       std::vector<WidgetBox> password;
-      password.push_back(secret_field(wifi_password(network.ssid), "settings.network.password." + network.ssid, "Password"));
+      password.push_back(
+          secret_field(wifi_password(network.ssid), "settings.network.password." + network.ssid, "Password", gone));
       password.push_back(boxed(orvo_ui::Spacer::flexible()));
       // Join closes its form: the focus stays with this network's button, not the next network's.
-      password.push_back(boxed(controls_.press_button(join, "Join", join).hands_focus_to(connect)));
+      auto join_button = controls_.press_button(join, "Join", join).hands_focus_to(connect);
+      if (gone) join_button = std::move(join_button).enabled(false);
+      password.push_back(boxed(std::move(join_button)));
       rows.push_back(row_of(std::move(password)));
     }
   }
@@ -249,17 +262,20 @@ std::unique_ptr<orvo_ui::Widget> NetworkPane::enterprise_card() {
 
 std::unique_ptr<orvo_ui::Widget> NetworkPane::wired_card() {
   std::vector<WidgetBox> rows;
-  if (!wired_.enabled) {
-    rows.push_back(value_row("Ethernet", "Not connected"));
-    rows.push_back(caption_text("Plug in an Ethernet cable to use a wired connection."));
-  } else {
-    rows.push_back(value_row("Ethernet", wired_.connecting ? (wired_.connection ? connecting_to(*wired_.connection) : "Connecting…")
-                                         : wired_.connection  ? "Connected · " + *wired_.connection
-                                                              : "Connected"));
-  }
+  rows.push_back(value_row("Ethernet", wired_status(wired_)));
+  if (!wired_.enabled) rows.push_back(caption_text("Plug in an Ethernet cable to use a wired connection."));
   if (wired_.interface) rows.push_back(value_row("Interface", *wired_.interface));
   rows.push_back(value_row("IPv4", wired_.ipv4.value_or("—")));
-  const auto wired_profiles = profiles_of_kind(saved_profiles_, kEthernetKind);
+  // The other wired devices follow the card's own, each named beside the switch that acts on it.
+  for (const auto& row : more_wired_) {
+    const std::string interface = row.state.interface.value_or("");
+    auto toggle = controls_.toggle(wired_device_key(interface));
+    if (row.gone) toggle = std::move(toggle).enabled(false);
+    rows.push_back(setting_row(interface, boxed(std::move(toggle))));
+    rows.push_back(value_row("Ethernet", row.gone ? no_longer_available(interface) : wired_status(row.state)));
+    rows.push_back(value_row("IPv4", row.state.ipv4.value_or("—")));
+  }
+  const auto wired_profiles = live_profiles_of_kind(kEthernetKind);
   if (const auto* target = target_profile(wired_profiles, selected_ipv4_profile_)) {
     if (wired_profiles.size() >= 2) {
       rows.push_back(setting_row_fixed("Edit profile",
@@ -293,33 +309,42 @@ std::unique_ptr<orvo_ui::Widget> NetworkPane::profiles_card() {
                                                 advanced_open_ ? "Hide connection policy" : "Connection policy", kAdvancedKey));
   std::vector<WidgetBox> rows;
   const auto wifi_profiles = profiles_of_kind(saved_profiles_, kWirelessKind);
+  // The policy editor edits a profile that is still there.
+  const auto live_wifi_profiles = live_profiles_of_kind(kWirelessKind);
   if (wifi_profiles.empty()) {
     rows.push_back(caption_text("No saved Wi-Fi networks."));
     push_status(rows, StatusCard::Profiles);
     return card_with("Connection profiles", std::move(accessory), std::move(rows));
   }
   for (const auto& profile : wifi_profiles) {
+    // A profile removed elsewhere keeps its row, saying so, with its controls rested.
+    const bool gone = profile_gone(profile.uuid);
     std::vector<WidgetBox> parts;
-    parts.push_back(row_text(profile.name));
+    parts.push_back(row_text(gone ? no_longer_available(profile.name) : profile.name));
     parts.push_back(boxed(orvo_ui::Spacer::flexible()));
     const std::string share = share_key(profile.uuid);
     const std::string forget = forget_key(profile.uuid);
     parts.push_back(boxed(controls_.press_button(share, "Share with my devices", share)
-                              .enabled(controls_.live() && sharing_available_)));
-    parts.push_back(boxed(controls_.press_button(forget, "Forget", forget)));
-    parts.push_back(boxed(controls_.toggle(autoconnect_key(profile.uuid))));
+                              .enabled(!gone && controls_.live() && sharing_available_)));
+    auto forget_button = controls_.press_button(forget, "Forget", forget);
+    auto autoconnect = controls_.toggle(autoconnect_key(profile.uuid));
+    if (gone) {
+      forget_button = std::move(forget_button).enabled(false);
+      autoconnect = std::move(autoconnect).enabled(false);
+    }
+    parts.push_back(boxed(std::move(forget_button)));
+    parts.push_back(boxed(std::move(autoconnect)));
     rows.push_back(row_of(std::move(parts)));
   }
   rows.push_back(caption_text("Sharing is opt-in and seals only the network name, security mode, and passphrase for "
                               "your certified devices. Interface, MAC, IP, DNS, proxy, and auto-connect settings stay "
                               "on this device."));
   if (!sharing_available_) rows.push_back(caption_text(kSharingUnavailable));
-  if (advanced_open_) {
-    const auto* target = target_profile(wifi_profiles, selected_advanced_profile_);
-    if (wifi_profiles.size() >= 2) {
-      rows.push_back(setting_row_fixed("Edit profile",
-                                       boxed(controls_.dropdown(kAdvancedProfileKey, network_profile_choices(wifi_profiles))
-                                                 .with_placeholder(profile_label(*target)))));
+  if (const auto* target = target_profile(live_wifi_profiles, selected_advanced_profile_); advanced_open_ && target) {
+    if (live_wifi_profiles.size() >= 2) {
+      rows.push_back(setting_row_fixed(
+          "Edit profile", boxed(controls_.dropdown(kAdvancedProfileKey, network_profile_choices(live_wifi_profiles))
+                                    .with_placeholder(profile_label(*target)))));
     }
     rows.push_back(caption_text(
         fmt::format("Connection policy for {}. NetworkManager remains the source of truth.", target->name)));
@@ -368,12 +393,19 @@ std::unique_ptr<orvo_ui::Widget> NetworkPane::diagnostics_card() {
 std::unique_ptr<orvo_ui::Widget> NetworkPane::vpn_card() {
   std::vector<WidgetBox> rows;
   for (const auto& vpn : vpn_connections_) {
+    // A connection removed elsewhere keeps its row, saying so, with its controls rested.
     std::vector<WidgetBox> parts;
-    parts.push_back(row_text(vpn.name));
+    parts.push_back(row_text(vpn.gone ? no_longer_available(vpn.name) : vpn.name));
     parts.push_back(boxed(orvo_ui::Spacer::flexible()));
     const std::string studio = vpn_tool_key(vpn.name);
-    parts.push_back(boxed(controls_.press_button(studio, "Open VPN Brellon", studio)));
-    parts.push_back(boxed(controls_.toggle(vpn_key(vpn.name))));
+    auto open = controls_.press_button(studio, "Open VPN Brellon", studio);
+    auto toggle = controls_.toggle(vpn_key(vpn.name));
+    if (vpn.gone) {
+      open = std::move(open).enabled(false);
+      toggle = std::move(toggle).enabled(false);
+    }
+    parts.push_back(boxed(std::move(open)));
+    parts.push_back(boxed(std::move(toggle)));
     rows.push_back(row_of(std::move(parts)));
   }
   rows.push_back(caption_text(vpn_connections_.empty()

@@ -7,6 +7,7 @@
 #include <optional>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -27,6 +28,29 @@ inline constexpr const char* kMock = "org.freedesktop.DBus.Mock";
 inline constexpr const char* kDevice = "org.freedesktop.NetworkManager.Device";
 inline constexpr const char* kActive = "org.freedesktop.NetworkManager.Connection.Active";
 inline constexpr const char* kHeld = "/org/freedesktop/NetworkManager/ActiveConnection/held";
+// The stand-in that exports Wi-Fi device wlan0, on "Home" with "Cafe" in range, a moment after it
+// claims its name.
+inline const std::string kLateNetwork =
+    std::string(ORVO_SOURCE_DIR) + "/apps/settings/tests/panes/network/fixtures/late_network.py";
+inline constexpr const char* kWlan0 = "/org/freedesktop/NetworkManager/Devices/mock_wlan0";
+
+// The page on the machine's own services, as the pane table mounts it.
+inline NetworkPane on_the_machine(PaneHarness& harness) {
+  return NetworkPane(real_network_services())
+      .with_pane_operation(harness.operation_cell())
+      .with_operation_status(harness.status_cell());
+}
+
+inline std::vector<std::string> ssids_of(const NetworkPane& pane) {
+  std::vector<std::string> ssids;
+  for (const auto& network : pane.wifi_networks()) ssids.push_back(network.ssid);
+  return ssids;
+}
+
+inline bool joining(const NetworkPane& pane, std::string_view ssid) {
+  const auto& joins = pane.joins_in_flight();
+  return std::find(joins.begin(), joins.end(), ssid) != joins.end();
+}
 
 // The page as it shows itself now: its texts and its buttons' labels.
 struct Shown {
@@ -86,6 +110,29 @@ struct HeldJoins {
   std::optional<orvo_dbus::Connection> client;
   std::string device;
 };
+
+// The button drawn at `at`: where a click there lands.
+inline orvo_ui::Widget* button_at(orvo_ui::Widget& root, orvo_ui::Point at) {
+  for (orvo_ui::Widget* child : root.children_mut()) {
+    if (auto* found = button_at(*child, at)) return found;
+  }
+  if (dynamic_cast<orvo_ui::Button*>(&root) && root.get_rect().contains(at)) return &root;
+  return nullptr;
+}
+
+// A Mock method of the stand-in with no result (RemoveDevice, RemoveAccessPoint), and one that
+// answers the new object's path (AddEthernetDevice, AddAccessPoint, …).
+template <typename... In>
+void tell_stand_in(orvo_dbus::Connection& client, const std::string& method, const In&... in) {
+  auto reply = client.call<>({kNetworkManagerName, "/org/freedesktop"}, kMock, method, 2s, in...);
+  ASSERT_TRUE(reply.has_value()) << method << ": " << reply.error().text();
+}
+template <typename... In>
+std::string tell_stand_in_for_path(orvo_dbus::Connection& client, const std::string& method, const In&... in) {
+  auto reply = client.call<std::string>({kNetworkManagerName, "/org/freedesktop"}, kMock, method, 2s, in...);
+  EXPECT_TRUE(reply.has_value()) << method << ": " << reply.error().text();
+  return reply ? std::get<0>(*reply) : std::string();
+}
 
 // Passes until `done` holds, for at most `limit`.
 inline void pass_within(NetworkPane& pane, const std::function<bool()>& done, std::chrono::milliseconds limit) {

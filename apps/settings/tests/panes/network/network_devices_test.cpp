@@ -16,8 +16,6 @@
 namespace settings::panes::network::testing {
 namespace {
 
-const std::string kLateNetwork =
-    std::string(ORVO_SOURCE_DIR) + "/apps/settings/tests/panes/network/fixtures/late_network.py";
 constexpr std::string_view kMissing =
     "The network service is not running, so Wi-Fi and wired connections cannot be changed here.";
 

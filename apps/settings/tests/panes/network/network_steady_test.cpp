@@ -27,21 +27,7 @@ using panes::PaneOperation;
 using panes::testing::PaneInALoop;
 using panes::testing::shows_text;
 
-const std::string kStandIn = std::string(ORVO_SOURCE_DIR) + "/apps/settings/tests/panes/network/fixtures/late_network.py";
-constexpr const char* kWlan0 = "/org/freedesktop/NetworkManager/Devices/mock_wlan0";
 constexpr std::uint32_t kWholePage = 2400;
-
-NetworkPane on_the_machine(PaneHarness& harness) {
-  return NetworkPane(real_network_services())
-      .with_pane_operation(harness.operation_cell())
-      .with_operation_status(harness.status_cell());
-}
-
-std::vector<std::string> ssids_of(const NetworkPane& pane) {
-  std::vector<std::string> ssids;
-  for (const auto& network : pane.wifi_networks()) ssids.push_back(network.ssid);
-  return ssids;
-}
 
 std::vector<std::string> profile_names(const NetworkPane& pane) {
   std::vector<std::string> names;
@@ -49,40 +35,13 @@ std::vector<std::string> profile_names(const NetworkPane& pane) {
   return names;
 }
 
-bool joining(const NetworkPane& pane, std::string_view ssid) {
-  const auto& joins = pane.joins_in_flight();
-  return std::find(joins.begin(), joins.end(), ssid) != joins.end();
-}
-
 orvo_ui::Toggle* switch_of(orvo_ui::Widget& root, std::string_view id) {
   return dynamic_cast<orvo_ui::Toggle*>(panes::testing::find_widget(root, id));
 }
 
-// The button drawn at `at`: where a click there lands.
-orvo_ui::Widget* button_at(orvo_ui::Widget& root, orvo_ui::Point at) {
-  for (orvo_ui::Widget* child : root.children_mut()) {
-    if (auto* found = button_at(*child, at)) return found;
-  }
-  if (dynamic_cast<orvo_ui::Button*>(&root) && root.get_rect().contains(at)) return &root;
-  return nullptr;
-}
-
-// A Mock method of the stand-in with no result (RemoveDevice), and one that answers the new object's
-// path (AddEthernetDevice, AddAccessPoint, …).
-template <typename... In>
-void tell_stand_in(orvo_dbus::Connection& client, const std::string& method, const In&... in) {
-  auto reply = client.call<>({kNetworkManagerName, "/org/freedesktop"}, kMock, method, 2s, in...);
-  ASSERT_TRUE(reply.has_value()) << method << ": " << reply.error().text();
-}
-template <typename... In>
-void tell_stand_in_for_path(orvo_dbus::Connection& client, const std::string& method, const In&... in) {
-  auto reply = client.call<std::string>({kNetworkManagerName, "/org/freedesktop"}, kMock, method, 2s, in...);
-  ASSERT_TRUE(reply.has_value()) << method << ": " << reply.error().text();
-}
-
 TEST(NetworkRowsStayPut, ANetworkAndAWiredDeviceArrivingLeaveTheRowUnderAStillPointerWhereItIsAndTheClickActsOnIt) {
   ORVO_STAND_IN_BUS(bus);
-  ORVO_STAND_IN_MOCK(bus, kNetworkManagerName, "--template", kStandIn);
+  ORVO_STAND_IN_MOCK(bus, kNetworkManagerName, "--template", kLateNetwork);
   PaneHarness harness;
   NetworkPane pane = on_the_machine(harness);
   // Tall enough for the whole page, as the window's scrolled page is: nothing is squeezed.
@@ -155,7 +114,7 @@ TEST(NetworkRowsStayPut, AReadAfterAJoinKeepsNetworksAndProfilesInPlaceAndRefres
 
 TEST(NetworkWithoutAWifiAdapter, TheAdapterRemovedWhileThePageIsOpenIsSaidWithTheSwitchRestedAndComesBackWithIt) {
   ORVO_STAND_IN_BUS(bus);
-  ORVO_STAND_IN_MOCK(bus, kNetworkManagerName, "--template", kStandIn);
+  ORVO_STAND_IN_MOCK(bus, kNetworkManagerName, "--template", kLateNetwork);
   PaneHarness harness;
   NetworkPane pane = on_the_machine(harness);
   PaneInALoop loop(pane, 1280, 800);
