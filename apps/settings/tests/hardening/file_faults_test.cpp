@@ -165,7 +165,7 @@ TEST(FileFaults, FoldersAreOwnerOnlyAndFilesOwnerOnlyWhateverTheUmask) {
       ASSERT_TRUE(vault.try_save().has_value());
       agent_provider_config::ProviderConfig config;
       config.upsert(agent_provider_config::ProviderProfile::hosted(agent_provider_config::ProviderProtocol::Anthropic));
-      ASSERT_TRUE(config.save().has_value());
+      ASSERT_TRUE(config.save(agent_provider_config::ProviderConfigWriteLock{}).has_value());
       ASSERT_TRUE(
           settings::accounts::save_account_store(settings::accounts::StoresWriteLock{}, std::nullopt, {}).has_value());
       EXPECT_EQ(tap_to_click_off(), "tap to click updated");
@@ -230,7 +230,7 @@ TEST(FileFaults, StoresKeepTopLevelKeysWrittenByANewerVersion) {
          auto config = agent_provider_config::ProviderConfig::try_load();
          if (!config) return std::expected<void, std::string>(std::unexpected(config.error()));
          config->default_provider.reset();
-         return config->save();
+         return config->save(agent_provider_config::ProviderConfigWriteLock{});
        },
        R"({"default_provider":null,"profiles":[],"future":{"x":[1,2]},"later":true})"},
       {"accounts/accounts.json", R"({"future":"kept","accounts":[],"active":{}})",

@@ -55,7 +55,7 @@ class InvisibleCharacters : public RootIntake {
     work.model = "model-a";
     ProviderConfig config;
     config.profiles = {work};
-    EXPECT_TRUE(config.save().has_value());
+    EXPECT_TRUE(config.save(agent_provider_config::ProviderConfigWriteLock{}).has_value());
     return file_bytes();
   }
   std::string file_bytes() const { return accounts_test::file_bytes(*ProviderConfig::path()).value_or(""); }
