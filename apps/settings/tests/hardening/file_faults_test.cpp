@@ -227,10 +227,11 @@ TEST(FileFaults, StoresKeepTopLevelKeysWrittenByANewerVersion) {
   const Row rows[] = {
       {"agent-providers.json", R"({"profiles":[],"future":{"x":[1,2]},"default_provider":"p","later":true})",
        [] {
+         const agent_provider_config::ProviderConfigWriteLock lock;
          auto config = agent_provider_config::ProviderConfig::try_load();
          if (!config) return std::expected<void, std::string>(std::unexpected(config.error()));
          config->default_provider.reset();
-         return config->save(agent_provider_config::ProviderConfigWriteLock{});
+         return config->save(lock);
        },
        R"({"default_provider":null,"profiles":[],"future":{"x":[1,2]},"later":true})"},
       {"accounts/accounts.json", R"({"future":"kept","accounts":[],"active":{}})",

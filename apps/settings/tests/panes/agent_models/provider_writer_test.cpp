@@ -40,8 +40,6 @@ ProviderProfile profile(std::string id) {
   return p;
 }
 
-bool writer_idle() { return provider_writer_idle(); }
-
 TEST(ProviderWriterOnThePage, ChangesFindingTheWriterTakenAreMadeWhenItIsFree) {
   testing::PaneHome home;
   ::accounts::vault::LocalKeyOnly local_key_only;
@@ -68,7 +66,7 @@ TEST(ProviderWriterOnThePage, ChangesFindingTheWriterTakenAreMadeWhenItIsFree) {
   inputs.label.publish("Typed later");
 
   held.reset();
-  ASSERT_TRUE(orvo_testing::wait_until([&] { return notice.snapshot().has_value() && writer_idle(); }));
+  ASSERT_TRUE(orvo_testing::wait_until([&] { return notice.snapshot().has_value() && provider_writer_idle(); }));
   EXPECT_EQ(notice.snapshot()->sentence, "Provider details saved.");
   const ProviderConfig stored = ProviderConfig::try_load().value();
   ASSERT_NE(stored.find("work"), nullptr);
