@@ -81,7 +81,7 @@ class Home {
       config.profiles.push_back(std::move(profile));
     }
     config.default_provider = "provider-0";
-    (void)config.save();
+    (void)config.save(agent_provider_config::ProviderConfigWriteLock{});
   }
   ~Home() {
     ::setenv("PATH", saved_path_.c_str(), 1);

@@ -194,6 +194,24 @@ bool ProviderProfile::has_model(std::string_view model_id) const {
   return std::any_of(models.begin(), models.end(), [&](const ModelDescriptor& m) { return m.id == model_id; });
 }
 
+namespace {
+
+std::mutex& writer_mutex() {
+  // Never destroyed: a worker may still hold it while the process exits.
+  static auto* mutex = new std::mutex;
+  return *mutex;
+}
+
+}  // namespace
+
+ProviderConfigWriteLock::ProviderConfigWriteLock() : lock_(writer_mutex()) {}
+
+std::optional<ProviderConfigWriteLock> ProviderConfigWriteLock::try_take() {
+  std::unique_lock lock(writer_mutex(), std::try_to_lock);
+  if (!lock.owns_lock()) return std::nullopt;
+  return ProviderConfigWriteLock(std::move(lock));
+}
+
 std::optional<std::filesystem::path> ProviderConfig::path() {
   return settings_store::config_path(kProviderConfigFileName);
 }
@@ -216,7 +234,7 @@ ProviderConfig ProviderConfig::load() {
   return {};
 }
 
-std::expected<void, std::string> ProviderConfig::save() const {
+std::expected<void, std::string> ProviderConfig::save(const ProviderConfigWriteLock&) const {
   const auto file = path();
   if (!file) return std::unexpected(std::string(kNoConfigDir));
   // Keys a newer version may have written are kept. (A change loads the file strictly first, so

@@ -44,7 +44,7 @@ TEST_F(ProviderConfigFiles, SavedConfigurationLoadsBackEqual) {
   profile.model = "gpt-x";
   config.upsert(profile);
   config.default_provider = profile.id;
-  ASSERT_TRUE(config.save().has_value());
+  ASSERT_TRUE(config.save(agent_provider_config::ProviderConfigWriteLock{}).has_value());
   EXPECT_EQ(ProviderConfig::try_load(), config);
   EXPECT_EQ(std::filesystem::status(config_file()).permissions() & std::filesystem::perms::all,
             std::filesystem::perms(0600));

@@ -56,7 +56,7 @@ TEST_F(ProviderFiles, SecretReferenceAndUnknownKeysSurviveASave) {
   ASSERT_TRUE(config->profiles[0].secret.has_value());
   EXPECT_EQ(config->profiles[0].secret->vault, "model-gateway");
   config->profiles[0].label = "Q";
-  ASSERT_TRUE(config->save().has_value());
+  ASSERT_TRUE(config->save(agent_provider_config::ProviderConfigWriteLock{}).has_value());
   const std::string saved = read(config_file());
   EXPECT_NE(saved.find(R"("secret":{"vault":"model-gateway","name":"p"})"), std::string::npos) << saved;
   EXPECT_NE(saved.find(R"("later":true)"), std::string::npos) << saved;

@@ -50,6 +50,7 @@ orvo_ui::StartAnswer SettingsApp::start_resource_operation_with_document(const o
   }
   if (kind == kAgentProviderOperationKind && cls == OperationClass::Effect) {
     if (auto removal = start_provider_removal(id, payload)) return *removal;
+    return start_provider_change(id, payload);
   }
   if (kind != kAccountOperationKind) return start_resource_operation(id, cls, kind, payload, document);
   return start_account_operation(id, cls, payload);
@@ -88,6 +89,7 @@ std::optional<orvo_ui::OperationCompletion> SettingsApp::poll_operation_results(
   if (auto done = poll_account_removal(id, cancel)) return done;
   if (auto done = poll_account_save(id, cancel)) return done;
   if (auto done = poll_provider_removal(id, cancel)) return done;
+  if (auto done = poll_provider_change(id, cancel)) return done;
   return Widget::poll_operation_results(id, cancel);
 }
 

@@ -1,6 +1,12 @@
 // Model-provider configuration changes: each one loads the configuration file, changes it and
-// saves it whole; an operation that fails saves nothing.
+// saves it whole, holding the configuration's writer throughout; an operation that fails saves
+// nothing. A change that finds the writer taken (a removal waits on the keyring, the page saves)
+// answers in flight and is made on the writer's worker in its turn: the interface thread never
+// waits for it.
+#include <algorithm>
+#include <atomic>
 #include <expected>
+#include <memory>
 #include <string>
 #include <utility>
 
@@ -10,13 +16,14 @@
 #include "orvo_log/log.h"
 #include "orvo_model_gateway/api_keys.h"
 #include "orvo_ui/wake.h"
-#include "panes/workers/worker_start.h"
+#include "panes/agent_models/providers.h"
 #include "settings_app/settings_app.h"
 
 namespace settings::settings_app {
 namespace {
 
 using agent_provider_config::ProviderConfig;
+using agent_provider_config::ProviderConfigWriteLock;
 using agent_provider_config::ProviderProfile;
 using Applied = std::expected<void, std::string>;
 
@@ -26,6 +33,11 @@ constexpr std::string_view kProviderGone = "provider is no longer available";
 constexpr std::string_view kRemovalFailedCode = "provider_removal_failed";
 constexpr std::string_view kRemovalEndedWithoutResult = "the provider removal ended without a result";
 constexpr std::string_view kRemovalGoesOn = "the provider removal had already started and finishes on its own";
+constexpr std::string_view kChangeFailedCode = "provider_change_failed";
+constexpr std::string_view kChangeEndedWithoutResult = "the provider change ended without a result";
+constexpr std::string_view kChangeWithdrawn = "the provider change was withdrawn before it was made";
+constexpr std::string_view kChangeGoesOn = "the provider change had already started and may still be applied";
+constexpr std::string_view kWriterBusy = "provider settings are being changed; try again";
 
 bool blank(std::string_view text) { return account_probe::trim_unicode_whitespace(text).empty(); }
 
@@ -99,16 +111,28 @@ struct ApplyToConfig {
   }
 };
 
-// The removal of a provider on its worker: the key leaves the vault first, then the profile leaves
-// the configuration file, which is read again now.
-Applied remove_provider(const std::string& id) {
+// The operation on the stored configuration: loaded, changed and saved under the writer. A file
+// that cannot be read stops the change: starting from an empty list would save over it.
+Applied apply_to_stored(const ProviderConfigWriteLock& lock, const actions::AgentProviderOperation& operation) {
+  auto config = ProviderConfig::try_load();
+  if (!config) return std::unexpected(config.error());
+  Applied applied = std::visit(ApplyToConfig{*config}, static_cast<const actions::AgentProviderOperation::variant&>(operation));
+  if (!applied) return applied;
+  if (auto saved = config->save(lock); !saved) return std::unexpected("provider settings were not saved: " + saved.error());
+  return {};
+}
+
+// The removal of a provider on the writer's worker: the key leaves the vault first, then the profile
+// leaves the configuration file, which is read again now. The writer is held throughout, so that no
+// change saves the provider back between the two.
+Applied remove_provider(const ProviderConfigWriteLock& lock, const std::string& id) {
   if (auto removed = orvo_model_gateway::remove_api_key(id); !removed) {
     return std::unexpected("provider vault key was not removed: " + removed.error());
   }
   auto config = ProviderConfig::try_load();
   if (!config) return std::unexpected(config.error());
   config->remove(id);
-  if (auto saved = config->save(); !saved) return std::unexpected("provider settings were not saved: " + saved.error());
+  if (auto saved = config->save(lock); !saved) return std::unexpected("provider settings were not saved: " + saved.error());
   return {};
 }
 
@@ -126,17 +150,22 @@ std::optional<orvo_ui::StartAnswer> SettingsApp::start_provider_removal(const or
   if (!config) return orvo_ui::start::Rejected{config.error()};
   if (!config->find(remove->id)) return orvo_ui::start::Rejected{std::string(kProviderGone)};
 
-  // The key vault asks the desktop keyring for its key, which may take seconds to answer.
+  // The key vault asks the desktop keyring for its key, which may take seconds to answer: the removal
+  // is made on the writer's worker, never here.
   auto [sender, receiver] = orvo_runtime::make_channel<std::expected<void, std::string>>(1);
-  auto started = panes::workers::start_worker("provider-remove", [sender = std::move(sender), provider = remove->id]() mutable {
-    try {
-      (void)sender.send(remove_provider(provider));
-    } catch (...) {
-      orvo_log::warn("provider removal stopped", {{"provider", provider}});
-    }
-    orvo_ui::WakeHandle{}.wake();
-  });
-  if (!started) return orvo_ui::start::Rejected{"could not start the provider removal: " + started.error()};
+  auto refused = std::make_shared<std::optional<std::string>>();
+  panes::agent_models::queue_provider_change(
+      [sender = std::make_shared<orvo_runtime::Sender<Applied>>(std::move(sender)),
+       provider = remove->id](const ProviderConfigWriteLock& lock) {
+        try {
+          (void)sender->send(remove_provider(lock, provider));
+        } catch (...) {
+          orvo_log::warn("provider removal stopped", {{"provider", provider}});
+        }
+        orvo_ui::WakeHandle{}.wake();
+      },
+      [refused](const std::string& error) { *refused = error; });
+  if (*refused) return orvo_ui::start::Rejected{"could not start the provider removal: " + **refused};
   running_provider_removal_.emplace(RunningRemoval{id, std::move(receiver)});
   return orvo_ui::start::InFlight{};
 }
@@ -176,16 +205,72 @@ orvo_ui::InvokeAnswer SettingsApp::invoke_provider_operation(orvo_ui::OperationC
   auto operation = actions::decode_payload<actions::AgentProviderOperation>(payload);
   if (!operation) return orvo_ui::InvokeError{operation.error().text()};
 
-  // A file that cannot be read stops the change: starting from an empty list would save over it.
-  auto config = ProviderConfig::try_load();
-  if (!config) return orvo_ui::InvokeError{config.error()};
-  const Applied applied =
-      std::visit(ApplyToConfig{*config}, static_cast<const actions::AgentProviderOperation::variant&>(*operation));
-  if (!applied) return orvo_ui::InvokeError{applied.error()};
-  if (auto saved = config->save(); !saved) return orvo_ui::InvokeError{"provider settings were not saved: " + saved.error()};
+  // Answered at once: a change that finds the writer taken or changes waiting for it is refused.
+  if (!panes::agent_models::provider_writer_idle()) return orvo_ui::InvokeError{std::string(kWriterBusy)};
+  const auto lock = ProviderConfigWriteLock::try_take();
+  if (!lock) return orvo_ui::InvokeError{std::string(kWriterBusy)};
+  if (auto applied = apply_to_stored(*lock, *operation); !applied) return orvo_ui::InvokeError{applied.error()};
 
   select_section(sections::SettingsSection::AgentModels);
   return orvo_ui::Handled{true};
+}
+
+orvo_ui::StartAnswer SettingsApp::start_provider_change(const orvo_ui::RequestId& id, std::string_view payload) {
+  auto operation = actions::decode_payload<actions::AgentProviderOperation>(payload);
+  if (!operation) return orvo_ui::start::Rejected{operation.error().text()};
+
+  auto [sender, receiver] = orvo_runtime::make_channel<Applied>(1);
+  auto state = std::make_shared<std::atomic<ProviderChangeState>>(ProviderChangeState::Waiting);
+  auto refused = std::make_shared<std::optional<std::string>>();
+  const bool ran_now = panes::agent_models::change_provider_config(
+      [sender = std::make_shared<orvo_runtime::Sender<Applied>>(std::move(sender)), state,
+       operation = std::move(*operation)](const ProviderConfigWriteLock& lock) {
+        // A change its caller gave up on before its turn is not made.
+        auto waiting = ProviderChangeState::Waiting;
+        if (!state->compare_exchange_strong(waiting, ProviderChangeState::Started)) return;
+        try {
+          (void)sender->send(apply_to_stored(lock, operation));
+        } catch (...) {
+          orvo_log::warn("provider change stopped");
+        }
+        orvo_ui::WakeHandle{}.wake();
+      },
+      [refused](const std::string& error) { *refused = error; });
+  if (*refused) return orvo_ui::start::Rejected{"could not start the provider change: " + **refused};
+  if (!ran_now) {
+    running_provider_changes_.push_back(RunningProviderChange{id, std::move(state), std::move(receiver)});
+    return orvo_ui::start::InFlight{};
+  }
+  auto received = receiver.try_recv();
+  auto* applied = std::get_if<Applied>(&received);
+  if (!applied) return orvo_ui::start::Rejected{std::string(kChangeEndedWithoutResult)};
+  if (!*applied) return orvo_ui::start::Rejected{std::move(applied->error())};
+  select_section(sections::SettingsSection::AgentModels);
+  return orvo_ui::start::Completed{};
+}
+
+std::optional<orvo_ui::OperationCompletion> SettingsApp::poll_provider_change(const orvo_ui::RequestId& id,
+                                                                             bool cancel) {
+  const auto running = std::find_if(running_provider_changes_.begin(), running_provider_changes_.end(),
+                                     [&](const RunningProviderChange& change) { return change.id == id; });
+  if (running == running_provider_changes_.end()) return std::nullopt;
+  auto received = running->result.try_recv();
+  if (const auto* error = std::get_if<orvo_runtime::TryRecvError>(&received)) {
+    if (*error == orvo_runtime::TryRecvError::Empty) {
+      if (!cancel) return std::nullopt;
+      auto waiting = ProviderChangeState::Waiting;
+      const bool withdrawn = running->state->compare_exchange_strong(waiting, ProviderChangeState::Withdrawn);
+      running_provider_changes_.erase(running);
+      return orvo_ui::completion::Cancelled{std::string(withdrawn ? kChangeWithdrawn : kChangeGoesOn)};
+    }
+    running_provider_changes_.erase(running);
+    return orvo_ui::completion::Failed{std::string(kChangeFailedCode), std::string(kChangeEndedWithoutResult)};
+  }
+  auto applied = std::move(std::get<Applied>(received));
+  running_provider_changes_.erase(running);
+  if (!applied) return orvo_ui::completion::Failed{std::string(kChangeFailedCode), std::move(applied.error())};
+  select_section(sections::SettingsSection::AgentModels);
+  return orvo_ui::completion::Succeeded{};
 }
 
 }  // namespace settings::settings_app

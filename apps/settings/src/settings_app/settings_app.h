@@ -10,6 +10,7 @@
 //
 // Interface thread only; the cells carry their own locking and are shared with the panes.
 #include <array>
+#include <atomic>
 #include <cstdint>
 #include <filesystem>
 #include <memory>
@@ -216,6 +217,11 @@ class SettingsApp final : public orvo_ui::Widget {
   // ended, as an account's does.
   std::optional<orvo_ui::OperationCompletion> poll_provider_removal(const orvo_ui::RequestId& id, bool cancel);
   void settle_given_up_provider_removal();
+  // Every other provider operation: made at once when the configuration's writer is free and no
+  // change waits for it, else in flight until the writer's worker has made it in its turn. A caller
+  // that gives up before its turn withdraws it.
+  orvo_ui::StartAnswer start_provider_change(const orvo_ui::RequestId& id, std::string_view payload);
+  std::optional<orvo_ui::OperationCompletion> poll_provider_change(const orvo_ui::RequestId& id, bool cancel);
 
   // The shell with a new sidebar, page and search field.
   orvo_ui::AppShell make_shell() const;
@@ -253,6 +259,13 @@ class SettingsApp final : public orvo_ui::Widget {
   std::vector<RunningAccountSave> running_account_saves_;
   std::uint64_t last_save_ticket_ = 0;
   std::optional<RunningRemoval> running_provider_removal_;
+  enum class ProviderChangeState : std::uint8_t { Waiting, Started, Withdrawn };
+  struct RunningProviderChange {
+    orvo_ui::RequestId id{};
+    std::shared_ptr<std::atomic<ProviderChangeState>> state;
+    orvo_runtime::Receiver<std::expected<void, std::string>> result;
+  };
+  std::vector<RunningProviderChange> running_provider_changes_;
   panes::OperationStatusCell operation_status_{panes::OperationStatus::Idle{}};
   std::optional<std::string> pending_operation_key_;
   panes::PaneOperationCell pane_operation_;

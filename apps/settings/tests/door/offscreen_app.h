@@ -3,9 +3,13 @@
 // tool. The home holds a private runtime folder (the door's socket), a configuration folder with a
 // chosen settings.json, and a state folder; it is removed with the object.
 #include <stdlib.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
 
 #include <chrono>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -90,6 +94,35 @@ class OffscreenApp {
     ChildProcess run(ORVO_SETTINGS_ACTIONS, args, env_, home_ / "tool");
     auto status = run.wait();
     return ToolRun{status, run.out(), run.err()};
+  }
+
+  // Sends one request line to the running application's door, as the tool does but without starting
+  // a program for it (many requests in a short test), and answers the answer line; none when the
+  // door could not be reached or closed without answering.
+  std::optional<std::string> door_request(std::string_view request) const {
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (fd < 0) return std::nullopt;
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    const auto socket = runtime() / "so.orvo.settings.actions.sock";
+    std::strncpy(address.sun_path, socket.c_str(), sizeof address.sun_path - 1);
+    std::string line(request);
+    line += '\n';
+    std::optional<std::string> answer;
+    if (::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0 &&
+        ::send(fd, line.data(), line.size(), MSG_NOSIGNAL) == static_cast<ssize_t>(line.size())) {
+      std::string read;
+      char buffer[4096];
+      for (ssize_t got; (got = ::read(fd, buffer, sizeof buffer)) > 0;) {
+        read.append(buffer, static_cast<std::size_t>(got));
+        if (const auto end = read.find('\n'); end != std::string::npos) {
+          answer = read.substr(0, end);
+          break;
+        }
+      }
+    }
+    ::close(fd);
+    return answer;
   }
 
  private:

@@ -165,7 +165,7 @@ TEST(FileFaults, FoldersAreOwnerOnlyAndFilesOwnerOnlyWhateverTheUmask) {
       ASSERT_TRUE(vault.try_save().has_value());
       agent_provider_config::ProviderConfig config;
       config.upsert(agent_provider_config::ProviderProfile::hosted(agent_provider_config::ProviderProtocol::Anthropic));
-      ASSERT_TRUE(config.save().has_value());
+      ASSERT_TRUE(config.save(agent_provider_config::ProviderConfigWriteLock{}).has_value());
       ASSERT_TRUE(
           settings::accounts::save_account_store(settings::accounts::StoresWriteLock{}, std::nullopt, {}).has_value());
       EXPECT_EQ(tap_to_click_off(), "tap to click updated");
@@ -227,10 +227,11 @@ TEST(FileFaults, StoresKeepTopLevelKeysWrittenByANewerVersion) {
   const Row rows[] = {
       {"agent-providers.json", R"({"profiles":[],"future":{"x":[1,2]},"default_provider":"p","later":true})",
        [] {
+         const agent_provider_config::ProviderConfigWriteLock lock;
          auto config = agent_provider_config::ProviderConfig::try_load();
          if (!config) return std::expected<void, std::string>(std::unexpected(config.error()));
          config->default_provider.reset();
-         return config->save();
+         return config->save(lock);
        },
        R"({"default_provider":null,"profiles":[],"future":{"x":[1,2]},"later":true})"},
       {"accounts/accounts.json", R"({"future":"kept","accounts":[],"active":{}})",

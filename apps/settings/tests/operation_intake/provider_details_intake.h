@@ -28,7 +28,7 @@ class ProviderDetailsIntake : public RootIntake {
     work.model = "model-a";
     agent_provider_config::ProviderConfig config;
     config.profiles = {work};
-    EXPECT_TRUE(config.save().has_value());
+    EXPECT_TRUE(config.save(agent_provider_config::ProviderConfigWriteLock{}).has_value());
     return file_bytes();
   }
   std::string file_bytes() const {

@@ -40,7 +40,7 @@ class ProviderOperations : public RootIntake {
     RootIntake::SetUp();
     seeded_.profiles = {profile("ready", true, "model-a"), profile("bare", true, std::nullopt),
                         profile("off", false, "model-b")};
-    ASSERT_TRUE(seeded_.save().has_value());
+    ASSERT_TRUE(seeded_.save(agent_provider_config::ProviderConfigWriteLock{}).has_value());
     seeded_bytes_ = file_bytes();
   }
 

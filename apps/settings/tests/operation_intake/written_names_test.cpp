@@ -106,7 +106,7 @@ TEST(WrittenNamesThroughTheDoor, AWrittenNameIsKeptAHidingOneIsRefusedByNameAndA
   work.enabled = true;
   agent_provider_config::ProviderConfig config;
   config.profiles = {work};
-  ASSERT_TRUE(config.save().has_value());
+  ASSERT_TRUE(config.save(agent_provider_config::ProviderConfigWriteLock{}).has_value());
   ASSERT_TRUE(app.start());
 
   const auto details = [&](const std::string& label) {

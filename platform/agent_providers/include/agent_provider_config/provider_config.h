@@ -1,7 +1,8 @@
 #pragma once
 // The desktop's list of model providers, shared by every program that reaches a language model:
 // "agent-providers.json" in the Orvo configuration directory. Settings changes it by load, change,
-// save; nothing is cached between changes.
+// save, holding the configuration's write lock from the load to the save; nothing is cached between
+// changes.
 //
 // Reading: a missing file is the empty configuration. A file that exists but cannot be read or
 // decoded is an error for `try_load`, so that a change never starts from an empty list and
@@ -10,6 +11,7 @@
 #include <cstdint>
 #include <expected>
 #include <filesystem>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -142,6 +144,23 @@ constexpr auto describe_json(orvo_json::Tag<ProviderProfile>) {
       orvo_json::omitted_when_none_field("secret", &ProviderProfile::secret));
 }
 
+// The configuration has one writer at a time in this process. Every change (the window's, the outside
+// door's, a removal on its worker, the local model server's profile) holds this lock from its load
+// to its save: a second writer would save a list read before the first one saved, and bring back a
+// provider the first one removed or undo its change. Saving asks for the lock, so that no save can
+// be made without it.
+class ProviderConfigWriteLock {
+ public:
+  // Waits for the writer before; never on the interface thread (see try_take).
+  ProviderConfigWriteLock();
+  // None while another change holds the configuration.
+  static std::optional<ProviderConfigWriteLock> try_take();
+
+ private:
+  explicit ProviderConfigWriteLock(std::unique_lock<std::mutex> lock) : lock_(std::move(lock)) {}
+  std::unique_lock<std::mutex> lock_;
+};
+
 struct ProviderConfig {
   std::optional<std::string> default_provider;
   std::vector<ProviderProfile> profiles;
@@ -154,8 +173,9 @@ struct ProviderConfig {
   static std::expected<ProviderConfig, std::string> try_load();
   // The stored configuration; empty when there is none or it cannot be read (logged).
   static ProviderConfig load();
-  // Writes the whole configuration atomically; "no config dir" or the write's error.
-  std::expected<void, std::string> save() const;
+  // Writes the whole configuration atomically; "no config dir" or the write's error. The lock held
+  // since the configuration was loaded.
+  std::expected<void, std::string> save(const ProviderConfigWriteLock& lock) const;
 
   // What a user should mend: pairs of the provider id (empty for the whole file) and a sentence.
   // A blank name or endpoint, an id used twice, a default that names no provider.

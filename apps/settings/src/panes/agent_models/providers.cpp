@@ -1,8 +1,6 @@
 #include "panes/agent_models/providers.h"
 
-#include <deque>
 #include <memory>
-#include <mutex>
 #include <vector>
 
 #include <fmt/format.h>
@@ -11,13 +9,14 @@
 #include "orvo_log/log.h"
 #include "orvo_model_gateway/api_keys.h"
 #include "orvo_ui/wake.h"
-#include "panes/workers/worker_start.h"
+#include "panes/workers/serial_jobs.h"
 
 namespace settings::panes::agent_models {
 namespace {
 
 using agent_provider_config::ModelDescriptor;
 using agent_provider_config::ProviderConfig;
+using agent_provider_config::ProviderConfigWriteLock;
 using agent_provider_config::ProviderProfile;
 
 bool is_blank(std::string_view text) { return text.find_first_not_of(" \t\r\n\v\f") == std::string_view::npos; }
@@ -50,61 +49,123 @@ ModelDescriptor descriptor_of(const services::LocalModelPackage& package) {
 }
 
 constexpr std::string_view kVaultThread = "model-keys";
+constexpr std::string_view kProviderWriterThread = "provider-writer";
 
-struct VaultJob {
-  std::function<void()> run;
-  std::function<void(const std::string&)> could_not_start;
-};
-
-struct VaultQueue {
-  std::mutex lock;
-  std::deque<VaultJob> jobs;
-  bool draining = false;
-};
-
-// Never destroyed: a worker still draining while the process ends finds it intact.
-VaultQueue& vault_queue() {
-  static auto* queue = new VaultQueue;
+// Never destroyed: a worker still draining while the process ends finds them intact.
+workers::SerialJobs& vault_queue() {
+  static auto* queue = new workers::SerialJobs(std::string(kVaultThread));
   return *queue;
 }
 
-// Runs the queued jobs until none is left; only one caller drains at a time.
-void drain(VaultQueue& queue) {
-  for (;;) {
-    std::function<void()> job;
-    {
-      std::lock_guard guard(queue.lock);
-      if (queue.jobs.empty()) {
-        queue.draining = false;
-        return;
-      }
-      job = std::move(queue.jobs.front().run);
-      queue.jobs.pop_front();
+workers::SerialJobs& provider_writer_queue() {
+  static auto* queue = new workers::SerialJobs(std::string(kProviderWriterThread));
+  return *queue;
+}
+
+void save_details(const ProviderConfigWriteLock& lock, std::string_view provider_id, const std::string& label,
+                  const std::string& endpoint, const std::string& model, const NoticeCell& notice) {
+  // A configuration that cannot be read must not be saved over: every other provider would be lost.
+  auto config = ProviderConfig::try_load();
+  if (!config) {
+    notice.publish(ProviderNotice{std::string(provider_id), ProviderControl::Details,
+                                  fmt::format("Provider details were not saved: {}", config.error())});
+    return;
+  }
+  ProviderProfile* profile = config->find(provider_id);
+  if (profile == nullptr) {
+    notice.publish(ProviderNotice{std::string(provider_id), ProviderControl::Details, "Provider is no longer available."});
+    return;
+  }
+  profile->label = label;
+  profile->endpoint = endpoint;
+  if (!is_blank(model)) {
+    if (!profile->has_model(model)) profile->models.push_back(ModelDescriptor::named(model));
+    profile->model = model;
+  }
+  const auto saved = config->save(lock);
+  notice.publish(ProviderNotice{std::string(provider_id), ProviderControl::Details,
+                                saved ? std::string("Provider details saved.")
+                                      : fmt::format("Provider details were not saved: {}", saved.error())});
+}
+
+void sync_local_model_provider(const ProviderConfigWriteLock& lock,
+                               std::span<const services::InstalledLocalModel> models) {
+  auto config = ProviderConfig::try_load();
+  if (!config) {
+    orvo_log::warn("local model provider not updated", {{"error", config.error()}});
+    return;
+  }
+  std::optional<ProviderProfile> candidate;
+  for (const auto& profile : config->profiles) {
+    if (profile.is_local_vllm_candidate()) {
+      candidate = profile;
+      break;
     }
-    job();
+  }
+  const services::InstalledLocalModel* served = served_model(models);
+  std::optional<ProviderProfile> profile = candidate;
+  if (!profile) {
+    if (served == nullptr) return;
+    profile = ProviderProfile::local_vllm();
+    if (!profile) return;
+  }
+
+  std::vector<ModelDescriptor> ready;
+  for (const auto& model : models) {
+    if (std::holds_alternative<services::phase::Ready>(model.phase)) ready.push_back(descriptor_of(model.package));
+  }
+  profile->models = std::move(ready);
+  if (!profile->model || !profile->has_model(*profile->model)) {
+    profile->model = profile->models.empty() ? std::nullopt : std::optional(profile->models.front().id);
+  }
+  if (served != nullptr) {
+    const auto& endpoint = *std::get<services::phase::Ready>(served->phase).endpoint;
+    profile->endpoint = endpoint.url;
+    profile->model = endpoint.model_id;
+    profile->enabled = true;
+  } else {
+    profile->enabled = false;
+  }
+
+  if (candidate && *candidate == *profile) return;
+  config->upsert(std::move(*profile));
+  if (const auto saved = config->save(lock); !saved) {
+    orvo_log::warn("local model provider not saved", {{"error", saved.error()}});
   }
 }
 
 }  // namespace
 
 void queue_vault_job(std::function<void()> job, std::function<void(const std::string&)> could_not_start) {
-  VaultQueue& queue = vault_queue();
-  {
-    std::lock_guard guard(queue.lock);
-    queue.jobs.push_back(VaultJob{std::move(job), std::move(could_not_start)});
-    if (queue.draining) return;
-    queue.draining = true;
+  vault_queue().queue(std::move(job), std::move(could_not_start));
+}
+
+void queue_provider_change(ProviderChange change, std::function<void(const std::string&)> could_not_start) {
+  provider_writer_queue().queue(
+      [change = std::move(change)] {
+        {
+          const ProviderConfigWriteLock lock;
+          change(lock);
+        }
+        // The page shows the file as it is now, and the shell may have an answer to take.
+        orvo_ui::WakeHandle{}.wake();
+      },
+      std::move(could_not_start));
+}
+
+bool provider_writer_idle() { return provider_writer_queue().idle(); }
+
+bool change_provider_config(ProviderChange change, std::function<void(const std::string&)> could_not_start) {
+  // A change that finds others waiting goes behind them, so that two changes of one field end in the
+  // order they were asked for.
+  if (provider_writer_idle()) {
+    if (const auto lock = ProviderConfigWriteLock::try_take()) {
+      change(*lock);
+      return true;
+    }
   }
-  auto started = workers::start_worker(std::string(kVaultThread), [&queue] { drain(queue); });
-  if (started) return;
-  orvo_log::warn("could not start the vault worker", {{"error", started.error()}});
-  std::deque<VaultJob> refused;
-  {
-    std::lock_guard guard(queue.lock);
-    refused.swap(queue.jobs);
-    queue.draining = false;
-  }
-  for (auto& refused_job : refused) refused_job.could_not_start(started.error());
+  queue_provider_change(std::move(change), std::move(could_not_start));
+  return false;
 }
 
 void read_stored_keys(std::span<const std::string> provider_ids, const StoredKeysCell& cell) {
@@ -151,9 +212,10 @@ void VaultJobs::queue(std::string provider_id, ProviderControl control, std::fun
 }
 
 void save_provider_details(std::string_view provider_id, const ProviderFormInputs& inputs, const NoticeCell& notice) {
-  const std::string label = inputs.label.snapshot();
-  const std::string endpoint = inputs.endpoint.snapshot();
-  const std::string model = inputs.model.snapshot();
+  // The texts as they are when pressed: what is typed after the press is not this save's.
+  std::string label = inputs.label.snapshot();
+  std::string endpoint = inputs.endpoint.snapshot();
+  std::string model = inputs.model.snapshot();
   // What the door refuses is refused here too; what passes is kept as typed.
   if (auto refused = agent_provider_config::check_details(
           label, endpoint, is_blank(model) ? std::nullopt : std::optional<std::string_view>(model))) {
@@ -161,28 +223,13 @@ void save_provider_details(std::string_view provider_id, const ProviderFormInput
                                   fmt::format("Provider details were not saved: {}", *refused)});
     return;
   }
-  // A configuration that cannot be read must not be saved over: every other provider would be lost.
-  auto config = ProviderConfig::try_load();
-  if (!config) {
-    notice.publish(ProviderNotice{std::string(provider_id), ProviderControl::Details,
-                                  fmt::format("Provider details were not saved: {}", config.error())});
-    return;
-  }
-  ProviderProfile* profile = config->find(provider_id);
-  if (profile == nullptr) {
-    notice.publish(ProviderNotice{std::string(provider_id), ProviderControl::Details, "Provider is no longer available."});
-    return;
-  }
-  profile->label = label;
-  profile->endpoint = endpoint;
-  if (!is_blank(model)) {
-    if (!profile->has_model(model)) profile->models.push_back(ModelDescriptor::named(model));
-    profile->model = model;
-  }
-  const auto saved = config->save();
-  notice.publish(ProviderNotice{std::string(provider_id), ProviderControl::Details,
-                                saved ? std::string("Provider details saved.")
-                                      : fmt::format("Provider details were not saved: {}", saved.error())});
+  (void)change_provider_config(
+      [id = std::string(provider_id), label = std::move(label), endpoint = std::move(endpoint), model = std::move(model),
+       notice](const ProviderConfigWriteLock& lock) { save_details(lock, id, label, endpoint, model, notice); },
+      [id = std::string(provider_id), notice](const std::string& error) {
+        notice.publish(ProviderNotice{id, ProviderControl::Details,
+                                      fmt::format("Provider details were not saved: could not start its worker: {}", error)});
+      });
 }
 
 void save_provider_key(std::string_view provider_id, orvo_secret::SecretBuffer& key_input, const NoticeCell& notice) {
@@ -204,48 +251,12 @@ void remove_provider_key(std::string_view provider_id, const NoticeCell& notice)
 }
 
 void sync_local_model_provider(std::span<const services::InstalledLocalModel> models) {
-  auto config = ProviderConfig::try_load();
-  if (!config) {
-    orvo_log::warn("local model provider not updated", {{"error", config.error()}});
-    return;
-  }
-  std::optional<ProviderProfile> candidate;
-  for (const auto& profile : config->profiles) {
-    if (profile.is_local_vllm_candidate()) {
-      candidate = profile;
-      break;
-    }
-  }
-  const services::InstalledLocalModel* served = served_model(models);
-  std::optional<ProviderProfile> profile = candidate;
-  if (!profile) {
-    if (served == nullptr) return;
-    profile = ProviderProfile::local_vllm();
-    if (!profile) return;
-  }
-
-  std::vector<ModelDescriptor> ready;
-  for (const auto& model : models) {
-    if (std::holds_alternative<services::phase::Ready>(model.phase)) ready.push_back(descriptor_of(model.package));
-  }
-  profile->models = std::move(ready);
-  if (!profile->model || !profile->has_model(*profile->model)) {
-    profile->model = profile->models.empty() ? std::nullopt : std::optional(profile->models.front().id);
-  }
-  if (served != nullptr) {
-    const auto& endpoint = *std::get<services::phase::Ready>(served->phase).endpoint;
-    profile->endpoint = endpoint.url;
-    profile->model = endpoint.model_id;
-    profile->enabled = true;
-  } else {
-    profile->enabled = false;
-  }
-
-  if (candidate && *candidate == *profile) return;
-  config->upsert(std::move(*profile));
-  if (const auto saved = config->save(); !saved) {
-    orvo_log::warn("local model provider not saved", {{"error", saved.error()}});
-  }
+  (void)change_provider_config(
+      [models = std::vector<services::InstalledLocalModel>(models.begin(), models.end())](
+          const ProviderConfigWriteLock& lock) { sync_local_model_provider(lock, models); },
+      [](const std::string& error) {
+        orvo_log::warn("local model provider not updated", {{"error", "could not start its worker: " + error}});
+      });
 }
 
 }  // namespace settings::panes::agent_models

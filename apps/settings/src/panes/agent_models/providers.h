@@ -6,6 +6,10 @@
 //
 // The key handlers and the questions to the vault open the gateway's vault, which asks the desktop's
 // keyring over the session bus: the page runs them as vault jobs, off the interface thread.
+//
+// The provider configuration has one writer (agent_provider_config::ProviderConfigWriteLock). The
+// interface thread never waits for it: a change that finds it taken, or finds changes waiting for
+// it, waits on the writer's worker instead and runs there in its turn.
 #include <atomic>
 #include <cstdint>
 #include <functional>
@@ -20,6 +24,10 @@
 #include "orvo_secret/secret_buffer.h"
 #include "orvo_ui/published_cell.h"
 #include "services/local_models.h"
+
+namespace agent_provider_config {
+class ProviderConfigWriteLock;
+}
 
 namespace settings::panes::agent_models {
 
@@ -51,8 +59,21 @@ struct ProviderFormInputs {
   orvo_ui::PublishedCell<std::string> model;
 };
 
+// A change of the provider configuration, made holding its writer from its load to its save.
+using ProviderChange = std::function<void(const agent_provider_config::ProviderConfigWriteLock&)>;
+// Runs the change at once on this thread when the writer is free and no change waits for it;
+// otherwise queues it (see queue_provider_change). Answers whether it ran at once.
+bool change_provider_config(ProviderChange change, std::function<void(const std::string&)> could_not_start);
+// Queues the change for the writer's worker, where it runs after every change queued before it,
+// waiting for the writer there. When the worker cannot be started the change is not made, and
+// `could_not_start` says why.
+void queue_provider_change(ProviderChange change, std::function<void(const std::string&)> could_not_start);
+// No change waits for the writer or runs on its worker.
+bool provider_writer_idle();
+
 // "Save details": the label and endpoint as typed, and the model (added to the profile's models
-// once) unless the field is blank.
+// once) unless the field is blank; the texts as they are at the press, saved when the writer is
+// free (see change_provider_config), and the outcome told in the notice.
 void save_provider_details(std::string_view provider_id, const ProviderFormInputs& inputs, const NoticeCell& notice);
 
 // "Save key" / "Replace key": the key leaves the input (which is wiped, whatever the gateway answers)
@@ -103,6 +124,7 @@ class VaultJobs {
 
 // Points the local model server's profile at the model this device serves (or disables it), and
 // lists the ready models. Writes only on a change; a configuration that cannot be read is left alone.
+// Made when the writer is free (see change_provider_config).
 void sync_local_model_provider(std::span<const services::InstalledLocalModel> models);
 
 }  // namespace settings::panes::agent_models

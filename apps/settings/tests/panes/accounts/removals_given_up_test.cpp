@@ -128,7 +128,7 @@ class RemovalGivenUp : public AccountsRootOnDoor, public ::testing::WithParamInt
     save_vault({{"dav-1", "one"}, {"dav-2", "two"}, {"dav-3", "three"}});
     ProviderConfig providers;
     providers.profiles = {provider("p-1"), provider("p-2"), provider("p-3")};
-    ASSERT_TRUE(providers.save().has_value());
+    ASSERT_TRUE(providers.save(agent_provider_config::ProviderConfigWriteLock{}).has_value());
     for (const char* id : {"p-1", "p-2", "p-3"}) {
       ASSERT_TRUE(orvo_model_gateway::set_api_key(id, orvo_secret::SecretString("sk-key")).has_value());
     }

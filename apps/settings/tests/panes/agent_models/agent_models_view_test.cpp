@@ -436,7 +436,7 @@ ProviderProfile profile(std::string id, ProviderProtocol protocol, bool enabled,
   return p;
 }
 
-void store(const ProviderConfig& config) { ASSERT_TRUE(config.save().has_value()); }
+void store(const ProviderConfig& config) { ASSERT_TRUE(config.save(agent_provider_config::ProviderConfigWriteLock{}).has_value()); }
 
 TEST(AgentModelsProvidersView, AnEmptyConfigurationShowsTheCaptionAndTheAddRow) {
   Page page(good_device());

@@ -47,7 +47,7 @@ TEST(AgentModelsInTheWindow, ProviderButtonsShowTheStoredListInTheFollowingFrame
   testing::StubPrograms stubs(home.root() / "stubs");
   ProviderConfig config;
   config.profiles = {hosted("one"), hosted("two")};
-  ASSERT_TRUE(config.save().has_value());
+  ASSERT_TRUE(config.save(agent_provider_config::ProviderConfigWriteLock{}).has_value());
 
   settings_app::testing::RootInALoop ui(1280, 4000);
   ui.frame();

@@ -38,7 +38,7 @@ struct ProvidersPage {
   explicit ProvidersPage(std::uint32_t height) : stubs(home.root() / "stubs"), ui(1280, 4000) {
     ProviderConfig config;
     config.profiles = {hosted_provider("one"), hosted_provider("two")};
-    EXPECT_TRUE(config.save().has_value());
+    EXPECT_TRUE(config.save(agent_provider_config::ProviderConfigWriteLock{}).has_value());
     ui.frame();
     ui.run(ui.click_row(SettingsSection::AgentModels));
     ui.run("resize 1280 " + std::to_string(height));

@@ -69,7 +69,7 @@ TEST(ProviderEndpoint, HostPortAndInvisibleCharactersAreCheckedFromTheFormAndFro
     work.endpoint = "https://llm.example/v1";
     ProviderConfig config;
     config.profiles = {work};
-    ASSERT_TRUE(config.save().has_value());
+    ASSERT_TRUE(config.save(agent_provider_config::ProviderConfigWriteLock{}).has_value());
     const auto file = *ProviderConfig::path();
     const auto before = atomic_file::read_existing(file)->value_or("");
     ProviderFormInputs inputs;

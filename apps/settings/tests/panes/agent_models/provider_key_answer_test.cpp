@@ -30,7 +30,7 @@ TEST(ProviderKeyAnswers, SaveKeyWithAnEmptyFieldPostsTheGatewaysAnswer) {
   hosted.label = "Claude";
   hosted.endpoint = "https://claude.example/v1";
   config.profiles = {hosted};
-  ASSERT_TRUE(config.save().has_value());
+  ASSERT_TRUE(config.save(agent_provider_config::ProviderConfigWriteLock{}).has_value());
 
   settings_app::testing::RootInALoop ui(1280, 4000);
   ui.frame();

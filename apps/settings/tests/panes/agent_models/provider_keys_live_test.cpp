@@ -45,7 +45,7 @@ TEST(AgentModelsProviderKeys, AKeyChangedByAnotherProgramShowsWithinTheWatchInte
   PaneHarness harness;
   ProviderConfig config;
   config.profiles = {hosted_profile("claude"), hosted_profile("work")};
-  ASSERT_TRUE(config.save().has_value());
+  ASSERT_TRUE(config.save(agent_provider_config::ProviderConfigWriteLock{}).has_value());
   ASSERT_TRUE(orvo_model_gateway::set_api_key("work", orvo_secret::SecretString("sk-work")).has_value());
 
   auto now = std::make_shared<std::chrono::steady_clock::time_point>(std::chrono::steady_clock::now());

@@ -30,7 +30,7 @@ class ProviderHandlers : public ::testing::Test {
     work.model = "m1";
     ProviderConfig config;
     config.profiles = {work};
-    ASSERT_TRUE(config.save().has_value());
+    ASSERT_TRUE(config.save(agent_provider_config::ProviderConfigWriteLock{}).has_value());
     inputs_.label.publish("Work 2");
     inputs_.endpoint.publish("https://llm2.example/v1 ");
   }
