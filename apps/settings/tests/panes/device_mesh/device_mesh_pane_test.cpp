@@ -76,7 +76,7 @@ TEST(DeviceMeshPane, WithoutTheRootsCellsNothingIsTakenOrPublished) {
 
 TEST(DeviceMeshPane, WakesEvery100MsWhileACommandRunsElseAtTheRefreshOnlyWhenServing) {
   MeshPaneFixture fixture;
-  fixture.answer_pkexec(0, "", "1");
+  fixture.hold_pkexec({0});
   auto pane = fixture.attached_pane();
   EXPECT_EQ(pane.next_wake_deadline(), std::nullopt);
 
@@ -89,6 +89,7 @@ TEST(DeviceMeshPane, WakesEvery100MsWhileACommandRunsElseAtTheRefreshOnlyWhenSer
   ASSERT_TRUE(wake.has_value());
   EXPECT_LE(before, *wake);
   EXPECT_LE(*wake, after);
+  fixture.release_pkexec(1);
   MeshPaneFixture::settle(pane);
   EXPECT_EQ(pane.next_wake_deadline(), std::nullopt);
 
@@ -206,7 +207,7 @@ TEST(DeviceMeshPane, RoleChangesFollowThroughTheBindingsAndTheFullCopyFlag) {
 TEST(DeviceMeshPane, OperationsDuringASlowApplyLeaveExactlyOneReapplyOfTheLatestState) {
   MeshPaneFixture fixture;
   fixture.two_workspaces();
-  fixture.answer_pkexec(0, "", "0.6");
+  fixture.hold_pkexec({0});
   auto pane = fixture.attached_pane();
   std::vector<std::string> keys{fixture.hand_over(SetService{"compute", true})};
   PaneHarness::pass(pane);
@@ -224,6 +225,8 @@ TEST(DeviceMeshPane, OperationsDuringASlowApplyLeaveExactlyOneReapplyOfTheLatest
   // Parked with the shell while the setup runs, none ended yet.
   ASSERT_EQ(fixture.parked().size(), keys.size());
   for (const auto& entry : fixture.parked()) EXPECT_FALSE(entry.ended.has_value()) << entry.key;
+  fixture.release_pkexec(1);
+  fixture.release_pkexec(2);
   MeshPaneFixture::settle(pane);
   EXPECT_EQ(pane.status_message(), "Saved");
   // Each ended once the setup had taken it: the one the shell still runs under the status, the
@@ -255,7 +258,7 @@ TEST(DeviceMeshPane, AFailedApplyIsShownAndDropsThePendingReapply) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     MeshPaneFixture fixture;
-    fixture.answer_pkexec(c.status, c.standard_error, "0.3");
+    fixture.hold_pkexec({c.status}, c.standard_error);
     if (c.missing) fixture.stubs().remove("pkexec");
     auto pane = fixture.attached_pane();
     const std::string key = fixture.hand_over(SetService{"compute", true});
@@ -267,7 +270,9 @@ TEST(DeviceMeshPane, AFailedApplyIsShownAndDropsThePendingReapply) {
     if (!c.missing) {
       meanwhile = fixture.hand_over(SetService{"compute", false});
       PaneHarness::pass(pane);
+      ASSERT_TRUE(pane.policy_running());
       EXPECT_TRUE(pane.reapply_pending());
+      fixture.release_pkexec(1);
     }
     MeshPaneFixture::settle(pane);
     if (!c.missing) {
