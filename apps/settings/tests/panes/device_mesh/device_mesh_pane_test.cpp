@@ -121,7 +121,8 @@ TEST(DeviceMeshPane, OperationsEndUnderTheirKeyAndHandTheControlProgramThePolicy
     std::vector<DeviceMeshOperation> before;
     DeviceMeshOperation operation;
     std::optional<std::string> failure;
-    // role, ids, replication, inbound relay of the policy handed over
+    // role, ids, replication, inbound relay of the policy handed over; none when the change leaves
+    // the policy as it was and no setup starts
     std::optional<std::tuple<const char*, const char*, const char*, bool>> policy;
   };
   const Case cases[] = {
@@ -129,16 +130,15 @@ TEST(DeviceMeshPane, OperationsEndUnderTheirKeyAndHandTheControlProgramThePolicy
        {{"always-on", "4,12", "full", true}}},
       {"back to personal device keeps the bindings", {SetRole{"Always-on server"}}, SetRole{"Personal device"}, {},
        {{"interactive", "4,12", "full", false}}},
-      {"the same role again still applies", {}, SetRole{"Personal device"}, {},
-       {{"interactive", "", "on-demand", false}}},
+      {"the role that holds again starts nothing", {}, SetRole{"Personal device"}, {}, {}},
+      {"a workspace already bound starts nothing", {SetWorkspace{4, true}}, SetWorkspace{4, true}, {}, {}},
       {"a workspace binding is on demand", {}, SetWorkspace{12, true}, {}, {{"interactive", "12", "on-demand", false}}},
       {"replication of every binding", {SetWorkspace{4, true}}, SetReplication{"Workspace state"}, {},
        {{"interactive", "4", "workspace-only", false}}},
       {"removing a binding", {SetWorkspace{4, true}}, SetWorkspace{4, false}, {},
        {{"interactive", "", "on-demand", false}}},
       {"a relay service switch", {}, SetService{"inbound_relay", true}, {}, {{"interactive", "", "on-demand", true}}},
-      {"a Continuity capability also applies", {}, SetService{"continuity.clipboard", true}, {},
-       {{"interactive", "", "on-demand", false}}},
+      {"a Continuity capability starts nothing", {}, SetService{"continuity.clipboard", true}, {}, {}},
       {"an unlabelled workspace", {}, SetWorkspace{99, true}, "workspace is no longer available on this device", {}},
       {"an unknown role", {}, SetRole{"Mainframe"}, "unsupported device role", {}},
       {"an unknown replication", {}, SetReplication{"Mirror"}, "unsupported replication policy", {}},
@@ -165,10 +165,15 @@ TEST(DeviceMeshPane, OperationsEndUnderTheirKeyAndHandTheControlProgramThePolicy
       EXPECT_EQ(fixture.pkexec_calls().size(), calls_before);
       continue;
     }
-    // A Continuity choice is answered by its own save; any other change once the setup has taken it.
-    const auto* service = std::get_if<SetService>(&c.operation);
-    const bool continuity = service && service->service.starts_with("continuity.");
-    EXPECT_EQ(fixture.harness().status(), continuity ? succeeded(key) : running(key));
+    // A change the policy does not carry ends at once with its own outcome and asks for no setup;
+    // any other change ends once the setup has taken it.
+    if (!c.policy) {
+      EXPECT_EQ(fixture.harness().status(), succeeded(key));
+      EXPECT_FALSE(pane.policy_running());
+      EXPECT_EQ(fixture.pkexec_calls().size(), calls_before);
+      continue;
+    }
+    EXPECT_EQ(fixture.harness().status(), running(key));
     EXPECT_EQ(pane.status_message(), "Saving changes…");
     MeshPaneFixture::settle(pane);
     EXPECT_EQ(pane.status_message(), "Saved");

@@ -160,7 +160,7 @@ TEST(UnsavedChange, AContinuitySwitchSaysBesideItWhetherItsChoiceWasSaved) {
     std::string service;
     std::string_view control;
   } cases[] = {
-      {"saved, though the system setup cannot start", true, "continuity.enabled", "device_mesh.continuity.enabled"},
+      {"saved, with no system setup to start", true, "continuity.enabled", "device_mesh.continuity.enabled"},
       {"not saved", false, "continuity.clipboard", "device_mesh.continuity.clipboard"},
   };
   for (const auto& c : cases) {
@@ -189,8 +189,10 @@ TEST(UnsavedChange, AContinuitySwitchSaysBesideItWhetherItsChoiceWasSaved) {
       EXPECT_TRUE(answered_beside(pane, c.control, error));
       EXPECT_FALSE(answered_beside(pane, "device_mesh.continuity.enabled", error));
     }
-    // The system setup's own outcome stays with the device's role.
-    EXPECT_TRUE(answered_beside(pane, kRoleControl, kNoPkexec));
+    // The policy does not carry Continuity: no system setup was started, and nothing is said of one.
+    EXPECT_FALSE(pane.policy_running());
+    EXPECT_FALSE(answered_beside(pane, kRoleControl, kNoPkexec));
+    EXPECT_NE(pane.status_message(), kNoPkexec);
   }
 }
 
