@@ -1,11 +1,17 @@
 #include "frame_loop.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cerrno>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <filesystem>
 #include <map>
 #include <tuple>
 #include <unordered_set>
@@ -272,6 +278,21 @@ std::expected<void, std::string> FrameLoop::run_script(const std::vector<launch:
         }
         turn(until);
       }
+    } else if (auto* wait_file = std::get_if<launch::step::WaitFile>(&step)) {
+      const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(wait_file->seconds);
+      std::error_code ec;
+      while (!std::filesystem::exists(wait_file->path, ec)) {
+        if (stopped()) return {};
+        if (std::chrono::steady_clock::now() >= until) {
+          return std::unexpected("the file " + wait_file->path + " did not appear within " +
+                                 std::to_string(wait_file->seconds) + " s");
+        }
+        turn(until);
+      }
+    } else if (auto* touch = std::get_if<launch::step::Touch>(&step)) {
+      const int fd = ::open(touch->path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK, 0600);
+      if (fd < 0) return std::unexpected("could not create the file " + touch->path + ": " + std::strerror(errno));
+      ::close(fd);
     } else {
       const auto until =
           std::chrono::steady_clock::now() + std::chrono::milliseconds(std::get<launch::step::Sleep>(step).millis);

@@ -150,6 +150,21 @@ bool parse_line(std::string_view line, std::vector<ScriptStep>& steps) {
     steps.emplace_back(step::WaitFor{std::string(words[1]), seconds});
     return true;
   }
+  // "wait-file PATH [SECONDS]": 30 s unless said, at most 600.
+  if (command == "wait-file" && (words.size() == 2 || words.size() == 3)) {
+    std::uint32_t seconds = 30;
+    if (words.size() == 3) {
+      auto n = parse_number<std::uint32_t>(words[2]);
+      if (!n || *n == 0 || *n > 600) return false;
+      seconds = *n;
+    }
+    steps.emplace_back(step::WaitFile{std::string(words[1]), seconds});
+    return true;
+  }
+  if (command == "touch" && words.size() == 2) {
+    steps.emplace_back(step::Touch{std::string(words[1])});
+    return true;
+  }
   if (command == "sleep" && words.size() == 2) {
     auto n = parse_number<std::uint32_t>(words[1]);
     if (!n || *n > 600'000) return false;

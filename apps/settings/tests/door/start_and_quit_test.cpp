@@ -59,6 +59,7 @@ class SlowModelService {
   }
   std::string path_with_it() const { return bin_.native() + ":" + std::getenv("PATH"); }
   bool called() const { return std::filesystem::exists(mark_); }
+  const std::filesystem::path& mark() const { return mark_; }
   // When the program was started (the mark's time).
   std::chrono::system_clock::time_point called_at() const {
     return std::chrono::file_clock::to_sys(std::filesystem::last_write_time(mark_));
@@ -122,16 +123,18 @@ TEST(QuitWhileACallIsInFlight, CtrlQEndsTheRunAtOnceWithItsFilesWritten) {
   SlowModelService service(app.home());
   ScopedEnvironment path({{"PATH", service.path_with_it()}});
   // The models page asks the model service as it opens (its worker starts the program in the frame
-  // that opens it), and Ctrl+Q comes two seconds of the window's later. The time is taken from the
-  // call: a quit that waited for it would end no sooner than the page's ten-second limit on it.
-  ASSERT_TRUE(app.start_script("click 130 26\ntext agent models\nkey enter\nsleep 2000\nkey ctrl+q\nframes 1\n"))
+  // that opens it); Ctrl+Q comes once the program has left its mark, so the call is out. The time is
+  // taken from the call: a quit that waited for it would end no sooner than the page's ten-second
+  // limit on it.
+  ASSERT_TRUE(app.start_script("click 130 26\ntext agent models\nkey enter\nwait-file " + service.mark().native() +
+                               " 120\nkey ctrl+q\nframes 1\n"))
       << app.process().err();
-  const std::optional<int> status = app.process().wait({}, 30s);
+  const std::optional<int> status = app.process().wait({}, 150s);
   const auto ended = std::chrono::system_clock::now();
   EXPECT_EQ(status, 0) << app.process().err();
   ASSERT_TRUE(service.called()) << "the model service was never asked";
   EXPECT_LT(service.called_at(), ended) << "the call was not out while the window ran";
-  EXPECT_LT(ended - service.called_at(), 2s + 4s) << "the run waited for the service";
+  EXPECT_LT(ended - service.called_at(), 10s) << "the run waited for the service";
   EXPECT_TRUE(std::filesystem::exists(app.last_frame()));
   EXPECT_TRUE(std::filesystem::exists(app.home() / "state.json"));
 }

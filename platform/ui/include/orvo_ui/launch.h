@@ -46,8 +46,21 @@ struct WaitFor {
 struct Sleep {
   std::uint32_t millis;
 };
+// Runs the loop as the window would until a file exists at `path`, at most `seconds`: a program
+// that drives the window from outside lets the script go on at a mark of its own (a stand-in that
+// was called, a test that has checked). The script fails when the file never comes.
+struct WaitFile {
+  std::string path;
+  std::uint32_t seconds;
+};
+// Creates an empty file at `path` when the script gets here: the mark by which a program driving
+// the window from outside knows that the steps before it have run.
+struct Touch {
+  std::string path;
+};
 }  // namespace step
-using ScriptStep = std::variant<step::Deliver, step::Resize, step::Frames, step::WaitFor, step::Sleep>;
+using ScriptStep =
+    std::variant<step::Deliver, step::Resize, step::Frames, step::WaitFor, step::Sleep, step::WaitFile, step::Touch>;
 
 // Parses a script; a malformed line gives an error naming its line number and text.
 std::expected<std::vector<ScriptStep>, std::string> parse_script(std::string_view text);

@@ -39,7 +39,9 @@ void Control::bind(const orvo_actions::ActionAddress& address) {
 bool Control::take_press(const Event& event, EventContext& context) {
   if (context.handled || !is_enabled()) return false;
   if (!control_support::is_primary_press_inside(event, rect_, context.scale_factor)) return false;
-  if (!focused_) context.focus_request = context.node;
+  // Asked also when focused already: a scrolling view the press passed through has asked for focus
+  // first, and would otherwise take it from the control pressed (a dropdown then closes at once).
+  context.focus_request = context.node;
   context.handled = true;
   context.request_redraw();
   return true;

@@ -180,21 +180,13 @@ void DeviceMeshPane::take_operation() {
   const DeviceMeshOperation* taken = operations_.take([](const DeviceMeshOperation&) { return true; });
   if (!taken) return;
   const DeviceMeshOperation operation = *taken;
+  const std::string policy_before = device_policy_document(services::identity_root(), config_);
   if (std::optional<std::string> error = execute(operation)) {
     operations_.finish(PaneOutcome::failure(std::move(*error)));
     return;
   }
-  const bool queued = policy_command_.has_value();
-  bool started = true;
-  if (!queued) {
-    started = apply_device_policy();
-  } else {
-    reapply_pending_ = true;
-    status_message_ = "Saving latest changes…";
-  }
-  mark_structure_dirty();
-  // A Continuity choice is saved by the pane itself; its outcome is that save's. Any other change
-  // holds only once the system setup takes it, so one whose setup cannot start has failed.
+  // A Continuity choice is saved by the pane itself and the policy does not carry it: its outcome is
+  // that save's, and the administrator is asked nothing.
   const auto* service =
       std::get_if<DeviceMeshOperation::SetService>(&static_cast<const DeviceMeshOperation::variant&>(operation));
   if (service && service->service.starts_with("continuity.")) {
@@ -202,13 +194,30 @@ void DeviceMeshPane::take_operation() {
                                          : PaneOutcome::success(std::string(kOperationSucceeded)));
     return;
   }
-  if (!started) {
-    operations_.finish(PaneOutcome::failure(status_message_));
+  // Only a change of what the policy carries is handed to the system setup. One that leaves it as it
+  // was (the role that holds chosen again) holds already, or ends with the setup that carries it.
+  const bool changes_policy = device_policy_document(services::identity_root(), config_) != policy_before;
+  if (!changes_policy && !policy_command_) {
+    operations_.finish(PaneOutcome::success(std::string(kOperationSucceeded)));
     return;
+  }
+  if (changes_policy && !policy_command_) {
+    const bool started = apply_device_policy();
+    mark_structure_dirty();
+    // Any other change holds only once the system setup takes it, so one whose setup cannot start
+    // has failed.
+    if (!started) {
+      operations_.finish(PaneOutcome::failure(status_message_));
+      return;
+    }
+  } else if (changes_policy) {
+    reapply_pending_ = true;
+    status_message_ = "Saving latest changes…";
+    mark_structure_dirty();
   }
   // It ends when its setup does, which may wait minutes for the administrator: parked, the shell
   // runs other operations meanwhile. Without the shell's parked list it stays in hand till then.
-  auto& awaiting = queued ? awaiting_reapply_ : awaiting_apply_;
+  auto& awaiting = reapply_pending_ ? awaiting_reapply_ : awaiting_apply_;
   awaiting.push_back(operation);
   if (operations_.park()) return;
   // One the shell no longer runs (its caller gave up) has no one to tell; it must not keep the next

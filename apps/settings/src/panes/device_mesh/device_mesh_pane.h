@@ -3,8 +3,9 @@
 // synced workspaces, the home servers and trusted devices, and the Continuity choices.
 //
 // Everything runs on the interface thread. A change (from the view's controls or handed over by
-// the shell as a `DeviceMeshOperation`) is made in memory at once and then handed to the privileged
-// home-peer control program as a policy document. That program, and the pairing and administration
+// the shell as a `DeviceMeshOperation`) is made in memory at once; one that alters the policy
+// document (role, workspaces, replication, relay services) is then handed to the privileged
+// home-peer control program as that document. That program, and the pairing and administration
 // programs, run as child processes in three slots that each pass polls without blocking; while one
 // runs the pane asks to be woken every 100 ms. Every 2 seconds the pass re-reads the status files.
 #include <chrono>
@@ -41,7 +42,7 @@ inline constexpr std::string_view kApprovePersonalDeviceKey = "device_mesh.appro
 
 inline constexpr std::string_view kOperationSucceeded = "Device & Sync settings saved on this device";
 // Beside the Continuity switch just changed: its choice is written to the settings file by the pane
-// itself, whatever becomes of the system setup the same change starts.
+// itself; the system setup, whose policy does not carry it, is not started for it.
 inline constexpr std::string_view kContinuitySaved = "Continuity choices saved on this device.";
 
 // The privileged apply of the device-services policy.

@@ -15,6 +15,7 @@
 
 #include "fake_bluetooth.h"
 #include "harness/pane_harness.h"
+#include "harness/pane_home.h"
 #include "orvo_dbus/connection.h"
 #include "orvo_dbus_testing/stand_in_bus.h"
 #include "orvo_ui/widgets/toggle.h"
@@ -241,6 +242,7 @@ class QuickReads final : public BluetoothBackend {
 };
 
 TEST(BluetoothReadsByItself, AReadThatTimesOutSaysNothingAndIsMadeAgainUntilTheServiceAnswers) {
+  panes::testing::PaneHome home;
   ORVO_STAND_IN_BUS(bus);
   ORVO_STAND_IN_MOCK(bus, "org.bluez", "--template", kBusyBluetooth);
   auto service = connect_to_service();
@@ -253,24 +255,38 @@ TEST(BluetoothReadsByItself, AReadThatTimesOutSaysNothingAndIsMadeAgainUntilTheS
   PaneInALoop loop(pane, 1280, 800);
   ASSERT_TRUE(loop.frames_until([&] { return shows_text(pane, "Desk Keyboard"); }, 10s));
 
-  // The device arrives, and the service then answers nothing for three seconds.
-  auto arrival = std::async(std::launch::async, [] {
+  // The device arrives, and the service then answers nothing until the test lets it go: once the
+  // page has made a read of its own that timed out.
+  const std::string release = (home.root() / "release-service").string();
+  auto arrival = std::async(std::launch::async, [release] {
     auto client = orvo_dbus::Connection::open(orvo_dbus::Bus::System);
     if (!client) return std::string("no bus");
-    auto added = client->call<std::string>(kMockRoot, kMockInterface, "AddDeviceWhileBusy", 10s, std::string("hci0"),
-                                           std::string("BB:BB:BB:BB:BB:BB"), std::string("Speaker"), 3.0);
+    auto added = client->call<std::string>(kMockRoot, kMockInterface, "AddDeviceAndHold", 90s, std::string("hci0"),
+                                           std::string("BB:BB:BB:BB:BB:BB"), std::string("Speaker"), release);
     return added ? std::string() : added.error().text();
   });
   std::vector<std::string> said;
+  const auto note_said = [&] {
+    if (pane.notice() && (said.empty() || said.back() != *pane.notice())) said.push_back(*pane.notice());
+  };
+  const bool timed_out = loop.frames_until(
+      [&] {
+        note_said();
+        return backend->timed_out.load() >= 1;
+      },
+      60s);
+  const bool shown_while_busy = shows_text(pane, "Speaker");
+  home.write("release-service", "\n");
+  EXPECT_TRUE(timed_out) << "no read was made while the service was busy";
+  EXPECT_FALSE(shown_while_busy) << "the device was shown before the service answered a read";
   const bool found = loop.frames_until(
       [&] {
-        if (pane.notice() && (said.empty() || said.back() != *pane.notice())) said.push_back(*pane.notice());
+        note_said();
         return shows_text(pane, "Speaker");
       },
-      20s);
+      30s);
   EXPECT_EQ(arrival.get(), "");
   EXPECT_TRUE(found) << "the device is read once the service answers";
-  EXPECT_GE(backend->timed_out.load(), 1) << "a read was made while the service was busy";
   EXPECT_TRUE(said.empty()) << "nothing is said of a read nobody asked for: " << said.front();
   EXPECT_TRUE(shows_text(pane, "Desk Keyboard"));
 }

@@ -1,6 +1,6 @@
 // The application started offscreen with a stand-in `pkexec` first on PATH, driven from outside
-// through the developer tool: a Continuity switch and a relay service switch are saved on this
-// device and handed to the home-peer control program as a compact policy document.
+// through the developer tool: a Continuity switch is saved on this device, and a relay service
+// switch is handed to the home-peer control program as a compact policy document.
 #include <csignal>
 #include <filesystem>
 #include <fstream>
@@ -70,21 +70,19 @@ TEST(DeviceMeshEndToEnd, SwitchesFromOutsideAreSavedAndAppliedThroughTheControlP
   EXPECT_EQ(settings["continuity"]["audit"][0]["enabled"], true);
   EXPECT_EQ(settings["input"]["tap_to_click"], false) << "the file's other sections stay";
 
-  auto calls = wait_for_calls(1);
-  ASSERT_EQ(calls.size(), 1u);
-  EXPECT_EQ(calls[0], "/usr/libexec/orvo-home-peer-control apply");
-  const auto first = policy_of_call(1);
-  EXPECT_EQ(first["identity_root"], identity_root.string());
-  EXPECT_EQ(first["inbound_relay"], false);
 
   ToolRun relay = app.tool(
       {"--timeout", "20", "invoke", "settings.section:devices_sync", "inbound-relay", R"({"value":true})"});
   EXPECT_EQ(relay.status, 0) << relay.out << relay.err;
   EXPECT_EQ(relay.out, "Device & Sync settings saved on this device\n") << relay.err;
-  calls = wait_for_calls(2);
-  ASSERT_EQ(calls.size(), 2u);
-  EXPECT_EQ(calls[1], "/usr/libexec/orvo-home-peer-control apply");
-  EXPECT_EQ(policy_of_call(2)["inbound_relay"], true);
+  // The Continuity choice asked for no system setup (the policy does not carry it): the one call is
+  // the relay switch's, made after it.
+  const auto calls = wait_for_calls(1);
+  ASSERT_EQ(calls.size(), 1u);
+  EXPECT_EQ(calls[0], "/usr/libexec/orvo-home-peer-control apply");
+  const auto first = policy_of_call(1);
+  EXPECT_EQ(first["identity_root"], identity_root.string());
+  EXPECT_EQ(first["inbound_relay"], true);
 
   app.process().signal(SIGTERM);
   EXPECT_EQ(app.process().wait(), 0) << app.process().err();

@@ -66,10 +66,11 @@ TEST(DeviceMeshPageInTheRoot, ASwitchReachesThePaneAsAnOperationAndTheRebuiltPag
   EXPECT_EQ(settings["continuity"]["clipboard"], true) << settings.dump();
   EXPECT_EQ(settings["continuity"]["audit"].size(), 1u) << settings.dump();
 
-  // The policy apply that follows the change ran through the stand-in.
-  ASSERT_TRUE(loop.frames_until([&] { return !stubs.log().empty(); }));
-  ASSERT_EQ(stubs.log().size(), 1u);
-  EXPECT_EQ(stubs.log().front(), "pkexec /usr/libexec/orvo-home-peer-control apply");
+  // The policy does not carry Continuity: no system setup was started for the switch, so the role's
+  // status says nothing of one.
+  for (const auto& text : texts) {
+    EXPECT_FALSE(text == "Saving changes…" || text == "Saved" || text.starts_with("Not saved")) << text;
+  }
 }
 
 TEST(DeviceMeshPageInTheRoot, APressOnThePageLeavesThePanesSourceRecordOnce) {

@@ -76,7 +76,7 @@ TEST(DeviceMeshPane, WithoutTheRootsCellsNothingIsTakenOrPublished) {
 
 TEST(DeviceMeshPane, WakesEvery100MsWhileACommandRunsElseAtTheRefreshOnlyWhenServing) {
   MeshPaneFixture fixture;
-  fixture.answer_pkexec(0, "", "1");
+  fixture.hold_pkexec({0});
   auto pane = fixture.attached_pane();
   EXPECT_EQ(pane.next_wake_deadline(), std::nullopt);
 
@@ -89,6 +89,7 @@ TEST(DeviceMeshPane, WakesEvery100MsWhileACommandRunsElseAtTheRefreshOnlyWhenSer
   ASSERT_TRUE(wake.has_value());
   EXPECT_LE(before, *wake);
   EXPECT_LE(*wake, after);
+  fixture.release_pkexec(1);
   MeshPaneFixture::settle(pane);
   EXPECT_EQ(pane.next_wake_deadline(), std::nullopt);
 
@@ -120,7 +121,8 @@ TEST(DeviceMeshPane, OperationsEndUnderTheirKeyAndHandTheControlProgramThePolicy
     std::vector<DeviceMeshOperation> before;
     DeviceMeshOperation operation;
     std::optional<std::string> failure;
-    // role, ids, replication, inbound relay of the policy handed over
+    // role, ids, replication, inbound relay of the policy handed over; none when the change leaves
+    // the policy as it was and no setup starts
     std::optional<std::tuple<const char*, const char*, const char*, bool>> policy;
   };
   const Case cases[] = {
@@ -128,16 +130,15 @@ TEST(DeviceMeshPane, OperationsEndUnderTheirKeyAndHandTheControlProgramThePolicy
        {{"always-on", "4,12", "full", true}}},
       {"back to personal device keeps the bindings", {SetRole{"Always-on server"}}, SetRole{"Personal device"}, {},
        {{"interactive", "4,12", "full", false}}},
-      {"the same role again still applies", {}, SetRole{"Personal device"}, {},
-       {{"interactive", "", "on-demand", false}}},
+      {"the role that holds again starts nothing", {}, SetRole{"Personal device"}, {}, {}},
+      {"a workspace already bound starts nothing", {SetWorkspace{4, true}}, SetWorkspace{4, true}, {}, {}},
       {"a workspace binding is on demand", {}, SetWorkspace{12, true}, {}, {{"interactive", "12", "on-demand", false}}},
       {"replication of every binding", {SetWorkspace{4, true}}, SetReplication{"Workspace state"}, {},
        {{"interactive", "4", "workspace-only", false}}},
       {"removing a binding", {SetWorkspace{4, true}}, SetWorkspace{4, false}, {},
        {{"interactive", "", "on-demand", false}}},
       {"a relay service switch", {}, SetService{"inbound_relay", true}, {}, {{"interactive", "", "on-demand", true}}},
-      {"a Continuity capability also applies", {}, SetService{"continuity.clipboard", true}, {},
-       {{"interactive", "", "on-demand", false}}},
+      {"a Continuity capability starts nothing", {}, SetService{"continuity.clipboard", true}, {}, {}},
       {"an unlabelled workspace", {}, SetWorkspace{99, true}, "workspace is no longer available on this device", {}},
       {"an unknown role", {}, SetRole{"Mainframe"}, "unsupported device role", {}},
       {"an unknown replication", {}, SetReplication{"Mirror"}, "unsupported replication policy", {}},
@@ -164,10 +165,15 @@ TEST(DeviceMeshPane, OperationsEndUnderTheirKeyAndHandTheControlProgramThePolicy
       EXPECT_EQ(fixture.pkexec_calls().size(), calls_before);
       continue;
     }
-    // A Continuity choice is answered by its own save; any other change once the setup has taken it.
-    const auto* service = std::get_if<SetService>(&c.operation);
-    const bool continuity = service && service->service.starts_with("continuity.");
-    EXPECT_EQ(fixture.harness().status(), continuity ? succeeded(key) : running(key));
+    // A change the policy does not carry ends at once with its own outcome and asks for no setup;
+    // any other change ends once the setup has taken it.
+    if (!c.policy) {
+      EXPECT_EQ(fixture.harness().status(), succeeded(key));
+      EXPECT_FALSE(pane.policy_running());
+      EXPECT_EQ(fixture.pkexec_calls().size(), calls_before);
+      continue;
+    }
+    EXPECT_EQ(fixture.harness().status(), running(key));
     EXPECT_EQ(pane.status_message(), "Saving changes…");
     MeshPaneFixture::settle(pane);
     EXPECT_EQ(pane.status_message(), "Saved");
@@ -206,7 +212,7 @@ TEST(DeviceMeshPane, RoleChangesFollowThroughTheBindingsAndTheFullCopyFlag) {
 TEST(DeviceMeshPane, OperationsDuringASlowApplyLeaveExactlyOneReapplyOfTheLatestState) {
   MeshPaneFixture fixture;
   fixture.two_workspaces();
-  fixture.answer_pkexec(0, "", "0.6");
+  fixture.hold_pkexec({0});
   auto pane = fixture.attached_pane();
   std::vector<std::string> keys{fixture.hand_over(SetService{"compute", true})};
   PaneHarness::pass(pane);
@@ -224,6 +230,8 @@ TEST(DeviceMeshPane, OperationsDuringASlowApplyLeaveExactlyOneReapplyOfTheLatest
   // Parked with the shell while the setup runs, none ended yet.
   ASSERT_EQ(fixture.parked().size(), keys.size());
   for (const auto& entry : fixture.parked()) EXPECT_FALSE(entry.ended.has_value()) << entry.key;
+  fixture.release_pkexec(1);
+  fixture.release_pkexec(2);
   MeshPaneFixture::settle(pane);
   EXPECT_EQ(pane.status_message(), "Saved");
   // Each ended once the setup had taken it: the one the shell still runs under the status, the
@@ -255,7 +263,7 @@ TEST(DeviceMeshPane, AFailedApplyIsShownAndDropsThePendingReapply) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     MeshPaneFixture fixture;
-    fixture.answer_pkexec(c.status, c.standard_error, "0.3");
+    fixture.hold_pkexec({c.status}, c.standard_error);
     if (c.missing) fixture.stubs().remove("pkexec");
     auto pane = fixture.attached_pane();
     const std::string key = fixture.hand_over(SetService{"compute", true});
@@ -267,7 +275,9 @@ TEST(DeviceMeshPane, AFailedApplyIsShownAndDropsThePendingReapply) {
     if (!c.missing) {
       meanwhile = fixture.hand_over(SetService{"compute", false});
       PaneHarness::pass(pane);
+      ASSERT_TRUE(pane.policy_running());
       EXPECT_TRUE(pane.reapply_pending());
+      fixture.release_pkexec(1);
     }
     MeshPaneFixture::settle(pane);
     if (!c.missing) {

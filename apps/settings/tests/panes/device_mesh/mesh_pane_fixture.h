@@ -1,10 +1,12 @@
 #pragma once
 // The Devices & Sync pane in a temporary home: the root's cells, the identity root under the home,
 // and a stand-in `pkexec` (the only program on PATH) that records its arguments and standard input
-// and answers with a chosen exit status, standard error and delay.
+// and answers with a chosen exit status, standard error and delay, or when the test lets it go.
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -48,6 +50,27 @@ class MeshPaneFixture {
          << "exit " << status << "\n";
     stubs_.script("pkexec", body.str());
   }
+
+  // The stand-in as the administrator's prompt: the n-th call waits until the test lets it go
+  // (`release_pkexec(n)`), then exits `statuses[n-1]` (calls past the list take the last entry), with
+  // `standard_error` when that is not 0.
+  void hold_pkexec(const std::vector<int>& statuses = {0}, std::string_view standard_error = "Request dismissed") {
+    const auto dir = stubs_.dir();
+    std::ostringstream body;
+    body << "echo \"$*\" >> '" << (dir / "calls").string() << "'\n"
+         << "n=$(/usr/bin/wc -l < '" << (dir / "calls").string() << "')\n"
+         << "/bin/cat > '" << (dir / "stdin.").string() << "'$n\n"
+         << "while [ ! -e '" << (dir / "release.").string() << "'$n ]; do /bin/sleep 0.02; done\n"
+         << "s=" << (statuses.empty() ? 0 : statuses.back()) << "\n";
+    for (std::size_t i = 0; i + 1 < statuses.size(); ++i) {
+      body << "[ \"$n\" -eq " << i + 1 << " ] && s=" << statuses[i] << "\n";
+    }
+    body << "[ \"$s\" -eq 0 ] || printf '%s' '" << standard_error << "' >&2\n"
+         << "exit $s\n";
+    stubs_.script("pkexec", body.str());
+  }
+  // Lets the n-th call of the held stand-in end (also before it has started).
+  void release_pkexec(std::size_t n) const { std::ofstream(stubs_.dir() / ("release." + std::to_string(n))).put('\n'); }
 
   // The command lines the stand-in saw, in order.
   std::vector<std::string> pkexec_calls() const {

@@ -41,20 +41,6 @@ constexpr std::string_view kPersonalCaption = "Choose Always-on server to make t
 constexpr std::string_view kServerCaption =
     "Open workspaces, app progress, and full file copies stay available from this device.";
 
-// The stand-in setup: the n-th call sleeps `delays[n-1]` and exits `statuses[n-1]` ("Request dismissed"
-// on its standard error when that is not 0); calls past the lists take the last entries.
-void answer_setup(MeshPaneFixture& fixture, const std::vector<int>& statuses, const std::vector<std::string>& delays) {
-  const auto calls = (fixture.stubs().dir() / "calls").string();
-  std::string body = "echo \"$*\" >> '" + calls + "'\nn=$(/usr/bin/wc -l < '" + calls + "')\n/bin/cat > /dev/null\n";
-  for (std::size_t i = 0; i < statuses.size(); ++i) {
-    const bool last = i + 1 == statuses.size();
-    body += (i == 0 ? "if " : "elif ") + std::string(last ? "true" : "[ \"$n\" -eq " + std::to_string(i + 1) + " ]") +
-            "; then /bin/sleep " + delays[i] + "; s=" + std::to_string(statuses[i]) + "\n";
-  }
-  body += "fi\n[ \"$s\" -eq 0 ] || printf 'Request dismissed' >&2\nexit $s\n";
-  fixture.stubs().script("pkexec", body);
-}
-
 std::string role_shown(orvo_ui::Widget& pane) {
   auto* role = dynamic_cast<orvo_ui::Dropdown*>(find_widget(pane, kRoleControl));
   return role ? role->cell().snapshot() : "(no role control)";
@@ -64,19 +50,17 @@ TEST(UnsavedChange, ARoleTheSetupDoesNotTakeLeavesTheRoleThatHoldsShown) {
   const struct {
     const char* name;
     std::vector<int> statuses;         // of the setup's calls, in order
-    std::vector<std::string> delays;   // of the setup's calls, in order
     std::vector<std::string> roles;    // chosen one after the other
-    bool while_running;                // each next role is chosen while the setup still runs
+    bool while_running;                // each next role is chosen while the first setup still runs
     std::string_view shown;            // the role shown at the end
     std::string_view sentence;         // beside it
     std::string_view caption;
   } cases[] = {
-      {"no pkexec", {}, {}, {"Always-on server"}, false, "Personal device", kNoPkexec, kPersonalCaption},
-      {"the administrator refuses", {126}, {"0"}, {"Always-on server"}, false, "Personal device", kRefused,
-       kPersonalCaption},
-      {"a saved role holds when the next is refused", {0, 126}, {"0", "0"},
-       {"Always-on server", "Available while active"}, false, "Always-on server", kRefused, kServerCaption},
-      {"a saved role holds when the change made meanwhile is refused", {0, 126}, {"0.5", "0"},
+      {"no pkexec", {}, {"Always-on server"}, false, "Personal device", kNoPkexec, kPersonalCaption},
+      {"the administrator refuses", {126}, {"Always-on server"}, false, "Personal device", kRefused, kPersonalCaption},
+      {"a saved role holds when the next is refused", {0, 126}, {"Always-on server", "Available while active"}, false,
+       "Always-on server", kRefused, kServerCaption},
+      {"a saved role holds when the change made meanwhile is refused", {0, 126},
        {"Always-on server", "Available while active"}, true, "Always-on server", kRefused, kServerCaption},
   };
   for (const auto& c : cases) {
@@ -86,22 +70,30 @@ TEST(UnsavedChange, ARoleTheSetupDoesNotTakeLeavesTheRoleThatHoldsShown) {
     if (c.statuses.empty()) {
       fixture.stubs().remove("pkexec");
     } else {
-      answer_setup(fixture, c.statuses, c.delays);
+      fixture.hold_pkexec(c.statuses);
     }
     auto pane = fixture.attached_pane();
     PaneInALoop loop(pane, 1280, kWholePage);
     std::string key;
-    for (const std::string& role : c.roles) {
-      key = fixture.hand_over(SetRole{role});
+    for (std::size_t n = 1; n <= c.roles.size(); ++n) {
+      key = fixture.hand_over(SetRole{c.roles[n - 1]});
       if (c.while_running) {
+        // Taken while the first setup is still out: it waits for the next one.
         ASSERT_TRUE(loop.frames_until([&] { return !fixture.harness().app().device_mesh_operation().snapshot(); }));
+        ASSERT_TRUE(pane.policy_running());
+        EXPECT_EQ(pane.reapply_pending(), n > 1);
       } else {
+        if (!c.statuses.empty()) fixture.release_pkexec(n);
         ASSERT_TRUE(loop.frames_until([&] { return !fixture.harness().status().is_running(key); }));
         ASSERT_TRUE(loop.frames_until([&] { return !pane.policy_running(); }));
       }
     }
+    if (c.while_running) {
+      for (std::size_t n = 1; n <= c.roles.size(); ++n) fixture.release_pkexec(n);
+    }
     ASSERT_TRUE(loop.frames_until([&] { return !pane.policy_running() && role_shown(pane) == c.shown; }))
         << role_shown(pane);
+    EXPECT_EQ(fixture.pkexec_calls().size(), c.statuses.empty() ? 0u : c.roles.size());
     EXPECT_EQ(pane.relay_config(), pane.held_config());
     EXPECT_EQ(pane.status_message(), c.sentence);
     EXPECT_TRUE(answered_beside(pane, kRoleControl, c.sentence));
@@ -114,18 +106,6 @@ TEST(UnsavedChange, ARoleTheSetupDoesNotTakeLeavesTheRoleThatHoldsShown) {
       EXPECT_TRUE(pane.relay_config().workspaces.empty()) << "the server's bindings stayed";
     }
   }
-}
-
-// The stand-in setup, as the administrator's prompt: it waits until the test lets it go, then exits
-// `status` ("Request dismissed" on its standard error when that is not 0).
-std::filesystem::path hold_setup(MeshPaneFixture& fixture, int status) {
-  const auto dir = fixture.stubs().dir();
-  const auto release = dir / "release";
-  fixture.stubs().script("pkexec", "echo \"$*\" >> '" + (dir / "calls").string() + "'\n/bin/cat > /dev/null\n" +
-                                       "while [ ! -e '" + release.string() + "' ]; do /bin/sleep 0.02; done\n" +
-                                       (status != 0 ? "printf 'Request dismissed' >&2\n" : "") + "exit " +
-                                       std::to_string(status) + "\n");
-  return release;
 }
 
 TEST(UnsavedChange, AnOutsideChangeEndsWhenItsSetupEnds) {
@@ -144,7 +124,7 @@ TEST(UnsavedChange, AnOutsideChangeEndsWhenItsSetupEnds) {
     SCOPED_TRACE(c.name);
     MeshPaneFixture fixture;
     fixture.two_workspaces();
-    const auto release = hold_setup(fixture, c.status);
+    fixture.hold_pkexec({c.status});
     auto pane = fixture.attached_pane();
     PaneInALoop loop(pane, 1280, kWholePage);
     settings_app::SettingsApp& app = fixture.harness().app();
@@ -164,7 +144,7 @@ TEST(UnsavedChange, AnOutsideChangeEndsWhenItsSetupEnds) {
     EXPECT_EQ(app.poll_operation_results(role, false), std::nullopt);
     EXPECT_TRUE(pane.policy_running());
 
-    std::ofstream(release).put('\n');
+    fixture.release_pkexec(1);
     ASSERT_TRUE(loop.frames_until([&] { return (ended = app.poll_operation_results(role, false)).has_value(); }));
     EXPECT_EQ(*ended, c.ended);
     EXPECT_FALSE(pane.policy_running()) << "ended before its setup";
@@ -180,7 +160,7 @@ TEST(UnsavedChange, AContinuitySwitchSaysBesideItWhetherItsChoiceWasSaved) {
     std::string service;
     std::string_view control;
   } cases[] = {
-      {"saved, though the system setup cannot start", true, "continuity.enabled", "device_mesh.continuity.enabled"},
+      {"saved, with no system setup to start", true, "continuity.enabled", "device_mesh.continuity.enabled"},
       {"not saved", false, "continuity.clipboard", "device_mesh.continuity.clipboard"},
   };
   for (const auto& c : cases) {
@@ -209,8 +189,10 @@ TEST(UnsavedChange, AContinuitySwitchSaysBesideItWhetherItsChoiceWasSaved) {
       EXPECT_TRUE(answered_beside(pane, c.control, error));
       EXPECT_FALSE(answered_beside(pane, "device_mesh.continuity.enabled", error));
     }
-    // The system setup's own outcome stays with the device's role.
-    EXPECT_TRUE(answered_beside(pane, kRoleControl, kNoPkexec));
+    // The policy does not carry Continuity: no system setup was started, and nothing is said of one.
+    EXPECT_FALSE(pane.policy_running());
+    EXPECT_FALSE(answered_beside(pane, kRoleControl, kNoPkexec));
+    EXPECT_NE(pane.status_message(), kNoPkexec);
   }
 }
 

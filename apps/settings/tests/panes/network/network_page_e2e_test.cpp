@@ -1,7 +1,7 @@
 // The network page in the application started offscreen against the network service's stand-in
 // (one Wi-Fi device, two access points), opened from outside with the developer tool.
 #include <chrono>
-#include <csignal>
+#include <fstream>
 #include <set>
 
 #include <cairo.h>
@@ -53,14 +53,16 @@ TEST(NetworkPageEndToEnd, TheSectionOpensOnTheWholePage) {
   door_tests::OffscreenApp app;
   const auto png = app.home() / "network.png";
   app.write_png_at_end(png);
-  ASSERT_TRUE(app.start()) << app.process().err();
+  // The run ends once the section has been opened from outside and the page shows what the first
+  // look at the machine found (the second access point's Connect), drawn; it fails when that never
+  // comes.
+  const auto opened = app.home() / "opened";
+  ASSERT_TRUE(app.start_script("wait-file " + opened.native() + " 120\nwait network.connect.Cafe 120\nframes 2\n"))
+      << app.process().err();
   ToolRun open = app.tool({"--timeout", "20", "invoke", "settings.section:network", "open"});
   EXPECT_EQ(open.status, 0) << open.err;
-  // Give the first look at the machine a moment to come back and the page to be drawn.
-  std::this_thread::sleep_for(1500ms);
-
-  app.process().signal(SIGTERM);
-  EXPECT_EQ(app.process().wait(), 0) << app.process().err();
+  std::ofstream(opened).put('\n');
+  EXPECT_EQ(app.process().wait({}, 150s), 0) << app.process().err();
 
   cairo_surface_t* picture = cairo_image_surface_create_from_png(png.c_str());
   ASSERT_EQ(cairo_surface_status(picture), CAIRO_STATUS_SUCCESS) << png;

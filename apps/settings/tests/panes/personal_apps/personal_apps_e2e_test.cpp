@@ -8,12 +8,12 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
-#include <thread>
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
 #include "../../door/offscreen_app.h"
+#include "orvo_testing/wait.h"
 
 namespace settings::door_tests {
 namespace {
@@ -63,11 +63,24 @@ std::string chosen_in_store(const OffscreenApp& app) {
 
 std::string mimeapps(const OffscreenApp& app) { return read_file(app.config() / "mimeapps.list"); }
 
+// Waits for a mark the running application's script leaves.
+bool reached(const std::filesystem::path& mark) {
+  return orvo_testing::wait_until([&] { return std::filesystem::exists(mark); }, 150s);
+}
+
 TEST(DefaultAppsEndToEnd, AChoiceReachesTheStoreWithOrWithoutThePageShown) {
   OffscreenApp app;
   DataHome data(app.home());
   app.keep_last_frame();
-  ASSERT_TRUE(app.start());
+  const auto shown = app.home() / "page-shown";
+  const auto chosen = app.home() / "chosen";
+  const auto followed = app.home() / "page-followed";
+  // The page shows its choices once it has read the installed applications, and publishes what the
+  // store holds in the same pass; a few passes later it has acted on what it published. The script
+  // says so by its marks, and goes on past a choice made from outside once the test says it was made.
+  ASSERT_TRUE(app.start_script("wait personal-default.mime:text/plain 120\nframes 3\ntouch " + shown.native() +
+                               "\nwait-file " + chosen.native() + " 120\nframes 3\ntouch " + followed.native() +
+                               "\nsleep 600000\n"));
 
   ToolRun other = app.tool({"invoke", "settings.section:bluetooth", "open"});
   ASSERT_EQ(other.status, 0) << other.err;
@@ -79,14 +92,15 @@ TEST(DefaultAppsEndToEnd, AChoiceReachesTheStoreWithOrWithoutThePageShown) {
   ToolRun open = app.tool({"invoke", "settings.section:default-apps", "open"});
   ASSERT_EQ(open.status, 0) << open.err;
   // The page publishes what the store holds and keeps it.
-  std::this_thread::sleep_for(500ms);
+  ASSERT_TRUE(reached(shown)) << "the page never showed its choices";
   EXPECT_EQ(chosen_in_store(app), "org.example.EditorTwo");
 
   ToolRun first = app.tool({"invoke", kResource, "set-handler", nlohmann::json{{"choice", kFirst}}.dump()});
   ASSERT_EQ(first.status, 0) << first.err;
   EXPECT_EQ(chosen_in_store(app), "org.example.EditorOne");
   EXPECT_EQ(mimeapps(app), "[Default Applications]\ntext/plain=org.example.EditorOne.desktop\n");
-  std::this_thread::sleep_for(500ms);
+  std::ofstream(chosen).put('\n');
+  ASSERT_TRUE(reached(followed)) << "the page never ran on after the choice";
   EXPECT_EQ(chosen_in_store(app), "org.example.EditorOne") << "the page follows the choice";
 
   ToolRun workspace = app.tool({"invoke", "orvo.control:open-workspace-app-defaults", "invoke"});
