@@ -4,18 +4,14 @@
 #include <gtest/gtest.h>
 
 #include "actions/device_local_operation.h"
-#include "fake_probe.h"
-#include "orvo_ui/wake.h"
 #include "panes/taken_operation.h"
-#include "settings_app/settings_app.h"
-#include "temp_home.h"
+#include "root_fixture.h"
 
 namespace settings::settings_app::same_change {
 namespace {
 
 using namespace orvo_ui;
-using device_local::testing::FakeProbe;
-using device_local::testing::TempHome;
+using device_local::testing::request;
 using panes::PaneOutcome;
 
 constexpr std::string_view kPowerKind = "settings.power-operation";
@@ -23,24 +19,15 @@ constexpr std::string_view kProfile = R"({"SetProfile":{"profile":"Performance"}
 constexpr std::string_view kInputKind = "settings.input-operation";
 constexpr std::string_view kTapToClick = R"({"SetTapToClick":{"enabled":false}})";
 
-RequestId request(std::uint8_t n) {
-  RequestId id{};
-  id[0] = n;
-  return id;
-}
-
 // The root's runner, and a page that takes power operations and parks them as the Power page does.
-class SameChangeTwice : public ::testing::Test {
+class SameChangeTwice : public device_local::testing::RootFixture {
  protected:
   void SetUp() override {
-    wake::install(nullptr);
-    app_.set_device_probe(std::make_shared<FakeProbe>());
-    app_.set_keyboard_layouts([] { return std::vector<settings_store::hardware::KeyboardLayout>{{"us", "English (US)"}}; });
+    RootFixture::SetUp();
     page_.attach_operation_cell(app_.pane_operation());
     page_.attach_status_cell(app_.operation_status());
     page_.attach_parked_cell(app_.parked_operations());
   }
-  void TearDown() override { wake::install(nullptr); }
 
   StartAnswer start(std::uint8_t n, std::string_view kind = kPowerKind, std::string_view payload = kProfile) {
     return app_.start_resource_operation_with_document(request(n), OperationClass::Effect, kind, payload, nullptr);
@@ -57,8 +44,6 @@ class SameChangeTwice : public ::testing::Test {
     return page_.park();
   }
 
-  TempHome home_;
-  SettingsApp app_{std::nullopt};
   panes::PaneOperations<panes::PaneOperation> page_;
 };
 

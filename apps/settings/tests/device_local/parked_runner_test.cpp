@@ -4,39 +4,22 @@
 #include <gtest/gtest.h>
 
 #include "actions/device_local_operation.h"
-#include "fake_probe.h"
-#include "orvo_ui/wake.h"
 #include "panes/taken_operation.h"
-#include "settings_app/settings_app.h"
-#include "temp_home.h"
+#include "root_fixture.h"
 
 namespace settings::settings_app {
 namespace {
 
 using namespace orvo_ui;
-using device_local::testing::FakeProbe;
-using device_local::testing::TempHome;
+using device_local::testing::request;
 
 constexpr std::string_view kPowerKind = "settings.power-operation";
 constexpr std::string_view kProfile = R"({"SetProfile":{"profile":"Performance"}})";
 constexpr std::string_view kInputKind = "settings.input-operation";
 constexpr std::string_view kTapToClick = R"({"SetTapToClick":{"enabled":false}})";
 
-RequestId parked_request(std::uint8_t n) {
-  RequestId id{};
-  id[0] = n;
-  return id;
-}
-
-class ParkedRunner : public ::testing::Test {
+class ParkedRunner : public device_local::testing::RootFixture {
  protected:
-  void SetUp() override {
-    wake::install(nullptr);
-    app_.set_device_probe(std::make_shared<FakeProbe>());
-    app_.set_keyboard_layouts([] { return std::vector<settings_store::hardware::KeyboardLayout>{{"us", "English (US)"}}; });
-  }
-  void TearDown() override { wake::install(nullptr); }
-
   // Starts the profile change and parks it as its page does once the service has the call.
   std::string start_and_park(RequestId id) {
     EXPECT_EQ(app_.start_resource_operation_with_document(id, OperationClass::Effect, kPowerKind, kProfile, nullptr),
@@ -47,37 +30,34 @@ class ParkedRunner : public ::testing::Test {
     EXPECT_EQ(app_.poll_operation_results(id, false), std::nullopt);
     return key;
   }
-
-  TempHome home_;
-  SettingsApp app_{std::nullopt};
 };
 
 TEST_F(ParkedRunner, TheNextOperationRunsAndTheParkedOneEndsWithItsPagesOutcome) {
-  const std::string key = start_and_park(parked_request(1));
+  const std::string key = start_and_park(request(1));
   EXPECT_FALSE(app_.operation_running()) << "the runner still holds the parked operation";
   EXPECT_EQ(app_.operation_status().snapshot(), panes::OperationStatus(panes::OperationStatus::Idle{}));
 
-  ASSERT_EQ(app_.start_resource_operation_with_document(parked_request(2), OperationClass::Effect, kInputKind,
+  ASSERT_EQ(app_.start_resource_operation_with_document(request(2), OperationClass::Effect, kInputKind,
                                                         kTapToClick, nullptr),
             StartAnswer(start::InFlight{}));
-  EXPECT_TRUE(std::holds_alternative<completion::Succeeded>(*app_.poll_operation_results(parked_request(2), false)));
-  EXPECT_EQ(app_.poll_operation_results(parked_request(1), false), std::nullopt) << "ended before its page said how";
+  EXPECT_TRUE(std::holds_alternative<completion::Succeeded>(*app_.poll_operation_results(request(2), false)));
+  EXPECT_EQ(app_.poll_operation_results(request(1), false), std::nullopt) << "ended before its page said how";
 
   panes::ParkedOperations list = app_.parked_operations().snapshot();
   list.front().ended = panes::OperationStatus::Succeeded{key, "Performance is now active."};
   (void)app_.parked_operations().publish(std::move(list));
-  EXPECT_EQ(app_.poll_operation_results(parked_request(1), false),
+  EXPECT_EQ(app_.poll_operation_results(request(1), false),
             std::optional<OperationCompletion>(completion::Succeeded{"Performance is now active."}));
   EXPECT_TRUE(app_.parked_operations().snapshot().empty());
 }
 
 TEST_F(ParkedRunner, ACallerThatGivesUpOrAQuitEndsIt) {
-  start_and_park(parked_request(1));
-  EXPECT_EQ(app_.unsettled_at_quit(parked_request(1)),
+  start_and_park(request(1));
+  EXPECT_EQ(app_.unsettled_at_quit(request(1)),
             "The application quit before the change was confirmed; the change may still be applied.");
-  EXPECT_TRUE(std::holds_alternative<completion::Cancelled>(*app_.poll_operation_results(parked_request(1), true)));
+  EXPECT_TRUE(std::holds_alternative<completion::Cancelled>(*app_.poll_operation_results(request(1), true)));
   EXPECT_TRUE(app_.parked_operations().snapshot().empty()) << "a late outcome has nowhere to go";
-  EXPECT_EQ(app_.unsettled_at_quit(parked_request(1)), std::nullopt);
+  EXPECT_EQ(app_.unsettled_at_quit(request(1)), std::nullopt);
 }
 
 }  // namespace

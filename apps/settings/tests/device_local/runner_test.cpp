@@ -2,47 +2,26 @@
 #include <nlohmann/json.hpp>
 
 #include "actions/device_local_operation.h"
-#include "fake_probe.h"
-#include "orvo_ui/wake.h"
-#include "settings_app/settings_app.h"
-#include "temp_home.h"
+#include "root_fixture.h"
 
 namespace settings::settings_app {
 namespace {
 
 using namespace orvo_ui;
-using device_local::testing::FakeProbe;
-using device_local::testing::TempHome;
+using device_local::testing::request;
 
 constexpr std::string_view kBluetooth = "settings.bluetooth-operation";
 constexpr std::string_view kPowerOn = R"({ "SetPowered" : { "enabled" : true } })";
 constexpr std::string_view kStillRunning = "another device-local Settings operation is still running";
 
-RequestId request(std::uint8_t n) {
-  RequestId id{};
-  id[0] = n;
-  return id;
-}
-
 // A root against a fixed machine, in a private home, with no loop running.
-class Runner : public ::testing::Test {
+class Runner : public device_local::testing::RootFixture {
  protected:
-  void SetUp() override {
-    wake::install(nullptr);
-    app_.set_device_probe(probe_);
-    app_.set_keyboard_layouts([] { return std::vector<settings_store::hardware::KeyboardLayout>{{"us", "English (US)"}}; });
-  }
-  void TearDown() override { wake::install(nullptr); }
-
   StartAnswer start(RequestId id, std::string_view kind, std::string_view payload,
                     OperationClass cls = OperationClass::Effect) {
     return app_.start_resource_operation_with_document(id, cls, kind, payload, nullptr);
   }
   panes::OperationStatus status() const { return app_.operation_status().snapshot(); }
-
-  TempHome home_;
-  std::shared_ptr<FakeProbe> probe_ = std::make_shared<FakeProbe>();
-  SettingsApp app_{std::nullopt};
 };
 
 TEST_F(Runner, HandOverPublishesTheOperationThenRunningWithItsKey) {

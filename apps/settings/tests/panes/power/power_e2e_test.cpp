@@ -10,6 +10,7 @@
 #include "../../door/offscreen_app.h"
 #include "orvo_dbus/connection.h"
 #include "orvo_dbus_testing/stand_in_bus.h"
+#include "power_stand_in.h"
 
 namespace settings::panes::power {
 namespace {
@@ -17,11 +18,12 @@ namespace {
 using door_tests::ToolRun;
 using namespace std::chrono_literals;
 
-constexpr const char* kProfiles = "net.hadess.PowerProfiles";
+using stand_in::kObject;
+using stand_in::kService;
 
 TEST(PowerPaneEndToEnd, ProfileAndLockTimeoutFromOutside) {
   ORVO_STAND_IN_BUS(bus);
-  ORVO_STAND_IN_MOCK(bus, kProfiles, "--template", "power_profiles_daemon");
+  ORVO_STAND_IN_MOCK(bus, kService, "--template", "power_profiles_daemon");
   door_tests::OffscreenApp app("{}");
   ASSERT_TRUE(app.start()) << app.process().err();
   const std::vector<std::string> saver = {"--timeout", "20", "invoke", "settings.section:power", "profile",
@@ -32,7 +34,7 @@ TEST(PowerPaneEndToEnd, ProfileAndLockTimeoutFromOutside) {
   EXPECT_EQ(first.out, "Power Saver is now active.\n") << first.err;
   auto client = orvo_dbus::Connection::open(orvo_dbus::Bus::System);
   ASSERT_TRUE(client.has_value());
-  auto active = client->property({kProfiles, "/net/hadess/PowerProfiles"}, kProfiles, "ActiveProfile");
+  auto active = client->property({kService, kObject}, kService, "ActiveProfile");
   ASSERT_TRUE(active.has_value());
   EXPECT_EQ(active->get<std::string>(), "power-saver");
 

@@ -12,6 +12,7 @@
 #include "orvo_dbus_testing/stand_in_bus.h"
 #include "panes/power/power_pane.h"
 #include "panes/service_presence.h"
+#include "power_stand_in.h"
 
 namespace settings::panes::power {
 namespace {
@@ -22,7 +23,7 @@ using panes::testing::PaneHarness;
 using panes::testing::PaneInALoop;
 using panes::OperationStatus;
 
-constexpr const char* kProfilesBusName = "net.hadess.PowerProfiles";
+using stand_in::kService;
 constexpr std::string_view kCaption =
     "The power-profile service is not running, so power profiles cannot be changed here.";
 
@@ -41,7 +42,7 @@ TEST(PowerPageFollowsItsService, AServiceThatStartsIsReadAndOneThatStopsBringsTh
   ASSERT_TRUE(loop.frames_until([&] { return !harness.status().is_running(key); }, 5s));
   EXPECT_EQ(harness.status(), OperationStatus(OperationStatus::Failed{key, std::string(kCaption)}));
 
-  ORVO_STAND_IN_MOCK(bus, kProfilesBusName, "--template", "power_profiles_daemon");
+  ORVO_STAND_IN_MOCK(bus, kService, "--template", "power_profiles_daemon");
   EXPECT_TRUE(loop.frames_until([&] { return pane.facts_ready() && pane.facts().available_profiles.size() == 3; }, 2s))
       << "read within two seconds of the service starting, with no input";
   loop.frame();
@@ -51,7 +52,7 @@ TEST(PowerPageFollowsItsService, AServiceThatStartsIsReadAndOneThatStopsBringsTh
   ASSERT_NE(profile, nullptr);
   EXPECT_TRUE(profile->is_enabled()) << "the profile choice is live";
 
-  bus.stop_mock(kProfilesBusName);
+  bus.stop_mock(kService);
   EXPECT_TRUE(loop.frames_until([&] { return pane.facts().profile_presence.missing(); }, 2s))
       << "the caption is back within two seconds of the service stopping";
   ASSERT_TRUE(loop.frames_until([&] { return pane.facts_ready(); }, 2s));
@@ -71,7 +72,7 @@ TEST(PowerPageFollowsItsService, AProfileAskedForFromOutsideWithoutTheServiceFai
   EXPECT_EQ(refused.status, 1) << refused.out;
   EXPECT_EQ(refused.err, std::string(kCaption) + "\n");
 
-  ORVO_STAND_IN_MOCK(bus, kProfilesBusName, "--template", "power_profiles_daemon");
+  ORVO_STAND_IN_MOCK(bus, kService, "--template", "power_profiles_daemon");
   // A request does not make the page look for the service: it is refused with the caption until the
   // page has followed the service on its own.
   door_tests::ToolRun done;

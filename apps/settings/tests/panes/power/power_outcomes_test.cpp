@@ -10,10 +10,10 @@
 
 #include "harness/freeze_watch.h"
 #include "harness/pane_harness.h"
-#include "orvo_dbus/connection.h"
 #include "orvo_dbus_testing/stand_in_bus.h"
 #include "os_actions/power.h"
 #include "panes/power/power_pane.h"
+#include "power_stand_in.h"
 
 namespace settings::panes::power::own_outcomes {
 namespace {
@@ -23,25 +23,14 @@ using panes::testing::HeldCall;
 using panes::testing::PaneHarness;
 using panes::testing::PaneInALoop;
 
-constexpr const char* kService = "net.hadess.PowerProfiles";
-constexpr const char* kObject = "/net/hadess/PowerProfiles";
+using stand_in::hold_changes;
+using stand_in::kService;
 constexpr std::string_view kPowerKind = "settings.power-operation";
 
 orvo_ui::RequestId request(std::uint8_t n) {
   orvo_ui::RequestId id{};
   id[0] = n;
   return id;
-}
-
-// From now on the stand-in holds each profile change until `held` lets it go, then makes it.
-::testing::AssertionResult hold_changes(const HeldCall& held) {
-  auto client = orvo_dbus::Connection::open(orvo_dbus::Bus::System);
-  if (!client) return ::testing::AssertionFailure() << client.error().text();
-  auto added = client->call<>(orvo_dbus::Target{kService, kObject}, "org.freedesktop.DBus.Mock", "AddMethod", 2s,
-                              std::string("org.freedesktop.DBus.Properties"), std::string("Set"), std::string("ssv"),
-                              std::string(""), held.python_body("self.Set(args[0], args[1], args[2])\n"));
-  if (!added) return ::testing::AssertionFailure() << added.error().text();
-  return ::testing::AssertionSuccess();
 }
 
 TEST(PowerSameChangeTwice, BothRequestsEndWithTheirOwnOutcomeWhileOthersRun) {

@@ -15,6 +15,7 @@
 #include "orvo_dbus_testing/stand_in_bus.h"
 #include "orvo_ui/widgets/dropdown.h"
 #include "panes/power/power_pane.h"
+#include "power_stand_in.h"
 
 namespace settings::panes::power::reread {
 namespace {
@@ -29,27 +30,10 @@ using panes::testing::shows_text;
 using orvo_runtime::Failure;
 using orvo_runtime::FailureKind;
 
-constexpr const char* kService = "net.hadess.PowerProfiles";
-constexpr const char* kObject = "/net/hadess/PowerProfiles";
-
-// From now on every read of the stand-in's properties waits until `stall` lets it go: the service
-// is busy for as long as the test keeps it so.
-::testing::AssertionResult stall_reads(const HeldCall& stall) {
-  auto client = orvo_dbus::Connection::open(orvo_dbus::Bus::System);
-  if (!client) return ::testing::AssertionFailure() << client.error().text();
-  auto added = client->call<>(orvo_dbus::Target{kService, kObject}, "org.freedesktop.DBus.Mock", "AddMethod", 2s,
-                              std::string("org.freedesktop.DBus.Properties"), std::string("Get"), std::string("ss"),
-                              std::string("v"), stall.python_body("ret = self.Get(args[0], args[1])\n"));
-  if (!added) return ::testing::AssertionFailure() << added.error().text();
-  return ::testing::AssertionSuccess();
-}
-
-std::string active_on_service() {
-  auto client = orvo_dbus::Connection::open(orvo_dbus::Bus::System);
-  if (!client) return "(no bus)";
-  auto active = client->property({kService, kObject}, kService, "ActiveProfile");
-  return active ? active->get<std::string>() : "(unread)";
-}
+using stand_in::active_on_service;
+using stand_in::kObject;
+using stand_in::kService;
+using stand_in::stall_reads;
 
 TEST(PowerOpenedDuringAStall, TheProfilesAreReadAgainOnceTheServiceAnswers) {
   ORVO_STAND_IN_BUS(bus);

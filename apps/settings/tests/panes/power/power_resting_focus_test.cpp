@@ -10,10 +10,10 @@
 
 #include "harness/freeze_watch.h"
 #include "harness/pane_harness.h"
-#include "orvo_dbus/connection.h"
 #include "orvo_dbus_testing/stand_in_bus.h"
 #include "orvo_ui/widgets/dropdown.h"
 #include "panes/power/power_pane.h"
+#include "power_stand_in.h"
 
 namespace settings::panes::power {
 namespace {
@@ -24,8 +24,8 @@ using panes::testing::HeldCall;
 using panes::testing::PaneHarness;
 using panes::testing::PaneInALoop;
 
-constexpr const char* kRestingService = "net.hadess.PowerProfiles";
-constexpr const char* kRestingObject = "/net/hadess/PowerProfiles";
+using stand_in::hold_changes;
+using stand_in::kService;
 constexpr std::string_view kSuspendWhenIdle = "settings.power.auto_suspend";
 
 enum class ChosenBy { Mouse, Keys };
@@ -50,7 +50,7 @@ class PowerRestingFocus : public ::testing::TestWithParam<ChoiceCase> {};
 TEST_P(PowerRestingFocus, TheDropdownKeepsTheFocusAndSpaceChangesNothingWhileTheChangeWaits) {
   const ChoiceCase c = GetParam();
   ORVO_STAND_IN_BUS(bus);
-  ORVO_STAND_IN_MOCK(bus, kRestingService, "--template", "power_profiles_daemon");
+  ORVO_STAND_IN_MOCK(bus, kService, "--template", "power_profiles_daemon");
   PaneHarness harness;
   // The page waits for the service longer than the test holds it.
   PowerPane pane = PowerPane::load().with_profile_answer_limit(120s);
@@ -61,13 +61,7 @@ TEST_P(PowerRestingFocus, TheDropdownKeepsTheFocusAndSpaceChangesNothingWhileThe
 
   // From now on the stand-in holds each profile change until it is let go.
   HeldCall held;
-  auto client = orvo_dbus::Connection::open(orvo_dbus::Bus::System);
-  ASSERT_TRUE(client.has_value());
-  ASSERT_TRUE(client->call<>(orvo_dbus::Target{kRestingService, kRestingObject}, "org.freedesktop.DBus.Mock",
-                             "AddMethod", 2s, std::string("org.freedesktop.DBus.Properties"), std::string("Set"),
-                             std::string("ssv"), std::string(""),
-                             held.python_body("self.Set(args[0], args[1], args[2])\n"))
-                  .has_value());
+  ASSERT_TRUE(hold_changes(held));
 
   // Performance chosen in the dropdown, by the mouse or by the keys.
   orvo_ui::Dropdown* profile = profile_dropdown(pane);

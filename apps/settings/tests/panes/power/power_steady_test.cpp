@@ -15,11 +15,11 @@
 #include "../../door/offscreen_app.h"
 #include "harness/freeze_watch.h"
 #include "harness/pane_harness.h"
-#include "orvo_dbus/connection.h"
 #include "orvo_dbus_testing/stand_in_bus.h"
 #include "orvo_ui/widgets/dropdown.h"
 #include "panes/power/power_pane.h"
 #include "panes/service_presence.h"
+#include "power_stand_in.h"
 
 namespace settings::panes::power {
 namespace {
@@ -32,20 +32,9 @@ using panes::testing::PaneHarness;
 using panes::testing::PaneInALoop;
 using panes::testing::shows_text;
 
-constexpr const char* kService = "net.hadess.PowerProfiles";
-constexpr const char* kObject = "/net/hadess/PowerProfiles";
+using stand_in::hold_changes;
+using stand_in::kService;
 const std::string kLate = "The power-profile service did not answer in time; the change may still be applied.";
-
-// From now on the stand-in holds each profile change until `held` lets it go, then makes it.
-::testing::AssertionResult hold_changes(const HeldCall& held) {
-  auto client = orvo_dbus::Connection::open(orvo_dbus::Bus::System);
-  if (!client) return ::testing::AssertionFailure() << client.error().text();
-  auto added = client->call<>(orvo_dbus::Target{kService, kObject}, "org.freedesktop.DBus.Mock", "AddMethod", 2s,
-                              std::string("org.freedesktop.DBus.Properties"), std::string("Set"), std::string("ssv"),
-                              std::string(""), held.python_body("self.Set(args[0], args[1], args[2])\n"));
-  if (!added) return ::testing::AssertionFailure() << added.error().text();
-  return ::testing::AssertionSuccess();
-}
 
 std::string dropdown_value(PowerPane& pane, std::string_view key) {
   auto* dropdown = dynamic_cast<orvo_ui::Dropdown*>(find_widget(pane, key));

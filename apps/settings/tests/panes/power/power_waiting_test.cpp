@@ -8,10 +8,10 @@
 
 #include "harness/freeze_watch.h"
 #include "harness/pane_harness.h"
-#include "orvo_dbus/connection.h"
 #include "orvo_dbus_testing/stand_in_bus.h"
 #include "orvo_ui/widgets/dropdown.h"
 #include "panes/power/power_pane.h"
+#include "power_stand_in.h"
 
 namespace settings::panes::power {
 namespace {
@@ -24,14 +24,14 @@ using panes::testing::PaneHarness;
 using panes::testing::PaneInALoop;
 using panes::testing::shows_text;
 
-constexpr const char* kProfilesService = "net.hadess.PowerProfiles";
-constexpr const char* kProfilesObject = "/net/hadess/PowerProfiles";
+using stand_in::hold_changes;
+using stand_in::kService;
 const std::string kWaiting = "Waiting for the power-profile service to apply the change\u2026";
 
 TEST(PowerProfileChangeInFlight, ThePageSaysItWaitsForTheServiceUntilItAnswers) {
   PaneHarness harness;
   ORVO_STAND_IN_BUS(bus);
-  ORVO_STAND_IN_MOCK(bus, kProfilesService, "--template", "power_profiles_daemon");
+  ORVO_STAND_IN_MOCK(bus, kService, "--template", "power_profiles_daemon");
   PowerPane pane = PowerPane::load().with_pane_operation(harness.operation_cell()).with_operation_status(harness.status_cell());
   PaneInALoop loop(pane, 1280, 800);
   ASSERT_TRUE(loop.frames_until([&] { return pane.facts_ready() && pane.facts().available_profiles.size() == 3; }, 5s));
@@ -44,12 +44,7 @@ TEST(PowerProfileChangeInFlight, ThePageSaysItWaitsForTheServiceUntilItAnswers) 
 
   // From now on the service holds each change until it is let go.
   HeldCall held;
-  auto client = orvo_dbus::Connection::open(orvo_dbus::Bus::System);
-  ASSERT_TRUE(client.has_value());
-  ASSERT_TRUE(client->call<>(orvo_dbus::Target{kProfilesService, kProfilesObject}, "org.freedesktop.DBus.Mock", "AddMethod",
-                             2s, std::string("org.freedesktop.DBus.Properties"), std::string("Set"), std::string("ssv"),
-                             std::string(""), held.python_body("self.Set(args[0], args[1], args[2])\n"))
-                  .has_value());
+  ASSERT_TRUE(hold_changes(held));
 
   const std::string second = harness.hand_over(panes::PaneOperation(PowerOperation::SetProfile{"Performance"}));
   ASSERT_TRUE(loop.frames_until([&] { return held.entered() && shows_text(pane, kWaiting); }, 10s))
