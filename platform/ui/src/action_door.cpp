@@ -297,9 +297,9 @@ struct ActionDoor::State {
   void ask_for_place();
   void seat(Waiting waiting);
   void serve_connection(Slot& slot, std::string buffer, bool at_end);
-  bool handle_line(int fd, std::string_view line);
+  bool handle_line(int fd, std::string_view line, std::uint64_t caller);
   bool handle_tree(int fd);
-  bool handle_invoke(int fd, const door::InvokeRequest& request);
+  bool handle_invoke(int fd, const door::InvokeRequest& request, std::uint64_t caller);
   Wake wait(int client_fd, const Mailbox& mailbox, Clock::time_point deadline) const;
   bool answer(int fd, const std::string& line) const {
     return door::write_all(fd, line + "\n", Clock::now() + kWriteLimit, stop_fd.get());
@@ -616,6 +616,10 @@ void ActionDoor::State::seat(Waiting waiting) {
 
 void ActionDoor::State::serve_connection(Slot& slot, std::string buffer, bool at_end) {
   const int fd = slot.fd.get();
+  // The requests of one connection come from one caller: what one of them opens, a later one of the
+  // same connection may act on, and another caller's requests never do.
+  static std::atomic<std::uint64_t> last_caller{0};
+  const std::uint64_t caller = ++last_caller;
   // The first request has arrived whole; later ones have the idle and request limits of the lobby.
   auto deadline = Clock::now() + kRequestLimit;
   while (!stopping) {
@@ -657,7 +661,7 @@ void ActionDoor::State::serve_connection(Slot& slot, std::string buffer, bool at
     if (newline != std::string::npos) buffer.erase(0, newline + 1);
     if (line.size() > door::kMaxRequestBytes) break;
     if (!line.empty() && line.back() == '\r') line.pop_back();
-    if (line.find_first_not_of(" \t") != std::string::npos && !handle_line(fd, line)) return;
+    if (line.find_first_not_of(" \t") != std::string::npos && !handle_line(fd, line, caller)) return;
     if (at_end && buffer.empty()) return;
     // The next request's time starts now: bytes sent ahead of it waited for this one.
     deadline = Clock::now() + (buffer.empty() ? kIdleLimit : kRequestLimit);
@@ -668,11 +672,11 @@ void ActionDoor::State::serve_connection(Slot& slot, std::string buffer, bool at
   answer(fd, door::error_answer("request exceeds " + std::to_string(door::kMaxRequestBytes) + " bytes"));
 }
 
-bool ActionDoor::State::handle_line(int fd, std::string_view line) {
+bool ActionDoor::State::handle_line(int fd, std::string_view line, std::uint64_t caller) {
   auto request = door::parse_request(line);
   if (!request) return answer(fd, door::error_answer(request.error()));
   if (std::holds_alternative<door::TreeRequest>(*request)) return handle_tree(fd);
-  return handle_invoke(fd, std::get<door::InvokeRequest>(*request));
+  return handle_invoke(fd, std::get<door::InvokeRequest>(*request), caller);
 }
 
 Wake ActionDoor::State::wait(int client_fd, const Mailbox& mailbox, Clock::time_point deadline) const {
@@ -721,7 +725,7 @@ bool ActionDoor::State::handle_tree(int fd) {
   }
 }
 
-bool ActionDoor::State::handle_invoke(int fd, const door::InvokeRequest& request) {
+bool ActionDoor::State::handle_invoke(int fd, const door::InvokeRequest& request, std::uint64_t caller) {
   auto mailbox = std::make_shared<Mailbox>();
   if (!mailbox->usable()) return answer(fd, door::error_answer("could not wait for the application"));
   // Runs on the interface thread. When nobody waits any more, an operation that went in flight is
@@ -735,7 +739,7 @@ bool ActionDoor::State::handle_invoke(int fd, const door::InvokeRequest& request
   auto deadline = Clock::now() + std::chrono::milliseconds(request.timeout_ms);
   if (prepare) prepare(std::string_view(request.address.resource));
   std::uint64_t ticket = 0;
-  if (stopping || !with_host([&](ActionHost& h) { ticket = h.submit({request.address, request.args_json, reply}); })) {
+  if (stopping || !with_host([&](ActionHost& h) { ticket = h.submit({request.address, request.args_json, reply, caller}); })) {
     answer_anyway(fd, door::error_answer(kQuitting));
     return false;
   }
@@ -777,8 +781,10 @@ bool ActionDoor::State::handle_invoke(int fd, const door::InvokeRequest& request
         return false;
       }
       const auto& completion = std::get<RequestFinished>(report).completion;
-      if (timed_out && std::holds_alternative<completion::Cancelled>(completion)) {
-        return answer(fd, door::timed_out_answer(request.timeout_ms, door::TimedOut::Cancelled));
+      // "Cancelled" only where the operation stopped with nothing done; one that goes on says so.
+      if (const auto* cancelled = std::get_if<completion::Cancelled>(&completion); timed_out && cancelled) {
+        const auto how = cancelled->goes_on ? door::TimedOut::GoesOn : door::TimedOut::Cancelled;
+        return answer(fd, door::timed_out_answer(request.timeout_ms, how));
       }
       return answer(fd, door::completion_answer(completion));
     }

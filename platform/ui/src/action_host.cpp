@@ -31,7 +31,11 @@ std::optional<orvo_actions::Resource> find_resource(Widget& widget, const std::s
   return std::nullopt;
 }
 
+thread_local std::uint64_t starting_caller = 0;
+
 }  // namespace
+
+std::uint64_t starting_request_caller() { return starting_caller; }
 
 RequestId new_request_id() {
   static thread_local std::mt19937_64 engine{std::random_device{}()};
@@ -192,8 +196,10 @@ std::size_t ActionHost::take_queued(Widget& root) {
   for (auto& queued : requests) {
     ActionRequest& request = queued.second;
     RequestId id{};
+    starting_caller = request.caller;
     StartAnswer answer = accepts_outside_ ? this->request(root, request.address, request.args_json, &id)
                                           : StartAnswer{start::Rejected{std::string(kNoOutsideRequests)}};
+    starting_caller = 0;
     if (std::holds_alternative<start::InFlight>(answer) && !in_flight_.empty() && in_flight_.back().id == id) {
       in_flight_.back().reply = request.reply;
     }

@@ -167,6 +167,10 @@ std::string timed_out_answer(long timeout_ms, TimedOut how) {
     case TimedOut::Cancelled:
       return compact(
           operation_answer(false, "in-flight", "timed-out", "the operation did not finish" + within + " and was cancelled"));
+    case TimedOut::GoesOn:
+      return compact(operation_answer(false, "in-flight", "timed-out",
+                                      "the operation did not finish" + within +
+                                          "; it goes on without waiting and may still be applied"));
     case TimedOut::Unsettled:
       break;
   }

@@ -34,8 +34,9 @@ std::string start_answer(const StartAnswer& answer);
 // The answer of an in-flight operation that finished.
 std::string completion_answer(const OperationCompletion& completion);
 // How an invocation whose time ran out ended: taken back before it started, cancelled while it
-// ran, or still not settled when the door stopped waiting for it.
-enum class TimedOut : std::uint8_t { Withdrawn, Cancelled, Unsettled };
+// ran, going on without its caller (its change may still be applied), or still not settled when the
+// door stopped waiting for it.
+enum class TimedOut : std::uint8_t { Withdrawn, Cancelled, GoesOn, Unsettled };
 std::string timed_out_answer(long timeout_ms, TimedOut how);
 
 }  // namespace orvo_ui::door

@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <future>
 #include <thread>
+#include <vector>
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
@@ -57,6 +58,7 @@ class DoorRoot : public testing::TestWidget {
   StartAnswer start_resource_operation_with_document(const RequestId& id, OperationClass cls, std::string_view,
                                                      std::string_view payload, orvo_doc::Document*) override {
     if (start_delay.count() > 0) std::this_thread::sleep_for(start_delay);
+    callers.push_back(starting_request_caller());
     ++started;
     if (cls == OperationClass::Navigation) return start::Completed{};
     running = id;
@@ -70,6 +72,7 @@ class DoorRoot : public testing::TestWidget {
       cancelled = true;
       running.reset();
       if (finishes_when_cancelled) return completion::Succeeded{"Output muted."};
+      if (goes_on_when_cancelled) return completion::Cancelled{"goes on", true};
       return completion::Cancelled{"stopped"};
     }
     if (never_finish || ++polls < 3) return std::nullopt;
@@ -86,6 +89,10 @@ class DoorRoot : public testing::TestWidget {
   std::atomic<bool> cancelled{false};
   bool never_finish = false;
   bool finishes_when_cancelled = false;
+  // A cancel ends the request but not the change, which may still be applied.
+  bool goes_on_when_cancelled = false;
+  // The caller of each operation started, in order (interface thread).
+  std::vector<std::uint64_t> callers;
   std::chrono::milliseconds start_delay{0};
   // What the caller of an operation in flight hears when the application quits.
   std::optional<std::string> unsettled;

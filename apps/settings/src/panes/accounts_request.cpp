@@ -24,6 +24,11 @@ std::optional<AccountKind> account_kind_from_text(std::string_view text) {
 
 std::string_view to_string(AccountKind kind) { return kKinds[static_cast<std::size_t>(kind)].second; }
 
+std::uint64_t new_account_form_id() {
+  static std::uint64_t last = 0;
+  return ++last;
+}
+
 std::expected<std::optional<AccountsRequest>, std::string> accounts_request_for(
     const actions::AccountOperation& operation) {
   using Result = std::expected<std::optional<AccountsRequest>, std::string>;

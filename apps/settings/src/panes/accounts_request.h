@@ -67,9 +67,14 @@ struct AccountsRequest
 // A request as it waits for the accounts pane. A submission from outside carries the number under
 // which the pane tells how its save ended (`AccountSaveEnded`): the caller hears the page's outcome,
 // not that the request was handed over.
+//
+// Every opening of the account form gives the form an identity of its own (`new_account_form_id`).
+// An opening carries the identity its form gets; a submission of the form carries the identity of
+// the form its caller meant, and the pane refuses it when another form has replaced that one.
 struct QueuedAccountsRequest {
   AccountsRequest request;
   std::optional<std::uint64_t> save_ticket;
+  std::optional<std::uint64_t> form;
   friend bool operator==(const QueuedAccountsRequest&, const QueuedAccountsRequest&) = default;
 };
 
@@ -92,8 +97,12 @@ struct AccountFormsOpen {
   bool form = false;
   std::optional<std::string> editing_id;  // the stored account the open form edits
   std::optional<std::string> reauth_id;   // the account whose password replacement form is open
+  std::optional<std::uint64_t> form_id;   // the identity of the open account form
   friend bool operator==(const AccountFormsOpen&, const AccountFormsOpen&) = default;
 };
+
+// A new identity for an opening of the account form, never given before (interface thread).
+std::uint64_t new_account_form_id();
 
 // The request an account operation makes of the pane. Open and Edit both open the account; Test
 // and Remove make none (the root carries them out itself). An Add of a kind the form does not know

@@ -6,9 +6,9 @@
 namespace settings::panes {
 
 void queue_accounts_request(const AccountsRequestCell& cell, AccountsRequest request,
-                            std::optional<std::uint64_t> save_ticket) {
+                            std::optional<std::uint64_t> save_ticket, std::optional<std::uint64_t> form) {
   AccountsRequestQueue queue = cell.snapshot();
-  queue.push_back(QueuedAccountsRequest{std::move(request), save_ticket});
+  queue.push_back(QueuedAccountsRequest{std::move(request), save_ticket, form});
   (void)cell.publish(std::move(queue));
 }
 

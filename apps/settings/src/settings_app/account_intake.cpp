@@ -9,6 +9,7 @@
 #include "accounts/store_access.h"
 #include "actions/operation_payload.h"
 #include "orvo_log/log.h"
+#include "orvo_ui/action_host.h"
 #include "orvo_ui/wake.h"
 #include "panes/accounts/accounts_pane.h"
 #include "panes/workers/account_check_worker.h"
@@ -21,7 +22,6 @@ namespace {
 using orvo_ui::OperationClass;
 using AccountCheckOutcome = account_probe::AccountCheckOutcome;
 
-constexpr std::string_view kAccountOperationKind = actions::AccountOperation::kKind;
 constexpr std::string_view kClassMismatch = "operation kind does not match account operation";
 constexpr std::string_view kCheckEndedWithoutResult = "the connection check ended without a result";
 constexpr std::string_view kCheckFailedCode = "account_connection_failed";
@@ -29,8 +29,17 @@ constexpr std::string_view kNoFormOpen = panes::accounts::sentence::kNoFormOpen;
 constexpr std::string_view kNoReplacementOpen = panes::accounts::sentence::kNoReplacementOpen;
 constexpr std::string_view kAccountSaveFailedCode = "account_save_failed";
 constexpr std::string_view kCredentialUpdateFailedCode = "credential_update_failed";
-constexpr std::string_view kSaveNotWaitedFor = "stopped waiting for the accounts page; it may still save";
+constexpr std::string_view kSaveNotWaitedFor =
+    "stopped waiting for the accounts page; the save goes on and may still be applied";
+constexpr std::string_view kSaveWithdrawn = "the save was withdrawn before the accounts page took it; nothing changed";
+// How many callers' latest forms are remembered.
+constexpr std::size_t kRememberedCallers = 64;
 constexpr std::string_view kNoSavedCredential = "this account has no saved credential; sign in again first";
+
+bool opens_account_form(const panes::AccountsRequest& request) {
+  return std::holds_alternative<panes::AccountsRequest::Add>(request) ||
+         std::holds_alternative<panes::AccountsRequest::Open>(request);
+}
 
 bool is_submission(const actions::AccountOperation& operation) {
   return std::holds_alternative<actions::AccountOperation::SubmitForm>(operation) ||
@@ -74,10 +83,52 @@ orvo_ui::StartAnswer SettingsApp::start_account_operation(const orvo_ui::Request
   }
   // The page decides later whether it saves: the caller hears that, not the hand-over.
   if (is_submission(*operation)) return start_account_save(id, *operation);
-  const std::string json = actions::encode_payload(*operation);
-  const orvo_ui::InvokeAnswer answer = invoke_resource_operation(cls, kAccountOperationKind, json, nullptr);
-  if (const auto* error = std::get_if<orvo_ui::InvokeError>(&answer)) return orvo_ui::start::Rejected{error->message};
+  auto opened = queue_form_request(*operation);
+  if (!opened) return orvo_ui::start::Rejected{std::move(opened.error())};
+  // A later save of the same caller is meant for this form, whatever others open meanwhile.
+  if (*opened) remember_callers_form(orvo_ui::starting_request_caller(), **opened);
   return orvo_ui::start::Completed{};
+}
+
+std::expected<std::optional<std::uint64_t>, std::string> SettingsApp::queue_form_request(
+    const actions::AccountOperation& operation) {
+  auto request = panes::accounts_request_for(operation);
+  if (!request) return std::unexpected(std::move(request.error()));
+  if (!*request) return std::optional<std::uint64_t>{};
+  std::optional<std::uint64_t> form;
+  if (opens_account_form(**request)) form = panes::new_account_form_id();
+  panes::queue_accounts_request(accounts_request_, std::move(**request), std::nullopt, form);
+  return form;
+}
+
+void SettingsApp::remember_callers_form(std::uint64_t caller, std::uint64_t form) {
+  if (caller == 0) return;
+  std::erase_if(caller_forms_, [&](const auto& known) { return known.first == caller; });
+  caller_forms_.emplace_back(caller, form);
+  if (caller_forms_.size() > kRememberedCallers) caller_forms_.pop_front();
+}
+
+std::optional<std::uint64_t> SettingsApp::form_meant_by(std::uint64_t caller) const {
+  if (caller != 0) {
+    auto own = std::ranges::find(caller_forms_, caller, &std::pair<std::uint64_t, std::uint64_t>::first);
+    if (own != caller_forms_.end()) return own->second;
+  }
+  // A caller that opened no form means the one it sees: the last opening still waiting, else the
+  // open form.
+  const panes::AccountsRequestQueue waiting = accounts_request_.snapshot();
+  for (auto it = waiting.rbegin(); it != waiting.rend(); ++it) {
+    if (opens_account_form(it->request) && it->form) return it->form;
+  }
+  return account_forms_.snapshot().form_id;
+}
+
+bool SettingsApp::withdraw_waiting_save(std::uint64_t ticket) {
+  panes::AccountsRequestQueue waiting = accounts_request_.snapshot();
+  if (std::erase_if(waiting, [&](const panes::QueuedAccountsRequest& q) { return q.save_ticket == ticket; }) == 0) {
+    return false;
+  }
+  (void)accounts_request_.publish(std::move(waiting));
+  return true;
 }
 
 orvo_ui::InvokeAnswer SettingsApp::invoke_account_operation(OperationClass cls, std::string_view payload) {
@@ -90,9 +141,7 @@ orvo_ui::InvokeAnswer SettingsApp::invoke_account_operation(OperationClass cls, 
   if (!form_operation || cls != required_class(*operation)) return orvo_ui::InvokeError{std::string(kClassMismatch)};
 
   if (auto refused = unsubmittable(*operation)) return orvo_ui::InvokeError{std::move(*refused)};
-  auto request = panes::accounts_request_for(*operation);
-  if (!request) return orvo_ui::InvokeError{request.error()};
-  if (*request) panes::queue_accounts_request(accounts_request_, std::move(**request));
+  if (auto queued = queue_form_request(*operation); !queued) return orvo_ui::InvokeError{std::move(queued.error())};
   return orvo_ui::Handled{true};
 }
 
@@ -102,7 +151,11 @@ orvo_ui::StartAnswer SettingsApp::start_account_save(const orvo_ui::RequestId& i
   auto request = panes::accounts_request_for(operation);
   if (!request || !*request) return orvo_ui::start::Rejected{std::string(kClassMismatch)};
   const std::uint64_t ticket = ++last_save_ticket_;
-  panes::queue_accounts_request(accounts_request_, std::move(**request), ticket);
+  std::optional<std::uint64_t> form;
+  if (std::holds_alternative<actions::AccountOperation::SubmitForm>(operation)) {
+    form = form_meant_by(orvo_ui::starting_request_caller());
+  }
+  panes::queue_accounts_request(accounts_request_, std::move(**request), ticket, form);
   const bool replacement = std::holds_alternative<actions::AccountOperation::SubmitReauthentication>(operation);
   running_account_saves_.push_back(RunningAccountSave{id, ticket, replacement});
   return orvo_ui::start::InFlight{};
@@ -128,8 +181,12 @@ std::optional<orvo_ui::OperationCompletion> SettingsApp::poll_account_save(const
   });
   (void)account_saves_ended_.publish(std::move(ended));
 
-  // The caller went (or ran out of time) before the page decided: the save is not stopped half-way.
-  if (!outcome) return orvo_ui::completion::Cancelled{std::string(kSaveNotWaitedFor)};
+  // The caller went (or ran out of time) before the page decided. A save the page has not taken yet
+  // is withdrawn; one it has taken is not stopped half-way, and the caller hears that it goes on.
+  if (!outcome) {
+    if (withdraw_waiting_save(save.ticket)) return orvo_ui::completion::Cancelled{std::string(kSaveWithdrawn)};
+    return orvo_ui::completion::Cancelled{std::string(kSaveNotWaitedFor), true};
+  }
   if (outcome->succeeded) return orvo_ui::completion::Succeeded{std::move(outcome->message)};
   const std::string_view code = save.replacement ? kCredentialUpdateFailedCode : kAccountSaveFailedCode;
   return orvo_ui::completion::Failed{std::string(code), std::move(outcome->message)};
@@ -247,7 +304,7 @@ std::optional<orvo_ui::OperationCompletion> SettingsApp::poll_account_removal(co
       // A removal under way cannot be stopped part-way (its journal would finish it at the next
       // start): the caller hears that it goes on, and the removal keeps its place until its job ends.
       running_account_removal_->given_up = true;
-      return orvo_ui::completion::Cancelled{std::string(kAccountRemovalGoesOn)};
+      return orvo_ui::completion::Cancelled{std::string(kAccountRemovalGoesOn), true};
     }
     running_account_removal_.reset();
     note_outside_account_change();

@@ -182,7 +182,7 @@ std::optional<orvo_ui::OperationCompletion> SettingsApp::poll_provider_removal(c
       // The job still writes the key vault or the configuration: a second removal started now would
       // write them beside it, so the place stays taken until the job has ended.
       running_provider_removal_->given_up = true;
-      return orvo_ui::completion::Cancelled{std::string(kRemovalGoesOn)};
+      return orvo_ui::completion::Cancelled{std::string(kRemovalGoesOn), true};
     }
     running_provider_removal_.reset();
     return orvo_ui::completion::Failed{std::string(kRemovalFailedCode), std::string(kRemovalEndedWithoutResult)};

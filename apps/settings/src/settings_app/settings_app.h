@@ -12,11 +12,14 @@
 #include <array>
 #include <atomic>
 #include <cstdint>
+#include <deque>
+#include <expected>
 #include <filesystem>
 #include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <variant>
 #include <vector>
 
@@ -187,6 +190,16 @@ class SettingsApp final : public orvo_ui::Widget {
   orvo_ui::StartAnswer start_account_operation(const orvo_ui::RequestId& id, orvo_ui::OperationClass cls,
                                                std::string_view payload);
   orvo_ui::InvokeAnswer invoke_account_operation(orvo_ui::OperationClass cls, std::string_view payload);
+  // Queues the request a form operation makes of the page; an opening of the account form gets a
+  // new form identity, answered.
+  std::expected<std::optional<std::uint64_t>, std::string> queue_form_request(
+      const actions::AccountOperation& operation);
+  // The account form a submission sent now by `caller` is meant for: the form that caller opened
+  // last, else the form the page will have open once the requests before it are carried out.
+  std::optional<std::uint64_t> form_meant_by(std::uint64_t caller) const;
+  void remember_callers_form(std::uint64_t caller, std::uint64_t form);
+  // Takes a save that still waits for the page out of its queue; answers whether it did.
+  bool withdraw_waiting_save(std::uint64_t ticket);
   // Why a submission from outside could not be carried out by the pane's open forms; none when it can.
   std::optional<std::string> unsubmittable(const actions::AccountOperation& operation) const;
   // A submission of the page's form or password replacement: queued for the page with a ticket,
@@ -258,6 +271,9 @@ class SettingsApp final : public orvo_ui::Widget {
   std::optional<RunningRemoval> running_account_removal_;
   std::vector<RunningAccountSave> running_account_saves_;
   std::uint64_t last_save_ticket_ = 0;
+  // The account form each caller from outside opened last (caller, form identity), the latest
+  // callers only, newest last.
+  std::deque<std::pair<std::uint64_t, std::uint64_t>> caller_forms_;
   std::optional<RunningRemoval> running_provider_removal_;
   enum class ProviderChangeState : std::uint8_t { Waiting, Started, Withdrawn };
   struct RunningProviderChange {

@@ -73,7 +73,15 @@ struct ActionRequest {
   // Called on the interface thread: once with the start answer (a refusal to resolve is a Rejected
   // answer) and, when that was InFlight, once more with the completion.
   std::function<void(const RequestReport&)> reply;
+  // Who sent it: requests with the same caller come from one client (one connection of the door);
+  // 0 when nobody says.
+  std::uint64_t caller = 0;
 };
+
+// The caller of the request from outside that the host is starting at this moment on this thread
+// (`ActionRequest::caller`); 0 while none is being started. The root reads it while it starts the
+// operation, to tie what one caller opens to that caller's later requests.
+std::uint64_t starting_request_caller();
 
 // The lock of the host's queue. A pane keeps its host by value and panes move while they are built,
 // before any other thread knows them: a moved host gets a lock of its own.

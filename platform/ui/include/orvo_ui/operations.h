@@ -82,6 +82,9 @@ struct Failed {
 };
 struct Cancelled {
   std::string message;
+  // The caller stopped waiting, but the operation was not stopped: what it changes may still be
+  // applied. False when nothing was done.
+  bool goes_on = false;
   friend bool operator==(const Cancelled&, const Cancelled&) = default;
 };
 }  // namespace completion

@@ -2,6 +2,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include "panes/accounts_request.h"
+
 namespace settings::panes::accounts {
 
 using settings::accounts::AccountKind;
@@ -45,6 +47,7 @@ void clear_form_fields(AccountForm& form) {
 
 void open_add_form(AccountForm& form, AccountKind kind) {
   form.kind = kind;
+  form.id = panes::new_account_form_id();
   form.editing_id.reset();
   form.message.reset();
   clear_form_fields(form);
@@ -69,6 +72,7 @@ void open_account_editor(AccountForm& form, const settings::accounts::RootOverri
   }
 
   form.kind = row->kind;
+  form.id = panes::new_account_form_id();
   form.editing_id = std::string(id);
   form.message.reset();
   form.password->clear();

@@ -6,6 +6,7 @@
 // the sentence shown under it.
 //
 // Interface thread only, like the pane that holds it.
+#include <cstdint>
 #include <memory>
 #include <optional>
 #include <string>
@@ -45,6 +46,8 @@ struct AccountForm {
 
   std::optional<settings::accounts::AccountKind> kind;  // none while the form is closed
   std::optional<std::string> editing_id;                // none while adding
+  // The identity of this opening of the form (see QueuedAccountsRequest); 0 while it is closed.
+  std::uint64_t id = 0;
   std::optional<std::string> message;
   // Set when the widgets of the form must be built again; the pane takes it.
   bool structure_dirty = false;
@@ -59,6 +62,7 @@ struct AccountForm {
   bool take_structure_dirty();
 };
 
+// Each opening gives the form a new identity.
 // Opens the form empty for a new account of `kind`.
 void open_add_form(AccountForm& form, settings::accounts::AccountKind kind);
 

@@ -278,7 +278,8 @@ void AccountsPane::take_outside_changes() {
 }
 
 void AccountsPane::publish_open_forms() {
-  panes::AccountFormsOpen open{form_.is_open(), form_.editing_id, reauth_id_};
+  panes::AccountFormsOpen open{form_.is_open(), form_.editing_id, reauth_id_,
+                               form_.is_open() ? std::optional(form_.id) : std::nullopt};
   if (published_forms_ == open) return;
   if (account_forms_.publish(open)) published_forms_ = std::move(open);
 }
@@ -287,21 +288,36 @@ void AccountsPane::take_request() {
   // One request a pass, and none while a submission still waits for a store job: requests that
   // came together are carried out in the order they came.
   if (submit_form_requested_ || submit_reauth_requested_) return;
+  if (const panes::AccountsRequestQueue waiting = accounts_request_.snapshot();
+      waiting.empty() || request_waits(waiting.front().request)) {
+    return;
+  }
   std::optional<panes::QueuedAccountsRequest> queued = panes::take_accounts_request(accounts_request_);
   if (!queued) return;
   const AccountsRequest& request = queued->request;
+  // An opening gives the form the identity its sender was told of; one that did not open (the
+  // account has gone) leaves the form as it was.
+  const bool was_open = form_.is_open();
+  const std::uint64_t form_before = form_.id;
+  auto identify_opening = [&] {
+    if (queued->form && form_.is_open() && form_.id != form_before) form_.id = *queued->form;
+    note_replaced_form(was_open, form_before);
+  };
   std::visit(
       [&](const auto& r) {
         using R = std::decay_t<decltype(r)>;
         if constexpr (std::is_same_v<R, AccountsRequest::Add>) {
           open_add_form(form_, r.kind);
+          identify_opening();
           mark_structure_dirty();
         } else if constexpr (std::is_same_v<R, AccountsRequest::Open>) {
           open_account_editor(form_, root_override_, lists_, r.account_id);
+          identify_opening();
         } else if constexpr (std::is_same_v<R, AccountsRequest::Reauthenticate>) {
           open_replacement(r.account_id);
         } else if constexpr (std::is_same_v<R, AccountsRequest::SubmitForm>) {
           submit_form_requested_ = true;
+          submit_form_for_ = queued->form;
           if (queued->save_ticket) {
             submit_form_report_ = SaveReport(saves_ended_, *queued->save_ticket, sentence::kCouldNotSave,
                                              sentence::kPageClosedForm);
@@ -321,6 +337,16 @@ void AccountsPane::take_request() {
       static_cast<const AccountsRequest::variant&>(request));
 }
 
+bool AccountsPane::request_waits(const AccountsRequest& request) const {
+  const bool on_form = std::holds_alternative<AccountsRequest::Add>(request) ||
+                       std::holds_alternative<AccountsRequest::Open>(request) ||
+                       std::holds_alternative<AccountsRequest::SubmitForm>(request);
+  const bool on_replacement = std::holds_alternative<AccountsRequest::Reauthenticate>(request) ||
+                              std::holds_alternative<AccountsRequest::SubmitReauthentication>(request);
+  // Cancelling goes ahead: it is how a check that hangs is given up.
+  return (on_form && form_busy()) || (on_replacement && replacement_busy());
+}
+
 void AccountsPane::open_replacement(std::string id) {
   reauth_id_ = std::move(id);
   reauth_opening_ = true;
@@ -329,8 +355,16 @@ void AccountsPane::open_replacement(std::string id) {
   mark_structure_dirty();
 }
 
+void AccountsPane::note_replaced_form(bool was_open, std::uint64_t before) {
+  constexpr std::size_t kKept = 16;
+  if (!was_open || form_.id == before) return;
+  replaced_forms_.push_back(before);
+  if (replaced_forms_.size() > kKept) replaced_forms_.pop_front();
+}
+
 void AccountsPane::close_form() {
   form_.kind.reset();
+  form_.id = 0;
   form_.message.reset();
   form_.editing_id.reset();
   clear_form_fields(form_);
@@ -349,7 +383,10 @@ void AccountsPane::step_edit_buttons(orvo_doc::Document& document) {
   if (sample_mode_) return;
   for (const RowKeys& row : row_keys_) {
     if (!pressed(document, row.edit)) continue;
+    const bool was_open = form_.is_open();
+    const std::uint64_t before = form_.id;
     open_account_editor(form_, root_override_, lists_, row.id);
+    note_replaced_form(was_open, before);
     return;
   }
 }
@@ -374,8 +411,17 @@ void AccountsPane::step_submit_form(orvo_doc::Document& document) {
   // A press waits, still pressed, until the running store job has ended.
   if (store_job_running()) return;
   const bool requested = std::exchange(submit_form_requested_, false);
+  const std::optional<std::uint64_t> meant_for = std::exchange(submit_form_for_, std::nullopt);
   SaveReport report = std::move(submit_form_report_);
-  if (!(pressed(document, key::kFormSave) || requested)) return;
+  const bool window_press = pressed(document, key::kFormSave);
+  if (!(window_press || requested)) return;
+  // A submission meant for a form that is no longer the open one saves nothing of the form shown
+  // now. A press of the window's own button at the same time still saves what is shown.
+  if (requested && meant_for && form_.id != *meant_for) {
+    const bool replaced = std::ranges::find(replaced_forms_, *meant_for) != replaced_forms_.end();
+    report.fail(replaced ? sentence::kFormReplaced : sentence::kFormClosed);
+    if (!window_press) return;
+  }
   auto values = form_.submitted_values();
   if (!form_.is_open() || !values) return report.fail(sentence::kNoFormOpen);
   if (account_check_) return report.fail(sentence::kAccountCheckRunning);

@@ -16,12 +16,15 @@
 //
 // A save asked from outside (the form's or the replacement's) is told how it ended: succeeded once
 // saved, else failed with the sentence the page shows; requests from the root are carried out one
-// at a time, in the order they came.
+// at a time, in the order they came. A request on a form waits while that form checks or saves
+// (a save sent meanwhile then runs in its turn), and a save of the account form meant for a form
+// that another request has replaced is refused, so that nothing of another caller's form is saved.
 //
 // Interface thread only.
 #include <array>
 #include <chrono>
 #include <cstdint>
+#include <deque>
 #include <expected>
 #include <functional>
 #include <memory>
@@ -75,6 +78,7 @@ inline constexpr std::string_view kNoReplacementOpen = "no password replacement 
 inline constexpr std::string_view kAccountCheckRunning = "the account is already being checked";
 inline constexpr std::string_view kCredentialCheckRunning = "the replacement credential is already being checked";
 inline constexpr std::string_view kFormClosed = "the form was closed before the account was saved";
+inline constexpr std::string_view kFormReplaced = "the form was opened again before the account was saved";
 inline constexpr std::string_view kReplacementClosed = "the form was closed before the password was replaced";
 inline constexpr std::string_view kPageClosedForm = "the page was closed before the account was saved";
 inline constexpr std::string_view kPageClosedReplacement = "the page was closed before the password was replaced";
@@ -179,9 +183,13 @@ class AccountsPane final : public PaneGlue {
 
   bool pressed(orvo_doc::Document& document, std::string_view key);
   void take_request();
+  // Whether the oldest request must wait: it would act on a form that is checking or saving.
+  bool request_waits(const AccountsRequest& request) const;
   void take_outside_changes();
   void publish_open_forms();
   void close_form();
+  // After an opening: notes the form it replaced, if one was open.
+  void note_replaced_form(bool was_open, std::uint64_t before);
   void open_replacement(std::string id);
   enum class StoreStep : std::uint8_t { ReadVault, PrepareDraft, SaveAccount, PrepareReplacement, SaveReplacement, Remove };
   // Starts a store job; a job that cannot start gives its failure text.
@@ -260,6 +268,11 @@ class AccountsPane final : public PaneGlue {
   std::optional<StoreStep> store_step_;
 
   bool submit_form_requested_ = false;
+  // The form the waiting submission from the root is meant for; none: whatever form is open.
+  std::optional<std::uint64_t> submit_form_for_;
+  // The latest forms that another opening replaced while they were open (a few kept): a submission
+  // meant for one of them is told so rather than that its form was closed.
+  std::deque<std::uint64_t> replaced_forms_;
   bool cancel_form_requested_ = false;
   bool submit_reauth_requested_ = false;
   bool cancel_reauth_requested_ = false;

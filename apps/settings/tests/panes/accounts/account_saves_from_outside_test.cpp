@@ -1,7 +1,8 @@
 // A save of the accounts page's forms asked from outside, through the door of the running root: the
 // caller waits while the page checks and saves, and hears the page's own outcome (succeeded once
 // saved, else failed with the sentence the page shows); requests that arrive together are carried
-// out in the order they came, none replacing another; a save given up ends all the same.
+// out in the order they came, none replacing another, a save waiting for the check before it; a
+// save given up ends all the same.
 #include <vector>
 
 #include "root_on_door.h"
@@ -85,19 +86,25 @@ TEST_F(AccountSavesFromOutside, AFailedServerCheckEndsFailedWithThePagesSentence
   EXPECT_TRUE(page()->form().is_open());
 }
 
-TEST_F(AccountSavesFromOutside, ASaveWhileTheCheckRunsEndsFailedAndTheFirstGoesOn) {
+// A second save of the same form waits for the first; that one saved the form and closed it, so
+// the second has nothing of its own left to save.
+TEST_F(AccountSavesFromOutside, ASecondSaveOfTheFormWaitsForTheFirst) {
   edit_from_outside("dav-1");
   auto first = invoke(kAccountsSection, "save-form");
   ASSERT_TRUE(frames_until([&] { return fake_->call_count() == 1; }));
 
-  const DoorAnswer second = invoke_now(kAccountsSection, "save-form");
-  EXPECT_EQ(second.status, "failed");
-  EXPECT_EQ(second.message, "Could not save: the account is already being checked");
+  auto second = invoke(kAccountsSection, "save-form");
+  ASSERT_TRUE(frames_until([&] { return loop().host().in_flight_count() == 2; }));
+  EXPECT_FALSE(answered(second)) << "the second save did not wait for the running check";
   EXPECT_FALSE(answered(first));
   EXPECT_EQ(fake_->call_count(), 1);
 
   fake_->respond(AccountCheckOutcome::success("signed in"));
   EXPECT_EQ(answer(first).status, "succeeded");
+  const DoorAnswer later = answer(second);
+  EXPECT_EQ(later.status, "failed");
+  EXPECT_EQ(later.message, "Could not save: the form was closed before the account was saved");
+  EXPECT_EQ(fake_->call_count(), 1);
 }
 
 TEST_F(AccountSavesFromOutside, AnAcceptedSaveSucceedsOnlyOnceSaved) {

@@ -1,158 +1,14 @@
 // Removals whose caller stops waiting while they run, through the door of the running root: the
 // request ends, the removal goes on to its end while a second one is refused (each store has one
 // writer at a time), and once it has ended the next removal is accepted and carried out.
-#include <sys/socket.h>
-#include <sys/un.h>
-#include <unistd.h>
-
 #include <algorithm>
-#include <cerrno>
-#include <cstring>
-#include <mutex>
 #include <string>
-#include <thread>
 #include <vector>
 
-#include "agent_provider_config/provider_config.h"
-#include "orvo_model_gateway/api_keys.h"
-#include "orvo_testing/scoped_env.h"
-#include "root_on_door.h"
+#include "removal_fixture.h"
 
 namespace accounts_pane_test {
 namespace {
-
-using agent_provider_config::ProviderConfig;
-
-// A session bus that takes connections and never answers them: whatever asks the desktop keyring
-// waits there until the test lets it go; then it finds no keyring and reads the vault's key from its
-// own file.
-class SilentSessionBus {
- public:
-  SilentSessionBus() {
-    char pattern[] = "/tmp/orvo-silent-bus-XXXXXX";
-    dir_ = ::mkdtemp(pattern);
-    path_ = dir_ / "bus";
-    listener_ = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_un address{};
-    address.sun_family = AF_UNIX;
-    std::strncpy(address.sun_path, path_.c_str(), sizeof address.sun_path - 1);
-    listening_ = listener_ >= 0 &&
-                 ::bind(listener_, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0 &&
-                 ::listen(listener_, 64) == 0;
-    if (listening_) acceptor_ = std::thread([this] { hold_callers(); });
-    address_.emplace("DBUS_SESSION_BUS_ADDRESS", "unix:path=" + path_.string());
-  }
-  ~SilentSessionBus() {
-    release();
-    std::error_code ignored;
-    std::filesystem::remove_all(dir_, ignored);
-  }
-  SilentSessionBus(const SilentSessionBus&) = delete;
-  SilentSessionBus& operator=(const SilentSessionBus&) = delete;
-
-  bool listening() const { return listening_; }
-
-  // The bus goes: the callers held are hung up on, and later ones find no bus.
-  void release() {
-    {
-      std::lock_guard lock(mutex_);
-      if (released_) return;
-      released_ = true;
-    }
-    std::error_code ignored;
-    std::filesystem::remove(path_, ignored);
-    if (listener_ >= 0) ::shutdown(listener_, SHUT_RDWR);
-    if (acceptor_.joinable()) acceptor_.join();
-    if (listener_ >= 0) ::close(listener_);
-    std::lock_guard lock(mutex_);
-    for (const int fd : held_) ::close(fd);
-    held_.clear();
-  }
-
- private:
-  void hold_callers() {
-    while (true) {
-      const int fd = ::accept4(listener_, nullptr, nullptr, SOCK_CLOEXEC);
-      if (fd < 0 && errno == EINTR) continue;
-      if (fd < 0) return;
-      std::lock_guard lock(mutex_);
-      if (released_) {
-        ::close(fd);
-        return;
-      }
-      held_.push_back(fd);
-    }
-  }
-
-  std::filesystem::path dir_;
-  std::filesystem::path path_;
-  int listener_ = -1;
-  bool listening_ = false;
-  std::thread acceptor_;
-  std::mutex mutex_;
-  bool released_ = false;
-  std::vector<int> held_;
-  std::optional<orvo_testing::ScopedEnv> address_;
-};
-
-agent_provider_config::ProviderProfile provider(std::string id) {
-  agent_provider_config::ProviderProfile profile;
-  profile.id = std::move(id);
-  profile.label = "Label of " + profile.id;
-  profile.endpoint = "https://" + profile.id + ".example";
-  return profile;
-}
-
-bool provider_stored(std::string_view id) {
-  auto config = ProviderConfig::try_load();
-  return !config || config->find(id) != nullptr;
-}
-
-// One kind of removal: the resources of three items, the sentence that refuses a second removal
-// while one runs, and whether the root has a removal of that kind running.
-struct RemovalCase {
-  const char* name;
-  bool accounts;
-  std::vector<std::string> resources;
-  std::string busy;
-  bool (settings::settings_app::SettingsApp::*running)() const;
-};
-
-void PrintTo(const RemovalCase& c, std::ostream* out) { *out << c.name; }
-
-class RemovalGivenUp : public AccountsRootOnDoor, public ::testing::WithParamInterface<RemovalCase> {
- protected:
-  void SetUp() override {
-    store_accounts({webdav_account("dav-1", "Files"), webdav_account("dav-2", "Photos"),
-                    webdav_account("dav-3", "Music")});
-    save_vault({{"dav-1", "one"}, {"dav-2", "two"}, {"dav-3", "three"}});
-    ProviderConfig providers;
-    providers.profiles = {provider("p-1"), provider("p-2"), provider("p-3")};
-    ASSERT_TRUE(providers.save(agent_provider_config::ProviderConfigWriteLock{}).has_value());
-    for (const char* id : {"p-1", "p-2", "p-3"}) {
-      ASSERT_TRUE(orvo_model_gateway::set_api_key(id, orvo_secret::SecretString("sk-key")).has_value());
-    }
-    start_root();
-    // From now on every vault asks the keyring, which does not answer while the bus is silent.
-    local_key_only_.reset();
-    bus_.emplace();
-    ASSERT_TRUE(bus_->listening());
-  }
-  void TearDown() override {
-    bus_.reset();
-    AccountsRootOnDoor::TearDown();
-  }
-
-  const std::string& resource(std::size_t n) const { return GetParam().resources.at(n); }
-  // Whether the item is still kept: its record or its secret. Asked once the bus has gone.
-  bool still_stored(std::size_t n) {
-    const std::string id = resource(n).substr(resource(n).find(':') + 1);
-    if (GetParam().accounts) return stored(id) || saved_secret(id).has_value();
-    return provider_stored(id) || orvo_model_gateway::secret_configured(id);
-  }
-
-  std::optional<SilentSessionBus> bus_;
-};
 
 TEST_P(RemovalGivenUp, EndsAndTheNextRemovalIsCarriedOutOnceItsJobHasEnded) {
   // The caller stops waiting while the removal waits for the keyring.
@@ -180,20 +36,8 @@ TEST_P(RemovalGivenUp, EndsAndTheNextRemovalIsCarriedOutOnceItsJobHasEnded) {
   EXPECT_TRUE(still_stored(2));
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    AccountsAndProviders, RemovalGivenUp,
-    ::testing::Values(RemovalCase{"Account",
-                                  true,
-                                  {"settings.account:dav-1", "settings.account:dav-2", "settings.account:dav-3"},
-                                  "an account removal is already running",
-                                  &settings::settings_app::SettingsApp::account_removal_running},
-                      RemovalCase{"Provider",
-                                  false,
-                                  {"settings.agent-provider:p-1", "settings.agent-provider:p-2",
-                                   "settings.agent-provider:p-3"},
-                                  "a provider removal is already running",
-                                  &settings::settings_app::SettingsApp::provider_removal_running}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(AccountsAndProviders, RemovalGivenUp, ::testing::ValuesIn(removal_cases()),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
 }  // namespace accounts_pane_test

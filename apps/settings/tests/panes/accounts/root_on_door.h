@@ -2,9 +2,14 @@
 // The application's own root, with a server check the test answers, run by the toolkit's frame loop
 // offscreen with the outside door open: requests come through the door as from another program, and
 // what a test looks at is the accounts page the root's shell shows, found again at every look.
+#include <poll.h>
 #include <stdlib.h>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
 
 #include <chrono>
+#include <cstring>
 #include <filesystem>
 #include <future>
 #include <memory>
@@ -32,6 +37,51 @@ struct DoorAnswer {
   std::string start;
   std::string status;
   std::string message;
+};
+
+// One program's connection to the door, over which it sends its requests one after the other: the
+// door knows them for one caller's. Used from one thread at a time.
+class DoorSession {
+ public:
+  explicit DoorSession(const std::filesystem::path& socket) : fd_(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0)) {
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    std::strncpy(address.sun_path, socket.c_str(), sizeof address.sun_path - 1);
+    connected_ = fd_ >= 0 && ::connect(fd_, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0;
+  }
+  ~DoorSession() {
+    if (fd_ >= 0) ::close(fd_);
+  }
+  DoorSession(const DoorSession&) = delete;
+  DoorSession& operator=(const DoorSession&) = delete;
+
+  // Sends one request line and gives its answer line; none when the connection broke or no answer
+  // came in time.
+  std::optional<std::string> exchange(const std::string& line) {
+    if (!connected_) return std::nullopt;
+    const std::string sent = line + "\n";
+    if (::send(fd_, sent.data(), sent.size(), MSG_NOSIGNAL) != static_cast<ssize_t>(sent.size())) return std::nullopt;
+    const auto deadline = std::chrono::steady_clock::now() + orvo_testing::kPatience;
+    while (true) {
+      if (auto newline = buffer_.find('\n'); newline != std::string::npos) {
+        std::string answer = buffer_.substr(0, newline);
+        buffer_.erase(0, newline + 1);
+        return answer;
+      }
+      const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+      pollfd pfd{fd_, POLLIN, 0};
+      if (left.count() <= 0 || ::poll(&pfd, 1, static_cast<int>(left.count())) <= 0) return std::nullopt;
+      char chunk[4096];
+      const ssize_t got = ::recv(fd_, chunk, sizeof chunk, 0);
+      if (got <= 0) return std::nullopt;
+      buffer_.append(chunk, static_cast<std::size_t>(got));
+    }
+  }
+
+ private:
+  int fd_ = -1;
+  bool connected_ = false;
+  std::string buffer_;
 };
 
 class AccountsRootOnDoor : public AccountsPaneTest {
@@ -76,21 +126,31 @@ class AccountsRootOnDoor : public AccountsPaneTest {
   AccountsPane* page() { return find_page(*app_); }
 
   // Sends an invocation through the door from another thread, as another program does; the loop
-  // runs only when the test runs frames.
+  // runs only when the test runs frames. `limit` bounds the client's wait (the connection closes
+  // then), `timeout_ms` is the time the request gives the application.
   std::future<DoorAnswer> invoke(std::string_view resource, std::string_view action,
-                                 std::chrono::milliseconds limit = orvo_testing::kPatience) {
+                                 std::chrono::milliseconds limit = orvo_testing::kPatience,
+                                 std::chrono::milliseconds timeout_ms = orvo_testing::kPatience) {
+    return std::async(std::launch::async, [socket = socket(), line = invoke_line(resource, action, timeout_ms), limit] {
+      auto answered = orvo_ui::door::exchange(socket, line, limit);
+      if (!answered) return DoorAnswer{"", "no-answer", answered.error().message};
+      return read_answer(*answered);
+    });
+  }
+
+  static std::string invoke_line(std::string_view resource, std::string_view action,
+                                 std::chrono::milliseconds timeout_ms = orvo_testing::kPatience) {
     nlohmann::json request{{"request", "invoke"},
                            {"resource", resource},
                            {"action", action},
                            {"arguments", nlohmann::json::object()},
-                           {"timeout_ms", orvo_testing::kPatience.count()}};
-    return std::async(std::launch::async, [socket = socket(), line = request.dump(), limit] {
-      auto answered = orvo_ui::door::exchange(socket, line, limit);
-      if (!answered) return DoorAnswer{"", "no-answer", answered.error().message};
-      const auto answer = nlohmann::json::parse(*answered, nullptr, false);
-      if (!answer.is_object() || !answer.contains("status")) return DoorAnswer{"", "error", *answered};
-      return DoorAnswer{answer.value("start", ""), answer.value("status", ""), answer.value("message", "")};
-    });
+                           {"timeout_ms", timeout_ms.count()}};
+    return request.dump();
+  }
+  static DoorAnswer read_answer(const std::string& line) {
+    const auto answer = nlohmann::json::parse(line, nullptr, false);
+    if (!answer.is_object() || !answer.contains("status")) return DoorAnswer{"", "error", line};
+    return DoorAnswer{answer.value("start", ""), answer.value("status", ""), answer.value("message", "")};
   }
   // Frames until the invocation has its answer.
   DoorAnswer answer(std::future<DoorAnswer>& pending) {
