@@ -5,6 +5,7 @@
 #include <expected>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "media/audio.h"
@@ -26,6 +27,30 @@ class DeviceProbe {
   virtual std::expected<settings_store::DisplayHardwareSnapshot, std::string> display_snapshot() = 0;
   virtual std::expected<std::vector<os_actions::printing::PrinterQueue>, std::string> printer_queues() = 0;
   virtual std::expected<std::vector<os_actions::printing::PrintJob>, std::string> print_jobs() = 0;
+};
+
+// A machine of which nothing was read, each call answering `reason`: the base of a probe that
+// knows only what its page read (override what it knows).
+class UnreadDeviceProbe : public DeviceProbe {
+ public:
+  explicit UnreadDeviceProbe(std::string reason) : reason_(std::move(reason)) {}
+  std::expected<std::optional<os_actions::battery::ChargeCapability>, std::string> charge_capability() override {
+    return unread();
+  }
+  std::expected<os_actions::network::WiredState, std::string> wired() override { return unread(); }
+  std::expected<std::vector<os_actions::bluez::BluetoothDevice>, std::string> bluetooth_devices() override {
+    return unread();
+  }
+  std::expected<media::audio::AudioGraph, std::string> audio_graph() override { return unread(); }
+  std::expected<settings_store::DisplayHardwareSnapshot, std::string> display_snapshot() override { return unread(); }
+  std::expected<std::vector<os_actions::printing::PrinterQueue>, std::string> printer_queues() override {
+    return unread();
+  }
+  std::expected<std::vector<os_actions::printing::PrintJob>, std::string> print_jobs() override { return unread(); }
+
+ private:
+  std::unexpected<std::string> unread() const { return std::unexpected(reason_); }
+  std::string reason_;
 };
 
 class SystemDeviceProbe final : public DeviceProbe {

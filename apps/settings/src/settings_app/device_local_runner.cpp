@@ -34,6 +34,8 @@ constexpr std::string_view kNotAnnounced = "the operation could not be announced
 constexpr std::string_view kNotRecorded = "the outcome of the operation could not be recorded: ";
 constexpr std::string_view kFailedCode = "device_local_operation_failed";
 constexpr std::string_view kCancelled = "operation cancelled";
+// A parked operation waits for its service, which has the change: giving up does not take it back.
+constexpr std::string_view kParkedGoesOn = "the change was sent to its service and may still be applied";
 constexpr std::string_view kPageCannot = "This page cannot carry out this operation.";
 
 Rejected rejected(std::string message) { return Rejected{std::move(message)}; }
@@ -140,7 +142,7 @@ std::optional<orvo_ui::OperationCompletion> SettingsApp::poll_parked(const orvo_
   } else if (const auto* bad = entry->ended ? std::get_if<panes::OperationStatus::Failed>(&*entry->ended) : nullptr) {
     finished = Failed{std::string(kFailedCode), bad->message};
   } else if (cancel) {
-    finished = Cancelled{std::string(kCancelled)};
+    finished = Cancelled{std::string(kParkedGoesOn), true};
   } else {
     return std::nullopt;
   }

@@ -261,7 +261,7 @@ std::optional<orvo_ui::OperationCompletion> SettingsApp::poll_provider_change(co
       auto waiting = ProviderChangeState::Waiting;
       const bool withdrawn = running->state->compare_exchange_strong(waiting, ProviderChangeState::Withdrawn);
       running_provider_changes_.erase(running);
-      return orvo_ui::completion::Cancelled{std::string(withdrawn ? kChangeWithdrawn : kChangeGoesOn)};
+      return orvo_ui::completion::Cancelled{std::string(withdrawn ? kChangeWithdrawn : kChangeGoesOn), !withdrawn};
     }
     running_provider_changes_.erase(running);
     return orvo_ui::completion::Failed{std::string(kChangeFailedCode), std::string(kChangeEndedWithoutResult)};

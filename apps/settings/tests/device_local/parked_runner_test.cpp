@@ -55,7 +55,13 @@ TEST_F(ParkedRunner, ACallerThatGivesUpOrAQuitEndsIt) {
   start_and_park(request(1));
   EXPECT_EQ(app_.unsettled_at_quit(request(1)),
             "The application quit before the change was confirmed; the change may still be applied.");
-  EXPECT_TRUE(std::holds_alternative<completion::Cancelled>(*app_.poll_operation_results(request(1), true)));
+  // Its service has the change: the caller that gives up is told that it may still be applied.
+  const auto given_up = app_.poll_operation_results(request(1), true);
+  ASSERT_TRUE(given_up.has_value());
+  const auto* cancelled = std::get_if<completion::Cancelled>(&*given_up);
+  ASSERT_NE(cancelled, nullptr);
+  EXPECT_TRUE(cancelled->goes_on);
+  EXPECT_EQ(cancelled->message, "the change was sent to its service and may still be applied");
   EXPECT_TRUE(app_.parked_operations().snapshot().empty()) << "a late outcome has nowhere to go";
   EXPECT_EQ(app_.unsettled_at_quit(request(1)), std::nullopt);
 }

@@ -149,26 +149,15 @@ constexpr std::string_view kAutoSuspendSentence = "Automatic suspend preference 
 
 // The machine as the runner's checks see it, from what the pane read: only the charge-cap control
 // matters to a power operation.
-class PaneDeviceProbe final : public device_local::DeviceProbe {
+class PaneDeviceProbe final : public device_local::UnreadDeviceProbe {
  public:
   explicit PaneDeviceProbe(const std::optional<os_actions::battery::ChargeCapability>& capability)
-      : capability_(capability) {}
+      : UnreadDeviceProbe("not read by the power page"), capability_(capability) {}
   std::expected<std::optional<os_actions::battery::ChargeCapability>, std::string> charge_capability() override {
     return capability_;
   }
-  std::expected<os_actions::network::WiredState, std::string> wired() override { return unread(); }
-  std::expected<std::vector<os_actions::bluez::BluetoothDevice>, std::string> bluetooth_devices() override {
-    return unread();
-  }
-  std::expected<media::audio::AudioGraph, std::string> audio_graph() override { return unread(); }
-  std::expected<settings_store::DisplayHardwareSnapshot, std::string> display_snapshot() override { return unread(); }
-  std::expected<std::vector<os_actions::printing::PrinterQueue>, std::string> printer_queues() override {
-    return unread();
-  }
-  std::expected<std::vector<os_actions::printing::PrintJob>, std::string> print_jobs() override { return unread(); }
 
  private:
-  static std::unexpected<std::string> unread() { return std::unexpected(std::string("not read by the power page")); }
   std::optional<os_actions::battery::ChargeCapability> capability_;
 };
 

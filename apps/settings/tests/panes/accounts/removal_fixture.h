@@ -11,11 +11,10 @@
 #include <filesystem>
 #include <mutex>
 #include <optional>
-#include <thread>
-#include <vector>
-
 #include <string>
 #include <string_view>
+#include <thread>
+#include <vector>
 
 #include "agent_provider_config/provider_config.h"
 #include "orvo_model_gateway/api_keys.h"

@@ -28,26 +28,6 @@ using panes::testing::shows_text;
 const std::string kWaiting = "Waiting for the sound service to apply the change\u2026";
 constexpr std::string_view kAudioKind = "settings.audio-operation";
 
-// A machine the runner's checks read nothing of: volume and mute need nothing read.
-class UnreadProbe final : public device_local::DeviceProbe {
- public:
-  std::expected<std::optional<os_actions::battery::ChargeCapability>, std::string> charge_capability() override {
-    return unread();
-  }
-  std::expected<os_actions::network::WiredState, std::string> wired() override { return unread(); }
-  std::expected<std::vector<os_actions::bluez::BluetoothDevice>, std::string> bluetooth_devices() override {
-    return unread();
-  }
-  std::expected<media::audio::AudioGraph, std::string> audio_graph() override { return unread(); }
-  std::expected<settings_store::DisplayHardwareSnapshot, std::string> display_snapshot() override { return unread(); }
-  std::expected<std::vector<os_actions::printing::PrinterQueue>, std::string> printer_queues() override {
-    return unread();
-  }
-  std::expected<std::vector<os_actions::printing::PrintJob>, std::string> print_jobs() override { return unread(); }
-
- private:
-  static std::unexpected<std::string> unread() { return std::unexpected(std::string("not read in this test")); }
-};
 
 orvo_ui::RequestId request(std::uint8_t n) {
   orvo_ui::RequestId id{};
@@ -63,7 +43,8 @@ bool enabled(AudioPane& pane, std::string_view id) {
 TEST(SoundSlowVolumeChange, OnlyTheVolumeRestsAndMuteAnswersMeanwhile) {
   PaneHarness harness;
   settings_app::SettingsApp& app = harness.app();
-  app.set_device_probe(std::make_shared<UnreadProbe>());
+  // Volume and mute need nothing of the machine read for the runner's checks.
+  app.set_device_probe(std::make_shared<device_local::UnreadDeviceProbe>("not read in this test"));
   auto audio = std::make_shared<FakeAudio>();
   audio->graph = sample_graph();
   std::promise<void> open;
