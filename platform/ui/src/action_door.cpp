@@ -13,6 +13,7 @@
 #include <cerrno>
 #include <cstdlib>
 #include <deque>
+#include <functional>
 #include <list>
 #include <mutex>
 #include <thread>
@@ -739,6 +740,9 @@ bool ActionDoor::State::handle_invoke(int fd, const door::InvokeRequest& request
   auto deadline = Clock::now() + std::chrono::milliseconds(request.timeout_ms);
   if (prepare) prepare(std::string_view(request.address.resource));
   std::uint64_t ticket = 0;
+  // A caller the client names is the same caller on every connection that names it; its numbers
+  // never meet those of connections, which count up from one.
+  if (!request.caller.empty()) caller = (std::uint64_t{1} << 63) | (std::hash<std::string>{}(request.caller) >> 1);
   if (stopping || !with_host([&](ActionHost& h) { ticket = h.submit({request.address, request.args_json, reply, caller}); })) {
     answer_anyway(fd, door::error_answer(kQuitting));
     return false;

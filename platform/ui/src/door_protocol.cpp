@@ -1,5 +1,7 @@
 #include "door_protocol.h"
 
+#include <algorithm>
+
 #include <nlohmann/json.hpp>
 
 #include "orvo_actions/action_args.h"
@@ -56,6 +58,21 @@ std::expected<Request, std::string> invoke_request(const Json& request) {
                                        std::to_string(kMaxTimeoutMillis)));
     }
     invoke.timeout_ms = static_cast<long>(value);
+  }
+  if (auto it = request.find("caller"); it != request.end()) {
+    const auto named = [](const Json& value) {
+      if (!value.is_string()) return false;
+      const auto& text = value.get_ref<const std::string&>();
+      return !text.empty() && text.size() <= kMaxCallerBytes && std::ranges::all_of(text, [](char c) {
+        return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == ':' || c == '-' ||
+               c == '.' || c == '_';
+      });
+    };
+    if (!named(*it)) {
+      return std::unexpected(malformed("field `caller` must be a name of 1 to " + std::to_string(kMaxCallerBytes) +
+                                       " letters, digits and the marks : - . _"));
+    }
+    invoke.caller = it->get<std::string>();
   }
   return invoke;
 }

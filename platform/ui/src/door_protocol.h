@@ -14,10 +14,17 @@ namespace orvo_ui::door {
 struct TreeRequest {
   friend bool operator==(const TreeRequest&, const TreeRequest&) = default;
 };
+// The longest name a client may give the caller it sends a request for.
+inline constexpr std::size_t kMaxCallerBytes = 64;
+
 struct InvokeRequest {
   orvo_actions::ActionAddress address;
   std::string args_json = "{}";
   long timeout_ms = 0;
+  // Whom the request is sent for, when the client says so: a client that opens a connection for
+  // each request (the command-line tool) names the program that ran it, so that the requests of
+  // one program are one caller across connections. Empty: the connection is the caller.
+  std::string caller;
   friend bool operator==(const InvokeRequest&, const InvokeRequest&) = default;
 };
 using Request = std::variant<TreeRequest, InvokeRequest>;

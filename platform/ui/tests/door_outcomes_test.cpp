@@ -28,6 +28,40 @@ TEST_F(DoorOutcomes, TheRequestsOfOneConnectionComeFromOneCaller) {
   EXPECT_NE(root.callers[0], root.callers[1]);
 }
 
+// A client that opens a connection for each request names the program it sends them for: every
+// connection that names one program is one caller, another name or no name is another, and a name
+// that is not a plain name is refused before anything runs.
+TEST_F(DoorOutcomes, ConnectionsThatNameOneCallerAreOneCaller) {
+  const auto send_as = [&](std::optional<std::string> caller) -> std::string {
+    RawClient client(socket);
+    if (!client.connected()) return "(not connected)";
+    Json request = invoke("invoke", Json::object());
+    if (caller) request["caller"] = *caller;
+    client.send(request.dump() + "\n");
+    auto answer = with_frames([&] { return client.read_line(); });
+    return answer ? *answer : "(no answer)";
+  };
+  for (const std::optional<std::string>& caller :
+       {std::optional<std::string>("process:4242:1717"), std::optional<std::string>("process:4243:1717"),
+        std::optional<std::string>("process:4242:1717"), std::optional<std::string>()}) {
+    const std::string answer = send_as(caller);
+    EXPECT_EQ(Json::parse(answer)["status"], "completed") << answer;
+  }
+  ASSERT_EQ(root.callers.size(), 4U);
+  EXPECT_EQ(root.callers[0], root.callers[2]) << "two connections naming one program";
+  EXPECT_NE(root.callers[0], root.callers[1]);
+  EXPECT_NE(root.callers[0], root.callers[3]);
+  EXPECT_NE(root.callers[1], root.callers[3]);
+
+  for (const std::string& bad : {std::string(), std::string("two words"), std::string(65, 'a')}) {
+    const Json answer = Json::parse(send_as(bad));
+    EXPECT_EQ(answer["ok"], false) << answer.dump();
+    EXPECT_EQ(answer["error"],
+              "malformed request: field `caller` must be a name of 1 to 64 letters, digits and the marks : - . _");
+  }
+  EXPECT_EQ(root.callers.size(), 4U) << "a refused request reached the application";
+}
+
 TEST_F(DoorOutcomes, ACallerWhoseTimeRanOutHearsWhetherTheChangeGoesOn) {
   struct Case {
     bool goes_on;

@@ -7,6 +7,8 @@
 #include <future>
 #include <string>
 
+#include <nlohmann/json.hpp>
+
 #include "removal_fixture.h"
 #include "root_on_door.h"
 
@@ -64,6 +66,38 @@ TEST_F(FormOutcomes, TwoCallersWhoseFormsCrossEachHearTheirOwn) {
 
   auto a_save = send(a, save());
   auto b_save = send(b, save());
+  ASSERT_TRUE(frames_until([&] { return fake_->call_count() == 1; }));
+  EXPECT_EQ(fake_->last_account, "dav-2");
+  fake_->respond(AccountCheckOutcome::success("signed in"));
+
+  const DoorAnswer a_end = answer(a_save);
+  EXPECT_EQ(a_end.status, "failed");
+  EXPECT_EQ(a_end.message, kReplaced);
+  const DoorAnswer b_end = answer(b_save);
+  EXPECT_EQ(b_end.status, "succeeded") << b_end.message;
+  ASSERT_TRUE(requests_taken());
+  EXPECT_EQ(fake_->call_count(), 1) << "a save was carried out on a form that was not its own";
+}
+
+// The same two programs, each opening a connection for every request (as the command-line tool
+// does) and naming itself as the caller: A's save, over a new connection, is still for A's form.
+TEST_F(FormOutcomes, ProgramsThatConnectForEachRequestAreToldApartByTheCallerTheyName) {
+  const auto as = [](std::string line, std::string_view caller) {
+    nlohmann::json request = nlohmann::json::parse(line);
+    request["caller"] = caller;
+    return request.dump();
+  };
+  DoorSession a_opens(socket());
+  DoorSession b_opens(socket());
+  DoorSession a_saves(socket());
+  DoorSession b_saves(socket());
+  auto a_edit = send(a_opens, as(edit("dav-1"), "process:100:7"));
+  ASSERT_EQ(answer(a_edit).status, "completed");
+  auto b_edit = send(b_opens, as(edit("dav-2"), "process:200:7"));
+  ASSERT_EQ(answer(b_edit).status, "completed");
+
+  auto a_save = send(a_saves, as(save(), "process:100:7"));
+  auto b_save = send(b_saves, as(save(), "process:200:7"));
   ASSERT_TRUE(frames_until([&] { return fake_->call_count() == 1; }));
   EXPECT_EQ(fake_->last_account, "dav-2");
   fake_->respond(AccountCheckOutcome::success("signed in"));
