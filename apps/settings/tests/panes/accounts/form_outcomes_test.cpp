@@ -4,6 +4,8 @@
 // saved); a save sent while a check runs waits for it and then runs; a save given up before the
 // page took it is withdrawn; and a change that goes on after its caller gave up (a save the page
 // took, a removal under way) is answered as one that may still be applied, and is carried out.
+#include <deque>
+#include <functional>
 #include <future>
 #include <string>
 
@@ -45,6 +47,9 @@ class FormOutcomes : public AccountsRootOnDoor {
   static std::string edit(std::string_view id) { return invoke_line(account_resource(id), "edit"); }
   static std::string save() { return invoke_line(kAccountsSection, "save-form"); }
 
+  using SendFor = std::function<std::future<DoorAnswer>(char program, std::string line)>;
+  void forms_that_cross_each_hear_their_own(const SendFor& send_for);
+
   // Frames until the requests waiting for the page are all taken, and one pass more: a submission
   // still among them would have started by then.
   bool requests_taken() {
@@ -55,17 +60,16 @@ class FormOutcomes : public AccountsRootOnDoor {
 };
 
 // A opens its account, B opens another, then both save: A's form was replaced before its save, so A
-// is told so and nothing of B's form is saved for A; B hears its own outcome.
-TEST_F(FormOutcomes, TwoCallersWhoseFormsCrossEachHearTheirOwn) {
-  DoorSession a(socket());
-  DoorSession b(socket());
-  auto a_edit = send(a, edit("dav-1"));
+// is told so and nothing of B's form is saved for A; B hears its own outcome. `send_for` sends a
+// request line for program 'A' or 'B'.
+void FormOutcomes::forms_that_cross_each_hear_their_own(const SendFor& send_for) {
+  auto a_edit = send_for('A', edit("dav-1"));
   ASSERT_EQ(answer(a_edit).status, "completed");
-  auto b_edit = send(b, edit("dav-2"));
+  auto b_edit = send_for('B', edit("dav-2"));
   ASSERT_EQ(answer(b_edit).status, "completed");
 
-  auto a_save = send(a, save());
-  auto b_save = send(b, save());
+  auto a_save = send_for('A', save());
+  auto b_save = send_for('B', save());
   ASSERT_TRUE(frames_until([&] { return fake_->call_count() == 1; }));
   EXPECT_EQ(fake_->last_account, "dav-2");
   fake_->respond(AccountCheckOutcome::success("signed in"));
@@ -79,36 +83,25 @@ TEST_F(FormOutcomes, TwoCallersWhoseFormsCrossEachHearTheirOwn) {
   EXPECT_EQ(fake_->call_count(), 1) << "a save was carried out on a form that was not its own";
 }
 
-// The same two programs, each opening a connection for every request (as the command-line tool
-// does) and naming itself as the caller: A's save, over a new connection, is still for A's form.
+// Each program over one connection of its own.
+TEST_F(FormOutcomes, TwoCallersWhoseFormsCrossEachHearTheirOwn) {
+  DoorSession a(socket());
+  DoorSession b(socket());
+  forms_that_cross_each_hear_their_own([&](char program, std::string line) {
+    return send(program == 'A' ? a : b, std::move(line));
+  });
+}
+
+// Each program opening a connection for every request (as the command-line tool does) and naming
+// itself as the caller: A's save, over a new connection, is still for A's form.
 TEST_F(FormOutcomes, ProgramsThatConnectForEachRequestAreToldApartByTheCallerTheyName) {
-  const auto as = [](std::string line, std::string_view caller) {
+  std::deque<DoorSession> connections;
+  forms_that_cross_each_hear_their_own([&](char program, std::string line) {
     nlohmann::json request = nlohmann::json::parse(line);
-    request["caller"] = caller;
-    return request.dump();
-  };
-  DoorSession a_opens(socket());
-  DoorSession b_opens(socket());
-  DoorSession a_saves(socket());
-  DoorSession b_saves(socket());
-  auto a_edit = send(a_opens, as(edit("dav-1"), "process:100:7"));
-  ASSERT_EQ(answer(a_edit).status, "completed");
-  auto b_edit = send(b_opens, as(edit("dav-2"), "process:200:7"));
-  ASSERT_EQ(answer(b_edit).status, "completed");
-
-  auto a_save = send(a_saves, as(save(), "process:100:7"));
-  auto b_save = send(b_saves, as(save(), "process:200:7"));
-  ASSERT_TRUE(frames_until([&] { return fake_->call_count() == 1; }));
-  EXPECT_EQ(fake_->last_account, "dav-2");
-  fake_->respond(AccountCheckOutcome::success("signed in"));
-
-  const DoorAnswer a_end = answer(a_save);
-  EXPECT_EQ(a_end.status, "failed");
-  EXPECT_EQ(a_end.message, kReplaced);
-  const DoorAnswer b_end = answer(b_save);
-  EXPECT_EQ(b_end.status, "succeeded") << b_end.message;
-  ASSERT_TRUE(requests_taken());
-  EXPECT_EQ(fake_->call_count(), 1) << "a save was carried out on a form that was not its own";
+    request["caller"] = program == 'A' ? "process:100:7" : "process:200:7";
+    connections.emplace_back(socket());
+    return send(connections.back(), request.dump());
+  });
 }
 
 // A's save runs its server check when B opens another account and saves it: B's requests wait for
