@@ -14,6 +14,7 @@
 #include <gtest/gtest.h>
 
 #include "../../support/picture.h"
+#include "busy_stand_in.h"
 #include "fake_bluetooth.h"
 #include "harness/pane_harness.h"
 #include "harness/pane_home.h"
@@ -28,20 +29,15 @@ namespace settings::panes::bluetooth::rows_hold {
 namespace {
 
 using namespace std::chrono_literals;
+using namespace busy_stand_in;
 using panes::testing::find_widget;
 using panes::testing::PaneHarness;
 using panes::testing::PaneInALoop;
 using panes::testing::shows_text;
 
-const std::string kBusyBluetooth =
-    std::string(ORVO_SOURCE_DIR) + "/apps/settings/tests/panes/bluetooth/fixtures/busy_bluetooth.py";
-const orvo_dbus::Target kMockRoot{"org.bluez", "/"};
-constexpr const char* kMockInterface = "org.bluez.Mock";
 constexpr const char* kGone = "No longer available";
 
 constexpr const char* kKeyboard = "/org/bluez/hci0/dev_AA_AA_AA_AA_AA_AA";
-constexpr const char* kIntruder = "/org/bluez/hci0/dev_BB_BB_BB_BB_BB_BB";
-constexpr const char* kTravelMouse = "/org/bluez/hci0/dev_CC_CC_CC_CC_CC_CC";
 constexpr const char* kBuds = "/org/bluez/hci0/dev_DD_DD_DD_DD_DD_DD";
 constexpr const char* kSpeaker = "/org/bluez/hci0/dev_EE_EE_EE_EE_EE_EE";
 constexpr const char* kNewcomer = "/org/bluez/hci0/dev_FF_FF_FF_FF_FF_FF";

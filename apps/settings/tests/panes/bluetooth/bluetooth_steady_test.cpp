@@ -13,6 +13,7 @@
 
 #include <gtest/gtest.h>
 
+#include "busy_stand_in.h"
 #include "fake_bluetooth.h"
 #include "harness/pane_harness.h"
 #include "harness/pane_home.h"
@@ -27,17 +28,12 @@ namespace settings::panes::bluetooth::steady {
 namespace {
 
 using namespace std::chrono_literals;
+using namespace busy_stand_in;
 using panes::testing::find_widget;
 using panes::testing::PaneHarness;
 using panes::testing::PaneInALoop;
 using panes::testing::shows_text;
 
-const std::string kBusyBluetooth =
-    std::string(ORVO_SOURCE_DIR) + "/apps/settings/tests/panes/bluetooth/fixtures/busy_bluetooth.py";
-const orvo_dbus::Target kMockRoot{"org.bluez", "/"};
-constexpr const char* kMockInterface = "org.bluez.Mock";
-constexpr const char* kTravelMouse = "/org/bluez/hci0/dev_CC_CC_CC_CC_CC_CC";
-constexpr const char* kIntruder = "/org/bluez/hci0/dev_BB_BB_BB_BB_BB_BB";
 
 std::vector<std::string> names_in_order(const BluetoothPane& pane) {
   std::vector<std::string> names;
