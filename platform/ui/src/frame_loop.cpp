@@ -270,7 +270,12 @@ std::expected<void, std::string> FrameLoop::run_script(const std::vector<launch:
       for (std::uint32_t i = 0; i < frames->count && !stopped(); ++i) frame(backend.take_events());
     } else if (auto* wait = std::get_if<launch::step::WaitFor>(&step)) {
       const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(wait->seconds);
-      while (!find_focusable(wait->id, {})) {
+      // Ready once it can take focus and, having just come to the person, takes presses.
+      const auto ready = [&] {
+        const Widget* control = find_focusable(wait->id, {});
+        return control && !settling(*control);
+      };
+      while (!ready()) {
         if (stopped()) return {};
         if (std::chrono::steady_clock::now() >= until) {
           return std::unexpected("the control " + wait->id + " was not ready within " +
@@ -329,6 +334,7 @@ void FrameLoop::frame(const BackendEvents& events) {
   bool redraw = first_ || events.expose || !events.events.empty();
   // Whether the person acted on a control in this frame: what it starts is its answer.
   bool used_now = false;
+  person_scrolled_ = false;
   for (const auto& e : events.events) {
     if (is_close_key(e)) {
       close_requested_ = true;
@@ -338,6 +344,7 @@ void FrameLoop::frame(const BackendEvents& events) {
       const auto& key = std::get<event::Key>(e);
       if (key.pressed) {
         move_focus(key.modifiers.shift);
+        settle_.focus_taken();
         used_.use(focused_, false);
       }
       redraw = true;
@@ -346,6 +353,8 @@ void FrameLoop::frame(const BackendEvents& events) {
     if (const auto* moved = std::get_if<event::PointerMoved>(&e)) pointer_ = moved->position;
     if (const auto* button = std::get_if<event::PointerButton>(&e)) pointer_ = button->position;
     if (std::holds_alternative<event::PointerLeft>(e)) pointer_.reset();
+    if (std::holds_alternative<event::Wheel>(e)) person_scrolled_ = true;
+    if (settle_.drops(e, root_, nodes_, focused_, pixel_scale())) continue;
     EventContext context{pixel_scale(), false, std::nullopt, root_node_, &tree_};
     root_.handle_event(e, context);
     redraw = redraw || context.redraw_requested;
@@ -354,6 +363,7 @@ void FrameLoop::frame(const BackendEvents& events) {
       auto it = nodes_.find(*context.focus_request);
       if (it != nodes_.end()) {
         set_focus(it->second, is_pointer_event(e) ? FocusBy::Pointer : FocusBy::Keyboard);
+        settle_.focus_taken();
         requested = it->second;
       }
     }
@@ -362,7 +372,10 @@ void FrameLoop::frame(const BackendEvents& events) {
   }
   // Where the control in use is now, as the person sees it, before the page may change under it.
   if (!events.events.empty()) see_used_ = true;
-  if (std::exchange(see_used_, false)) used_.see(root_);
+  if (std::exchange(see_used_, false)) {
+    used_.see(root_);
+    settle_.see(root_, nodes_, pointer_in_points(), focused_);
+  }
 
   SyncContext sync{&document_};
   root_.sync(sync);
@@ -390,6 +403,7 @@ void FrameLoop::frame(const BackendEvents& events) {
   if (pending_focus_id_) {
     if (Widget* widget = find_focusable(*pending_focus_id_, {})) {
       set_focus(widget, FocusBy::Keyboard);
+      settle_.focus_given(root_, nodes_, focused_);
       used_.use(focused_, false);
     }
     pending_focus_id_.reset();
@@ -475,7 +489,23 @@ void FrameLoop::layout(bool keep_used_in_place) {
     const bool laid_out = std::any_of(nodes_.begin(), nodes_.end(), [&](const auto& n) { return n.second == wanted; });
     if (laid_out) set_focus(wanted, FocusBy::Keyboard);
   }
+  settle_.focus_given(root_, nodes_, focused_);
+  // What comes under a still pointer because the page changed by itself (not because the person
+  // scrolled, or the window changed size) is not what the person aimed at.
+  if (keep_used_in_place && !person_scrolled_) {
+    settle_.after_change(root_, nodes_, pointer_in_points());
+  } else {
+    settle_.see(root_, nodes_, pointer_in_points(), focused_);
+  }
 }
+
+std::optional<Point> FrameLoop::pointer_in_points() const {
+  if (!pointer_) return std::nullopt;
+  const double scale = pixel_scale() > 0 ? pixel_scale() : 1.0;
+  return Point{pointer_->x / scale, pointer_->y / scale};
+}
+
+bool FrameLoop::settling(const Widget& widget) { return settle_.settling(root_, nodes_, widget, focused_); }
 
 void FrameLoop::keep_focus_after_layout() {
   if (!focused_) return;
@@ -503,7 +533,7 @@ void FrameLoop::keep_focus_after_layout() {
   }
   if (!successor && !focused_heir_.empty()) successor = find_focusable(focused_heir_, {}, Resting::Included);
   if (successor || at >= before.size()) {
-    if (successor) set_focus(successor, focused_by_, Reveal::No);
+    if (successor) set_focus(question_cancel_after(*successor, before).value_or(successor), focused_by_, Reveal::No);
     return;
   }
   // The stops now, known the same way, in order.
@@ -554,6 +584,24 @@ void FrameLoop::keep_focus_after_layout() {
     if (now[i].region == region) next = i;
   }
   if (next) set_focus(now[*next].widget, focused_by_);
+}
+
+std::optional<Widget*> FrameLoop::question_cancel_after(Widget& successor, const std::vector<FocusPlace>& before) {
+  // The focused button that asked now says something else (it confirms); a Cancel that Escape
+  // presses, new right after it, is the question's safe choice.
+  const auto* button = dynamic_cast<const Button*>(&successor);
+  if (!button || !focused_label_ || button->label() == *focused_label_ || !successor.is_focusable()) return std::nullopt;
+  const auto stops = tab_stops();
+  auto it = std::find_if(stops.begin(), stops.end(), [&](const auto& stop) { return stop.first == &successor; });
+  if (it == stops.end() || ++it == stops.end()) return std::nullopt;
+  const auto* cancel = dynamic_cast<const Button*>(it->first);
+  if (!cancel || !cancel->is_escape_cancel()) return std::nullopt;
+  const std::string id = cancel->widget_id().value_or("");
+  const bool was_there = std::any_of(before.begin(), before.end(), [&](const FocusPlace& place) {
+    return place.id == id && place.type == cancel->type_name();
+  });
+  if (was_there) return std::nullopt;
+  return it->first;
 }
 
 Widget* FrameLoop::find_focusable(std::string_view id, std::string_view type, Resting resting) const {
@@ -627,6 +675,8 @@ void FrameLoop::set_focus(Widget* widget, FocusBy by, Reveal reveal) {
   focused_id_ = widget ? widget->widget_id().value_or("") : "";
   focused_type_ = widget ? std::string(widget->type_name()) : "";
   focused_heir_ = widget ? widget->focus_heir().value_or("") : "";
+  const auto* button = dynamic_cast<const Button*>(widget);
+  focused_label_ = button ? std::optional<std::string>(button->label()) : std::nullopt;
   if (focused_) {
     focused_->set_focus(true);
     // Scroll containers bring a widget the keyboard focused into view. One a press focused stays

@@ -30,6 +30,7 @@
 #include "orvo_ui/text.h"
 #include "orvo_ui/theme.h"
 #include "orvo_ui/widget.h"
+#include "settle_guard.h"
 #include "used_control.h"
 
 namespace orvo_ui {
@@ -74,6 +75,12 @@ class FrameLoop {
   const ActionDoor* door() const { return door_.get(); }
 
   static void request_quit();
+
+  // Whether `widget` takes no press or Space/Enter yet, having just come under the pointer or been
+  // given the focus by the page (see SettleGuard).
+  bool settling(const Widget& widget);
+  // As if the person had looked before pressing: every control takes presses again (tests).
+  void let_controls_settle() { settle_.settle(); }
 
   // Pixels per layout point: the window's scale times the interface scale of the current theme.
   double pixel_scale() const;
@@ -124,7 +131,13 @@ class FrameLoop {
   // the heir it named, else to its nearest neighbour among the Tab stops of the same part of the
   // window, else to that part's first stop.
   void keep_focus_after_layout();
+  struct FocusPlace;
+  // When the focused button built anew turned into a question's confirming button, the question's
+  // Cancel that arrived right after it (not among the stops `before`), which takes the focus.
+  std::optional<Widget*> question_cancel_after(Widget& successor, const std::vector<FocusPlace>& before);
   void report_startup();
+  // Where the pointer is, in layout points; none outside the window.
+  std::optional<Point> pointer_in_points() const;
   std::optional<Deadline> next_deadline() const;
 
   Backend& backend_;
@@ -152,6 +165,8 @@ class FrameLoop {
   std::string focused_type_;
   // The id of the control that takes focus when the focused one goes (see Widget::focus_heir).
   std::string focused_heir_;
+  // The focused button's label, to tell when the button built anew says something else.
+  std::optional<std::string> focused_label_;
   // How the focused widget got focus; its successor after a rebuild gets it the same way.
   FocusBy focused_by_ = FocusBy::Keyboard;
   std::optional<std::string> pending_focus_id_;
@@ -159,6 +174,10 @@ class FrameLoop {
   // sync (input, a layout or a focus change may have moved it).
   UsedControl used_;
   bool see_used_ = true;
+  // Presses and keys that land on what the page just brought (see SettleGuard).
+  SettleGuard settle_;
+  // Whether the person scrolled in this frame: what came under the pointer, they brought.
+  bool person_scrolled_ = false;
   // The Tab stops around the focused widget as of the last focus change or layout.
   struct FocusPlace {
     std::string id;

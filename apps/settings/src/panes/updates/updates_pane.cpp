@@ -144,7 +144,7 @@ bool UpdatesPane::needs_redraw() const {
 
 std::optional<orvo_ui::Deadline> UpdatesPane::next_wake_deadline() const {
   // The rollback button's handler runs after the frame's pass: the next pass takes its request.
-  if (*review_requested_) return orvo_ui::Deadline::now();
+  if (*review_requested_ || *review_cancelled_) return orvo_ui::Deadline::now();
   return PaneGlue::next_wake_deadline();
 }
 
@@ -463,6 +463,10 @@ void UpdatesPane::take_operation(Document& document) {
     const Op review{Op::ReviewRollback{}};
     apply(document, &review);
     run_handlers(document);
+  }
+  if (std::exchange(*review_cancelled_, false) && state_.review_open) {
+    state_.review_open = false;
+    mark_structure_dirty();
   }
 }
 

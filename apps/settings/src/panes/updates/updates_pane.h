@@ -247,6 +247,8 @@ class UpdatesPane final : public PaneGlue {
   std::optional<PaneOutcome> restart_outcome_;
   // Raised by the "Roll back…" button (whose handler outlives no pane move); taken by the next pass.
   std::shared_ptr<bool> review_requested_ = std::make_shared<bool>(false);
+  // Raised by the review's Cancel: the review closes and nothing changes.
+  std::shared_ptr<bool> review_cancelled_ = std::make_shared<bool>(false);
 };
 
 // The pane factory's builder: the pane with the root's cells.

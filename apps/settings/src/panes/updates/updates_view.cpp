@@ -248,7 +248,17 @@ std::unique_ptr<orvo_ui::Widget> UpdatesPane::build_view() {
       rows.push_back(caption_text(
           "Apps you installed yourself do NOT revert either, and one built for a newer system can stop launching until "
           "you reinstall it or roll forward again."));
-      rows.push_back(action_button("settings.updates.rollback.confirm", "Roll back and restart later", "rollback"));
+      // The question's safe choice sits beside it and takes the focus that the "Roll back…" button
+      // had, so that a key pressed twice never confirms it.
+      auto buttons = std::make_unique<orvo_ui::Row>(orvo_ui::Row().with_gap(8));
+      buttons->push(bind_or_warn(orvo_ui::Button("settings.updates.rollback.confirm", "Roll back and restart later"),
+                                 catalogues::updates_unit_binding("rollback"),
+                                 "Updates action rollback must be published"));
+      buttons->push(orvo_ui::Button("settings.updates.rollback.cancel", "Cancel")
+                        .cancels_on_escape()
+                        .on_press([flag = review_cancelled_] { *flag = true; }));
+      buttons->push(orvo_ui::Spacer::flexible());
+      rows.push_back(std::move(buttons));
     }
     message_in(MessageCard::Rollback, rows);
     cards.push_back(card("Go back to the previous image", std::move(rows)));

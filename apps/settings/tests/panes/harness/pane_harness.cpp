@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <chrono>
 #include <functional>
+#include <thread>
 #include <type_traits>
 #include <variant>
 
@@ -116,7 +117,10 @@ void PaneInALoop::send(orvo_ui::Event event) {
   frame();
 }
 
-void PaneInALoop::click(const orvo_ui::Widget& widget) { click_at(widget.get_rect().center()); }
+void PaneInALoop::click(const orvo_ui::Widget& widget) {
+  loop_.let_controls_settle();
+  click_at(widget.get_rect().center());
+}
 
 void PaneInALoop::click_at(orvo_ui::Point point) {
   // Events arrive in window pixels; layout is in points.
@@ -129,8 +133,21 @@ void PaneInALoop::click_at(orvo_ui::Point point) {
 void PaneInALoop::type(const std::string& text) { send(orvo_ui::event::TextInput{text}); }
 
 void PaneInALoop::press(orvo_ui::NamedKey key) {
+  loop_.let_controls_settle();
+  press_at_once(key);
+}
+
+void PaneInALoop::press_at_once(orvo_ui::NamedKey key) {
   send(orvo_ui::event::Key{key, "", true, {}});
   send(orvo_ui::event::Key{key, "", false, {}});
+}
+
+void PaneInALoop::pass(std::chrono::milliseconds time) {
+  const auto until = std::chrono::steady_clock::now() + time;
+  while (std::chrono::steady_clock::now() < until) {
+    frame();
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
 }
 
 void PaneInALoop::point_at(orvo_ui::Point at) { send(orvo_ui::event::PointerMoved{at}); }

@@ -81,12 +81,19 @@ class PaneInALoop {
   // Frames, as the window draws them when woken, until `done` holds (true) or `limit` passes; the
   // last frame is the one in which it held.
   bool frames_until(const std::function<bool()>& done, std::chrono::milliseconds limit = orvo_testing::kPatience);
+  // A click on the widget by a person who looked before pressing: a control that just came under the
+  // pointer or took the focus has settled by then.
   void click(const orvo_ui::Widget& widget);
-  // A press and release at a point (layout points), on whatever is there by then.
+  // A press and release at a point (layout points), on whatever is there by then, at once: the
+  // second click of a double-click.
   void click_at(orvo_ui::Point at);
   void type(const std::string& text);
-  // A key pressed and released, with no modifier.
+  // A key pressed and released, with no modifier, by a person who looked first (see `click`).
   void press(orvo_ui::NamedKey key);
+  // The same key at once: the second press of a key pressed twice.
+  void press_at_once(orvo_ui::NamedKey key);
+  // Frames, as the window draws them, for this long.
+  void pass(std::chrono::milliseconds time);
   // The pointer moved to a point (logical units at scale 1).
   void point_at(orvo_ui::Point at);
   // The widget with keyboard focus, if any.
