@@ -164,6 +164,12 @@ std::vector<std::pair<Widget*, std::uint8_t>> FrameLoop::tab_stops() const {
 void FrameLoop::move_focus(bool backwards) {
   const auto stops = tab_stops();
   if (stops.empty()) return;
+  if (!focused_ && !parked_.empty()) {
+    if (Widget* neighbour = parked_neighbour(backwards)) {
+      set_focus(neighbour, FocusBy::Keyboard);
+      return;
+    }
+  }
   auto it = std::find_if(stops.begin(), stops.end(), [&](const auto& stop) { return stop.first == focused_; });
   if (it == stops.end()) {
     set_focus(backwards ? stops.back().first : stops.front().first, FocusBy::Keyboard);
@@ -177,7 +183,9 @@ void FrameLoop::move_focus(bool backwards) {
 void FrameLoop::remember_focus_place() {
   focus_place_.clear();
   focus_place_index_ = 0;
+  focused_rested_ = false;
   if (!focused_) return;
+  focused_rested_ = !focused_->is_enabled();
   // Each stop by id, type and how many stops of that id and type come before it.
   std::map<std::pair<std::string, std::string>, std::size_t> seen;
   bool found = false;
@@ -578,12 +586,55 @@ void FrameLoop::keep_focus_after_layout() {
     if (!arrival || (button && button->is_escape_cancel())) arrival = i;
     if (button && button->is_escape_cancel()) break;
   }
-  // Else the one that followed it, the one before it, or the first stop of its part of the window.
-  std::optional<std::size_t> next = arrival ? arrival : after ? after : prior;
-  for (std::size_t i = 0; !next && i < now.size(); ++i) {
-    if (now[i].region == region) next = i;
+  if (arrival) {
+    set_focus(now[*arrival].widget, focused_by_);
+    return;
   }
-  if (next) set_focus(now[*next].widget, focused_by_);
+  // A control that rested (its row gone, said so, its controls rested) took no keys; the person
+  // pressing keys on it expects nothing to happen. The controls that stood beside it are another
+  // row's, another device's: the focus waits at its place, on no control, and Tab and Shift+Tab go
+  // on from there.
+  if ((after || prior) && focused_rested_) {
+    parked_ = before;
+    parked_at_ = at;
+    return;
+  }
+  if (after || prior) {
+    set_focus(now[after ? *after : *prior].widget, focused_by_);
+    return;
+  }
+  // Nothing of its part of the window is left near it: that part's first stop.
+  for (std::size_t i = 0; i < now.size(); ++i) {
+    if (now[i].region == region) {
+      set_focus(now[i].widget, focused_by_);
+      return;
+    }
+  }
+}
+
+Widget* FrameLoop::parked_neighbour(bool backwards) const {
+  std::map<std::tuple<std::string, std::string, std::size_t>, Widget*> now;
+  std::map<std::pair<std::string, std::string>, std::size_t> seen;
+  for (const auto& [widget, region] : tab_stops()) {
+    std::string id = widget->widget_id().value_or("");
+    std::string type(widget->type_name());
+    const std::size_t ordinal = seen[{id, type}]++;
+    now.emplace(std::tuple{std::move(id), std::move(type), ordinal}, widget);
+  }
+  const auto find = [&](const FocusPlace& place) -> Widget* {
+    auto it = now.find({place.id, place.type, place.ordinal});
+    return it == now.end() ? nullptr : it->second;
+  };
+  if (backwards) {
+    for (std::size_t i = parked_at_; i-- > 0;) {
+      if (Widget* widget = find(parked_[i])) return widget;
+    }
+    return nullptr;
+  }
+  for (std::size_t i = parked_at_ + 1; i < parked_.size(); ++i) {
+    if (Widget* widget = find(parked_[i])) return widget;
+  }
+  return nullptr;
 }
 
 std::optional<Widget*> FrameLoop::question_cancel_after(Widget& successor, const std::vector<FocusPlace>& before) {
@@ -669,6 +720,7 @@ bool FrameLoop::note_use(const Event& event, const Widget* focus_requested) {
 void FrameLoop::set_focus(Widget* widget, FocusBy by, Reveal reveal) {
   if (widget == focused_) return;
   see_used_ = true;
+  parked_.clear();
   if (focused_) focused_->set_focus(false);
   focused_ = widget;
   focused_by_ = by;

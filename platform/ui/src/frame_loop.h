@@ -128,12 +128,15 @@ class FrameLoop {
   Widget* find_focusable(std::string_view id, std::string_view type, Resting resting = Resting::Excluded) const;
   // After a rebuild the focused widget may be gone: focus goes to its successor (the widget with
   // the same id and type at the same place among its alikes, also while it rests disabled), else to
-  // the heir it named, else to its nearest neighbour among the Tab stops of the same part of the
-  // window, else to that part's first stop.
+  // the heir it named, else to what arrived in its place (a question's Cancel first), else to its
+  // nearest neighbour among the Tab stops of the same part of the window (but a control that rested
+  // hands it to none: it waits at its place), else to that part's first stop.
   void keep_focus_after_layout();
   struct FocusPlace;
   // When the focused button built anew turned into a question's confirming button, the question's
   // Cancel that arrived right after it (not among the stops `before`), which takes the focus.
+  // The stop after (or before) the place where the focus waits, as it stands now.
+  Widget* parked_neighbour(bool backwards) const;
   std::optional<Widget*> question_cancel_after(Widget& successor, const std::vector<FocusPlace>& before);
   void report_startup();
   // Where the pointer is, in layout points; none outside the window.
@@ -187,6 +190,12 @@ class FrameLoop {
   };
   std::vector<FocusPlace> focus_place_;
   std::size_t focus_place_index_ = 0;
+  // Where the focus waits after its control went with no successor (the stops around it then, and
+  // its index among them): Tab goes on from there.
+  // Whether the focused control rested (disabled, keeping the focus) as of its place.
+  bool focused_rested_ = false;
+  std::vector<FocusPlace> parked_;
+  std::size_t parked_at_ = 0;
   Size last_size_{};
   double last_scale_ = 0;
   // The root's theme of the current frame, and the one the last recorded frame was drawn in.
