@@ -1,12 +1,13 @@
 // Model-provider configuration changes: each one loads the configuration file, changes it and
 // saves it whole, holding the configuration's writer throughout; an operation that fails saves
-// nothing. A change that finds the writer taken (a removal waits on the keyring, the page saves)
-// answers in flight and is made on the writer's worker in its turn: the interface thread never
-// waits for it.
+// nothing. A change that finds the writer taken (the page saves) answers in flight and is made on
+// the writer's worker in its turn: the interface thread never waits for it. A removal waits for the
+// keyring on a worker of its own, holding the writer only for its save.
 #include <algorithm>
 #include <atomic>
 #include <expected>
 #include <memory>
+#include <optional>
 #include <string>
 #include <utility>
 
@@ -72,12 +73,9 @@ struct ApplyToConfig {
     return {};
   }
 
-  // The key goes first: a profile whose key could not be deleted stays, so the user can retry.
+  // The key has gone already (see apply_to_stored).
   Applied operator()(const op::Remove& remove) const {
     if (auto profile = find_profile(config, remove.id); !profile) return std::unexpected(profile.error());
-    if (auto removed = orvo_model_gateway::remove_api_key(remove.id); !removed) {
-      return std::unexpected("provider vault key was not removed: " + removed.error());
-    }
     config.remove(remove.id);
     return {};
   }
@@ -112,23 +110,32 @@ struct ApplyToConfig {
 };
 
 // The operation on the stored configuration: loaded, changed and saved under the writer. A file
-// that cannot be read stops the change: starting from an empty list would save over it.
+// that cannot be read stops the change: starting from an empty list would save over it. A removal
+// deletes the provider's key first, and no key is stored for it until the profile is saved away.
 Applied apply_to_stored(const ProviderConfigWriteLock& lock, const actions::AgentProviderOperation& operation) {
   auto config = ProviderConfig::try_load();
   if (!config) return std::unexpected(config.error());
-  Applied applied = std::visit(ApplyToConfig{*config}, static_cast<const actions::AgentProviderOperation::variant&>(operation));
+  const auto& variant = static_cast<const actions::AgentProviderOperation::variant&>(operation);
+  std::optional<orvo_model_gateway::ProviderKeyRemoval> removal;
+  if (const auto* remove = std::get_if<op::Remove>(&variant); remove && config->find(remove->id)) {
+    auto begun = orvo_model_gateway::ProviderKeyRemoval::begin(remove->id);
+    if (!begun) return std::unexpected("provider vault key was not removed: " + begun.error());
+    removal.emplace(std::move(*begun));
+  }
+  Applied applied = std::visit(ApplyToConfig{*config}, variant);
   if (!applied) return applied;
   if (auto saved = config->save(lock); !saved) return std::unexpected("provider settings were not saved: " + saved.error());
   return {};
 }
 
-// The removal of a provider on the writer's worker: the key leaves the vault first, then the profile
-// leaves the configuration file, which is read again now. The writer is held throughout, so that no
-// change saves the provider back between the two.
-Applied remove_provider(const ProviderConfigWriteLock& lock, const std::string& id) {
-  if (auto removed = orvo_model_gateway::remove_api_key(id); !removed) {
-    return std::unexpected("provider vault key was not removed: " + removed.error());
-  }
+// The removal of a provider on its worker: the key leaves the vault first, holding no writer, so the
+// keyring's wait keeps no other change waiting; then the profile leaves the configuration file, read
+// again under the writer. A key saved for the provider meanwhile is deleted with it or refused (see
+// ProviderKeyRemoval), and a profile whose key could not be deleted stays.
+Applied remove_provider(const std::string& id) {
+  auto removal = orvo_model_gateway::ProviderKeyRemoval::begin(id);
+  if (!removal) return std::unexpected("provider vault key was not removed: " + removal.error());
+  const ProviderConfigWriteLock lock;
   auto config = ProviderConfig::try_load();
   if (!config) return std::unexpected(config.error());
   config->remove(id);
@@ -151,14 +158,13 @@ std::optional<orvo_ui::StartAnswer> SettingsApp::start_provider_removal(const or
   if (!config->find(remove->id)) return orvo_ui::start::Rejected{std::string(kProviderGone)};
 
   // The key vault asks the desktop keyring for its key, which may take seconds to answer: the removal
-  // is made on the writer's worker, never here.
+  // is made on its worker, never here.
   auto [sender, receiver] = orvo_runtime::make_channel<std::expected<void, std::string>>(1);
   auto refused = std::make_shared<std::optional<std::string>>();
-  panes::agent_models::queue_provider_change(
-      [sender = std::make_shared<orvo_runtime::Sender<Applied>>(std::move(sender)),
-       provider = remove->id](const ProviderConfigWriteLock& lock) {
+  panes::agent_models::queue_provider_removal(
+      [sender = std::make_shared<orvo_runtime::Sender<Applied>>(std::move(sender)), provider = remove->id] {
         try {
-          (void)sender->send(remove_provider(lock, provider));
+          (void)sender->send(remove_provider(provider));
         } catch (...) {
           orvo_log::warn("provider removal stopped", {{"provider", provider}});
         }

@@ -61,7 +61,8 @@ class ProviderWriter : public RootIntake {
   }
   void TearDown() override {
     // No change of this test is left to run into the next one's files.
-    EXPECT_TRUE(orvo_testing::wait_until([] { return panes::agent_models::provider_writer_idle(); }));
+    EXPECT_TRUE(orvo_testing::wait_until(
+        [] { return panes::agent_models::provider_writer_idle() && panes::agent_models::provider_removals_idle(); }));
     RootIntake::TearDown();
   }
 

@@ -50,6 +50,8 @@ ModelDescriptor descriptor_of(const services::LocalModelPackage& package) {
 
 constexpr std::string_view kVaultThread = "model-keys";
 constexpr std::string_view kProviderWriterThread = "provider-writer";
+constexpr std::string_view kProviderRemovalThread = "provider-remove";
+constexpr std::string_view kProviderGone = "Provider is no longer available.";
 
 // Never destroyed: a worker still draining while the process ends finds them intact.
 workers::SerialJobs& vault_queue() {
@@ -59,6 +61,11 @@ workers::SerialJobs& vault_queue() {
 
 workers::SerialJobs& provider_writer_queue() {
   static auto* queue = new workers::SerialJobs(std::string(kProviderWriterThread));
+  return *queue;
+}
+
+workers::SerialJobs& provider_removal_queue() {
+  static auto* queue = new workers::SerialJobs(std::string(kProviderRemovalThread));
   return *queue;
 }
 
@@ -73,7 +80,7 @@ void save_details(const ProviderConfigWriteLock& lock, std::string_view provider
   }
   ProviderProfile* profile = config->find(provider_id);
   if (profile == nullptr) {
-    notice.publish(ProviderNotice{std::string(provider_id), ProviderControl::Details, "Provider is no longer available."});
+    notice.publish(ProviderNotice{std::string(provider_id), ProviderControl::Details, std::string(kProviderGone)});
     return;
   }
   profile->label = label;
@@ -154,6 +161,12 @@ void queue_provider_change(ProviderChange change, std::function<void(const std::
 }
 
 bool provider_writer_idle() { return provider_writer_queue().idle(); }
+
+void queue_provider_removal(std::function<void()> removal, std::function<void(const std::string&)> could_not_start) {
+  provider_removal_queue().queue(std::move(removal), std::move(could_not_start));
+}
+
+bool provider_removals_idle() { return provider_removal_queue().idle(); }
 
 bool change_provider_config(ProviderChange change, std::function<void(const std::string&)> could_not_start) {
   // A change that finds others waiting goes behind them, so that two changes of one field end in the
@@ -237,17 +250,27 @@ void save_provider_key(std::string_view provider_id, orvo_secret::SecretBuffer& 
 }
 
 void save_provider_key(std::string_view provider_id, orvo_secret::SecretString key, const NoticeCell& notice) {
-  auto stored = orvo_model_gateway::set_api_key(provider_id, std::move(key));
-  notice.publish(ProviderNotice{std::string(provider_id), ProviderControl::Key,
-                                stored ? std::string("API key saved in the Orvo vault.")
-                                       : fmt::format("API key was not saved: {}", stored.error())});
+  const auto stored = orvo_model_gateway::set_provider_api_key(provider_id, std::move(key));
+  std::string sentence = "API key saved in the Orvo vault.";
+  if (!stored && stored.error().refusal == orvo_model_gateway::KeyRefusal::ProviderGone) {
+    sentence = kProviderGone;
+  } else if (!stored) {
+    sentence = fmt::format("API key was not saved: {}", stored.error().error);
+  }
+  notice.publish(ProviderNotice{std::string(provider_id), ProviderControl::Key, std::move(sentence)});
 }
 
 void remove_provider_key(std::string_view provider_id, const NoticeCell& notice) {
   const auto removed = orvo_model_gateway::remove_api_key(provider_id);
-  notice.publish(ProviderNotice{std::string(provider_id), ProviderControl::Key,
-                                removed ? std::string("API key removed from the Orvo vault.")
-                                        : fmt::format("API key was not removed: {}", removed.error())});
+  std::string sentence;
+  if (!removed) {
+    sentence = fmt::format("API key was not removed: {}", removed.error());
+  } else if (*removed == orvo_model_gateway::KeyRemoved::NoneStored) {
+    sentence = "No API key was stored in the Orvo vault.";
+  } else {
+    sentence = "API key removed from the Orvo vault.";
+  }
+  notice.publish(ProviderNotice{std::string(provider_id), ProviderControl::Key, std::move(sentence)});
 }
 
 void sync_local_model_provider(std::span<const services::InstalledLocalModel> models) {

@@ -70,6 +70,13 @@ bool change_provider_config(ProviderChange change, std::function<void(const std:
 void queue_provider_change(ProviderChange change, std::function<void(const std::string&)> could_not_start);
 // No change waits for the writer or runs on its worker.
 bool provider_writer_idle();
+// Runs a provider's removal on its own worker, after the removals queued before it. A removal waits
+// for the keyring while it deletes the provider's key, holding no writer (the writer's worker would
+// keep every other change waiting as long): it takes the writer only to save the profile away. When
+// the worker cannot be started the removal is not made, and `could_not_start` says why.
+void queue_provider_removal(std::function<void()> removal, std::function<void(const std::string&)> could_not_start);
+// No removal is queued or running.
+bool provider_removals_idle();
 
 // "Save details": the label and endpoint as typed, and the model (added to the profile's models
 // once) unless the field is blank; the texts as they are at the press, saved when the writer is
@@ -77,12 +84,13 @@ bool provider_writer_idle();
 void save_provider_details(std::string_view provider_id, const ProviderFormInputs& inputs, const NoticeCell& notice);
 
 // "Save key" / "Replace key": the key leaves the input (which is wiped, whatever the gateway answers)
-// for the gateway's vault.
+// for the gateway's vault, stored only for a provider still in the configuration when it is written
+// (else "Provider is no longer available."): a removal under way is waited for.
 void save_provider_key(std::string_view provider_id, orvo_secret::SecretBuffer& key_input, const NoticeCell& notice);
 // The same with the key already taken from its input.
 void save_provider_key(std::string_view provider_id, orvo_secret::SecretString key, const NoticeCell& notice);
 
-// "Remove key".
+// "Remove key": says whether there was a key to remove.
 void remove_provider_key(std::string_view provider_id, const NoticeCell& notice);
 
 // Publishes the vault's answers for these providers, whole, into the cell.

@@ -110,6 +110,23 @@ TEST_F(ProviderHandlers, KeysGoToTheVaultAndTheInputIsWiped) {
   remove_provider_key("work", notice_);
   EXPECT_EQ(notice(), "API key removed from the Orvo vault.");
   EXPECT_FALSE(orvo_model_gateway::secret_configured("work"));
+  // Nothing left to remove is said as it is.
+  remove_provider_key("work", notice_);
+  EXPECT_EQ(notice(), "No API key was stored in the Orvo vault.");
+}
+
+TEST_F(ProviderHandlers, AKeyIsStoredOnlyForAProviderOfTheConfiguration) {
+  orvo_secret::SecretBuffer input("sk-for-nobody");
+  save_provider_key("gone", input, notice_);
+  EXPECT_EQ(notice(), "Provider is no longer available.");
+  EXPECT_TRUE(input.empty());
+  EXPECT_FALSE(orvo_model_gateway::secret_configured("gone"));
+
+  std::ofstream(file(), std::ios::binary | std::ios::trunc) << "{";
+  orvo_secret::SecretBuffer unread("sk-work");
+  save_provider_key("work", unread, notice_);
+  EXPECT_TRUE(notice().starts_with("API key was not saved: could not read provider settings: ")) << notice();
+  EXPECT_FALSE(orvo_model_gateway::secret_configured("work"));
 }
 
 services::InstalledLocalModel model(std::string id, services::LocalModelPhase phase) {
