@@ -65,19 +65,30 @@ TEST_F(DoorOutcomes, ConnectionsThatNameOneCallerAreOneCaller) {
 TEST_F(DoorOutcomes, ACallerWhoseTimeRanOutHearsWhetherTheChangeGoesOn) {
   struct Case {
     bool goes_on;
-    std::string message;
+    std::string ending;
   };
-  for (const Case& c : {Case{false, "the operation did not finish within 100 ms and was cancelled"},
-                        Case{true, "the operation did not finish within 100 ms; it goes on without waiting and may "
-                                   "still be applied"}}) {
+  for (const Case& c : {Case{false, " and was cancelled"},
+                        Case{true, "; it goes on without waiting and may still be applied"}}) {
     SCOPED_TRACE(c.goes_on);
     root.never_finish = true;
     root.goes_on_when_cancelled = c.goes_on;
     root.cancelled = false;
-    Json answer = ask(invoke("muted", {{"value", true}}, 100).dump());
-    EXPECT_EQ(answer["status"], "timed-out") << answer.dump();
-    EXPECT_EQ(answer["message"], c.message);
-    EXPECT_TRUE(root.cancelled.load());
+    // The root must have started the operation when the time runs out. One it had not started yet (a
+    // loaded machine) was withdrawn with nothing done and is asked again with twice the time.
+    for (long limit = 100;; limit *= 2) {
+      SCOPED_TRACE(limit);
+      const int started = root.started.load();
+      const Json answer = ask(invoke("muted", {{"value", true}}, limit).dump());
+      const std::string within = " within " + std::to_string(limit) + " ms";
+      EXPECT_EQ(answer["status"], "timed-out") << answer.dump();
+      if (root.started.load() == started && limit < 12800) {
+        EXPECT_EQ(answer["message"], "the operation did not start" + within + " and was withdrawn; nothing changed");
+        continue;
+      }
+      EXPECT_EQ(answer["message"], "the operation did not finish" + within + c.ending);
+      EXPECT_TRUE(root.cancelled.load());
+      break;
+    }
   }
 }
 

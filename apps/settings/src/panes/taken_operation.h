@@ -161,6 +161,20 @@ class PaneOperations {
     return in_hand_ ? &in_hand_->operation() : nullptr;
   }
 
+  // As `take`, for a pane whose work for the operation in hand goes on after its caller gave up (a
+  // pairing on its worker): the runner hands over one operation at a time, so a new one for the pane
+  // means the runner let the one in hand go. That one has no caller left and the status is the new
+  // one's: it goes without an outcome, and the new one is taken.
+  template <typename Mine>
+  const Handed* take_next(Mine&& mine) {
+    if (in_hand_) {
+      const std::optional<Handed> waiting = cell_.snapshot();
+      if (!waiting || !mine(*waiting)) return nullptr;
+      in_hand_.reset();
+    }
+    return take(std::forward<Mine>(mine));
+  }
+
   const TakenOperation<Handed>* in_hand() const { return in_hand_ ? &*in_hand_ : nullptr; }
 
   // Reports the outcome of the operation in hand (under its exact key) and lets it go.

@@ -36,6 +36,8 @@ constexpr std::string_view kFailedCode = "device_local_operation_failed";
 constexpr std::string_view kCancelled = "operation cancelled";
 // A parked operation waits for its service, which has the change: giving up does not take it back.
 constexpr std::string_view kParkedGoesOn = "the change was sent to its service and may still be applied";
+// A page that has taken an operation carries it out on its worker whether or not anyone waits.
+constexpr std::string_view kTakenGoesOn = "its page has taken the change, which may still be applied";
 constexpr std::string_view kPageCannot = "This page cannot carry out this operation.";
 
 Rejected rejected(std::string message) { return Rejected{std::move(message)}; }
@@ -186,7 +188,9 @@ std::optional<orvo_ui::OperationCompletion> SettingsApp::poll_device_local(const
     // A pane that never reports must not hold the runner for the rest of the session: the operation
     // leaves its cell if no pane has taken it yet, and a late report under its key finds no Running
     // (nor an entry in the parked list, had its page just parked it; the claimed entries of earlier
-    // requests for the same change stay theirs).
+    // requests for the same change stay theirs). Only one still in its cell was never acted on: one
+    // its page took goes on (a pairing, a switch on its worker) after the caller stops waiting.
+    const bool taken = !pane_operation_.snapshot() && !device_mesh_operation_.snapshot();
     retract_handed_operation();
     panes::ParkedOperations parked = parked_operations_.snapshot();
     if (pending_operation_key_ && std::erase_if(parked, [this](const panes::ParkedOperation& entry) {
@@ -194,7 +198,7 @@ std::optional<orvo_ui::OperationCompletion> SettingsApp::poll_device_local(const
         }) > 0) {
       (void)parked_operations_.publish(std::move(parked));
     }
-    finished = Cancelled{std::string(kCancelled)};
+    finished = taken ? Cancelled{std::string(kTakenGoesOn), true} : Cancelled{std::string(kCancelled)};
   } else {
     return std::nullopt;
   }

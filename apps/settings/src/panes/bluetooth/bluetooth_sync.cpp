@@ -431,9 +431,12 @@ void BluetoothPane::track_devices(orvo_doc::Document& document) {
 }
 
 void BluetoothPane::hand_over(orvo_doc::Document& document) {
-  const auto* taken = operations_.take(
+  // A pairing or a connection whose caller gave up goes on; the next operation is taken meanwhile.
+  const auto* taken = operations_.take_next(
       [](const panes::PaneOperation& operation) { return std::holds_alternative<BluetoothOperation>(operation); });
   if (!taken) return;
+  // The read awaited for one let go is not this one's.
+  staging_ = false;
   const auto& operation = std::get<BluetoothOperation>(*taken);
   // Every request but a refresh reads the list, power and discovery first: a device found since (by
   // discovery, say) gets its request, one gone since the runner's check ends as gone instead of

@@ -293,11 +293,11 @@ void NetworkPane::seed_profiles(orvo_doc::Document& document) {
 }
 
 void NetworkPane::hand_over(orvo_doc::Document& document) {
-  if (!operations_.in_hand()) {
+  // A switch whose caller gave up goes on on its worker; the next operation is taken meanwhile.
+  if (operations_.take_next([](const panes::PaneOperation& operation) {
+        return std::holds_alternative<NetworkOperation>(operation);
+      })) {
     hand_over_written_ = false;
-    (void)operations_.take([](const panes::PaneOperation& operation) {
-      return std::holds_alternative<NetworkOperation>(operation);
-    });
   }
   // An operation taken before the page knows the machine waits; its key is written once.
   const auto* in_hand = operations_.in_hand();

@@ -27,7 +27,34 @@ std::string goes_on_after(std::chrono::milliseconds limit) {
          " ms; it goes on without waiting and may still be applied";
 }
 
-class FormOutcomes : public AccountsRootOnDoor {
+// Callers that give up once the page has their request in hand. The request is sent with a short time
+// limit; when its caller gave up before the page had taken it, it was told that nothing was done (and
+// `taken`, the page's mark of having it, says nothing was): it asks again with twice the time, so a
+// loaded machine takes more tries, never a failure for no fault.
+template <class Base>
+class GivesUpOnceTaken : public Base {
+ protected:
+  struct GaveUp {
+    DoorAnswer answer;
+    std::chrono::milliseconds limit;
+  };
+
+  GaveUp give_up_once_taken(std::string_view resource, std::string_view action, const std::function<bool()>& taken) {
+    for (std::chrono::milliseconds limit = 250ms;; limit *= 2) {
+      auto pending = this->invoke(resource, action, orvo_testing::kPatience, limit);
+      DoorAnswer end = this->answer(pending);
+      const std::string within = " within " + std::to_string(limit.count()) + " ms";
+      const bool nothing_done =
+          end.status == "timed-out" &&
+          (end.message == "the operation did not finish" + within + " and was cancelled" ||
+           end.message == "the operation did not start" + within + " and was withdrawn; nothing changed");
+      if (!nothing_done || limit >= 16s) return {std::move(end), limit};
+      EXPECT_FALSE(taken()) << "told that nothing was done, yet the page had it: " << end.message;
+    }
+  }
+};
+
+class FormOutcomes : public GivesUpOnceTaken<AccountsRootOnDoor> {
  protected:
   void SetUp() override {
     store_accounts({webdav_account("dav-1", "Files"), webdav_account("dav-2", "Photos")});
@@ -161,12 +188,10 @@ TEST_F(FormOutcomes, ASaveGivenUpAfterThePageTookItSaysSoAndIsSaved) {
   ASSERT_EQ(invoke_now(account_resource("dav-1"), "edit").status, "completed");
   ASSERT_TRUE(frames_until([&] { return page()->form().editing_id == "dav-1"; }));
   page()->form().display_name.publish("Work files");
-  // Long enough for the page to take it: it then checks until the test answers.
-  constexpr auto kLimit = 2000ms;
-  auto save = invoke(kAccountsSection, "save-form", orvo_testing::kPatience, kLimit);
-  const DoorAnswer end = answer(save);
+  // Once the page has it, it checks until the test answers.
+  const auto [end, limit] = give_up_once_taken(kAccountsSection, "save-form", [&] { return fake_->call_count() == 1; });
   EXPECT_EQ(end.status, "timed-out");
-  EXPECT_EQ(end.message, goes_on_after(kLimit));
+  EXPECT_EQ(end.message, goes_on_after(limit));
   EXPECT_EQ(fake_->call_count(), 1);
 
   fake_->respond(AccountCheckOutcome::success("signed in"));
@@ -178,15 +203,13 @@ TEST_F(FormOutcomes, ASaveGivenUpAfterThePageTookItSaysSoAndIsSaved) {
 
 // A removal whose caller's time runs out while it waits for the keyring: the caller hears that it
 // may still be applied, and it is.
-class RemovalTimedOut : public RemovalGivenUp {};
+class RemovalTimedOut : public GivesUpOnceTaken<RemovalGivenUp> {};
 
 TEST_P(RemovalTimedOut, AnswersThatItMayStillBeAppliedAndIsCarriedOut) {
-  // Long enough for the removal to start: it then waits for the silent keyring.
-  constexpr auto kLimit = 1000ms;
-  auto given_up = invoke(resource(0), "remove", orvo_testing::kPatience, kLimit);
-  const DoorAnswer end = answer(given_up);
+  // Once started, it waits for the silent keyring.
+  const auto [end, limit] = give_up_once_taken(resource(0), "remove", [&] { return (root().*GetParam().running)(); });
   EXPECT_EQ(end.status, "timed-out");
-  EXPECT_EQ(end.message, goes_on_after(kLimit));
+  EXPECT_EQ(end.message, goes_on_after(limit));
 
   bus_->release();
   ASSERT_TRUE(frames_until([&] { return !(root().*GetParam().running)(); }));
