@@ -570,6 +570,16 @@ void FrameLoop::keep_focus_after_layout() {
     set_focus(now[*same].widget, focused_by_, Reveal::No);
     return;
   }
+  // A control beside it that now rests (its row gone, or its answer awaited) is where the person's
+  // keys were aimed: the focus stays with that row, taking no keys, rather than passing on.
+  for (const std::size_t beside : {at + 1, at - 1}) {
+    if (beside >= before.size() || before[beside].region != region || before[beside].id.empty()) continue;
+    Widget* resting = find_focusable(before[beside].id, before[beside].type, Resting::Included);
+    if (resting && !resting->is_enabled()) {
+      set_focus(resting, focused_by_, Reveal::No);
+      return;
+    }
+  }
   // Its nearest neighbours that are still there, in the same part of the window.
   std::optional<std::size_t> after;
   std::optional<std::size_t> prior;

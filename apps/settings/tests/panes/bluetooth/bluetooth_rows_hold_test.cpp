@@ -235,7 +235,8 @@ TEST(BluetoothRowsHold, TheKeyboardFocusOnARowThatGoesStaysThereAndItsKeysActOnN
   ASSERT_TRUE(tab_to(loop, forget));
   loop.press(orvo_ui::NamedKey::Space);
   ASSERT_TRUE(loop.frames_until([&] { return label(pane, forget) == "Confirm forget"; }, 10s));
-  ASSERT_EQ(focused_id(loop), forget);
+  ASSERT_EQ(focused_id(loop), "settings.bluetooth.keep." + bluetooth_device_segment(kBuds))
+      << "the question's focus starts on its Cancel";
   ASSERT_TRUE(service->remove(kBuds));
   service->add("FF:FF:FF:FF:FF:FF", "Newcomer");
   ASSERT_TRUE(loop.frames_until([&] { return pane.gone(kBuds) && shows_text(pane, "Newcomer"); }, 10s));
