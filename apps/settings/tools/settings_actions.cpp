@@ -10,9 +10,6 @@
 //
 // Exit status: 0 done; 1 refused or failed (the message goes to standard error); 2 no Settings
 // application is running; 64 a wrong command line.
-#include <unistd.h>
-
-#include <algorithm>
 #include <charconv>
 #include <chrono>
 #include <cstdio>
@@ -25,10 +22,9 @@
 #include "actions/device_local_operation.h"
 #include "entry.h"
 #include "orvo_json/json.h"
-#include "orvo_runtime/capped_read.h"
-#include "orvo_runtime/system_paths.h"
 #include "orvo_ui/action_door.h"
 #include "orvo_ui/action_door_client.h"
+#include "orvo_ui/door_caller.h"
 
 namespace {
 
@@ -100,30 +96,6 @@ int run_tree(std::chrono::seconds timeout) {
   return kDone;
 }
 
-// The program that ran this tool, as the caller its requests are sent for: each run opens its own
-// connection, so without a name the application could not tell one program's requests from
-// another's (a form one program opened and another's save). The parent's start time keeps a
-// process id used again later from naming the same caller.
-std::string caller_name() {
-  const pid_t parent = ::getppid();
-  std::string name = "process:" + std::to_string(parent);
-  const auto stat = orvo_runtime::read_foreign(system_paths::proc() / std::to_string(parent) / "stat", 4096,
-                                               "parent process status");
-  // The fields after the command's closing parenthesis; the start time is the 20th of them.
-  const std::size_t after = stat ? stat->rfind(')') : std::string::npos;
-  if (after == std::string::npos) return name;
-  std::string_view rest = std::string_view(*stat).substr(after + 1);
-  for (int field = 1; field <= 20; ++field) {
-    rest.remove_prefix(std::min(rest.find_first_not_of(' '), rest.size()));
-    const std::string_view value = rest.substr(0, rest.find(' '));
-    if (field == 20 && !value.empty() && value.find_first_not_of("0123456789") == std::string_view::npos) {
-      return name + ":" + std::string(value);
-    }
-    rest.remove_prefix(value.size());
-  }
-  return name;
-}
-
 int run_invoke(const std::vector<std::string_view>& args, std::chrono::seconds timeout) {
   if (args.size() != 3 && args.size() != 4) return usage();
   Json arguments = Json::object();
@@ -141,7 +113,11 @@ int run_invoke(const std::vector<std::string_view>& args, std::chrono::seconds t
   request["action"] = args[2];
   request["arguments"] = std::move(arguments);
   request["timeout_ms"] = std::chrono::milliseconds(timeout).count();
-  request["caller"] = caller_name();
+  // Each run opens its own connection: without a name the application could not tell one script's
+  // runs from another's (a form one opened and another's save).
+  const orvo_ui::door::CallingProgram program = orvo_ui::door::calling_program();
+  request["caller"] = program.caller;
+  if (!program.continues.empty()) request["continues"] = program.continues;
   auto answer = ask(request, timeout + kAnswerGrace);
   if (!answer) return answer.error();
   const std::string message = answer->value("message", std::string());

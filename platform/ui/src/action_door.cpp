@@ -77,6 +77,8 @@ constexpr auto kCloseGrace = std::chrono::milliseconds(200);
 constexpr std::size_t kMaxConnections = 16;
 constexpr std::size_t kMaxWaiting = 64;
 constexpr std::size_t kReadChunk = 4096;
+// How many named callers the door keeps in mind for requests that go on for one of them.
+constexpr std::size_t kNamedCallersKept = 1024;
 
 constexpr std::string_view kQuitting = "the application is quitting";
 constexpr std::string_view kSlowRequest = "the request did not arrive within 5 s of its first byte";
@@ -264,6 +266,12 @@ struct ActionDoor::State {
 
   std::mutex tree_mutex;
   std::vector<std::shared_ptr<Mailbox>> tree_requests;
+
+  // The callers named by the latest requests, newest last: a request that goes on for one of them
+  // (`InvokeRequest::continues`) is that caller's.
+  std::mutex named_mutex;
+  std::deque<std::uint64_t> named_callers;
+  std::uint64_t caller_of(const door::InvokeRequest& request, std::uint64_t connection);
 
   // The host goes with the loop, which may be before a connection left running ends: connections
   // reach it only through with_host, which answers false once the door has closed.
@@ -680,6 +688,25 @@ bool ActionDoor::State::handle_line(int fd, std::string_view line, std::uint64_t
   return handle_invoke(fd, std::get<door::InvokeRequest>(*request), caller);
 }
 
+std::uint64_t ActionDoor::State::caller_of(const door::InvokeRequest& request, std::uint64_t connection) {
+  // A caller the client names is the same caller on every connection that names it; its numbers
+  // never meet those of connections, which count up from one.
+  const auto number = [](const std::string& name) {
+    return (std::uint64_t{1} << 63) | (std::hash<std::string>{}(name) >> 1);
+  };
+  std::uint64_t caller = request.caller.empty() ? connection : number(request.caller);
+  std::lock_guard lock(named_mutex);
+  // A caller not heard from is no program that went before this one: the request stays its own.
+  if (!request.continues.empty() && std::ranges::find(named_callers, number(request.continues)) != named_callers.end()) {
+    caller = number(request.continues);
+  }
+  if (caller == connection) return caller;
+  std::erase(named_callers, caller);
+  named_callers.push_back(caller);
+  if (named_callers.size() > kNamedCallersKept) named_callers.pop_front();
+  return caller;
+}
+
 Wake ActionDoor::State::wait(int client_fd, const Mailbox& mailbox, Clock::time_point deadline) const {
   while (true) {
     // The client is watched for hang-ups only: a half-closed client still gets its answer.
@@ -740,9 +767,7 @@ bool ActionDoor::State::handle_invoke(int fd, const door::InvokeRequest& request
   auto deadline = Clock::now() + std::chrono::milliseconds(request.timeout_ms);
   if (prepare) prepare(std::string_view(request.address.resource));
   std::uint64_t ticket = 0;
-  // A caller the client names is the same caller on every connection that names it; its numbers
-  // never meet those of connections, which count up from one.
-  if (!request.caller.empty()) caller = (std::uint64_t{1} << 63) | (std::hash<std::string>{}(request.caller) >> 1);
+  caller = caller_of(request, caller);
   if (stopping || !with_host([&](ActionHost& h) { ticket = h.submit({request.address, request.args_json, reply, caller}); })) {
     answer_anyway(fd, door::error_answer(kQuitting));
     return false;

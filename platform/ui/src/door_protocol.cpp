@@ -37,6 +37,15 @@ std::expected<std::string, std::string> text_field(const Json& request, const ch
   return it->get<std::string>();
 }
 
+bool plain_caller_name(const Json& value) {
+  if (!value.is_string()) return false;
+  const auto& text = value.get_ref<const std::string&>();
+  return !text.empty() && text.size() <= kMaxCallerBytes && std::ranges::all_of(text, [](char c) {
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == ':' || c == '-' ||
+           c == '.' || c == '_';
+  });
+}
+
 std::expected<Request, std::string> invoke_request(const Json& request) {
   InvokeRequest invoke;
   auto resource = text_field(request, "resource");
@@ -59,20 +68,14 @@ std::expected<Request, std::string> invoke_request(const Json& request) {
     }
     invoke.timeout_ms = static_cast<long>(value);
   }
-  if (auto it = request.find("caller"); it != request.end()) {
-    const auto named = [](const Json& value) {
-      if (!value.is_string()) return false;
-      const auto& text = value.get_ref<const std::string&>();
-      return !text.empty() && text.size() <= kMaxCallerBytes && std::ranges::all_of(text, [](char c) {
-        return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == ':' || c == '-' ||
-               c == '.' || c == '_';
-      });
-    };
-    if (!named(*it)) {
-      return std::unexpected(malformed("field `caller` must be a name of 1 to " + std::to_string(kMaxCallerBytes) +
-                                       " letters, digits and the marks : - . _"));
+  for (auto [field, into] : {std::pair{"caller", &invoke.caller}, std::pair{"continues", &invoke.continues}}) {
+    auto it = request.find(field);
+    if (it == request.end()) continue;
+    if (!plain_caller_name(*it)) {
+      return std::unexpected(malformed(std::string("field `") + field + "` must be a name of 1 to " +
+                                       std::to_string(kMaxCallerBytes) + " letters, digits and the marks : - . _"));
     }
-    invoke.caller = it->get<std::string>();
+    *into = it->get<std::string>();
   }
   return invoke;
 }

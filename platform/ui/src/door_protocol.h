@@ -25,6 +25,10 @@ struct InvokeRequest {
   // each request (the command-line tool) names the program that ran it, so that the requests of
   // one program are one caller across connections. Empty: the connection is the caller.
   std::string caller;
+  // The caller this request goes on for when the door has heard from it: a client that runs in the
+  // place of a program whose requests came before (a shell runs its last command in its own place)
+  // names that program here, and its requests stay that program's.
+  std::string continues;
   friend bool operator==(const InvokeRequest&, const InvokeRequest&) = default;
 };
 using Request = std::variant<TreeRequest, InvokeRequest>;

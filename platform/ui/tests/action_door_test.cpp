@@ -289,8 +289,8 @@ TEST(ActionDoor, TheSocketLivesInTheRuntimeDirectoryUnderTheApplicationId) {
 TEST(DoorProtocol, ReadsRequestsAndNamesWhatIsWrongWithABadOne) {
   using door::InvokeRequest;
   using door::Request;
-  const InvokeRequest defaults{{"r", "a"}, "{}", door::kDefaultTimeoutMillis, ""};
-  const InvokeRequest full{{"r", "a"}, R"({"value":true})", 250, ""};
+  const InvokeRequest defaults{{"r", "a"}, "{}", door::kDefaultTimeoutMillis, "", ""};
+  const InvokeRequest full{{"r", "a"}, R"({"value":true})", 250, "", ""};
   struct Case {
     std::string line;
     std::expected<Request, std::string> expected;

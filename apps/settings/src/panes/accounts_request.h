@@ -70,11 +70,14 @@ struct AccountsRequest
 //
 // Every opening of the account form gives the form an identity of its own (`new_account_form_id`).
 // An opening carries the identity its form gets; a submission of the form carries the identity of
-// the form its caller meant, and the pane refuses it when another form has replaced that one.
+// the form its caller meant, and the pane refuses it when another form has replaced that one. An
+// opening sent from outside carries its caller (`ActionRequest::caller`; 0 for the window's own), so
+// that a form one program opened is never saved for another that cannot say which form it opened.
 struct QueuedAccountsRequest {
   AccountsRequest request;
   std::optional<std::uint64_t> save_ticket;
   std::optional<std::uint64_t> form;
+  std::uint64_t sent_by = 0;
   friend bool operator==(const QueuedAccountsRequest&, const QueuedAccountsRequest&) = default;
 };
 
@@ -98,6 +101,7 @@ struct AccountFormsOpen {
   std::optional<std::string> editing_id;  // the stored account the open form edits
   std::optional<std::string> reauth_id;   // the account whose password replacement form is open
   std::optional<std::uint64_t> form_id;   // the identity of the open account form
+  std::uint64_t opened_by = 0;            // the caller from outside that opened it; 0: the window
   friend bool operator==(const AccountFormsOpen&, const AccountFormsOpen&) = default;
 };
 

@@ -6,9 +6,10 @@
 namespace settings::panes {
 
 void queue_accounts_request(const AccountsRequestCell& cell, AccountsRequest request,
-                            std::optional<std::uint64_t> save_ticket, std::optional<std::uint64_t> form) {
+                            std::optional<std::uint64_t> save_ticket, std::optional<std::uint64_t> form,
+                            std::uint64_t sent_by) {
   AccountsRequestQueue queue = cell.snapshot();
-  queue.push_back(QueuedAccountsRequest{std::move(request), save_ticket, form});
+  queue.push_back(QueuedAccountsRequest{std::move(request), save_ticket, form, sent_by});
   (void)cell.publish(std::move(queue));
 }
 

@@ -53,10 +53,11 @@ struct PaneInputs {
 
 // Puts a request behind those waiting for the accounts pane (interface thread, as the pane that
 // takes them); a save from outside gives the ticket its outcome is told under, and a request on the
-// account form the identity of its form (see QueuedAccountsRequest).
+// account form the identity of its form, and a request from outside its caller (see
+// QueuedAccountsRequest).
 void queue_accounts_request(const AccountsRequestCell& cell, AccountsRequest request,
                             std::optional<std::uint64_t> save_ticket = std::nullopt,
-                            std::optional<std::uint64_t> form = std::nullopt);
+                            std::optional<std::uint64_t> form = std::nullopt, std::uint64_t sent_by = 0);
 // Takes the oldest waiting request; none when none waits.
 std::optional<QueuedAccountsRequest> take_accounts_request(const AccountsRequestCell& cell);
 

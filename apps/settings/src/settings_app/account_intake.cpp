@@ -34,6 +34,8 @@ constexpr std::string_view kSaveNotWaitedFor =
 constexpr std::string_view kSaveWithdrawn = "the save was withdrawn before the accounts page took it; nothing changed";
 // How many callers' latest forms are remembered.
 constexpr std::size_t kRememberedCallers = 64;
+constexpr std::string_view kOpenedByAnother =
+    "the open account form was opened by another program; open the account again, then save";
 constexpr std::string_view kNoSavedCredential = "this account has no saved credential; sign in again first";
 
 bool opens_account_form(const panes::AccountsRequest& request) {
@@ -83,21 +85,22 @@ orvo_ui::StartAnswer SettingsApp::start_account_operation(const orvo_ui::Request
   }
   // The page decides later whether it saves: the caller hears that, not the hand-over.
   if (is_submission(*operation)) return start_account_save(id, *operation);
-  auto opened = queue_form_request(*operation);
+  const std::uint64_t caller = orvo_ui::starting_request_caller();
+  auto opened = queue_form_request(*operation, caller);
   if (!opened) return orvo_ui::start::Rejected{std::move(opened.error())};
   // A later save of the same caller is meant for this form, whatever others open meanwhile.
-  if (*opened) remember_callers_form(orvo_ui::starting_request_caller(), **opened);
+  if (*opened) remember_callers_form(caller, **opened);
   return orvo_ui::start::Completed{};
 }
 
 std::expected<std::optional<std::uint64_t>, std::string> SettingsApp::queue_form_request(
-    const actions::AccountOperation& operation) {
+    const actions::AccountOperation& operation, std::uint64_t caller) {
   auto request = panes::accounts_request_for(operation);
   if (!request) return std::unexpected(std::move(request.error()));
   if (!*request) return std::optional<std::uint64_t>{};
   std::optional<std::uint64_t> form;
   if (opens_account_form(**request)) form = panes::new_account_form_id();
-  panes::queue_accounts_request(accounts_request_, std::move(**request), std::nullopt, form);
+  panes::queue_accounts_request(accounts_request_, std::move(**request), std::nullopt, form, caller);
   return form;
 }
 
@@ -108,18 +111,25 @@ void SettingsApp::remember_callers_form(std::uint64_t caller, std::uint64_t form
   if (caller_forms_.size() > kRememberedCallers) caller_forms_.pop_front();
 }
 
-std::optional<std::uint64_t> SettingsApp::form_meant_by(std::uint64_t caller) const {
+std::expected<std::optional<std::uint64_t>, std::string> SettingsApp::form_meant_by(std::uint64_t caller) const {
   if (caller != 0) {
     auto own = std::ranges::find(caller_forms_, caller, &std::pair<std::uint64_t, std::uint64_t>::first);
     if (own != caller_forms_.end()) return own->second;
   }
-  // A caller that opened no form means the one it sees: the last opening still waiting, else the
-  // open form.
+  // A caller whose form is not known (it opened none, or so many others opened forms since that it
+  // was forgotten) means the one it sees: the last opening still waiting, else the open form. That
+  // is the person's form or its own; one another program opened is never saved in its name.
+  const auto meant = [&](std::optional<std::uint64_t> form,
+                         std::uint64_t opened_by) -> std::expected<std::optional<std::uint64_t>, std::string> {
+    if (caller != 0 && opened_by != 0 && opened_by != caller) return std::unexpected(std::string(kOpenedByAnother));
+    return form;
+  };
   const panes::AccountsRequestQueue waiting = accounts_request_.snapshot();
   for (auto it = waiting.rbegin(); it != waiting.rend(); ++it) {
-    if (opens_account_form(it->request) && it->form) return it->form;
+    if (opens_account_form(it->request) && it->form) return meant(it->form, it->sent_by);
   }
-  return account_forms_.snapshot().form_id;
+  const panes::AccountFormsOpen open = account_forms_.snapshot();
+  return meant(open.form_id, open.opened_by);
 }
 
 bool SettingsApp::withdraw_waiting_save(std::uint64_t ticket) {
@@ -150,11 +160,13 @@ orvo_ui::StartAnswer SettingsApp::start_account_save(const orvo_ui::RequestId& i
   if (auto refused = unsubmittable(operation)) return orvo_ui::start::Rejected{std::move(*refused)};
   auto request = panes::accounts_request_for(operation);
   if (!request || !*request) return orvo_ui::start::Rejected{std::string(kClassMismatch)};
-  const std::uint64_t ticket = ++last_save_ticket_;
   std::optional<std::uint64_t> form;
   if (std::holds_alternative<actions::AccountOperation::SubmitForm>(operation)) {
-    form = form_meant_by(orvo_ui::starting_request_caller());
+    auto meant = form_meant_by(orvo_ui::starting_request_caller());
+    if (!meant) return orvo_ui::start::Rejected{std::move(meant.error())};
+    form = *meant;
   }
+  const std::uint64_t ticket = ++last_save_ticket_;
   panes::queue_accounts_request(accounts_request_, std::move(**request), ticket, form);
   const bool replacement = std::holds_alternative<actions::AccountOperation::SubmitReauthentication>(operation);
   running_account_saves_.push_back(RunningAccountSave{id, ticket, replacement});

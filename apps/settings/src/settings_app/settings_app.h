@@ -190,13 +190,14 @@ class SettingsApp final : public orvo_ui::Widget {
   orvo_ui::StartAnswer start_account_operation(const orvo_ui::RequestId& id, orvo_ui::OperationClass cls,
                                                std::string_view payload);
   orvo_ui::InvokeAnswer invoke_account_operation(orvo_ui::OperationClass cls, std::string_view payload);
-  // Queues the request a form operation makes of the page; an opening of the account form gets a
-  // new form identity, answered.
+  // Queues the request a form operation makes of the page, sent by `caller` (0: the window's own);
+  // an opening of the account form gets a new form identity, answered.
   std::expected<std::optional<std::uint64_t>, std::string> queue_form_request(
-      const actions::AccountOperation& operation);
+      const actions::AccountOperation& operation, std::uint64_t caller = 0);
   // The account form a submission sent now by `caller` is meant for: the form that caller opened
-  // last, else the form the page will have open once the requests before it are carried out.
-  std::optional<std::uint64_t> form_meant_by(std::uint64_t caller) const;
+  // last, else the form the page will have open once the requests before it are carried out,
+  // provided no other caller from outside opened that one (else why not).
+  std::expected<std::optional<std::uint64_t>, std::string> form_meant_by(std::uint64_t caller) const;
   void remember_callers_form(std::uint64_t caller, std::uint64_t form);
   // Takes a save that still waits for the page out of its queue; answers whether it did.
   bool withdraw_waiting_save(std::uint64_t ticket);

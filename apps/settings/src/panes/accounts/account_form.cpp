@@ -48,6 +48,7 @@ void clear_form_fields(AccountForm& form) {
 void open_add_form(AccountForm& form, AccountKind kind) {
   form.kind = kind;
   form.id = panes::new_account_form_id();
+  form.opened_by = 0;
   form.editing_id.reset();
   form.message.reset();
   clear_form_fields(form);
@@ -73,6 +74,7 @@ void open_account_editor(AccountForm& form, const settings::accounts::RootOverri
 
   form.kind = row->kind;
   form.id = panes::new_account_form_id();
+  form.opened_by = 0;
   form.editing_id = std::string(id);
   form.message.reset();
   form.password->clear();

@@ -48,6 +48,9 @@ struct AccountForm {
   std::optional<std::string> editing_id;                // none while adding
   // The identity of this opening of the form (see QueuedAccountsRequest); 0 while it is closed.
   std::uint64_t id = 0;
+  // The caller from outside whose request opened it (QueuedAccountsRequest::sent_by); 0 when the
+  // person opened it in the window.
+  std::uint64_t opened_by = 0;
   std::optional<std::string> message;
   // Set when the widgets of the form must be built again; the pane takes it.
   bool structure_dirty = false;

@@ -279,7 +279,8 @@ void AccountsPane::take_outside_changes() {
 
 void AccountsPane::publish_open_forms() {
   panes::AccountFormsOpen open{form_.is_open(), form_.editing_id, reauth_id_,
-                               form_.is_open() ? std::optional(form_.id) : std::nullopt};
+                               form_.is_open() ? std::optional(form_.id) : std::nullopt,
+                               form_.is_open() ? form_.opened_by : 0};
   if (published_forms_ == open) return;
   if (account_forms_.publish(open)) published_forms_ = std::move(open);
 }
@@ -300,7 +301,10 @@ void AccountsPane::take_request() {
   const bool was_open = form_.is_open();
   const std::uint64_t form_before = form_.id;
   auto identify_opening = [&] {
-    if (queued->form && form_.is_open() && form_.id != form_before) form_.id = *queued->form;
+    if (queued->form && form_.is_open() && form_.id != form_before) {
+      form_.id = *queued->form;
+      form_.opened_by = queued->sent_by;
+    }
     note_replaced_form(was_open, form_before);
   };
   std::visit(
@@ -365,6 +369,7 @@ void AccountsPane::note_replaced_form(bool was_open, std::uint64_t before) {
 void AccountsPane::close_form() {
   form_.kind.reset();
   form_.id = 0;
+  form_.opened_by = 0;
   form_.message.reset();
   form_.editing_id.reset();
   clear_form_fields(form_);

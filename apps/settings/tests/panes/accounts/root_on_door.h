@@ -31,6 +31,8 @@
 namespace accounts_pane_test {
 
 inline constexpr std::string_view kAccountsSection = "settings.section:external_accounts";
+// The caller the test's own requests name.
+inline constexpr std::string_view kTestProgram = "process:1:1";
 
 // How the door answered an invocation: its status ("succeeded", "failed", "rejected", …) and message.
 struct DoorAnswer {
@@ -125,26 +127,31 @@ class AccountsRootOnDoor : public AccountsPaneTest {
   // The accounts page the root's shell shows now; null when it shows none.
   AccountsPane* page() { return find_page(*app_); }
 
-  // Sends an invocation through the door from another thread, as another program does; the loop
+  // Sends an invocation through the door from another thread, as another program does (one program,
+  // `kTestProgram`, over a connection of its own each time, as the command-line tool); the loop
   // runs only when the test runs frames. `limit` bounds the client's wait (the connection closes
   // then), `timeout_ms` is the time the request gives the application.
   std::future<DoorAnswer> invoke(std::string_view resource, std::string_view action,
                                  std::chrono::milliseconds limit = orvo_testing::kPatience,
                                  std::chrono::milliseconds timeout_ms = orvo_testing::kPatience) {
-    return std::async(std::launch::async, [socket = socket(), line = invoke_line(resource, action, timeout_ms), limit] {
+    return std::async(std::launch::async, [socket = socket(),
+                                           line = invoke_line(resource, action, timeout_ms, kTestProgram), limit] {
       auto answered = orvo_ui::door::exchange(socket, line, limit);
       if (!answered) return DoorAnswer{"", "no-answer", answered.error().message};
       return read_answer(*answered);
     });
   }
 
+  // An invocation's line; without a caller the connection it goes over is its caller.
   static std::string invoke_line(std::string_view resource, std::string_view action,
-                                 std::chrono::milliseconds timeout_ms = orvo_testing::kPatience) {
+                                 std::chrono::milliseconds timeout_ms = orvo_testing::kPatience,
+                                 std::optional<std::string_view> caller = std::nullopt) {
     nlohmann::json request{{"request", "invoke"},
                            {"resource", resource},
                            {"action", action},
                            {"arguments", nlohmann::json::object()},
                            {"timeout_ms", timeout_ms.count()}};
+    if (caller) request["caller"] = *caller;
     return request.dump();
   }
   static DoorAnswer read_answer(const std::string& line) {
