@@ -5,6 +5,7 @@
 // change is still what the next typing replaces.
 #include <optional>
 #include <string>
+#include <variant>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -90,10 +91,10 @@ struct ProvidersWindow {
   }
   void save_details(const std::string& id) {
     ui.run(click_line(*find("agent-models-save-provider-" + id)));
-    ASSERT_TRUE(ui.frames_until([&] {
-      return testing::answered_beside(ui.root(), "agent-models-save-provider-" + id, "Provider details saved.");
-    }));
+    // Saved at once when the writer is free, else on its worker in its turn.
+    ASSERT_TRUE(ui.frames_until([] { return provider_writer_idle(); }));
     settle(ui);
+    EXPECT_TRUE(testing::answered_beside(ui.root(), "agent-models-save-provider-" + id, "Provider details saved."));
   }
 
   testing::PaneHome home;
