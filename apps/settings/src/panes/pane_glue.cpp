@@ -3,6 +3,7 @@
 #include <utility>
 
 #include "orvo_ui/layout_rect.h"
+#include "orvo_ui/widgets/text_input.h"
 
 namespace settings::panes {
 
@@ -20,7 +21,10 @@ void PaneGlue::sync(SyncContext& context) {
 }
 
 NodeId PaneGlue::build_layout(LayoutTree& tree, LayoutContext& context, NodeMap& nodes) {
-  view_ = build_view();
+  auto built = build_view();
+  // The field the person is typing in is built anew too: it goes on with their caret and selection.
+  if (view_ && built) orvo_ui::keep_editing(*view_, *built);
+  view_ = std::move(built);
   // Controls the view binds for the first time show the document's values in the frame they are
   // built in, not only after the next pass (a page opened from outside may get no further frame).
   if (orvo_doc::Document* document = document_ ? &*document_ : frame_document_) controls_.push_from(*document, object_);

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 #include "widgets/control_support.h"
 #include "widgets/node_support.h"
@@ -38,6 +39,28 @@ std::string placeholder_of(std::string_view secret) {
     placeholder += kSecretPlaceholder;
   }
   return placeholder;
+}
+
+// The selection covers a text that is not empty from end to end.
+bool whole_selection(std::string_view text, std::size_t caret, std::size_t anchor) {
+  return !text.empty() && std::min(caret, anchor) == 0 && std::max(caret, anchor) == text.size();
+}
+
+// The focused field under `root`, if it is a text field.
+const TextInput* focused_field(const Widget& root) {
+  if (const auto* field = dynamic_cast<const TextInput*>(&root); field && field->has_focus()) return field;
+  for (const Widget* child : root.children()) {
+    if (const TextInput* found = focused_field(*child)) return found;
+  }
+  return nullptr;
+}
+
+bool resume_under(Widget& root, const TextInput& dropped) {
+  if (auto* field = dynamic_cast<TextInput*>(&root); field && field->resume_from(dropped)) return true;
+  for (Widget* child : root.children_mut()) {
+    if (resume_under(*child, dropped)) return true;
+  }
+  return false;
 }
 
 // The byte offset in the secret of the code point at `index`.
@@ -132,9 +155,13 @@ void TextInput::begin_editing() {
   if (secret_.buffer) return begin_secret_editing();
   const std::uint64_t version = cell_.version();
   if (!caret_reset_ && version == seen_version_) return;
+  // A text changed from outside while the person had it all selected stays all selected: what they
+  // type next still replaces it whole.
+  const bool all_selected = !caret_reset_ && whole_selection(working_, caret_, anchor_);
   const std::string text = cell_.snapshot();
   working_ = text_editing::clean(text, std::string::npos);
   caret_ = anchor_ = working_.size();
+  if (all_selected) anchor_ = 0;
   seen_version_ = version;
   caret_reset_ = false;
   if (pending_click_x_) caret_ = anchor_ = caret_from_x(*pending_click_x_);
@@ -152,9 +179,11 @@ void TextInput::replace_text(std::string text, std::size_t caret) {
 void TextInput::begin_secret_editing() {
   const std::uint64_t generation = secret_.buffer->generation();
   if (!caret_reset_ && generation == secret_.seen_generation) return;
+  const bool all_selected = !caret_reset_ && whole_selection(working_, caret_, anchor_);
   secret_.working = secret_.buffer->copy();
   working_ = placeholder_of(secret_.working.view());
   caret_ = anchor_ = working_.size();
+  if (all_selected) anchor_ = 0;
   secret_.seen_generation = generation;
   caret_reset_ = false;
   if (pending_click_x_) caret_ = anchor_ = caret_from_x(*pending_click_x_);
@@ -376,9 +405,11 @@ bool TextInput::is_focusable() const {
 void TextInput::set_focus(bool focused) {
   focused_ = focused;
   if (focused) {
-    caret_reset_ = true;
+    // A click places the caret itself.
+    caret_reset_ = !std::exchange(resume_, false) || pending_click_x_.has_value();
     begin_editing();
   } else {
+    resume_ = false;
     working_.clear();
     secret_.working.clear();
     caret_ = anchor_ = 0;
@@ -438,6 +469,30 @@ std::optional<std::string> TextInput::get_state() const {
 void TextInput::set_state(std::string_view state) {
   if (disabled_ || is_secret()) return;
   perform_action(a11y::SetValue{std::string(state)});
+}
+
+bool TextInput::edits_same_text(const TextInput& other) const {
+  if (secret_.buffer || other.secret_.buffer) return secret_.buffer == other.secret_.buffer;
+  return cell_.shares_with(other.cell_);
+}
+
+bool TextInput::resume_from(const TextInput& dropped) {
+  if (!dropped.focused_ || focused_ || !edits_same_text(dropped)) return false;
+  working_ = dropped.working_;
+  caret_ = dropped.caret_;
+  anchor_ = dropped.anchor_;
+  scroll_x_ = dropped.scroll_x_;
+  seen_version_ = dropped.seen_version_;
+  if (secret_.buffer) {
+    secret_.working = orvo_secret::SecretString(dropped.secret_.working.view());
+    secret_.seen_generation = dropped.secret_.seen_generation;
+  }
+  resume_ = true;
+  return true;
+}
+
+void keep_editing(const Widget& dropped, Widget& built) {
+  if (const TextInput* field = focused_field(dropped)) (void)resume_under(built, *field);
 }
 
 std::optional<TextReview> TextInput::text_review() const {

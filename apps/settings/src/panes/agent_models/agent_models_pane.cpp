@@ -78,6 +78,12 @@ std::string model_id_of(const AgentModelOperation& operation) {
                     operation);
 }
 
+// A field the person has not edited (it still holds what was stored when it was last shown) shows
+// what is stored now: another program may have changed it.
+void follow_stored(const orvo_ui::PublishedCell<std::string>& field, const std::string& shown, const std::string& stored) {
+  if (stored != shown && field.snapshot() == shown) (void)field.publish(stored);
+}
+
 void put_flag(orvo_doc::Document& document, orvo_doc::ObjId object, std::string_view key, bool value) {
   (void)document.put(object, key, orvo_doc::ScalarValue::boolean(value));
 }
@@ -218,11 +224,18 @@ std::shared_ptr<ProviderFormInputs> AgentModelsPane::form_inputs(const std::stri
                                                                   std::string endpoint, std::string model) {
   std::lock_guard guard(*inputs_lock_);
   auto& inputs = form_inputs_[provider_id];
+  ProviderDetails stored{std::move(label), std::move(endpoint), std::move(model)};
   if (!inputs) {
-    inputs = std::make_shared<ProviderFormInputs>(ProviderFormInputs{orvo_ui::PublishedCell<std::string>(std::move(label)),
-                                                                     orvo_ui::PublishedCell<std::string>(std::move(endpoint)),
-                                                                     orvo_ui::PublishedCell<std::string>(std::move(model))});
+    inputs = std::make_shared<ProviderFormInputs>(ProviderFormInputs{orvo_ui::PublishedCell<std::string>(stored.label),
+                                                                     orvo_ui::PublishedCell<std::string>(stored.endpoint),
+                                                                     orvo_ui::PublishedCell<std::string>(stored.model),
+                                                                     std::nullopt});
+  } else if (inputs->shown) {
+    follow_stored(inputs->label, inputs->shown->label, stored.label);
+    follow_stored(inputs->endpoint, inputs->shown->endpoint, stored.endpoint);
+    follow_stored(inputs->model, inputs->shown->model, stored.model);
   }
+  inputs->shown = std::move(stored);
   return inputs;
 }
 

@@ -41,6 +41,8 @@ namespace settings::panes::agent_models {
 
 using actions::AgentModelOperation;
 
+struct ShownProviders;
+
 // Document keys of the requests that do not belong to one model.
 inline constexpr std::string_view kSetupKey = "agent_models.local.setup";
 inline constexpr std::string_view kConfirmKey = "agent_models.local.confirm";
@@ -160,10 +162,14 @@ class AgentModelsPane final : public PaneGlue {
   bool busy() const { return reading() || calls_in_flight() || vault_jobs_running(); }
 
   // The inputs of a provider's form, made on first use and shared with the page. The form's texts
-  // start from the stored values given on that first use; later calls keep what was typed.
+  // start from the stored values given on that first use; later calls, given the values stored now,
+  // keep what the person typed and bring the fields they did not edit up to the stored values.
   std::shared_ptr<orvo_secret::SecretBuffer> key_input(const std::string& provider_id);
   std::shared_ptr<ProviderFormInputs> form_inputs(const std::string& provider_id, std::string label = {},
                                                   std::string endpoint = {}, std::string model = {});
+
+  // The provider forms as the page last showed them (made by the page on its first build).
+  std::shared_ptr<ShownProviders>& shown_providers() { return shown_providers_; }
 
   // The vault's last answers about the providers' keys (a provider not yet answered for is absent);
   // asks the vault again, as a vault job, when the providers differ from those last asked about.
@@ -234,6 +240,7 @@ class AgentModelsPane final : public PaneGlue {
   std::shared_ptr<std::mutex> inputs_lock_ = std::make_shared<std::mutex>();
   KeyInputs key_inputs_;
   FormInputs form_inputs_;
+  std::shared_ptr<ShownProviders> shown_providers_;
   VaultJobs vault_;
   std::uint64_t stored_keys_version_ = 0;
   std::optional<std::vector<std::string>> asked_key_providers_;

@@ -242,16 +242,20 @@ class PageBuilder {
       for (const services::LocalModelAction action : actions) {
         const std::string key = local_model_control_id(package.id, action);
         const bool confirming = action == services::LocalModelAction::Remove && pane_.pending_removal() == package.id;
-        Button button = press(fmt::format("agent-models-{}-{}", id(action), key),
-                              std::string(confirming ? "Confirm remove" : label(action)), key)
-                            .enabled(!busy);
-        if (confirming) button = std::move(button).with_style(orvo_ui::ButtonStyle::Danger);
-        buttons.push_back(std::move(button));
-        if (confirming) {
-          const std::string cancel = cancel_removal_key(package.id);
-          buttons.push_back(press(fmt::format("agent-models-cancel-remove-{}", package.id), "Cancel", cancel)
-                                .cancels_on_escape());
+        if (!confirming) {
+          buttons.push_back(press(fmt::format("agent-models-{}-{}", id(action), key), std::string(label(action)), key)
+                                .enabled(!busy));
+          continue;
         }
+        // The question's safe answer takes the place of the button that asked it, and the confirming
+        // button is a control of its own after it: a second click or key meant for "Remove…" cancels
+        // the question instead of confirming it, and the focus passes to Cancel.
+        buttons.push_back(press(fmt::format("agent-models-cancel-remove-{}", package.id), "Cancel",
+                                cancel_removal_key(package.id))
+                              .cancels_on_escape());
+        buttons.push_back(press(fmt::format("agent-models-confirm-{}-{}", id(action), key), "Confirm remove", key)
+                              .enabled(!busy)
+                              .with_style(orvo_ui::ButtonStyle::Danger));
       }
       rows.push_back(button_row(std::move(buttons)));
     }

@@ -69,8 +69,15 @@ workers::SerialJobs& provider_removal_queue() {
   return *queue;
 }
 
-void save_details(const ProviderConfigWriteLock& lock, std::string_view provider_id, const std::string& label,
-                  const std::string& endpoint, const std::string& model, const NoticeCell& notice) {
+// The details a save writes: only the fields the person edited.
+struct DetailEdits {
+  std::optional<std::string> label;
+  std::optional<std::string> endpoint;
+  std::optional<std::string> model;
+};
+
+void save_details(const ProviderConfigWriteLock& lock, std::string_view provider_id, const DetailEdits& edits,
+                  const NoticeCell& notice) {
   // A configuration that cannot be read must not be saved over: every other provider would be lost.
   auto config = ProviderConfig::try_load();
   if (!config) {
@@ -83,11 +90,11 @@ void save_details(const ProviderConfigWriteLock& lock, std::string_view provider
     notice.publish(ProviderNotice{std::string(provider_id), ProviderControl::Details, std::string(kProviderGone)});
     return;
   }
-  profile->label = label;
-  profile->endpoint = endpoint;
-  if (!is_blank(model)) {
-    if (!profile->has_model(model)) profile->models.push_back(ModelDescriptor::named(model));
-    profile->model = model;
+  if (edits.label) profile->label = *edits.label;
+  if (edits.endpoint) profile->endpoint = *edits.endpoint;
+  if (const auto& model = edits.model; model && !is_blank(*model)) {
+    if (!profile->has_model(*model)) profile->models.push_back(ModelDescriptor::named(*model));
+    profile->model = *model;
   }
   const auto saved = config->save(lock);
   notice.publish(ProviderNotice{std::string(provider_id), ProviderControl::Details,
@@ -236,9 +243,17 @@ void save_provider_details(std::string_view provider_id, const ProviderFormInput
                                   fmt::format("Provider details were not saved: {}", *refused)});
     return;
   }
+  const ProviderDetails* shown = inputs.shown ? &*inputs.shown : nullptr;
+  const auto edited = [](std::string& text, const std::string* stored) -> std::optional<std::string> {
+    if (stored && *stored == text) return std::nullopt;
+    return std::move(text);
+  };
+  DetailEdits edits{edited(label, shown ? &shown->label : nullptr), edited(endpoint, shown ? &shown->endpoint : nullptr),
+                    edited(model, shown ? &shown->model : nullptr)};
   (void)change_provider_config(
-      [id = std::string(provider_id), label = std::move(label), endpoint = std::move(endpoint), model = std::move(model),
-       notice](const ProviderConfigWriteLock& lock) { save_details(lock, id, label, endpoint, model, notice); },
+      [id = std::string(provider_id), edits = std::move(edits), notice](const ProviderConfigWriteLock& lock) {
+        save_details(lock, id, edits, notice);
+      },
       [id = std::string(provider_id), notice](const std::string& error) {
         notice.publish(ProviderNotice{id, ProviderControl::Details,
                                       fmt::format("Provider details were not saved: could not start its worker: {}", error)});

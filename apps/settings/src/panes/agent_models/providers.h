@@ -52,11 +52,22 @@ using NoticeCell = orvo_ui::PublishedCell<std::optional<ProviderNotice>>;
 using StoredKeys = std::map<std::string, bool, std::less<>>;
 using StoredKeysCell = orvo_ui::PublishedCell<StoredKeys>;
 
-// The text fields of one provider form, shared with the view.
+// A provider's details as stored.
+struct ProviderDetails {
+  std::string label;
+  std::string endpoint;
+  std::string model;
+};
+
+// The text fields of one provider form, shared with the view, and the stored details they were last
+// shown with (none: a form never shown, whose every field counts as typed). A field whose text
+// differs from its stored value is the person's edit; the others follow the stored values, and a
+// save writes only the edits, so it never reverts what another program saved meanwhile.
 struct ProviderFormInputs {
   orvo_ui::PublishedCell<std::string> label;
   orvo_ui::PublishedCell<std::string> endpoint;
   orvo_ui::PublishedCell<std::string> model;
+  std::optional<ProviderDetails> shown;
 };
 
 // A change of the provider configuration, made holding its writer from its load to its save.
@@ -80,7 +91,8 @@ bool provider_removals_idle();
 
 // "Save details": the label and endpoint as typed, and the model (added to the profile's models
 // once) unless the field is blank; the texts as they are at the press, saved when the writer is
-// free (see change_provider_config), and the outcome told in the notice.
+// free (see change_provider_config), and the outcome told in the notice. Only the fields the person
+// edited are written.
 void save_provider_details(std::string_view provider_id, const ProviderFormInputs& inputs, const NoticeCell& notice);
 
 // "Save key" / "Replace key": the key leaves the input (which is wiped, whatever the gateway answers)

@@ -16,10 +16,22 @@
 #include "orvo_ui/widgets/spacer.h"
 #include "orvo_ui/widgets/text_input.h"
 #include "panes/agent_models/agent_models_pane.h"
+#include "panes/row_order.h"
 #include "preferences/records.h"
 #include "widget_support/layout_helpers.h"
 
 namespace settings::panes::agent_models {
+
+struct ShownProvider {
+  agent_provider_config::ProviderProfile profile;
+  // Its provider left the stored list: the form stays, rested.
+  bool gone = false;
+};
+
+struct ShownProviders {
+  std::vector<ShownProvider> rows;
+};
+
 namespace {
 
 using namespace settings::widget_support;
@@ -31,6 +43,7 @@ using orvo_ui::Button;
 using orvo_ui::TextInput;
 
 constexpr float kButtonGap = 8;
+constexpr std::string_view kProviderRemoved = "Provider removed.";
 constexpr auto kEffect = orvo_actions::OperationClass::Effect;
 
 std::string_view kind_text(ProviderKind kind) {
@@ -57,9 +70,13 @@ WidgetBox spaced_row(std::vector<WidgetBox> widgets) {
 }
 
 WidgetBox text_field(orvo_ui::PublishedCell<std::string> cell, std::string id, std::string_view label,
-                     std::string_view placeholder) {
-  return boxed(TextInput::from_state(std::move(cell)).with_id(id).with_label(label).with_placeholder(placeholder));
+                     std::string_view placeholder, bool rested) {
+  return boxed(
+      TextInput::from_state(std::move(cell)).with_id(id).with_label(label).with_placeholder(placeholder).disabled(rested));
 }
+
+// A control of a provider that went stays in its place and takes no press.
+Button rest(Button button, bool rested) { return rested ? std::move(button).enabled(false) : std::move(button); }
 
 // The stored provider profiles, and no model snapshot: the card's buttons are the provider actions,
 // which do not depend on the local models, so building it never runs the model manager.
@@ -94,15 +111,20 @@ class ProvidersCard {
     add.push_back(boxed(provider_action_button(resource_, "agent-models-add-openai", "Add compatible API",
                                                std::nullopt, "add-openai-compatible")));
     rows.push_back(spaced_row(std::move(add)));
+    std::vector<ShownProvider> stored;
+    for (const ProviderProfile& profile : config_.profiles) {
+      if (profile.kind != ProviderKind::ThisDevice) stored.push_back(ShownProvider{profile});
+    }
+    auto& shown = pane_.shown_providers();
+    if (!shown) shown = std::make_shared<ShownProviders>();
+    shown->rows = keep_places(
+        shown->rows, std::move(stored), [](const ShownProvider& row) { return row.profile.id; },
+        [](ShownProvider& row) { row.gone = true; });
+    // A provider that went is asked about too: its form says whether its key is still stored.
     std::vector<std::string> ids;
-    for (const ProviderProfile& profile : config_.profiles) {
-      if (profile.kind != ProviderKind::ThisDevice) ids.push_back(profile.id);
-    }
+    for (const ShownProvider& row : shown->rows) ids.push_back(row.profile.id);
     stored_keys_ = pane_.stored_keys(std::move(ids));
-    for (const ProviderProfile& profile : config_.profiles) {
-      if (profile.kind == ProviderKind::ThisDevice) continue;
-      form(profile, rows);
-    }
+    for (const ShownProvider& row : shown->rows) form(row, rows);
     for (const auto& [provider, error] : config_.validation_errors()) {
       rows.push_back(caption_text(fmt::format("Provider configuration: {}", error)));
     }
@@ -116,36 +138,43 @@ class ProvidersCard {
   }
 
  private:
-  void form(const ProviderProfile& profile, std::vector<WidgetBox>& rows) {
+  void form(const ShownProvider& row, std::vector<WidgetBox>& rows) {
+    const ProviderProfile& profile = row.profile;
     const std::string& id = profile.id;
+    const bool gone = row.gone;
     const NoticeCell& notice = pane_.notice_cell();
     rows.push_back(value_row(profile.display_label(), kind_text(profile.kind)));
 
     const auto inputs = pane_.form_inputs(id, profile.label, profile.endpoint, profile.model.value_or(""));
-    rows.push_back(text_field(inputs->label, fmt::format("agent-models-label-{}", id), "Provider name", "Provider name"));
+    rows.push_back(text_field(inputs->label, fmt::format("agent-models-label-{}", id), "Provider name", "Provider name",
+                              gone));
     rows.push_back(text_field(inputs->endpoint, fmt::format("agent-models-url-{}", id), "API endpoint",
-                              "https://api.example.com/v1"));
-    rows.push_back(text_field(inputs->model, fmt::format("agent-models-model-{}", id), "Model ID", "Model ID"));
+                              "https://api.example.com/v1", gone));
+    rows.push_back(text_field(inputs->model, fmt::format("agent-models-model-{}", id), "Model ID", "Model ID", gone));
 
     // "Save details" under the fields it saves, then the provider's own buttons: the four side by
     // side would not fit a narrow window.
     std::vector<WidgetBox> save;
     save.push_back(boxed(actions::bind_control_invoke(
-        Button(fmt::format("agent-models-save-provider-{}", id), "Save details"), kEffect,
+        rest(Button(fmt::format("agent-models-save-provider-{}", id), "Save details"), gone), kEffect,
         [id, inputs, notice] { save_provider_details(id, *inputs, notice); })));
     rows.push_back(spaced_row(std::move(save)));
     show_answer(id, ProviderControl::Details, rows);
     std::vector<WidgetBox> manage;
-    manage.push_back(boxed(provider_action_button(
+    manage.push_back(boxed(rest(provider_action_button(
         resource_, fmt::format("agent-models-protocol-{}", id),
         fmt::format("Use {}", agent_provider_config::display_name(other_protocol(profile.protocol))), id,
-        "set-protocol")));
-    manage.push_back(boxed(provider_action_button(resource_, fmt::format("agent-models-enabled-{}", id),
-                                                  profile.enabled ? "Disable" : "Enable", id,
-                                                  profile.enabled ? "disable" : "enable")));
-    manage.push_back(boxed(provider_action_button(resource_, fmt::format("agent-models-remove-provider-{}", id),
-                                                  "Remove provider", id, "remove")
-                               .with_style(orvo_ui::ButtonStyle::Danger)));
+        "set-protocol"), gone)));
+    manage.push_back(boxed(rest(provider_action_button(resource_, fmt::format("agent-models-enabled-{}", id),
+                                                       profile.enabled ? "Disable" : "Enable", id,
+                                                       profile.enabled ? "disable" : "enable"),
+                                gone)));
+    manage.push_back(boxed(rest(provider_action_button(resource_, fmt::format("agent-models-remove-provider-{}", id),
+                                                       "Remove provider", id, "remove")
+                                    .with_style(orvo_ui::ButtonStyle::Danger),
+                                gone)));
+    // Said beside its rested buttons, in the same line: nothing below it moves.
+    if (gone) manage.push_back(caption_text(kProviderRemoved));
     rows.push_back(spaced_row(std::move(manage)));
 
     rows.push_back(value_row("Protocol", agent_provider_config::display_name(profile.protocol)));
@@ -160,13 +189,14 @@ class ProvidersCard {
     key_row.push_back(boxed(TextInput::from_secret(key)
                                 .with_id(fmt::format("agent-models-api-key-{}", id))
                                 .with_label("API key")
-                                .with_placeholder("API key (stored in Orvo vault)")));
+                                .with_placeholder("API key (stored in Orvo vault)")
+                                .disabled(gone)));
     key_row.push_back(boxed(actions::bind_control_invoke(
-        Button(fmt::format("agent-models-set-api-key-{}", id), stored ? "Replace key" : "Save key"), kEffect,
-        [jobs = pane_.vault_jobs(), id, key] { jobs.save_key(id, *key); })));
-    key_row.push_back(boxed(actions::bind_control_invoke(Button(fmt::format("agent-models-remove-api-key-{}", id),
-                                                                "Remove key"),
-                                                         kEffect, [jobs = pane_.vault_jobs(), id] { jobs.remove_key(id); })));
+        rest(Button(fmt::format("agent-models-set-api-key-{}", id), stored ? "Replace key" : "Save key"), gone),
+        kEffect, [jobs = pane_.vault_jobs(), id, key] { jobs.save_key(id, *key); })));
+    key_row.push_back(boxed(actions::bind_control_invoke(
+        rest(Button(fmt::format("agent-models-remove-api-key-{}", id), "Remove key"), gone), kEffect,
+        [jobs = pane_.vault_jobs(), id] { jobs.remove_key(id); })));
     rows.push_back(spaced_row(std::move(key_row)));
     show_answer(id, ProviderControl::Key, rows);
     rows.push_back(caption_text(!known   ? "Checking for a stored API key…"
@@ -177,9 +207,10 @@ class ProvidersCard {
       const bool is_default = config_.default_provider == id;
       rows.push_back(spaced_row([&] {
         std::vector<WidgetBox> one;
-        one.push_back(boxed(provider_action_button(resource_, fmt::format("agent-models-default-{}", id),
-                                                   is_default ? "Default for new tasks" : "Use by default", id,
-                                                   "set-default")));
+        one.push_back(boxed(rest(provider_action_button(resource_, fmt::format("agent-models-default-{}", id),
+                                                        is_default ? "Default for new tasks" : "Use by default", id,
+                                                        "set-default"),
+                                 gone)));
         return one;
       }()));
     }

@@ -16,6 +16,12 @@ namespace settings::panes::agent_models {
 
 class AgentModelsPane;
 
+// The provider forms as the page last showed them, kept by the pane from one build to the next: a
+// provider that leaves the stored list (removed here or by another program) keeps its form in its
+// place, rested and saying so, until the page is opened again, so that nothing below it moves under
+// the pointer and the focus stays on its rested control.
+struct ShownProviders;
+
 // A button on an action of the resource (no provider id) or of the provider's child; disabled and
 // unbound when there is no such action.
 orvo_ui::Button provider_action_button(const orvo_actions::Resource& agent_models, std::string control_id,

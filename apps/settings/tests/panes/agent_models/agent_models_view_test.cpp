@@ -413,8 +413,12 @@ TEST(AgentModelsView, SetUpShowsTheConfirmationAndRemoveAsksTwice) {
   ASSERT_NE(page.button(remove), nullptr);
   EXPECT_EQ(page.button(remove)->label(), "Remove…");
   page.click(remove);
-  ASSERT_NE(page.button(remove), nullptr);
-  EXPECT_EQ(page.button(remove)->label(), "Confirm remove");
+  // The question's Cancel takes the place of the button that asked it; the confirmation follows.
+  EXPECT_EQ(page.find(remove), nullptr);
+  const std::string confirm = "agent-models-confirm-remove-agent_models.local.tiny_2_5.remove";
+  ASSERT_NE(page.button(confirm), nullptr);
+  EXPECT_EQ(page.button(confirm)->label(), "Confirm remove");
+  EXPECT_NE(page.button("agent-models-cancel-remove-tiny-2.5"), nullptr);
   EXPECT_EQ(page.pane->pending_removal(), "tiny-2.5");
 }
 
@@ -656,11 +660,15 @@ TEST(AgentModelsProvidersView, AChangedConfigurationFileRebuildsThePage) {
   EXPECT_NE(page.find("agent-models-url-two"), nullptr);
   EXPECT_EQ(page.field("agent-models-url-one")->shown_text(), "https://one.example/v1/typed");
 
-  // A removed provider's form goes.
+  // A removed provider's form keeps its place, rested, saying so, until the page is made again.
   config.remove("two");
   store(config);
   page.settle();
-  EXPECT_EQ(page.find("agent-models-url-two"), nullptr);
+  ASSERT_NE(page.field("agent-models-url-two"), nullptr);
+  EXPECT_FALSE(page.field("agent-models-url-two")->is_focusable());
+  EXPECT_FALSE(page.button("agent-models-remove-provider-two")->is_enabled());
+  EXPECT_TRUE(page.shows("Provider removed."));
+  EXPECT_EQ(page.field("agent-models-url-one")->shown_text(), "https://one.example/v1/typed");
 }
 
 }  // namespace

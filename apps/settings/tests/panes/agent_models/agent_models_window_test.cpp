@@ -83,14 +83,17 @@ TEST(AgentModelsInTheWindow, ProviderButtonsShowTheStoredListInTheFollowingFrame
   EXPECT_EQ(typed->cell().snapshot(), "https://two.example/v1/typed");
 
   ui.run(click_line(*find_id(root, "agent-models-remove-provider-one")));
-  // The removal takes the provider's key out of the vault on a worker first: its form goes once that
-  // has ended (a generous bound).
-  for (int i = 0; i < 400 && find_id(root, "agent-models-url-one"); ++i) {
+  // The removal takes the provider's key out of the vault on a worker first: its form rests once that
+  // has ended (a generous bound), and stays in its place until the page is opened again.
+  for (int i = 0; i < 400 && ProviderConfig::load().find("one"); ++i) {
     ui.frame();
     std::this_thread::sleep_for(std::chrono::milliseconds(5));
   }
   settle(ui);
-  EXPECT_EQ(find_id(root, "agent-models-url-one"), nullptr);
+  EXPECT_EQ(ProviderConfig::load().find("one"), nullptr);
+  auto* removed = dynamic_cast<orvo_ui::Button*>(find_id(root, "agent-models-remove-provider-one"));
+  ASSERT_NE(removed, nullptr);
+  EXPECT_FALSE(removed->is_enabled());
 }
 
 }  // namespace

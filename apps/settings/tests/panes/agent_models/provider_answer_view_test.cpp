@@ -98,10 +98,15 @@ TEST(ProviderAnswersInView, TheNextAnswerLeavesThePressedButtonInPlace) {
 TEST(ProviderAnswersInView, ASentenceGoesWithTheProviderItWasAbout) {
   ProvidersPage page(4000);
   page.press("agent-models-remove-provider-one");
-  // The removal takes the provider's key out of the vault on a worker first: its form goes once
-  // that has ended.
-  ASSERT_TRUE(page.ui.frames_until([&] { return page.find("agent-models-url-one") == nullptr; }));
+  // The removal takes the provider's key out of the vault on a worker first; the removed provider's
+  // form keeps its place with its sentences until the page is opened again, when both go.
+  ASSERT_TRUE(page.ui.frames_until([&] { return testing::shows_text(page.ui.root(), "Provider removed."); }));
   settle(page.ui);
+  EXPECT_TRUE(testing::answered_beside(page.ui.root(), "agent-models-set-api-key-one", kNoKeyEntered));
+  page.ui.run(page.ui.click_row(SettingsSection::Appearance));
+  page.ui.run(page.ui.click_row(SettingsSection::AgentModels));
+  settle(page.ui);
+  EXPECT_EQ(page.find("agent-models-url-one"), nullptr);
   EXPECT_FALSE(testing::shows_text(page.ui.root(), kNoKeyEntered));
   EXPECT_NE(page.find("agent-models-url-two"), nullptr);
 }

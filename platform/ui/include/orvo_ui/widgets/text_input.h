@@ -16,6 +16,11 @@
 // kept only in wiping memory (the buffer and a SecretString working copy), and the field's plain
 // working copy holds one placeholder byte per character, so caret moves and drawing never see it.
 // The same editing rules apply; in a secret, words are not told apart.
+//
+// A page built anew (a re-read, a change from another program) replaces its fields: the field that
+// edits the same text as the focused one it replaces goes on with its editing (`keep_editing`), so
+// the caret and the selection stay where the person left them and typing still replaces what was
+// selected.
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -112,6 +117,13 @@ class TextInput final : public Widget {
   void set_state(std::string_view state) override;
   std::optional<TextReview> text_review() const override;
 
+  // Both fields edit one text: the same cell, or the same secret buffer.
+  bool edits_same_text(const TextInput& other) const;
+  // Takes up the editing of `dropped`, the focused field on the same text that this one replaces:
+  // its next focus goes on from the dropped field's text, caret and selection instead of starting
+  // over at the text's end. Answers whether there was editing to take up.
+  bool resume_from(const TextInput& dropped);
+
  private:
   explicit TextInput(PublishedCell<std::string> cell) : cell_(std::move(cell)) {}
   // Starts editing from the cell's text when focus was just gained, or when the cell was changed
@@ -155,6 +167,8 @@ class TextInput final : public Widget {
   bool disabled_ = false;
   bool focused_ = false;
   bool caret_reset_ = false;
+  // The editing of a dropped field was taken up: the next focus goes on from it.
+  bool resume_ = false;
   struct {
     std::optional<ControlActionBinding> binding;
     bool available = true;
@@ -186,5 +200,9 @@ class TextInput final : public Widget {
   std::vector<double> positions_;
   Rect rect_;
 };
+
+// Carries the editing of the focused field under `dropped` (a page's previous build) over to the
+// field under `built` that edits the same text, for when the focus passes to it in its place.
+void keep_editing(const Widget& dropped, Widget& built);
 
 }  // namespace orvo_ui
