@@ -344,7 +344,9 @@ TEST(NetworkPaneProfiles, VpnAutoconnectForgetAndShare) {
   mounted.put(forget_key("fedcba9876"), true);
   mounted.pass();
   EXPECT_EQ(mounted.pane->status_message(), "Forgot Home.");
-  EXPECT_EQ(mounted.pane->saved_profiles().size(), 2u);
+  // The row stays, rested, until the person's Refresh.
+  EXPECT_EQ(mounted.pane->saved_profiles().size(), 3u);
+  EXPECT_TRUE(mounted.pane->profile_forgotten("fedcba9876"));
   EXPECT_EQ(mounted.flag(forget_key("fedcba9876")), false);
 
   // Sharing only for Wi-Fi profiles; the wired profile's press is not taken.
