@@ -28,7 +28,6 @@ using panes::testing::shows_text;
 
 constexpr const char* kSettings = "/org/freedesktop/NetworkManager/Settings";
 constexpr const char* kSettingsInterface = "org.freedesktop.NetworkManager.Settings";
-constexpr std::uint32_t kPageHeight = 2800;
 
 orvo_ui::Widget* widget_of(NetworkPane& pane, std::string_view id) { return panes::testing::find_widget(pane, id); }
 
@@ -46,11 +45,6 @@ void refresh(PaneHarness& harness, PaneInALoop& loop) {
   const std::string key = harness.hand_over(panes::PaneOperation(actions::NetworkOperation::Refresh{}));
   ASSERT_TRUE(loop.frames_until([&] { return !harness.status().is_running(key); }, 20s));
   ASSERT_EQ(harness.status(), panes::OperationStatus(panes::OperationStatus::Succeeded{key, "Network list refreshed."}));
-}
-
-void refresh_by_hand(PaneInALoop& loop, NetworkPane& pane) {
-  loop.click(*widget_of(pane, kRefreshKey));
-  ASSERT_TRUE(loop.frames_until([&] { return shows_text(pane, "Network list refreshed."); }, 20s));
 }
 
 std::string add_profile(orvo_dbus::Connection& client, const std::string& id, const std::string& uuid) {
@@ -203,11 +197,19 @@ TEST(NetworkOnePress, TheWiredCardsOwnDeviceThatGoesKeepsItsPlaceWithItsSwitchRe
   ORVO_STAND_IN_BUS(bus);
   ORVO_STAND_IN_MOCK(bus, kNetworkManagerName, "--template", kLateNetwork);
   PaneHarness harness;
-  NetworkPane pane = on_the_machine(harness);
-  PaneInALoop loop(pane, 1280, kPageHeight);
+  // The page in its scroll view, as the window shows it, the Wired card in the middle.
+  auto owned = std::make_unique<NetworkPane>(on_the_machine(harness));
+  NetworkPane& pane = *owned;
+  auto view_box = std::make_unique<orvo_ui::Scrollable>(std::move(owned));
+  orvo_ui::Scrollable* view = view_box.get();
+  orvo_ui::Container root = orvo_ui::Container(std::move(view_box)).with_fill(true);
+  PaneInALoop loop(root, 1280, 800);
   ASSERT_TRUE(loop.frames_until([&] { return ssids_of(pane) == std::vector<std::string>{"Home", "Cafe"}; }, 20s));
   TwoWiredDevices devices(pane, loop);
   ASSERT_EQ(pane.wired().interface, "eth0");
+  view->scroll_to(view->offset() + widget_of(pane, "network.wired")->get_rect().y0 - view->get_rect().y0 - 200);
+  loop.frame();
+  const double offset = view->offset();
   const orvo_ui::Rect own_switch = widget_of(pane, "network.wired")->get_rect();
   const orvo_ui::Rect eth1_switch = widget_of(pane, wired_device_key("eth1"))->get_rect();
   ASSERT_EQ(devices.state_of_eth1(), 100u);
@@ -246,9 +248,10 @@ TEST(NetworkOnePress, TheWiredCardsOwnDeviceThatGoesKeepsItsPlaceWithItsSwitchRe
   EXPECT_EQ(devices.state_of_eth1(), 30u);
   EXPECT_TRUE(answered_beside(pane, wired_device_key("eth1"), "Wired networking disabled on eth1."));
   EXPECT_EQ(widget_of(pane, wired_device_key("eth1"))->get_rect(), eth1_switch) << "the switch pressed stays put";
+  EXPECT_EQ(view->offset(), offset) << "the page did not scroll to an answer elsewhere";
 
-  // The person's Refresh takes the service's choice: the card names eth1.
-  refresh_by_hand(loop, pane);
+  // A Refresh takes the service's choice: the card names eth1.
+  refresh(harness, loop);
   EXPECT_FALSE(pane.wired_gone());
   EXPECT_EQ(pane.wired().interface, "eth1");
   EXPECT_EQ(widget_of(pane, wired_device_key("eth1")), nullptr);
