@@ -18,6 +18,7 @@
 #include "panes/mouse_keyboard/mouse_keyboard_pane.h"
 #include "panes/network/network_pane.h"
 #include "panes/notifications/notifications_pane.h"
+#include "panes/page_carry.h"
 #include "panes/permissions/permissions_pane.h"
 #include "panes/personal_apps/personal_apps_pane.h"
 #include "panes/power/power_pane.h"
@@ -152,7 +153,10 @@ void SettingsApp::rebuild_shell(PageChange change) {
   // The new sidebar keeps the old one's scroll position and then brings the selected row into view.
   if (shell_->nav()) sidebar::carry_scroll(*shell_->nav(), *nav);
   // A page rebuilt after a change stays where the user was reading.
-  if (change == PageChange::SamePage && shell_->content()) sidebar::carry_scroll(*shell_->content(), *page);
+  if (change == PageChange::SamePage && shell_->content()) {
+    sidebar::carry_scroll(*shell_->content(), *page);
+    panes::carry_page(*shell_->content(), *page);
+  }
   reveal_selected_row_ = true;
   shell_->set_nav(std::move(nav));
   shell_->set_content(std::move(page));

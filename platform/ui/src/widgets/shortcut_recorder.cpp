@@ -124,6 +124,9 @@ void ShortcutRecorder::handle_event(const Event& event, EventContext& context) {
   // While recording, every key belongs to the recorder.
   context.handled = true;
   const bool plain = !key->modifiers.ctrl && !key->modifiers.alt && !key->modifiers.shift && !key->modifiers.super;
+  // Space or Enter alone is the key that started recording pressed again (a key pressed twice), not
+  // a shortcut: a desktop shortcut on it would take it from every window. Keep waiting.
+  if (plain && control_support::is_activation_key(*key)) return;
   if (plain && key->key == NamedKey::Escape) {
     capture_ = false;
   } else if (plain && key->key == NamedKey::Backspace) {

@@ -129,6 +129,7 @@ MouseKeyboardPane::MouseKeyboardPane(preferences::InputPrefs input, Catalogue ca
       auto_correct_(auto_correct),
       status_(panes::OperationStatus{}) {
   input_.normalise_sources();
+  for (const auto& id : input_.keyboard_layouts) source_rows_.push_back({id});
   use_frame_document();
   mark_structure_dirty();
 }
@@ -167,6 +168,20 @@ void MouseKeyboardPane::take_layouts() {
 MouseKeyboardPane MouseKeyboardPane::with_operation_status(StatusCell cell) && {
   status_ = std::move(cell);
   return std::move(*this);
+}
+
+void MouseKeyboardPane::take_over_from(const TakesOverPage& replaced) {
+  const auto* old = dynamic_cast<const MouseKeyboardPane*>(&replaced);
+  if (!old) return;
+  // The saved order holds for the sources still there (a move shows at once); a source no longer
+  // there goes back to the place it had, so nothing after it moves.
+  for (std::size_t i = 0; i < old->source_rows_.size(); ++i) {
+    const SourceRow& row = old->source_rows_[i];
+    if (std::ranges::find(input_.keyboard_layouts, row.id) != input_.keyboard_layouts.end()) continue;
+    const auto at = source_rows_.begin() + static_cast<std::ptrdiff_t>(std::min(i, source_rows_.size()));
+    source_rows_.insert(at, SourceRow{row.id, true});
+  }
+  mark_structure_dirty();
 }
 
 std::optional<orvo_ui::PaneDescriptor> MouseKeyboardPane::pane_descriptor() {
@@ -257,30 +272,36 @@ std::unique_ptr<orvo_ui::Widget> MouseKeyboardPane::sources_card() const {
   const catalogues::queries::InputQueries& queries = binding_queries();
   const std::vector<std::string>& sources = input_.keyboard_layouts;
   std::vector<ws::WidgetBox> rows;
-  for (std::size_t i = 0; i < sources.size(); ++i) {
-    const std::string& id = sources[i];
+  // Ids follow the rows shown, a removed one included, so that each control keeps its id in place.
+  std::size_t live = 0;
+  for (std::size_t i = 0; i < source_rows_.size(); ++i) {
+    const std::string& id = source_rows_[i].id;
+    const bool removed = source_rows_[i].removed;
+    const std::size_t place = removed ? live : live++;
     // A button the list's shape leaves without an action (the first one's "↑", the last one's
     // "↓", a single source's "Remove") is shown disabled and warns of nothing.
     const auto button = [&](std::string_view suffix, std::string label, std::string_view action, bool bound,
                             std::optional<std::string_view> accessible) {
       orvo_ui::Button made(fmt::format("input.source.{}.{}", i, suffix), std::move(label));
       if (accessible) made = std::move(made).with_accessible_name(*accessible);
-      if (!bound || !layouts_known()) return std::make_unique<orvo_ui::Button>(std::move(made).enabled(false));
+      if (!bound || removed || !layouts_known()) return std::make_unique<orvo_ui::Button>(std::move(made).enabled(false));
       return std::make_unique<orvo_ui::Button>(
           bind_or_warn(std::move(made), catalogues::keyboard_source_binding(id, action, queries), kMissingSourceBinding));
     };
     orvo_ui::Row row = orvo_ui::Row()
                            .with_gap(8)
                            .with_align(orvo_ui::Align::Center)
-                           .with_child(std::make_unique<orvo_ui::Text>(orvo_ui::Text(source_label(id)).with_size(13)))
+                           .with_child(std::make_unique<orvo_ui::Text>(
+                               orvo_ui::Text(removed ? fmt::format("Removed {}.", source_label(id)) : source_label(id))
+                                   .with_size(13)))
                            .with_child(std::make_unique<orvo_ui::Spacer>(orvo_ui::Spacer::flexible()));
-    if (id == input_.keyboard_layout) {
+    if (!removed && id == input_.keyboard_layout) {
       row = std::move(row).with_child(std::make_unique<orvo_ui::Text>(orvo_ui::Text("Active").with_size(12)));
     }
     rows.push_back(std::make_unique<orvo_ui::Row>(
         std::move(row)
-            .with_child(button("up", "↑", "move-up", i > 0, "Move input source up"))
-            .with_child(button("down", "↓", "move-down", i + 1 < sources.size(), "Move input source down"))
+            .with_child(button("up", "↑", "move-up", place > 0, "Move input source up"))
+            .with_child(button("down", "↓", "move-down", place + 1 < sources.size(), "Move input source down"))
             .with_child(button("remove", "Remove", "remove", sources.size() > 1, std::nullopt))));
   }
   if (!layouts_known()) {

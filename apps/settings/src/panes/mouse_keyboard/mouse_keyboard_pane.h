@@ -21,6 +21,7 @@
 
 #include "orvo_ui/published_cell.h"
 #include "panes/operation_status.h"
+#include "panes/page_carry.h"
 #include "panes/pane_glue.h"
 #include "panes/worker_read.h"
 #include "preferences/records.h"
@@ -59,7 +60,7 @@ KeyRepeatDisplay key_repeat_display(const preferences::InputPrefs& input);
 // section; a failure is logged, never shown.
 void save_text_assistance(std::string_view key, bool value);
 
-class MouseKeyboardPane final : public PaneGlue {
+class MouseKeyboardPane final : public PaneGlue, public TakesOverPage {
  public:
   using Catalogue = std::vector<settings_store::hardware::KeyboardLayout>;
   using StatusCell = orvo_ui::PublishedCell<panes::OperationStatus>;
@@ -86,6 +87,16 @@ class MouseKeyboardPane final : public PaneGlue {
   // Whether the layout catalogue is still being read.
   bool reading_layouts() const { return layouts_read_.running(); }
 
+  // A source row as the page shows it; one removed while the page is open keeps its place, rested.
+  struct SourceRow {
+    std::string id;
+    bool removed = false;
+  };
+  const std::vector<SourceRow>& source_rows() const { return source_rows_; }
+  // The rows of the page this one replaces stay where they were: a source removed since says so in
+  // its place, so the next one's buttons never slide under the pointer or the focus.
+  void take_over_from(const TakesOverPage& replaced) override;
+
  protected:
   std::unique_ptr<orvo_ui::Widget> build_view() override;
   void sync_pane(orvo_doc::Document* document, orvo_ui::SyncContext& context) override;
@@ -107,6 +118,7 @@ class MouseKeyboardPane final : public PaneGlue {
   void take_layouts();
 
   preferences::InputPrefs input_;
+  std::vector<SourceRow> source_rows_;
   Catalogue catalogue_;
   WorkerRead<Catalogue> layouts_read_;
   // The worker reading the catalogue could not start or gave no answer.

@@ -79,18 +79,40 @@ std::optional<orvo_ui::PaneDescriptor> NetworkPane::pane_descriptor() {
 
 std::string no_longer_available(std::string_view name) { return fmt::format("{} is no longer available.", name); }
 
+std::string forgot(std::string_view name) { return fmt::format("Forgot {}.", name); }
+
 void NetworkPane::use_profiles(std::vector<net::SavedNetworkProfile> profiles,
                                std::map<std::string, net::ConnectionProfileSettings> settings, RowOrder order) {
   gone_profiles_.clear();
   if (order == RowOrder::Kept) {
     saved_profiles_ = keep_places(saved_profiles_, std::move(profiles), [](const auto& each) { return each.uuid; },
                                   [&](net::SavedNetworkProfile& profile) { gone_profiles_.insert(profile.uuid); });
+    // A profile the person forgot stays rested whatever the service lists meanwhile.
+    gone_profiles_.insert(forgotten_profiles_.begin(), forgotten_profiles_.end());
   } else {
     saved_profiles_ = std::move(profiles);
+    forgotten_profiles_.clear();
   }
   profile_settings_ = std::move(settings);
   selected_advanced_profile_ = keep_selection(selected_advanced_profile_, saved_profiles_, kWirelessKind, gone_profiles_);
   selected_ipv4_profile_ = keep_selection(selected_ipv4_profile_, saved_profiles_, kEthernetKind, gone_profiles_);
+}
+
+void NetworkPane::forgot_profile(const std::string& uuid, std::string_view name) {
+  // The row keeps its place, rested, saying so: the next profile's row never slides under the
+  // pointer or takes the focus, so a second click or key forgets nothing more.
+  forgotten_profiles_.insert(uuid);
+  gone_profiles_.insert(uuid);
+  profile_settings_.erase(uuid);
+  selected_advanced_profile_ = keep_selection(selected_advanced_profile_, saved_profiles_, kWirelessKind, gone_profiles_);
+  selected_ipv4_profile_ = keep_selection(selected_ipv4_profile_, saved_profiles_, kEthernetKind, gone_profiles_);
+  say_forgotten(name);
+}
+
+void NetworkPane::say_forgotten(std::string_view name) {
+  set_status(forgot(name), StatusCard::Profiles);
+  // The forgotten row says it in its own place.
+  status_place_ = StatusPlace::Row;
 }
 
 std::vector<net::SavedNetworkProfile> NetworkPane::live_profiles_of_kind(std::string_view kind) const {
@@ -207,7 +229,9 @@ void NetworkPane::forget_machine(orvo_doc::Document& document) {
   wifi_networks_.clear();
   gone_networks_.clear();
   gone_profiles_.clear();
+  forgotten_profiles_.clear();
   more_wired_.clear();
+  wired_gone_ = false;
   // A switch shows no state the page cannot know: it rests off until the service is read again.
   wifi_enabled_ = false;
   wifi_known_ = false;
@@ -259,7 +283,20 @@ void NetworkPane::set_status(std::string message, StatusCard card, StatusSource 
   status_message_ = std::move(message);
   status_card_ = card;
   status_source_ = source;
+  status_place_ = StatusPlace::CardFoot;
+  wired_answered_.reset();
   mark_structure_dirty();
+}
+
+void NetworkPane::answer_wired_switch(std::string_view interface, std::string message) {
+  set_status(std::move(message), StatusCard::Wired);
+  status_place_ = StatusPlace::Row;
+  wired_answered_ = std::string(interface);
+}
+
+std::optional<std::string> NetworkPane::wired_switch_answer(std::string_view interface) const {
+  if (!status_message_ || status_place_ != StatusPlace::Row || wired_answered_ != interface) return std::nullopt;
+  return status_message_;
 }
 
 std::string NetworkPane::failure_text(std::string_view what, const orvo_runtime::Failure& error) {

@@ -65,6 +65,9 @@ struct MachineReply {
 
 // The card whose control an outcome answers: its sentence shows there, under the controls.
 enum class StatusCard : std::uint8_t { Internet, Wifi, Enterprise, Wired, Profiles, Diagnostics, Vpn, Airplane, Hotspot, Mobile };
+// Where in its card a sentence shows: at the card's foot, or in the row of the control it answers
+// (a wired device's switch, a forgotten profile), so that it is read where the person looks.
+enum class StatusPlace : std::uint8_t { CardFoot, Row };
 // Who an outcome's sentence speaks of: the network service, or another program (the modem service,
 // the continuity service, the file chooser, the browser, VPN Studio). The network service's
 // sentences go when it comes or goes.
@@ -89,6 +92,8 @@ struct WiredDeviceRow {
 
 // What a row that is no longer there says in its place.
 std::string no_longer_available(std::string_view name);
+// What the row of a profile the person forgot says in its place.
+std::string forgot(std::string_view name);
 
 class NetworkPane final : public PaneGlue {
  public:
@@ -161,6 +166,12 @@ class NetworkPane final : public PaneGlue {
   // person's Refresh).
   bool network_gone(std::string_view ssid) const { return gone_networks_.contains(ssid); }
   bool profile_gone(std::string_view uuid) const { return gone_profiles_.contains(uuid); }
+  // Whether the person forgot a saved profile shown: its row stays, saying so, rested, until the
+  // person's Refresh or a reopening.
+  bool profile_forgotten(std::string_view uuid) const { return forgotten_profiles_.contains(uuid); }
+  // Whether the wired device the Wired card names is no longer there (the card keeps naming it,
+  // its switch rested, until the person's Refresh).
+  bool wired_gone() const { return wired_gone_; }
   const std::vector<os_actions::network::HotspotClient>& hotspot_clients() const { return hotspot_clients_; }
   const std::optional<os_actions::network::ConnectionDiagnostics>& diagnostics() const { return diagnostics_; }
   const std::optional<std::string>& expanded_network() const { return expanded_network_; }
@@ -261,11 +272,16 @@ class NetworkPane final : public PaneGlue {
   void use_profiles(std::vector<os_actions::network::SavedNetworkProfile> profiles,
                     std::map<std::string, os_actions::network::ConnectionProfileSettings> settings, RowOrder order);
   void use_vpn_connections(std::vector<os_actions::network::VpnConnection> connections, RowOrder order);
+  // A profile the service forgot at the person's Forget: its row rests in its place.
+  void forgot_profile(const std::string& uuid, std::string_view name);
+  void say_forgotten(std::string_view name);
   void use_networks(std::vector<os_actions::network::WifiNetwork> networks, RowOrder order);
   // The wired devices besides the card's own, and their switches' keys.
   void use_more_wired(orvo_doc::Document& document, std::vector<os_actions::network::WiredState> devices,
                       RowOrder order);
   void sync_more_wired(orvo_doc::Document& document);
+  // The card's own device as read again; one that went by itself keeps its place, rested.
+  void use_wired(orvo_doc::Document& document, os_actions::network::WiredState wired, RowOrder order);
   // The saved profiles of one kind that are still there (the editors' choices and targets).
   std::vector<os_actions::network::SavedNetworkProfile> live_profiles_of_kind(std::string_view kind) const;
 
@@ -278,6 +294,10 @@ class NetworkPane final : public PaneGlue {
   void publish_outcome(const NetworkOperation& operation, PaneOutcome outcome);
   void set_status(std::string message, StatusCard card = StatusCard::Wifi,
                   StatusSource source = StatusSource::NetworkService);
+  // The answer of a wired device's switch, beside that switch.
+  void answer_wired_switch(std::string_view interface, std::string message);
+  // The status sentence when it answers the switch of `interface`.
+  std::optional<std::string> wired_switch_answer(std::string_view interface) const;
   // A Refresh that failed: its outcome, and beside the button what the user needs to know.
   void refresh_failed(std::string sentence);
   // The sentence of a failed call: the caption's while the failure says the service is missing,
@@ -300,6 +320,7 @@ class NetworkPane final : public PaneGlue {
   std::optional<std::string> status_message_;
   StatusCard status_card_ = StatusCard::Wifi;
   StatusSource status_source_ = StatusSource::NetworkService;
+  StatusPlace status_place_ = StatusPlace::CardFoot;
   ServicePresence presence_{"The network service", "Wi-Fi and wired connections cannot be changed here"};
   ServiceWatch watch_;
   // Readings of the whole machine started so far; only the latest one speaks for the service's
@@ -315,11 +336,17 @@ class NetworkPane final : public PaneGlue {
   // focus moves; they leave with the service's order (Refresh, a reopening).
   std::set<std::string, std::less<>> gone_networks_;
   std::set<std::string, std::less<>> gone_profiles_;
+  // The profiles (by uuid) the person forgot here; they are among the rested ones above.
+  std::set<std::string, std::less<>> forgotten_profiles_;
   bool wifi_enabled_ = true;
   // Whether `wifi_enabled_` was read from the service; a request then makes the call either way.
   bool wifi_known_ = true;
   bool wifi_call_forced_ = false;
   os_actions::network::WiredState wired_;
+  // The card's own device went while the page read by itself: `wired_` is as it was last shown.
+  bool wired_gone_ = false;
+  // The wired device whose switch the status sentence answers (shown beside that switch).
+  std::optional<std::string> wired_answered_;
   std::vector<WiredDeviceRow> more_wired_;
   os_actions::network::RadioState radio_;
   os_actions::network::Connectivity connectivity_ = os_actions::network::Connectivity::NotTested;

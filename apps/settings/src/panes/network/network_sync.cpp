@@ -79,6 +79,13 @@ constexpr Radio kRadios[] = {
 
 std::string wifi_sentence(bool enabled) { return fmt::format("Wi-Fi {}.", on_off(enabled)); }
 std::string wired_sentence(bool enabled) { return fmt::format("Wired networking {}.", on_off(enabled)); }
+// Beside a wired device's switch: which device it changed, since the card may show several.
+std::string wired_device_sentence(bool enabled, std::string_view interface) {
+  return fmt::format("Wired networking {} on {}.", on_off(enabled), interface);
+}
+std::string wired_device_failure(std::string_view interface) {
+  return fmt::format("Could not change wired networking on {}", interface);
+}
 std::string radio_sentence(const Radio& radio, bool enabled) { return fmt::format("{} {}.", radio.name, on_off(enabled)); }
 std::string radio_failure(const Radio& radio) { return fmt::format("Could not change {}", radio.subject); }
 
@@ -353,6 +360,15 @@ void NetworkPane::sync_wired_and_wifi(orvo_doc::Document& document) {
     }
   }
   auto wanted = lib::read_bool(document, object_, kWiredEnabledKey);
+  if (wired_gone_) {
+    // The card's device went: its switch rests off, and a flip that came meanwhile changes
+    // nothing, least of all another device.
+    if (wanted == true && !task_running("wired")) {
+      write_back(document, object_, kWiredEnabledKey, false);
+      answer_wired_switch(wired_.interface.value_or(""), no_longer_available(wired_.interface.value_or("")));
+    }
+    return;
+  }
   if (!wanted || *wanted == wired_.enabled || task_running("wired")) return;
   const NetworkOperation operation = NetworkOperation::SetWiredEnabled{*wanted};
   // A wired switch flipped in the pane has no action of its own: it acts while nothing else runs.
@@ -367,17 +383,34 @@ void NetworkPane::sync_wired_and_wifi(orvo_doc::Document& document) {
         return services->set_wired_device ? services->set_wired_device(interface, on)
                                           : services->dispatcher->set_wired(on);
       },
-      [operation, on = *wanted](NetworkPane& pane, orvo_doc::Document& document, Done done) {
+      [operation, on = *wanted, interface = *wired_.interface](NetworkPane& pane, orvo_doc::Document& document,
+                                                                Done done) {
         if (done) {
-          pane.wired_.enabled = on;
+          if (pane.wired_.interface == interface) pane.wired_.enabled = on;
           pane.publish_outcome(operation, PaneOutcome::success(wired_sentence(on)));
+          pane.answer_wired_switch(interface, wired_device_sentence(on, interface));
           return;
         }
         orvo_log::warn("network pane dispatch failed", {{"op", "set_wired"}, {"error", done.error().text}});
-        write_back(document, pane.object_, kWiredEnabledKey, pane.wired_.enabled);
+        write_back(document, pane.object_, kWiredEnabledKey, pane.wired_gone_ ? false : pane.wired_.enabled);
         pane.publish_outcome(operation,
                              PaneOutcome::failure(pane.failure_text("Could not change wired networking", done.error())));
+        pane.answer_wired_switch(interface, pane.failure_text(wired_device_failure(interface), done.error()));
       });
+}
+
+void NetworkPane::use_wired(orvo_doc::Document& document, net::WiredState wired, RowOrder order) {
+  // The device the card names went while the page read by itself (the service then names another,
+  // perhaps the one in use): the card keeps naming it, rested, so that a click meant for it never
+  // switches another device; the service's choice comes with the person's Refresh.
+  if (order == RowOrder::Kept && wired_.interface && wired.interface != wired_.interface) {
+    wired_gone_ = true;
+    if (!task_running("wired")) write_back(document, object_, kWiredEnabledKey, false);
+    return;
+  }
+  wired_gone_ = false;
+  wired_ = std::move(wired);
+  if (!task_running("wired")) write_back(document, object_, kWiredEnabledKey, wired_.enabled);
 }
 
 void NetworkPane::sync_more_wired(orvo_doc::Document& document) {
@@ -391,6 +424,7 @@ void NetworkPane::sync_more_wired(orvo_doc::Document& document) {
     // shows its device again.
     if (row.gone || !services_->set_wired_device || !nothing_running()) {
       write_back(document, object_, key, row.state.enabled);
+      if (row.gone) answer_wired_switch(interface, no_longer_available(interface));
       continue;
     }
     call_on_worker<Done>(
@@ -401,13 +435,13 @@ void NetworkPane::sync_more_wired(orvo_doc::Document& document) {
                                   [&](const WiredDeviceRow& each) { return each.state.interface == interface; });
           if (done) {
             if (row != pane.more_wired_.end()) row->state.enabled = on;
-            pane.set_status(wired_sentence(on), StatusCard::Wired);
+            pane.answer_wired_switch(interface, wired_device_sentence(on, interface));
             return;
           }
           orvo_log::warn("network pane dispatch failed",
                          {{"op", "set_wired_device"}, {"interface", interface}, {"error", done.error().text}});
           if (row != pane.more_wired_.end()) write_back(document, pane.object_, wired_device_key(interface), row->state.enabled);
-          pane.set_status(pane.failure_text("Could not change wired networking", done.error()), StatusCard::Wired);
+          pane.answer_wired_switch(interface, pane.failure_text(wired_device_failure(interface), done.error()));
         });
   }
 }
@@ -517,10 +551,7 @@ void NetworkPane::use_reading(orvo_doc::Document& document, MachineReading readi
   }
   // Every state read again is written into its key, so the next pass does not undo a change made
   // outside the pane; a switch whose own call is still out keeps what the person asked for.
-  if (reading.wired) {
-    wired_ = std::move(*reading.wired);
-    if (!task_running("wired")) write_back(document, object_, kWiredEnabledKey, wired_.enabled);
-  }
+  if (reading.wired) use_wired(document, std::move(*reading.wired), reading.order);
   if (reading.wired_devices && *reading.wired_devices) {
     use_more_wired(document, std::move(**reading.wired_devices), reading.order);
   }
@@ -615,7 +646,11 @@ void NetworkPane::sync_saved_profiles(orvo_doc::Document& document) {
       const bool flipped = lib::read_bool(document, object_, key).value_or(profile.autoconnect) != profile.autoconnect;
       if (flipped) write_back(document, object_, key, profile.autoconnect);
       if (take_press(document, object_, forget_key(profile.uuid)) || flipped) {
-        set_status(no_longer_available(profile.name), StatusCard::Profiles);
+        if (profile_forgotten(profile.uuid)) {
+          say_forgotten(profile.name);
+        } else {
+          set_status(no_longer_available(profile.name), StatusCard::Profiles);
+        }
       }
       continue;
     }
@@ -641,6 +676,7 @@ void NetworkPane::sync_saved_profiles(orvo_doc::Document& document) {
             }
           });
     }
+    // A second press while the first is out (a double-click, a key pressed twice) asks nothing more.
     if (!take_press(document, object_, forget_key(profile.uuid)) || task_running("forget." + profile.uuid)) continue;
     call_on_worker<Done>(
         "forget." + profile.uuid,
@@ -651,16 +687,20 @@ void NetworkPane::sync_saved_profiles(orvo_doc::Document& document) {
                             StatusCard::Profiles);
             return;
           }
-          std::erase_if(pane.saved_profiles_, [&](const auto& saved) { return saved.uuid == uuid; });
-          pane.profile_settings_.erase(uuid);
-          pane.set_status(fmt::format("Forgot {}.", name), StatusCard::Profiles);
+          pane.forgot_profile(uuid, name);
         });
+    // Its row rests while the service forgets it.
+    mark_structure_dirty();
   }
 }
 
 void NetworkPane::sync_profile_shares(orvo_doc::Document& document) {
   for (const auto& profile : saved_profiles_) {
     if (profile.kind != kWirelessKind || !take_press(document, object_, share_key(profile.uuid))) continue;
+    if (profile_forgotten(profile.uuid)) {
+      say_forgotten(profile.name);
+      continue;
+    }
     if (profile_gone(profile.uuid)) {
       set_status(no_longer_available(profile.name), StatusCard::Profiles);
       continue;
@@ -692,6 +732,10 @@ void NetworkPane::settle_operation() {
             if (presence_.missing()) return PaneOutcome::failure(presence_.sentence());
             if (!wired_.interface) {
               return PaneOutcome::failure(fmt::format("Could not change wired networking: {}", kWiredUnavailable));
+            }
+            if (wired_gone_) {
+              return PaneOutcome::failure(
+                  fmt::format("Could not change wired networking: {}", no_longer_available(*wired_.interface)));
             }
             return PaneOutcome::success(wired_sentence(op.enabled));
           },

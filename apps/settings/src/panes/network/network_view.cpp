@@ -153,6 +153,8 @@ std::unique_ptr<orvo_ui::Widget> NetworkPane::secret_field(const std::shared_ptr
 void NetworkPane::push_status(std::vector<std::unique_ptr<orvo_ui::Widget>>& rows, StatusCard card) const {
   // A failure that only repeats the page's missing-service caption is not said twice.
   if (!status_message_ || status_card_ != card || *status_message_ == presence_.sentence()) return;
+  // A sentence its control's row already shows is not said again at the card's foot.
+  if (status_place_ == StatusPlace::Row) return;
   rows.push_back(caption_text(*status_message_));
 }
 
@@ -262,7 +264,13 @@ std::unique_ptr<orvo_ui::Widget> NetworkPane::enterprise_card() {
 
 std::unique_ptr<orvo_ui::Widget> NetworkPane::wired_card() {
   std::vector<WidgetBox> rows;
-  rows.push_back(value_row("Ethernet", wired_status(wired_)));
+  // Each switch's answer shows right under it: the header switch's first, each device's under its row.
+  if (wired_.interface) {
+    if (auto answer = wired_switch_answer(*wired_.interface)) rows.push_back(caption_text(*answer));
+  }
+  // A card's device that went keeps its rows as they were shown, saying so.
+  rows.push_back(value_row("Ethernet", wired_gone_ ? no_longer_available(wired_.interface.value_or(""))
+                                                   : wired_status(wired_)));
   if (!wired_.enabled) rows.push_back(caption_text("Plug in an Ethernet cable to use a wired connection."));
   if (wired_.interface) rows.push_back(value_row("Interface", *wired_.interface));
   rows.push_back(value_row("IPv4", wired_.ipv4.value_or("—")));
@@ -272,6 +280,7 @@ std::unique_ptr<orvo_ui::Widget> NetworkPane::wired_card() {
     auto toggle = controls_.toggle(wired_device_key(interface));
     if (row.gone) toggle = std::move(toggle).enabled(false);
     rows.push_back(setting_row(interface, boxed(std::move(toggle))));
+    if (auto answer = wired_switch_answer(interface)) rows.push_back(caption_text(*answer));
     rows.push_back(value_row("Ethernet", row.gone ? no_longer_available(interface) : wired_status(row.state)));
     rows.push_back(value_row("IPv4", row.state.ipv4.value_or("—")));
   }
@@ -301,7 +310,9 @@ std::unique_ptr<orvo_ui::Widget> NetworkPane::wired_card() {
   }
   push_status(rows, StatusCard::Wired);
   if (!wired_.interface) return card("Wired", std::move(rows));
-  return card_with("Wired", boxed(controls_.toggle(kWiredEnabledKey).with_id("network.wired")), std::move(rows));
+  auto toggle = controls_.toggle(kWiredEnabledKey).with_id("network.wired");
+  if (wired_gone_) toggle = std::move(toggle).enabled(false);
+  return card_with("Wired", boxed(std::move(toggle)), std::move(rows));
 }
 
 std::unique_ptr<orvo_ui::Widget> NetworkPane::profiles_card() {
@@ -317,18 +328,22 @@ std::unique_ptr<orvo_ui::Widget> NetworkPane::profiles_card() {
     return card_with("Connection profiles", std::move(accessory), std::move(rows));
   }
   for (const auto& profile : wifi_profiles) {
-    // A profile removed elsewhere keeps its row, saying so, with its controls rested.
+    // A profile forgotten here or removed elsewhere keeps its row, saying so, with its controls
+    // rested; so does one whose Forget is out, so that a second press asks nothing more.
     const bool gone = profile_gone(profile.uuid);
+    const bool forgetting = task_running("forget." + profile.uuid);
     std::vector<WidgetBox> parts;
-    parts.push_back(row_text(gone ? no_longer_available(profile.name) : profile.name));
+    parts.push_back(row_text(profile_forgotten(profile.uuid) ? forgot(profile.name)
+                             : gone                          ? no_longer_available(profile.name)
+                                                             : profile.name));
     parts.push_back(boxed(orvo_ui::Spacer::flexible()));
     const std::string share = share_key(profile.uuid);
     const std::string forget = forget_key(profile.uuid);
     parts.push_back(boxed(controls_.press_button(share, "Share with my devices", share)
-                              .enabled(!gone && controls_.live() && sharing_available_)));
+                              .enabled(!gone && !forgetting && controls_.live() && sharing_available_)));
     auto forget_button = controls_.press_button(forget, "Forget", forget);
     auto autoconnect = controls_.toggle(autoconnect_key(profile.uuid));
-    if (gone) {
+    if (gone || forgetting) {
       forget_button = std::move(forget_button).enabled(false);
       autoconnect = std::move(autoconnect).enabled(false);
     }

@@ -36,6 +36,9 @@ struct HandOverCase {
   std::function<void(FakeMachine&)> setup;
   bool succeeded;
   std::string_view message;
+  // What the page says beside the control, when it differs from the outcome (a wired switch names
+  // its device).
+  std::string_view shown = {};
 };
 
 TEST(NetworkPaneHandOver, EveryOperationEndsWithItsSentenceUnderItsKey) {
@@ -48,10 +51,11 @@ TEST(NetworkPaneHandOver, EveryOperationEndsWithItsSentenceUnderItsKey) {
       {"Wi-Fi already on", NetworkOperation::SetWifiEnabled{true}, {}, true, "Wi-Fi enabled."},
       {"Wi-Fi refused", NetworkOperation::SetWifiEnabled{false}, refuse("set_wifi"), false,
        "Could not change Wi-Fi power: refused"},
-      {"wired off", NetworkOperation::SetWiredEnabled{false}, {}, true, "Wired networking disabled."},
+      {"wired off", NetworkOperation::SetWiredEnabled{false}, {}, true, "Wired networking disabled.",
+       "Wired networking disabled on eth0."},
       {"wired already on", NetworkOperation::SetWiredEnabled{true}, {}, true, "Wired networking enabled."},
       {"wired refused", NetworkOperation::SetWiredEnabled{false}, refuse("set_wired"), false,
-       "Could not change wired networking: refused"},
+       "Could not change wired networking: refused", "Could not change wired networking on eth0: refused"},
       {"wired device gone", NetworkOperation::SetWiredEnabled{false},
        [](FakeMachine& m) { m.wired = {}; }, false,
        "Could not change wired networking: wired networking is unavailable on this device"},
@@ -79,7 +83,7 @@ TEST(NetworkPaneHandOver, EveryOperationEndsWithItsSentenceUnderItsKey) {
     mounted.pass();
     EXPECT_FALSE(mounted.harness.operation_cell().snapshot().has_value());
     EXPECT_EQ(mounted.harness.status(), ended(row.succeeded, key, std::string(row.message)));
-    EXPECT_EQ(mounted.pane->status_message(), std::string(row.message));
+    EXPECT_EQ(mounted.pane->status_message(), std::string(row.shown.empty() ? row.message : row.shown));
     const auto version = mounted.harness.status_cell().version();
     mounted.pass();
     EXPECT_EQ(mounted.harness.status_cell().version(), version);
@@ -344,7 +348,9 @@ TEST(NetworkPaneProfiles, VpnAutoconnectForgetAndShare) {
   mounted.put(forget_key("fedcba9876"), true);
   mounted.pass();
   EXPECT_EQ(mounted.pane->status_message(), "Forgot Home.");
-  EXPECT_EQ(mounted.pane->saved_profiles().size(), 2u);
+  // The row stays, rested, until the person's Refresh.
+  EXPECT_EQ(mounted.pane->saved_profiles().size(), 3u);
+  EXPECT_TRUE(mounted.pane->profile_forgotten("fedcba9876"));
   EXPECT_EQ(mounted.flag(forget_key("fedcba9876")), false);
 
   // Sharing only for Wi-Fi profiles; the wired profile's press is not taken.

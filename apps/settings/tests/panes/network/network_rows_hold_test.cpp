@@ -251,7 +251,7 @@ TEST(NetworkWiredDevices, AConnectedDeviceThatArrivesIsShownWithASwitchThatActsO
 
   // Its switch disconnects eth1, and only it.
   loop.click(*switch_of_eth1);
-  ASSERT_TRUE(loop.frames_until([&] { return pane.status_message() == "Wired networking disabled."; }, 20s))
+  ASSERT_TRUE(loop.frames_until([&] { return pane.status_message() == "Wired networking disabled on eth1."; }, 20s))
       << pane.status_message().value_or("");
   auto state = client->property({kNetworkManagerName, eth1}, kDevice, "State");
   ASSERT_TRUE(state.has_value());

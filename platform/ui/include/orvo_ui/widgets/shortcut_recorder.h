@@ -1,8 +1,8 @@
 #pragma once
 // Records a key chord into a text cell ("Ctrl+Alt+T"). Activating it (a click, Space/Enter while
 // focused, or the activate action) starts capturing; the next key pressed with its modifiers is
-// published as the chord and capturing ends. Escape ends capturing unchanged, Backspace clears the
-// chord. Losing focus ends capturing. A recorder marked unavailable shows "Shortcut unavailable".
+// published as the chord and capturing ends; Space or Enter alone, the keys that start it, are no
+// chord. Escape ends capturing unchanged, Backspace clears the chord. Losing focus ends capturing. A recorder marked unavailable shows "Shortcut unavailable".
 #include <string>
 
 #include "orvo_ui/published_cell.h"
