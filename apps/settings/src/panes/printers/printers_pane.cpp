@@ -209,7 +209,9 @@ void PrintersPane::start_action(std::function<ActionResult()> action, bool for_o
 void PrintersPane::finish_action(const ActionResult& result, bool for_operation, std::string_view what,
                                  const ChangedRow& row) {
   // The row the person acted on says what became of it, and rests until Refresh; one whose change
-  // failed is live again, the failure in the attention card.
+  // failed is live again, the failure in the attention card. A success said on its row adds no line
+  // above the rows (nor takes one away), so nothing moves under the pointer.
+  bool said_on_row = false;
   RestedRows* rests = row.kind == ChangedRow::Kind::Queue ? &queue_rests_
                       : row.kind == ChangedRow::Kind::Job ? &job_rests_
                                                           : nullptr;
@@ -217,6 +219,7 @@ void PrintersPane::finish_action(const ActionResult& result, bool for_operation,
     if (auto rest = rests->find(row.name); rest != rests->end()) {
       if (result) {
         rest->second.said = row.kind == ChangedRow::Kind::Queue ? kRemovedRow : kCanceledRow;
+        said_on_row = true;
       } else if (rest->second.gone) {
         rest->second.said = kGoneRow;
       } else {
@@ -231,7 +234,7 @@ void PrintersPane::finish_action(const ActionResult& result, bool for_operation,
   }
   // A print service that is not there is the page's caption, not a printer's own failure.
   action_failure_ = presence_.missing() ? std::nullopt : failure;
-  action_success_ = result ? std::optional<std::string>(kCompleted) : std::nullopt;
+  if (!said_on_row) action_success_ = result ? std::optional<std::string>(kCompleted) : std::nullopt;
   update_notice();
   start_status_refresh();
 }

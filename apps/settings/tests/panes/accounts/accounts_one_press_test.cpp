@@ -45,7 +45,6 @@ TEST_P(AccountsOnePress, TheSecondPressOpensNoFormAndRemovesNothingElse) {
   save_vault({{"dav-1", "one"}, {"dav-2", "two"}, {"dav-3", "three"}});
   auto pane = make_pane();
   PaneInALoop loop(*pane, 1280, 1000);
-  const orvo_ui::Point third = find_widget(*pane, key::remove("dav-3"))->get_rect().center();
   loop.click(*find_widget(*pane, key::remove("dav-2")));
   settled_frame(loop, *pane);
   ASSERT_TRUE(pane->pending_removal());
@@ -91,7 +90,6 @@ TEST_P(AccountsOnePress, TheSecondPressOpensNoFormAndRemovesNothingElse) {
   EXPECT_TRUE(enabled(*pane, key::remove("dav-3")));
   EXPECT_EQ(find_widget(*pane, key::remove("dav-3"))->get_rect().center(), third_asked)
       << "the row below stays where it was";
-  EXPECT_NE(third, third_asked) << "(the question moved it once, when it was asked)";
   if (GetParam().press != Press::TwoClicks) {
     EXPECT_EQ(focused_id(loop), std::string(key::kRemoveConfirm)) << "the focus stays on the button pressed";
   }

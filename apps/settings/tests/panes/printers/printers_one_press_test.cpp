@@ -121,7 +121,9 @@ TEST_P(PrintersOnePress, TheSecondPressReachesNoOtherRow) {
   }
   ASSERT_NE(page.widget(aimed), nullptr) << aimed;
   const orvo_ui::Point at = page.widget(aimed)->get_rect().center();
-  if (c.press != Press::TwoClicks) ASSERT_TRUE(page.tab_to(aimed));
+  if (c.press != Press::TwoClicks) {
+    ASSERT_TRUE(page.tab_to(aimed));
+  }
 
   // The first press, then the change and the reading after it come back before the second.
   if (c.press == Press::TwoClicks) page.window->click_at(at);
@@ -138,7 +140,9 @@ TEST_P(PrintersOnePress, TheSecondPressReachesNoOtherRow) {
   EXPECT_FALSE(page.enabled(aimed)) << "at rest";
   EXPECT_TRUE(shows_text(*page.pane, said));
   EXPECT_EQ(page.widget(aimed)->get_rect().center(), at) << "nothing moved under the pointer";
-  if (c.press != Press::TwoClicks) EXPECT_EQ(page.focused_id(), aimed) << "the focus stays on the control at rest";
+  if (c.press != Press::TwoClicks) {
+    EXPECT_EQ(page.focused_id(), aimed) << "the focus stays on the control at rest";
+  }
   EXPECT_TRUE(page.enabled(c.target == Target::JobCancel ? job_key("cancel", "14") : queue_key("enabled", "Lab")))
       << "the row after it is live";
 
