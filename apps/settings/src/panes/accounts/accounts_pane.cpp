@@ -8,6 +8,7 @@
 #include "accounts/legacy_import.h"
 #include "accounts/store_access.h"
 #include "panes/pane_inputs.h"
+#include "panes/row_order.h"
 #include "panes/workers/account_check_worker.h"
 
 namespace settings::panes::accounts {
@@ -39,13 +40,35 @@ AccountsPane::AccountsPane(store::RootOverride root_override, store::AccountList
 
 void AccountsPane::refresh_row_keys() {
   row_keys_.clear();
+  std::vector<store::AccountRow> listed;
   for (const AccountKind kind : store::kAccountKinds) {
     for (auto& row : store::account_rows(lists_, kind)) {
       const bool has_credential = has_saved_credential(row.id);
       row_keys_.push_back(RowKeys{row.id, kind, key::edit(row.id), key::reauth(row.id), key::remove(row.id),
                                   has_credential});
+      listed.push_back(std::move(row));
     }
   }
+  // The rows keep their places; of those no longer listed only the ones the person removed stay.
+  std::vector<std::string> unlisted;
+  shown_rows_ = keep_places(
+      shown_rows_, std::move(listed), [](const store::AccountRow& row) { return row.id; },
+      [&](const store::AccountRow& row) { unlisted.push_back(row.id); });
+  std::erase_if(shown_rows_, [&](const store::AccountRow& row) {
+    const bool removing = removal_answer_ && removal_answer_->id == row.id && !removal_answer_->failure;
+    return std::ranges::find(unlisted, row.id) != unlisted.end() && !removing &&
+           std::ranges::find(removed_ids_, row.id) == removed_ids_.end();
+  });
+}
+
+std::optional<std::string_view> AccountsPane::row_rest(std::string_view id) const {
+  if (removal_answer_ && removal_answer_->id == id && !removal_answer_->failure) {
+    return removal_answer_->done ? sentence::kRowRemoved : sentence::kRowRemoving;
+  }
+  if (std::ranges::find(removed_ids_, id) == removed_ids_.end()) return std::nullopt;
+  // One stored again since keeps its place and its rest, but no longer says it is removed.
+  if (store::find_account_row(lists_, id)) return "";
+  return sentence::kRowRemoved;
 }
 
 AccountsPane AccountsPane::load(store::RootOverride root_override) {
@@ -187,6 +210,8 @@ void AccountsPane::store_job_failed(StoreStep step, const std::string& message) 
     case StoreStep::Remove:
       pending_draft_.reset();
       form_.message = message;
+      if (removal_answer_ && !removal_answer_->done) removal_answer_->failure = message;
+      refresh_row_keys();
       break;
     case StoreStep::PrepareReplacement:
     case StoreStep::SaveReplacement:
@@ -597,10 +622,14 @@ void AccountsPane::take_saved_replacement(store_answer::ReplacementSaved answer)
 }
 
 void AccountsPane::take_removed_account(store_answer::AccountRemoved answer) {
+  const bool answered = removal_answer_ && removal_answer_->id == answer.id;
   if (!answer.removed) {
     form_.message = answer.removed.error();
+    if (answered) removal_answer_->failure = form_.message;
+    refresh_row_keys();
     return;
   }
+  if (answered) removal_answer_->done = true;
   removed_ids_.push_back(answer.id);
   reload();
 }
@@ -612,9 +641,12 @@ void AccountsPane::step_removal(orvo_doc::Document& document) {
   }
   if (!store_job_running() && pressed(document, key::kRemoveConfirm)) {
     if (auto removal = std::exchange(pending_removal_, std::nullopt)) {
+      const auto row = store::find_account_row(lists_, removal->id);
+      removal_answer_ = RemovalAnswer{removal->id, row ? row->title : removal->id, false, std::nullopt};
       if (auto started = start_store(StoreStep::Remove, store_jobs::remove(root_override_, removal->kind, removal->id));
           !started) {
         form_.message = started.error();
+        removal_answer_->failure = form_.message;
       }
       mark_structure_dirty();
     }
@@ -624,6 +656,7 @@ void AccountsPane::step_removal(orvo_doc::Document& document) {
     if (std::ranges::find(removed_ids_, row.id) != removed_ids_.end()) continue;
     if (!pressed(document, row.remove)) continue;
     pending_removal_ = PendingRemoval{row.kind, row.id};
+    removal_answer_.reset();
     mark_structure_dirty();
     return;
   }

@@ -82,6 +82,11 @@ inline constexpr std::string_view kFormReplaced = "the form was opened again bef
 inline constexpr std::string_view kReplacementClosed = "the form was closed before the password was replaced";
 inline constexpr std::string_view kPageClosedForm = "the page was closed before the account was saved";
 inline constexpr std::string_view kPageClosedReplacement = "the page was closed before the password was replaced";
+// What the removal question says once it is answered, and what the removed account's row says.
+inline constexpr std::string_view kRemovingAccount = "Removing {} from this device…";
+inline constexpr std::string_view kAccountRemoved = "{} was removed from this device.";
+inline constexpr std::string_view kRowRemoving = "Removing…";
+inline constexpr std::string_view kRowRemoved = "Removed from this device.";
 }  // namespace sentence
 
 // Keys the pane's buttons write.
@@ -114,6 +119,16 @@ struct PendingReauth {
 struct PendingRemoval {
   AccountKind kind = AccountKind::Email;
   std::string id;
+};
+
+// The removal question once the person answered it: it keeps its place, its buttons at rest (the
+// focus stays on the one pressed), and says what became of the account, so a second press of the
+// same key reaches nothing else on the page.
+struct RemovalAnswer {
+  std::string id;
+  std::string title;
+  bool done = false;
+  std::optional<std::string> failure;
 };
 
 class AccountsPane final : public PaneGlue {
@@ -153,7 +168,14 @@ class AccountsPane final : public PaneGlue {
   // Whether the replacement form has opened since its last build (asked once, by the view).
   bool take_replacement_opening() { return std::exchange(reauth_opening_, false); }
   const std::optional<PendingRemoval>& pending_removal() const { return pending_removal_; }
+  const std::optional<RemovalAnswer>& removal_answer() const { return removal_answer_; }
   const std::vector<std::string>& removed_ids() const { return removed_ids_; }
+  // The rows shown, in their places: an account the person removed keeps its row, at rest, until
+  // the page is opened again, so nothing below it moves.
+  const std::vector<settings::accounts::AccountRow>& shown_rows() const { return shown_rows_; }
+  // What the row of an account the person removed says instead of its sync line; none for a row
+  // that does not rest.
+  std::optional<std::string_view> row_rest(std::string_view id) const;
   bool account_check_running() const { return account_check_.has_value(); }
   bool credential_check_running() const { return credential_check_.has_value(); }
   bool sample_mode() const { return sample_mode_; }
@@ -251,7 +273,9 @@ class AccountsPane final : public PaneGlue {
   std::optional<PendingDraft> pending_draft_;
   std::optional<PendingReauth> pending_reauth_;
   std::optional<PendingRemoval> pending_removal_;
+  std::optional<RemovalAnswer> removal_answer_;
   std::vector<std::string> removed_ids_;
+  std::vector<settings::accounts::AccountRow> shown_rows_;
   std::vector<RowKeys> row_keys_;
   std::array<std::string, 4> add_keys_;
 

@@ -200,11 +200,13 @@ class AccountsPageBuilder {
     if (pane_.vault_uses_local_key()) lines.push_back(ws::caption_text(kLocalKeyCaption));
     if (pane_.sample_mode()) {
       lines.push_back(ws::caption_text(kSampleCaption));
-    } else if (store::account_lists_empty(pane_.lists())) {
+    } else if (pane_.shown_rows().empty()) {
       lines.push_back(ws::caption_text(kEmptyCaption));
     }
-    // A failed removal has no form to show its sentence in.
-    if (!pane_.form().is_open() && pane_.form().message) {
+    // A failed removal has no form to show its sentence in, unless its question, answered, says it.
+    const auto& answer = pane_.removal_answer();
+    const bool answered = answer && answer->failure == pane_.form().message;
+    if (!pane_.form().is_open() && pane_.form().message && !answered) {
       auto caption = ws::caption_text(*pane_.form().message);
       lines.push_back(std::move(caption));
     }
@@ -273,18 +275,31 @@ class AccountsPageBuilder {
 
   WidgetBox removal_card() {
     const auto& removal = pane_.pending_removal();
-    if (!removal) return nullptr;
-    const auto row = store::find_account_row(pane_.lists(), removal->id);
-    if (!row) return nullptr;
+    const auto row = removal ? store::find_account_row(pane_.lists(), removal->id) : std::nullopt;
+    const auto& answer = pane_.removal_answer();
+    std::string caption;
+    if (row) {
+      caption = fmt::format(fmt::runtime(kRemovalCaption), row->title);
+    } else if (answer) {
+      // Answered, the question stays where it was and says what became of the account.
+      caption = answer->failure ? *answer->failure
+                : answer->done  ? fmt::format(fmt::runtime(sentence::kAccountRemoved), answer->title)
+                                : fmt::format(fmt::runtime(sentence::kRemovingAccount), answer->title);
+    } else {
+      return nullptr;
+    }
+    const bool rest = !row;
     std::vector<WidgetBox> rows;
-    rows.push_back(ws::caption_text(fmt::format(fmt::runtime(kRemovalCaption), row->title)));
+    rows.push_back(ws::caption_text(caption));
     // The removing step in the danger style; Escape cancels it as Cancel does.
     rows.push_back(button_row(
         std::make_unique<Button>(controls_.press_button(std::string(key::kRemoveConfirm), "Remove from this device",
                                                         key::kRemoveConfirm)
-                                     .with_style(orvo_ui::ButtonStyle::Danger)),
-        std::make_unique<Button>(
-            controls_.press_button(std::string(key::kRemoveCancel), "Cancel", key::kRemoveCancel).cancels_on_escape())));
+                                     .with_style(orvo_ui::ButtonStyle::Danger)
+                                     .enabled(!rest)),
+        std::make_unique<Button>(controls_.press_button(std::string(key::kRemoveCancel), "Cancel", key::kRemoveCancel)
+                                     .cancels_on_escape()
+                                     .enabled(!rest))));
     return ws::titled_card("Remove account?", ws::section_stack(std::move(rows)));
   }
 
@@ -301,7 +316,10 @@ class AccountsPageBuilder {
                                      std::string(kSectionTitle), fmt::format("add-{}", store::id_prefix(kind)),
                                      OperationClass::Navigation, actions::AccountOperation{actions::AccountOperation::Add{kind_name}},
                                      false));
-    const auto rows = store::account_rows(pane_.lists(), kind);
+    std::vector<store::AccountRow> rows;
+    for (const auto& row : pane_.shown_rows()) {
+      if (row.kind == kind) rows.push_back(row);
+    }
     WidgetBox content;
     if (rows.empty()) {
       content = ws::caption_text(fmt::format("No {} accounts yet.", ascii_lower(store::label(kind))));
@@ -326,28 +344,34 @@ class AccountsPageBuilder {
     column.push(std::move(top));
     column.push(Text(row.detail).with_size(11).with_wrap(true));
     if (!pane_.sample_mode()) {
-      column.push(ws::caption_text(sync_line(now, status)));
-      column.push(row_buttons(row));
+      // A row the person removed keeps its place at rest, saying so.
+      const auto rest = pane_.row_rest(row.id);
+      column.push(ws::caption_text(rest && !rest->empty() ? std::string(*rest) : sync_line(now, status)));
+      column.push(row_buttons(row, rest.has_value()));
     }
     return std::make_unique<Column>(std::move(column));
   }
 
-  WidgetBox row_buttons(const store::AccountRow& row) {
+  WidgetBox row_buttons(const store::AccountRow& row, bool rest) {
     using Op = actions::AccountOperation;
     const std::string resource = fmt::format("settings.account:{}", row.id);
     Row buttons = Row().with_gap(8);
     buttons.push(account_action_button(controls_, key::edit(row.id), "Edit", resource, row.title, "edit",
-                                       OperationClass::Navigation, Op{Op::Edit{row.id}}, false));
+                                       OperationClass::Navigation, Op{Op::Edit{row.id}}, false)
+                     .enabled(!rest));
     buttons.push(account_action_button(controls_, key::reauth(row.id), "Sign in again", resource, row.title,
                                        "reauthenticate", OperationClass::Navigation, Op{Op::Reauthenticate{row.id}},
-                                       false));
+                                       false)
+                     .enabled(!rest));
     buttons.push(account_action_button(controls_, key::test(row.id),
                                        row.kind == AccountKind::Email ? "Verify sign-in" : "Check server", resource,
-                                       row.title, "test", OperationClass::Effect, Op{Op::Test{row.id}}, false));
+                                       row.title, "test", OperationClass::Effect, Op{Op::Test{row.id}}, false)
+                     .enabled(!rest));
     // Only writes its key: removal asks first, and the account's own "remove" action (reachable
     // from outside) is itself the confirmation.
     buttons.push(account_action_button(controls_, key::remove(row.id), "Remove", resource, row.title, "remove",
-                                       OperationClass::Effect, std::nullopt, true));
+                                       OperationClass::Effect, std::nullopt, true)
+                     .enabled(!rest));
     buttons.push(Spacer::flexible());
     return std::make_unique<Row>(std::move(buttons));
   }

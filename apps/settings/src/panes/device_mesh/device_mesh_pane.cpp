@@ -198,6 +198,12 @@ void DeviceMeshPane::take_operation() {
   // was (the role that holds chosen again) holds already, or ends with the setup that carries it.
   const bool changes_policy = device_policy_document(services::identity_root(), config_) != policy_before;
   if (!changes_policy && !policy_command_) {
+    // What is shown is what holds: a sentence that a change was not saved (the one this choice
+    // turned back from) no longer says what is true.
+    if (status_message_.starts_with("Not saved")) {
+      status_message_ = "Saved";
+      mark_structure_dirty();
+    }
     operations_.finish(PaneOutcome::success(std::string(kOperationSucceeded)));
     return;
   }

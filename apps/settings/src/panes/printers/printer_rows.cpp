@@ -41,6 +41,21 @@ void push_button(orvo_ui::Row& row, DocumentControls& controls, std::string labe
   row.push(controls.press_button(key, std::move(label), key));
 }
 
+// A row's button; a rested row's is disabled and hands its focus on to `heir` when the row leaves.
+orvo_ui::Button row_button(DocumentControls& controls, std::string label, const std::string& key, bool rested,
+                           std::string_view heir) {
+  orvo_ui::Button button = controls.press_button(key, std::move(label), key);
+  if (!rested) return button;
+  button = std::move(button).enabled(false);
+  if (!heir.empty()) button = std::move(button).hands_focus_to(heir);
+  return button;
+}
+
+const RestedRow* rest_of(const RestedRows& rests, std::string_view name) {
+  const auto found = rests.find(name);
+  return found == rests.end() ? nullptr : &found->second;
+}
+
 RowBox row_of(std::vector<RowBox> lines) {
   auto column = std::make_unique<orvo_ui::Column>(orvo_ui::Column().with_gap(widget_support::kTextBlockGap));
   for (auto& line : lines) column->push(std::move(line));
@@ -117,59 +132,77 @@ std::string job_progress_line(const printing::PrintJob& job) {
 }
 
 std::vector<RowBox> printer_queue_rows(const std::vector<printing::PrinterQueue>& queues,
-                                       const std::optional<std::string>& pending_removal, DocumentControls& controls) {
+                                       const std::optional<std::string>& pending_removal, const RestedRows& rests,
+                                       DocumentControls& controls, std::string_view focus_heir) {
   std::vector<RowBox> rows;
   const std::vector<std::string> names = queue_names(queues);
   for (const auto& queue : queues) {
+    const RestedRow* rest = rest_of(rests, queue.name);
+    const bool rested = rest != nullptr;
+    const auto push = [&](orvo_ui::Row& row, std::string label, const std::string& key) {
+      row.push(row_button(controls, std::move(label), key, rested, focus_heir));
+    };
     auto header = header_row(queue.name);
     const bool paused_or_offline = queue.state == QueueState::Paused || queue.state == QueueState::Offline;
     header->push(widget_support::tone_badge(queue_state_label(queue.state), paused_or_offline ? 2 : 0));
-    if (!queue.is_default) push_button(*header, controls, "Make default", printer_queue_key("default", queue.name, names));
-    push_button(*header, controls, queue.state == QueueState::Paused ? "Resume" : "Pause",
-                printer_queue_key("enabled", queue.name, names));
-    if (pending_removal == queue.name) {
-      // The removing step in the danger style, with a Cancel that Escape also presses.
+    if (!queue.is_default) push(*header, "Make default", printer_queue_key("default", queue.name, names));
+    push(*header, queue.state == QueueState::Paused ? "Resume" : "Pause", printer_queue_key("enabled", queue.name, names));
+    const std::string remove = printer_queue_key("remove", queue.name, names);
+    if (pending_removal == queue.name || (rest && rest->removal_step)) {
+      // The removing step in the danger style, with a Cancel that Escape also presses. When the
+      // question ends, the focus on either goes back to the row's own "Remove…".
       const std::string confirm = printer_queue_key("confirm_remove", queue.name, names);
       const std::string keep = printer_queue_key("keep", queue.name, names);
-      header->push(controls.press_button(confirm, "Remove printer", confirm).with_style(orvo_ui::ButtonStyle::Danger));
-      header->push(controls.press_button(keep, "Cancel", keep).cancels_on_escape());
+      const std::string_view heir = rested ? focus_heir : std::string_view(remove);
+      header->push(row_button(controls, "Remove printer", confirm, rested, {})
+                       .with_style(orvo_ui::ButtonStyle::Danger)
+                       .hands_focus_to(heir));
+      header->push(row_button(controls, "Cancel", keep, rested, {}).cancels_on_escape().hands_focus_to(heir));
     } else {
-      push_button(*header, controls, "Remove…", printer_queue_key("remove", queue.name, names));
+      push(*header, "Remove…", remove);
     }
     std::vector<RowBox> lines;
     lines.push_back(std::move(header));
-    lines.push_back(line_text(queue_detail_line(queue)));
+    lines.push_back(line_text(rest ? rest->said : queue_detail_line(queue)));
     lines.push_back(line_text(queue_supplies_line(queue)));
     rows.push_back(row_of(std::move(lines)));
   }
   return rows;
 }
 
-std::vector<RowBox> print_job_rows(const std::vector<printing::PrintJob>& jobs, DocumentControls& controls) {
+std::vector<RowBox> print_job_rows(const std::vector<printing::PrintJob>& jobs, const RestedRows& rests,
+                                   DocumentControls& controls, std::string_view focus_heir) {
   std::vector<RowBox> rows;
   const std::vector<std::string> ids = job_ids(jobs);
   for (const auto& job : jobs) {
+    const RestedRow* rest = rest_of(rests, job.id);
+    const bool rested = rest != nullptr;
+    const auto push = [&](orvo_ui::Row& row, std::string label, const std::string& key) {
+      row.push(row_button(controls, std::move(label), key, rested, focus_heir));
+    };
     auto header = header_row(fmt::format("{} → {}", job.id, job.printer));
     const std::string cancel = print_job_key("cancel", job.id, ids);
     const std::string retry = print_job_key("retry", job.id, ids);
-    switch (job.state) {
+    // A row at rest keeps the buttons it had, so a press meant for Cancel never lands on a Retry
+    // that took its place.
+    switch (rest && rest->job_state ? *rest->job_state : job.state) {
       case JobState::Waiting:
       case JobState::Held:
       case JobState::Printing:
-      case JobState::NotReported: push_button(*header, controls, "Cancel", cancel); break;
+      case JobState::NotReported: push(*header, "Cancel", cancel); break;
       case JobState::Stopped:
-        push_button(*header, controls, "Retry", retry);
-        push_button(*header, controls, "Cancel", cancel);
+        push(*header, "Retry", retry);
+        push(*header, "Cancel", cancel);
         break;
       case JobState::Canceled:
-      case JobState::Failed: push_button(*header, controls, "Retry", retry); break;
+      case JobState::Failed: push(*header, "Retry", retry); break;
       case JobState::Completed:
       case JobState::Unknown: break;
     }
     std::vector<RowBox> lines;
     lines.push_back(std::move(header));
     lines.push_back(line_text(job_detail_line(job)));
-    lines.push_back(line_text(job_progress_line(job)));
+    lines.push_back(line_text(rest ? rest->said : job_progress_line(job)));
     rows.push_back(row_of(std::move(lines)));
   }
   return rows;

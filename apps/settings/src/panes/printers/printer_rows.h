@@ -1,6 +1,8 @@
 #pragma once
 // The rows of the Printers page, one per configured queue, print job, nearby printer and scanner,
 // and the texts they show. Each button's id is its document key.
+#include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -23,6 +25,28 @@ inline constexpr std::string_view kNoJobsCaption = "No active print jobs.";
 inline constexpr std::string_view kNoScannersCaption =
     "No SANE-compatible scanners found. Network eSCL/WSD scanners appear here through sane-airscan.";
 
+// What a row that rests says on its second line, in place of its state.
+inline constexpr std::string_view kGoneRow = "No longer available";
+inline constexpr std::string_view kRemovingRow = "Removing…";
+inline constexpr std::string_view kRemovedRow = "Removed.";
+inline constexpr std::string_view kCancelingRow = "Canceling…";
+inline constexpr std::string_view kCanceledRow = "Canceled.";
+
+// A row that rests keeps its place until the person's Refresh: one the person removed (a queue, a
+// cancelled job), or one the service no longer lists. Its buttons are those it showed when it came
+// to rest, every one disabled, so that nothing moves under the pointer or the keyboard focus and
+// no press meant for it reaches another row.
+struct RestedRow {
+  std::string said;
+  // No longer listed by the service: a request for it reaches nothing.
+  bool gone = false;
+  // A job: the state its buttons were shown for when it came to rest.
+  std::optional<printing::JobState> job_state;
+  // A queue: it showed its removal step ("Remove printer", "Cancel").
+  bool removal_step = false;
+};
+using RestedRows = std::map<std::string, RestedRow, std::less<>>;
+
 std::string_view queue_state_label(printing::QueueState state);
 std::string_view job_state_label(printing::JobState state);
 // The second line of a queue row, and its supplies line.
@@ -32,9 +56,13 @@ std::string queue_supplies_line(const printing::PrinterQueue& queue);
 std::string job_detail_line(const printing::PrintJob& job);
 std::string job_progress_line(const printing::PrintJob& job);
 
+// Rows in `rests` are built rested; the focus on one of their controls passes to `focus_heir` (the
+// page's Refresh) when the row leaves.
 std::vector<RowBox> printer_queue_rows(const std::vector<printing::PrinterQueue>& queues,
-                                       const std::optional<std::string>& pending_removal, DocumentControls& controls);
-std::vector<RowBox> print_job_rows(const std::vector<printing::PrintJob>& jobs, DocumentControls& controls);
+                                       const std::optional<std::string>& pending_removal, const RestedRows& rests,
+                                       DocumentControls& controls, std::string_view focus_heir = {});
+std::vector<RowBox> print_job_rows(const std::vector<printing::PrintJob>& jobs, const RestedRows& rests,
+                                   DocumentControls& controls, std::string_view focus_heir = {});
 std::vector<RowBox> driverless_printer_rows(const std::vector<printing::DriverlessPrinter>& printers,
                                             DocumentControls& controls);
 // The names, ids and identifiers the rows' keys are told apart among.

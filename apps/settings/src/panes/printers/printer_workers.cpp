@@ -19,9 +19,10 @@ void printer_discovery_worker(BackendHandle backend, orvo_runtime::Sender<Discov
   wake.wake();
 }
 
-void printer_action_worker(std::function<ActionResult()> action, bool for_operation, std::string what,
+void printer_action_worker(std::function<ActionResult()> action, ActionMessage message,
                            orvo_runtime::Sender<ActionMessage> sender, orvo_ui::WakeHandle wake) {
-  (void)sender.send(ActionMessage{action(), for_operation, std::move(what)});
+  message.result = action();
+  (void)sender.send(std::move(message));
   wake.wake();
 }
 

@@ -3,6 +3,7 @@
 // message (dropped when the page has gone), wakes the interface loop and ends: the status reading
 // ("orvo-printer-status": queues, jobs and scanners), the search for driverless printers
 // ("orvo-printer-discovery") and one change of a queue or job ("orvo-printer-action").
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
@@ -25,12 +26,20 @@ struct StatusMessage {
 };
 using DiscoveryMessage = Listing<printing::DriverlessPrinter>;
 
+// The row a change was asked for on: its result is said on that row.
+struct ChangedRow {
+  enum class Kind : std::uint8_t { None, Queue, Job };
+  Kind kind = Kind::None;
+  std::string name;
+};
+
 // A change's result; `for_operation` marks the change an operation from the shell asked for, `what`
-// says what it was ("Could not pause the printer").
+// says what it was ("Could not pause the printer"), `row` the row that rests until it ends.
 struct ActionMessage {
   ActionResult result;
   bool for_operation = false;
   std::string what;
+  ChangedRow row;
 };
 
 using BackendHandle = std::shared_ptr<const PrintingBackend>;
@@ -39,7 +48,8 @@ using BackendHandle = std::shared_ptr<const PrintingBackend>;
 void printer_status_worker(BackendHandle backend, orvo_runtime::Sender<StatusMessage> sender, orvo_ui::WakeHandle wake);
 void printer_discovery_worker(BackendHandle backend, orvo_runtime::Sender<DiscoveryMessage> sender,
                               orvo_ui::WakeHandle wake);
-void printer_action_worker(std::function<ActionResult()> action, bool for_operation, std::string what,
+// Sends `message` with the action's result.
+void printer_action_worker(std::function<ActionResult()> action, ActionMessage message,
                            orvo_runtime::Sender<ActionMessage> sender, orvo_ui::WakeHandle wake);
 
 }  // namespace settings::panes::printers

@@ -1,6 +1,8 @@
 #include "panes/printers/printers_pane.h"
 
 #include <algorithm>
+#include <initializer_list>
+#include <set>
 #include <utility>
 
 #include <fmt/format.h>
@@ -42,8 +44,22 @@ const printing::PrinterQueue* exact_queue(const std::vector<printing::PrinterQue
   return found == queues.end() ? nullptr : &*found;
 }
 
-bool has_job(const std::vector<printing::PrintJob>& jobs, const std::string& id) {
-  return std::any_of(jobs.begin(), jobs.end(), [&](const auto& job) { return job.id == id; });
+bool is_gone(const RestedRows& rests, std::string_view name) {
+  const auto found = rests.find(name);
+  return found != rests.end() && found->second.gone;
+}
+
+// Each rest says whether its row is still listed; a row that went and had no rest gets one.
+void note_gone(RestedRows& rests, const std::set<std::string, std::less<>>& listed, const std::string& name) {
+  if (listed.contains(name)) return;
+  rests.try_emplace(name, RestedRow{std::string(kGoneRow), true, std::nullopt, false}).first->second.gone = true;
+}
+
+template <typename Row, typename Name>
+std::set<std::string, std::less<>> names_of(const std::vector<Row>& rows, Name name) {
+  std::set<std::string, std::less<>> names;
+  for (const Row& row : rows) names.insert(name(row));
+  return names;
 }
 
 }  // namespace
@@ -87,6 +103,16 @@ std::optional<orvo_ui::Deadline> PrintersPane::next_wake_deadline() const {
   const auto refresh = orvo_ui::Deadline::after_millis(std::max<std::int64_t>(0, left.count()));
   if (!view_deadline) return refresh;
   return std::min(*view_deadline, refresh);
+}
+
+const printing::PrinterQueue* PrintersPane::listed_queue(const std::string& name) const {
+  if (is_gone(queue_rests_, name)) return nullptr;
+  return exact_queue(queues_, name);
+}
+
+bool PrintersPane::listed_job(const std::string& id) const {
+  if (is_gone(job_rests_, id)) return false;
+  return std::any_of(jobs_.begin(), jobs_.end(), [&](const auto& job) { return job.id == id; });
 }
 
 void PrintersPane::update_notice() {
@@ -162,23 +188,45 @@ void PrintersPane::start_discovery() {
   mark_structure_dirty();
 }
 
-void PrintersPane::start_action(std::function<ActionResult()> action, bool for_operation, std::string what) {
+void PrintersPane::start_action(std::function<ActionResult()> action, bool for_operation, std::string what,
+                                ChangedRow row) {
   if (for_operation) awaiting_ = Awaiting::Action;
+  ActionMessage message{{}, for_operation, what, row};
   auto started = services_.start_worker(
-      std::string(kActionThread), [action = std::move(action), for_operation, what, sender = *action_tx_]() mutable {
-        printer_action_worker(std::move(action), for_operation, std::move(what), std::move(sender),
-                              orvo_ui::WakeHandle{});
+      std::string(kActionThread),
+      [action = std::move(action), message = std::move(message), sender = *action_tx_]() mutable {
+        printer_action_worker(std::move(action), std::move(message), std::move(sender), orvo_ui::WakeHandle{});
       });
   if (!started) {
     orvo_log::warn("printer action could not start", {{"error", started.error()}});
     finish_action(std::unexpected(Failure(fmt::format("Could not start printer action: {}", started.error()))),
-                  for_operation, what);
+                  for_operation, what, row);
     return;
   }
   ++actions_running_;
 }
 
-void PrintersPane::finish_action(const ActionResult& result, bool for_operation, std::string_view what) {
+void PrintersPane::finish_action(const ActionResult& result, bool for_operation, std::string_view what,
+                                 const ChangedRow& row) {
+  // The row the person acted on says what became of it, and rests until Refresh; one whose change
+  // failed is live again, the failure in the attention card. A success said on its row adds no line
+  // above the rows (nor takes one away), so nothing moves under the pointer.
+  bool said_on_row = false;
+  RestedRows* rests = row.kind == ChangedRow::Kind::Queue ? &queue_rests_
+                      : row.kind == ChangedRow::Kind::Job ? &job_rests_
+                                                          : nullptr;
+  if (rests) {
+    if (auto rest = rests->find(row.name); rest != rests->end()) {
+      if (result) {
+        rest->second.said = row.kind == ChangedRow::Kind::Queue ? kRemovedRow : kCanceledRow;
+        said_on_row = true;
+      } else if (rest->second.gone) {
+        rest->second.said = kGoneRow;
+      } else {
+        rests->erase(rest);
+      }
+    }
+  }
   const std::optional<std::string> failure =
       result ? std::nullopt : std::optional<std::string>(worded(result.error(), what));
   if (for_operation && awaiting_ == Awaiting::Action) {
@@ -186,7 +234,7 @@ void PrintersPane::finish_action(const ActionResult& result, bool for_operation,
   }
   // A print service that is not there is the page's caption, not a printer's own failure.
   action_failure_ = presence_.missing() ? std::nullopt : failure;
-  action_success_ = result ? std::optional<std::string>(kCompleted) : std::nullopt;
+  if (!said_on_row) action_success_ = result ? std::optional<std::string>(kCompleted) : std::nullopt;
   update_notice();
   start_status_refresh();
 }
@@ -199,6 +247,10 @@ void PrintersPane::take_status() {
   if (nothing_yet(received)) return;
   status_rx_.reset();
   refreshing_ = false;
+  // The page's first reading and a Refresh (the person's, or one asked from outside) show the
+  // service's order; the page's own readings keep what is shown in its place.
+  const RowOrder order =
+      !first_status_in_ || refresh_pressed_ || awaiting_ == Awaiting::Status ? RowOrder::Service : RowOrder::Kept;
   first_status_in_ = true;
   last_status_at_ = services_.now();
   std::vector<std::string> problems;
@@ -213,14 +265,16 @@ void PrintersPane::take_status() {
       if (words == presence_.sentence()) return std::nullopt;
       return fmt::format("{}: {}", list, words);
     };
+    std::optional<std::vector<printing::PrinterQueue>> queues_read;
+    std::optional<std::vector<printing::PrintJob>> jobs_read;
     if (message->queues) {
-      queues_ = std::move(*message->queues);
+      queues_read = std::move(*message->queues);
     } else {
       queues_error_ = presence_.sentence();
       if (auto said = problem("Printers", message->queues.error())) queues_error_ = problems.emplace_back(*said);
     }
     if (message->jobs) {
-      jobs_ = std::move(*message->jobs);
+      jobs_read = std::move(*message->jobs);
     } else {
       jobs_error_ = presence_.sentence();
       if (auto said = problem("Jobs", message->jobs.error())) jobs_error_ = problems.emplace_back(*said);
@@ -230,17 +284,20 @@ void PrintersPane::take_status() {
     } else if (auto said = problem("Scanners", message->scanners.error())) {
       problems.push_back(*said);
     }
+    place_rows(std::move(queues_read), std::move(jobs_read), order);
     if (presence_.missing()) {
       // Without the service the page knows no queue or job: none is shown or acted on.
       action_failure_.reset();
       queues_.clear();
       jobs_.clear();
+      queue_rests_.clear();
+      job_rests_.clear();
     }
   } else {
     queues_error_ = problems.emplace_back("Printers: the status reading stopped");
     jobs_error_ = queues_error_;
   }
-  if (pending_removal_ && !exact_queue(queues_, *pending_removal_)) pending_removal_.reset();
+  if (pending_removal_ && !listed_queue(*pending_removal_)) pending_removal_.reset();
   reading_problems_ =
       problems.empty() ? std::nullopt : std::optional<std::string>(fmt::format("{}", fmt::join(problems, " · ")));
   // A pressed Refresh says what it found; the problems, when there are any, say it already. The
@@ -265,6 +322,32 @@ void PrintersPane::take_status() {
   } else if (awaiting_ == Awaiting::FirstStatus) {
     carry_out_operation();
   }
+}
+
+namespace {
+
+// `read` in the places of `shown` (see RowOrder); a list that could not be read stays as shown.
+template <typename Row, typename Name>
+void place(std::vector<Row>& shown, RestedRows& rests, std::optional<std::vector<Row>> read, RowOrder order,
+           Name name) {
+  if (!read) return;
+  if (order == RowOrder::Service) {
+    shown = std::move(*read);
+    rests.clear();
+    return;
+  }
+  const auto listed = names_of(*read, name);
+  shown = keep_places(shown, std::move(*read), name, [&](const Row& row) { note_gone(rests, listed, name(row)); });
+  // A row at rest that is listed again stays at rest, but can be asked for from outside.
+  for (auto& [key, rest] : rests) rest.gone = !listed.contains(key);
+}
+
+}  // namespace
+
+void PrintersPane::place_rows(std::optional<std::vector<printing::PrinterQueue>> queues,
+                              std::optional<std::vector<printing::PrintJob>> jobs, RowOrder order) {
+  place(queues_, queue_rests_, std::move(queues), order, [](const printing::PrinterQueue& queue) { return queue.name; });
+  place(jobs_, job_rests_, std::move(jobs), order, [](const printing::PrintJob& job) { return job.id; });
 }
 
 void PrintersPane::take_discovery() {
@@ -293,7 +376,7 @@ void PrintersPane::take_actions() {
     auto* message = std::get_if<ActionMessage>(&received);
     if (!message) return;
     --actions_running_;
-    finish_action(message->result, message->for_operation, message->what);
+    finish_action(message->result, message->for_operation, message->what, message->row);
   }
 }
 
@@ -336,11 +419,11 @@ void PrintersPane::carry_out_operation() {
           awaiting_ = Awaiting::Discovery;
           start_discovery();
         } else if constexpr (std::is_same_v<T, Op::SetDefault>) {
-          if (!exact_queue(queues_, op.name)) return queue_missing();
+          if (!listed_queue(op.name)) return queue_missing();
           start_action([backend, name = op.name] { return backend->set_default(name); }, true,
                        std::string(kCouldNotSetDefault));
         } else if constexpr (std::is_same_v<T, Op::SetEnabled>) {
-          const auto* queue = exact_queue(queues_, op.name);
+          const auto* queue = listed_queue(op.name);
           if (!queue) return queue_missing();
           const bool paused = queue->state == printing::QueueState::Paused;
           if (op.enabled != paused) return end_operation(PaneOutcome::success(std::string(kCompleted)));
@@ -348,13 +431,13 @@ void PrintersPane::carry_out_operation() {
                        true, std::string(op.enabled ? kCouldNotResume : kCouldNotPause));
         } else if constexpr (std::is_same_v<T, Op::Remove>) {
           // As the row's "Remove…": the queue is marked, and only its confirmation removes it.
-          if (!exact_queue(queues_, op.name)) return queue_missing();
+          if (!listed_queue(op.name)) return queue_missing();
           pending_removal_ = op.name;
           mark_structure_dirty();
           end_operation(PaneOutcome::success(fmt::format(fmt::runtime(kRemovalAsked), op.name)));
         } else if constexpr (std::is_same_v<T, Op::ConfirmRemove>) {
           // As the row's "Remove printer": only the queue that is marked is removed.
-          if (!exact_queue(queues_, op.name)) return queue_missing();
+          if (!listed_queue(op.name)) return queue_missing();
           if (pending_removal_ != op.name) {
             return end_operation(PaneOutcome::failure(fmt::format(fmt::runtime(kNotMarked), op.name)));
           }
@@ -363,10 +446,10 @@ void PrintersPane::carry_out_operation() {
           start_action([backend, name = op.name] { return backend->remove_queue(name); }, true,
                        std::string(kCouldNotRemove));
         } else if constexpr (std::is_same_v<T, Op::CancelJob>) {
-          if (!has_job(jobs_, op.id)) return job_missing();
+          if (!listed_job(op.id)) return job_missing();
           start_action([backend, id = op.id] { return backend->cancel_job(id); }, true, std::string(kCouldNotCancel));
         } else if constexpr (std::is_same_v<T, Op::RetryJob>) {
-          if (!has_job(jobs_, op.id)) return job_missing();
+          if (!listed_job(op.id)) return job_missing();
           start_action([backend, id = op.id] { return backend->retry_job(id); }, true, std::string(kCouldNotRetry));
         } else {
           // Refresh never waits for the first reading.
@@ -396,6 +479,11 @@ void PrintersPane::handle_presses(orvo_doc::Document& document) {
   }
   for (const auto& queue : std::vector(queues_)) {
     const std::string& name = queue.name;
+    const auto key = [&](std::string_view word) { return printer_queue_key(word, name, names); };
+    if (queue_rests_.contains(name)) {
+      drop_presses(document, {key("default"), key("enabled"), key("remove"), key("keep"), key("confirm_remove")});
+      continue;
+    }
     if (take_press(document, object_, printer_queue_key("default", name, names))) {
       start_action([backend, name] { return backend->set_default(name); }, false, std::string(kCouldNotSetDefault));
     }
@@ -413,19 +501,36 @@ void PrintersPane::handle_presses(orvo_doc::Document& document) {
       mark_structure_dirty();
     }
     if (take_press(document, object_, printer_queue_key("confirm_remove", name, names))) {
+      // The row keeps its place and its removal step, at rest, while the queue is removed and after.
       pending_removal_.reset();
-      start_action([backend, name] { return backend->remove_queue(name); }, false, std::string(kCouldNotRemove));
+      queue_rests_[name] = RestedRow{std::string(kRemovingRow), false, std::nullopt, true};
+      mark_structure_dirty();
+      start_action([backend, name] { return backend->remove_queue(name); }, false, std::string(kCouldNotRemove),
+                   ChangedRow{ChangedRow::Kind::Queue, name});
     }
   }
   for (const auto& job : std::vector(jobs_)) {
     const std::string& id = job.id;
+    if (job_rests_.contains(id)) {
+      drop_presses(document, {print_job_key("cancel", id, ids), print_job_key("retry", id, ids)});
+      continue;
+    }
     if (take_press(document, object_, print_job_key("cancel", id, ids))) {
-      start_action([backend, id] { return backend->cancel_job(id); }, false, std::string(kCouldNotCancel));
+      // The job keeps its place and its buttons, at rest, whether the service lists it after or not.
+      job_rests_[id] = RestedRow{std::string(kCancelingRow), false, job.state, false};
+      mark_structure_dirty();
+      start_action([backend, id] { return backend->cancel_job(id); }, false, std::string(kCouldNotCancel),
+                   ChangedRow{ChangedRow::Kind::Job, id});
+      continue;
     }
     if (take_press(document, object_, print_job_key("retry", id, ids))) {
       start_action([backend, id] { return backend->retry_job(id); }, false, std::string(kCouldNotRetry));
     }
   }
+}
+
+void PrintersPane::drop_presses(orvo_doc::Document& document, std::initializer_list<std::string> keys) {
+  for (const std::string& key : keys) (void)take_press(document, object_, key);
 }
 
 void PrintersPane::sync_pane(orvo_doc::Document* document, orvo_ui::SyncContext&) {

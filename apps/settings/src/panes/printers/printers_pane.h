@@ -18,6 +18,12 @@
 // search succeeds, and the problems of the last reading in the Printers card until a complete one.
 // A print service that is not there is said once, in the page's caption, instead.
 //
+// The readings the page makes by itself (timed, after a change) keep the queues and jobs shown in
+// their places, newcomers after them; the service's order comes with a Refresh. A queue the person
+// removes, a job they cancel and a row the service no longer lists rest in their places until the
+// next Refresh, saying what became of them, so that no click or key meant for them reaches another
+// row.
+//
 // Interface thread only, apart from the workers, which hold their own backend handle and sender.
 #include <chrono>
 #include <cstdint>
@@ -32,6 +38,8 @@
 #include "panes/operation_status.h"
 #include "panes/pane_glue.h"
 #include "panes/pane_operation.h"
+#include "panes/row_order.h"
+#include "panes/printers/printer_rows.h"
 #include "panes/printers/printer_workers.h"
 #include "panes/printers/printing_backend.h"
 #include "panes/service_presence.h"
@@ -84,6 +92,9 @@ class PrintersPane final : public PaneGlue {
   const std::vector<printing::DriverlessPrinter>& driverless() const { return driverless_; }
   const std::vector<printing::Scanner>& scanners() const { return scanners_; }
   const std::optional<std::string>& pending_removal() const { return pending_removal_; }
+  // The rows at rest, by queue name and by job id (see the top of this file).
+  const RestedRows& queue_rests() const { return queue_rests_; }
+  const RestedRows& job_rests() const { return job_rests_; }
   // The attention card's text: the last failed change of a printer or job.
   const std::optional<std::string>& notice() const { return notice_; }
   const std::optional<std::string>& reading_problems() const { return reading_problems_; }
@@ -114,8 +125,18 @@ class PrintersPane final : public PaneGlue {
   void start_discovery();
   // Runs a change on a worker; its result comes back through `take_actions`. `what` says what could
   // not be done when it fails ("Could not pause the printer").
-  void start_action(std::function<ActionResult()> action, bool for_operation, std::string what);
-  void finish_action(const ActionResult& result, bool for_operation, std::string_view what);
+  // A change asked for on a row (`row`) says its end on that row.
+  void start_action(std::function<ActionResult()> action, bool for_operation, std::string what, ChangedRow row = {});
+  void finish_action(const ActionResult& result, bool for_operation, std::string_view what, const ChangedRow& row);
+  // The queues and jobs read: in the service's order, or kept in the places shown with those that
+  // went resting.
+  void place_rows(std::optional<std::vector<printing::PrinterQueue>> queues,
+                  std::optional<std::vector<printing::PrintJob>> jobs, RowOrder order);
+  // A press on a row at rest reaches nothing: its keys are cleared.
+  void drop_presses(orvo_doc::Document& document, std::initializer_list<std::string> keys);
+  // A queue or job shown and still listed by the service (one at rest that went is not).
+  const printing::PrinterQueue* listed_queue(const std::string& name) const;
+  bool listed_job(const std::string& id) const;
   void handle_presses(orvo_doc::Document& document);
   void end_operation(PaneOutcome outcome);
   // Shows the failures that still hold: the last change's, the last search's, the last reading's.
@@ -141,6 +162,8 @@ class PrintersPane final : public PaneGlue {
   std::optional<orvo_runtime::Receiver<ActionMessage>> action_rx_;
   std::size_t actions_running_ = 0;
   std::optional<std::string> pending_removal_;
+  RestedRows queue_rests_;
+  RestedRows job_rests_;
   std::optional<std::string> notice_;
   std::optional<std::string> action_failure_;
   // The last change that succeeded, said on the page until the next change ends.

@@ -37,7 +37,7 @@ std::unique_ptr<orvo_ui::Widget> PrintersPane::build_view() {
   }
   auto refresh = std::make_unique<orvo_ui::Button>(
       controls_.press_button(std::string(kRefreshKey), refreshing_ ? "Refreshing…" : "Refresh", kRefreshKey));
-  std::vector<RowBox> queue_rows = printer_queue_rows(queues_, pending_removal_, controls_);
+  std::vector<RowBox> queue_rows = printer_queue_rows(queues_, pending_removal_, queue_rests_, controls_, kRefreshKey);
   // A change that went through says so here; one that failed is in the notice above.
   if (action_success_ && !queue_rows.empty()) queue_rows.insert(queue_rows.begin(), caption_text(*action_success_));
   // What the last reading could not read shows under Refresh, which reads again.
@@ -51,7 +51,7 @@ std::unique_ptr<orvo_ui::Widget> PrintersPane::build_view() {
   cards.push_back(card("Nearby", std::move(nearby), discovering_ ? kSearchingCaption : kNoDriverlessCaption,
                        std::move(discover)));
   // Without the print service there is no list of jobs to call empty.
-  cards.push_back(card("Current activity", print_job_rows(jobs_, controls_), presence_.missing() ? "" : kNoJobsCaption));
+  cards.push_back(card("Current activity", print_job_rows(jobs_, job_rests_, controls_, kRefreshKey), presence_.missing() ? "" : kNoJobsCaption));
   cards.push_back(card("Scanners", scanner_rows(scanners_), kNoScannersCaption));
   return page_stack(std::move(cards));
 }

@@ -1,5 +1,6 @@
 #include "panes/storage/storage_pane.h"
 
+#include <algorithm>
 #include <numeric>
 #include <utility>
 #include <vector>
@@ -24,6 +25,8 @@ namespace service = runtime_fs::storage;
 using Tool = os_actions::tool_intent::Tool;
 
 constexpr std::string_view kLocalThread = "settings-storage-scan";
+// Rows of the largest items.
+constexpr std::size_t kLargestRows = 8;
 // Ends an operation the pass took but had nothing to do for; every road above answers first.
 constexpr std::string_view kNotCarriedOut = "the storage operation was not carried out";
 
@@ -124,6 +127,12 @@ StoragePane StoragePane::with_operation_status(StatusCell cell) && {
 
 std::optional<orvo_ui::PaneDescriptor> StoragePane::pane_descriptor() {
   return panes::section_descriptor(sections::SettingsSection::Storage);
+}
+
+bool StoragePane::needs_idle_sync() const {
+  if (local_rx_ || synced_rx_ || eviction_rx_) return true;
+  if (disks_.launch->running() || backups_.launch->running()) return true;
+  return view() && view()->needs_idle_sync();
 }
 
 void StoragePane::sync(orvo_ui::SyncContext& context) {
@@ -286,6 +295,7 @@ void StoragePane::receive_local() {
   }
   snapshot_ = std::move(reading->snapshot);
   preview_ = std::move(reading->preview);
+  list_entries(cleaning);
   if (!cleaning || !reading->cleanup) return;
   if (*reading->cleanup) {
     finish_operation(kCleanupVariant, for_operation, PaneOutcome::success(std::string(kCachesCleaned)));
@@ -295,18 +305,73 @@ void StoragePane::receive_local() {
   }
 }
 
+void StoragePane::list_entries(bool after_cleanup) {
+  if (!after_cleanup) {
+    std::vector<const policy::StorageItem*> items;
+    for (const auto& item : snapshot_->items) items.push_back(&item);
+    std::stable_sort(items.begin(), items.end(), [](const auto* a, const auto* b) { return a->size > b->size; });
+    if (items.size() > kLargestRows) items.resize(kLargestRows);
+    largest_.clear();
+    for (const auto* item : items) largest_.push_back(ShownItem{*item, false});
+  } else {
+    // The items shown keep their rows: the clean-up moves nothing below them.
+    for (ShownItem& shown : largest_) {
+      const auto found = std::find_if(snapshot_->items.begin(), snapshot_->items.end(), [&](const auto& now) {
+        return now.name == shown.item.name && now.category == shown.item.category;
+      });
+      shown.removed = found == snapshot_->items.end();
+      if (!shown.removed) shown.item.size = found->size;
+    }
+  }
+  std::vector<ListedEntry> measured;
+  if (preview_) {
+    listed_root_ = preview_->root;
+    for (const auto& entry : preview_->entries) measured.push_back(ListedEntry{entry, false});
+  }
+  if (!after_cleanup) {
+    listed_ = std::move(measured);
+    return;
+  }
+  // After a clean-up the page keeps what it listed: each entry says whether it is gone, and one
+  // found since is not listed (nor removed by Remove) until the page is opened again.
+  for (ListedEntry& shown : listed_) {
+    const auto found = std::find_if(measured.begin(), measured.end(),
+                                    [&](const ListedEntry& now) { return now.entry.path == shown.entry.path; });
+    shown.removed = found == measured.end();
+    if (!shown.removed) shown.entry.size = found->entry.size;
+  }
+}
+
 void StoragePane::handle_cleanup(orvo_doc::Document& document) {
-  // A request made while the caches are measured (or cleaned) waits for that to end, so it acts on
-  // what the page shows.
-  if (local_rx_ || lib::read_bool(document, object_, kCleanupKey) != true) return;
+  if (lib::read_bool(document, object_, kCleanupKey) != true) return;
+  if (local_rx_) {
+    // A request from outside made while the caches are measured waits for the measurement and acts
+    // on what it lists. A press of Remove meanwhile (its button rests, so one that slipped through
+    // as it went to rest) reaches nothing: the page has not listed what the measurement will find.
+    const bool outside_waits = in_hand_is(kCleanupVariant) && !cleanup_for_operation_;
+    if (!outside_waits) (void)take_press(document, object_, kCleanupKey);
+    return;
+  }
   (void)take_press(document, object_, kCleanupKey);
   const bool for_operation = in_hand_is(kCleanupVariant);
-  if (!preview_) {
+  // A press removes exactly the entries the page lists and has not removed yet; a request from
+  // outside, which saw no list, the caches as last measured.
+  policy::CleanupPreview listed{listed_root_, {}, 0};
+  if (for_operation && preview_) {
+    listed = *preview_;
+  } else {
+    for (const auto& shown : listed_) {
+      if (shown.removed) continue;
+      listed.entries.push_back(shown.entry);
+      listed.total += shown.entry.size;
+    }
+  }
+  if (listed.entries.empty()) {
     finish_operation(kCleanupVariant, for_operation, PaneOutcome::failure(std::string(kNoCache)));
     return;
   }
   cleanup_for_operation_ = for_operation;
-  start_local(preview_);
+  start_local(std::move(listed));
 }
 
 void StoragePane::handle_free(orvo_doc::Document& document) {

@@ -11,16 +11,22 @@
 // Only the outcome of an operation the pane took from the shell is published, under its exact key;
 // a button's outcome is shown in the page only. The tools open on a worker; whether they opened
 // shows under their buttons. A request that needs a measurement still being
-// made (the first synced snapshot, the local measurement) stays set until that measurement is in.
+// made (the first synced snapshot, the local measurement) stays set until that measurement is in;
+// a press of Remove while the caches are measured or cleaned reaches nothing, since the page has not
+// listed what the measurement will find. Remove removes the entries the page lists and no other;
+// once it has run they keep their rows, saying which were removed, until the page is opened again,
+// and an entry found since is not listed until then.
 //
 // Interface thread only, apart from the workers, which own what they are given.
 #include <cstdint>
+#include <filesystem>
 #include <expected>
 #include <functional>
 #include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "desktop_policy/storage.h"
 #include "orvo_runtime/channel.h"
@@ -53,6 +59,21 @@ inline constexpr std::string_view kReclaimed = "Synced-file reclamation complete
 inline constexpr std::string_view kServiceEnded = "Sync storage service ended unexpectedly.";
 inline constexpr std::string_view kRequestEnded =
     "The sync storage request ended unexpectedly; nothing was assumed removed.";
+// What a clean-up row says once its entry was removed, and the button once nothing listed is left.
+inline constexpr std::string_view kEntryRemoved = "Removed";
+inline constexpr std::string_view kAllRemoved = "Removed";
+
+// An entry of the clean-up list as the page shows it.
+struct ListedEntry {
+  desktop_policy::storage::CacheEntry entry;
+  bool removed = false;
+};
+
+// A row of the largest items as the page shows it.
+struct ShownItem {
+  desktop_policy::storage::StorageItem item;
+  bool removed = false;
+};
 
 using SnapshotMessage = std::expected<runtime_fs::storage::SyncedStorageSnapshot, std::string>;
 using EvictMessage = std::expected<runtime_fs::storage::EvictionReport, std::string>;
@@ -91,6 +112,9 @@ class StoragePane final : public PaneGlue {
 
   std::string_view type_name() const override { return "settings::panes::storage::StoragePane"; }
   std::optional<orvo_ui::PaneDescriptor> pane_descriptor() override;
+  // While a measurement, a snapshot, a reclamation or a tool runs the loop keeps passing, so its
+  // answer shows even when its worker's wake is not enough to bring a frame.
+  bool needs_idle_sync() const override;
   void sync(orvo_ui::SyncContext& context) override;
 
   // Starts a new synced-storage snapshot; the previous one's answer is no longer listened to.
@@ -99,6 +123,11 @@ class StoragePane final : public PaneGlue {
   // What the view and the tests read. No local snapshot while the first measurement runs.
   const std::optional<desktop_policy::storage::StorageSnapshot>& local_snapshot() const { return snapshot_; }
   const std::optional<desktop_policy::storage::CleanupPreview>& cleanup_preview() const { return preview_; }
+  // The clean-up entries the page lists, in their places (see the top of this file).
+  const std::vector<ListedEntry>& listed_entries() const { return listed_; }
+  // The largest items shown: measured at the first measurement, and after a clean-up the same rows,
+  // each saying whether it is still there.
+  const std::vector<ShownItem>& largest_items() const { return largest_; }
   const std::optional<runtime_fs::storage::SyncedStorageSnapshot>& synced() const { return synced_; }
   const std::optional<std::string>& status_message() const { return status_message_; }
   const ServicePresence& sync_service() const { return sync_service_; }
@@ -120,6 +149,9 @@ class StoragePane final : public PaneGlue {
   void receive_eviction();
   void receive_local();
   void handle_cleanup(orvo_doc::Document& document);
+  // The entries measured: listed as they are at the first measurement; after a clean-up, those
+  // listed say whether they are gone.
+  void list_entries(bool after_cleanup);
   void handle_free(orvo_doc::Document& document);
   struct ToolButton {
     std::shared_ptr<ToolLaunch> launch;
@@ -142,6 +174,9 @@ class StoragePane final : public PaneGlue {
 
   std::optional<desktop_policy::storage::StorageSnapshot> snapshot_;
   std::optional<desktop_policy::storage::CleanupPreview> preview_;
+  std::vector<ListedEntry> listed_;
+  std::vector<ShownItem> largest_;
+  std::filesystem::path listed_root_;
   std::optional<runtime_fs::storage::SyncedStorageSnapshot> synced_;
   std::optional<std::string> status_message_;
   // The sync storage service; while it is missing the page opens with its caption and the synced

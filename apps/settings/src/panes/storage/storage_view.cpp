@@ -116,32 +116,42 @@ std::unique_ptr<orvo_ui::Widget> StoragePane::build_view() {
     std::vector<WidgetBox> rows;
     if (!snapshot_) {
       rows.push_back(caption_text(kMeasuring));
-    } else if (snapshot_->items.empty()) {
+    } else if (largest_.empty()) {
       rows.push_back(caption_text("No Orvo application storage was found on this device."));
     } else {
-      std::vector<const policy::StorageItem*> items;
-      for (const auto& item : snapshot_->items) items.push_back(&item);
-      std::stable_sort(items.begin(), items.end(), [](const auto* a, const auto* b) { return a->size > b->size; });
-      if (items.size() > kRowLimit) items.resize(kRowLimit);
-      for (const auto* item : items) {
-        rows.push_back(value_row(item->name,
-                                 fmt::format("{} · {}", bytes_si(item->size), policy::category_label(item->category))));
+      for (const auto& shown : largest_) {
+        const std::string size = shown.removed ? std::string(kEntryRemoved) : bytes_si(shown.item.size);
+        rows.push_back(value_row(shown.item.name,
+                                 fmt::format("{} · {}", size, policy::category_label(shown.item.category))));
       }
     }
     cards.push_back(titled_card("Largest items", section_stack(std::move(rows))));
   }
 
   // Cache clean-up.
-  if (preview_ && !preview_->entries.empty()) {
+  if (!listed_.empty()) {
     std::vector<WidgetBox> rows;
     rows.push_back(caption_text(
         "Only the cache items listed below will be removed. App data, synced files, and installed packages are never "
         "part of this action."));
-    // Every entry the clean-up removes is listed: it removes nothing the page did not name.
-    for (const auto& entry : preview_->entries) rows.push_back(value_row(entry_label(entry), bytes_si(entry.size)));
-    auto remove = button(controls_.press_button(
-        "storage.clean", cleaning() ? std::string("Removing…") : fmt::format("Remove {}", bytes_si(preview_->total)),
-        kCleanupKey));
+    // Every entry the clean-up removes is listed: it removes nothing the page did not name. One it
+    // removed keeps its row, saying so.
+    std::uint64_t left = 0;
+    bool any_left = false;
+    for (const auto& shown : listed_) {
+      rows.push_back(value_row(entry_label(shown.entry),
+                               shown.removed ? std::string(kEntryRemoved) : bytes_si(shown.entry.size)));
+      if (!shown.removed) {
+        left += shown.entry.size;
+        any_left = true;
+      }
+    }
+    // It rests while the caches are measured or cleaned, and once nothing listed is left.
+    std::string label = cleaning()    ? std::string("Removing…")
+                        : any_left    ? fmt::format("Remove {}", bytes_si(left))
+                                      : std::string(kAllRemoved);
+    auto remove = button(controls_.press_button("storage.clean", std::move(label), kCleanupKey)
+                             .enabled(any_left && !measuring()));
     cards.push_back(titled_card_with_accessory("Cache cleanup preview", std::move(remove), section_stack(std::move(rows))));
   } else {
     std::vector<WidgetBox> rows;

@@ -226,7 +226,13 @@ TEST_F(AccountsPaneTest, RemovalThroughTheWindow) {
   EXPECT_FALSE(stored("dav-1"));
   EXPECT_FALSE(saved_secret("dav-1"));
   EXPECT_EQ(settings::accounts::load_sync_statuses(over_).get("dav-1"), nullptr);
-  EXPECT_TRUE(shows(*pane, "No files (webdav) accounts yet."));
+  // The removed account's row keeps its place, saying so, until the page is opened again.
+  EXPECT_TRUE(shows(*pane, "Removed from this device."));
+  EXPECT_TRUE(shows(*pane, "Files was removed from this device."));
+  EXPECT_FALSE(shows(*pane, "No files (webdav) accounts yet."));
+  auto reopened = make_pane();
+  PaneInALoop again(*reopened, 1280, 800);
+  EXPECT_TRUE(shows(*reopened, "No files (webdav) accounts yet."));
 }
 
 TEST_F(AccountsPaneTest, AFailedRemovalShowsItsSentenceWithoutAForm) {

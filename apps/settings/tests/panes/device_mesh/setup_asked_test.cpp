@@ -1,7 +1,7 @@
 // The system setup (and with it the administrator's password) is asked for only by a change of what
 // its policy carries: a Continuity switch and the role that already holds start none and end with
 // their own outcome. After a role change the administrator refused, the role box opens at the first
-// click.
+// click, and the role that holds chosen again is said to be saved.
 #include <string>
 
 #include <gtest/gtest.h>
@@ -97,6 +97,28 @@ TEST(SetupAsked, TheRoleThatHoldsStartsNoSetupAndOneBeingSavedEndsWithItsSetup) 
   EXPECT_EQ(fixture.harness().status(), ended_saved(held));
   EXPECT_FALSE(pane.policy_running());
   EXPECT_EQ(fixture.pkexec_calls().size(), 1u);
+}
+
+// After a role the administrator refused, choosing the role that holds starts no setup and the line
+// beside the role says what holds, no longer that a change was not saved.
+TEST(SetupAsked, TheRoleThatHoldsAfterARefusalIsSaidToBeSaved) {
+  MeshPaneFixture fixture;
+  fixture.two_workspaces();
+  fixture.hold_pkexec({126});
+  auto pane = fixture.attached_pane();
+  PaneInALoop loop(pane, 1280, 3200);
+  const std::string refused = fixture.hand_over(SetRole{"Always-on server"});
+  fixture.release_pkexec(1);
+  ASSERT_TRUE(loop.frames_until([&] { return !fixture.harness().status().is_running(refused) && !pane.policy_running(); }));
+  ASSERT_TRUE(says_not_saved(pane));
+
+  const std::string held = fixture.hand_over(SetRole{"Personal device"});
+  ASSERT_TRUE(loop.frames_until([&] { return !fixture.harness().status().is_running(held); }));
+  loop.frame();
+  EXPECT_EQ(fixture.harness().status(), ended_saved(held));
+  EXPECT_EQ(fixture.pkexec_calls().size(), 1u) << "nothing more was asked";
+  EXPECT_FALSE(says_not_saved(pane));
+  EXPECT_TRUE(answered_beside(pane, "device_mesh.role", "Saved"));
 }
 
 // Script line clicking the middle of a rectangle.

@@ -113,7 +113,7 @@ TEST(JobRows, ButtonsFollowTheState) {
   };
   for (const auto& c : cases) {
     DocumentControls controls;
-    auto rows = print_job_rows({testing::job("7", c.state)}, controls);
+    auto rows = print_job_rows({testing::job("7", c.state)}, {}, controls);
     EXPECT_EQ(button_labels(rows), c.buttons) << job_state_label(c.state);
   }
 }
@@ -123,7 +123,7 @@ TEST(QueueRows, BadgeAndButtonsFollowTheQueue) {
   office.is_default = true;
   const auto photo = testing::queue("Photo", QueueState::Paused);
   DocumentControls controls;
-  auto rows = printer_queue_rows({office, photo}, std::string("Photo"), controls);
+  auto rows = printer_queue_rows({office, photo}, std::string("Photo"), {}, controls);
   EXPECT_EQ(button_labels(rows),
             (std::vector<std::string>{"Pause", "Remove…", "Make default", "Resume", "Remove printer", "Cancel"}));
   auto* confirm = dynamic_cast<orvo_ui::Button*>(find_widget(*rows[1], "settings.printers.confirm_remove.photo"));

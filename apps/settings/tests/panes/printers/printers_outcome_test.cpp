@@ -54,7 +54,13 @@ TEST(PrinterOutcomes, KeysTellQueuesApartAndRemoveWaitsForTheConfirmation) {
     press(c.key);
     ASSERT_FALSE(backend->changes().empty()) << c.key;
     EXPECT_EQ(backend->changes().back(), c.change) << c.key;
-    EXPECT_EQ(pane.action_success(), std::string(kCompleted)) << "the page says the change went through";
+    // The page says the change went through: a cancelled job on its own row, the others above them.
+    if (c.change.starts_with("cancel")) {
+      ASSERT_TRUE(pane.job_rests().contains("Office_1-7"));
+      EXPECT_EQ(pane.job_rests().at("Office_1-7").said, kCanceledRow);
+    } else {
+      EXPECT_EQ(pane.action_success(), std::string(kCompleted));
+    }
   }
   backend->fail_changes("printer is busy");
   press(printer_queue_key("default", "Photo", names));

@@ -165,6 +165,8 @@ TEST_F(PrintersPaneTest, ThreadsThatCannotStartAreNoticesAndALaterRequestTriesAg
 }
 
 TEST_F(PrintersPaneTest, PressesCallTheBackendAndEachChangeIsFollowedByAReading) {
+  // A job cancelled rests until Refresh: the retry is of another job.
+  backend->set_jobs(std::vector{testing::job("12"), testing::job("13", printing::JobState::Stopped)});
   open_pane();
   const struct {
     std::string key;
@@ -174,7 +176,7 @@ TEST_F(PrintersPaneTest, PressesCallTheBackendAndEachChangeIsFollowedByAReading)
       {printer_queue_key("enabled", "Photo"), "resume Photo"},   // a paused one resumes
       {printer_queue_key("default", "Photo"), "default Photo"},
       {print_job_key("cancel", "12"), "cancel 12"},
-      {print_job_key("retry", "12"), "retry 12"},
+      {print_job_key("retry", "13"), "retry 13"},
       {printer_queue_key("add", "ipp://hall.local/ipp/print"), "add ipp://hall.local/ipp/print"},
   };
   press(std::string(kDiscoverKey));

@@ -77,6 +77,12 @@ TEST_F(StoragePage, TheCleanupPreviewListsEntriesAndUnreadableNamesAsCacheItems)
   loop->click(*remove);
   settle();
   EXPECT_TRUE(fs::is_empty(harness.home().cache()));
+  // The entries removed keep their rows, saying so, until the page is opened again.
+  EXPECT_TRUE(shows("thumbnails"));
+  EXPECT_TRUE(shows("Removed"));
+  loop.reset();
+  pane.reset();
+  open();
   EXPECT_TRUE(shows("There is no application cache to clean."));
   EXPECT_TRUE(find_widget(*pane, "storage.disks"));
   EXPECT_TRUE(find_widget(*pane, "storage.backups"));
