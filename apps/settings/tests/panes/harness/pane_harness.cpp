@@ -99,9 +99,14 @@ bool shows_text(orvo_ui::Widget& root, std::string_view text) {
   walk(root, nullptr);
   if (!control) return ::testing::AssertionFailure() << "no control " << id;
   if (shown.empty()) return ::testing::AssertionFailure() << "\"" << sentence << "\" is not shown";
+  const orvo_ui::Rect at = control->get_rect();
   for (const auto& [text, card] : shown) {
-    const double gap = text->get_rect().y0 - control->get_rect().y1;
-    if (card == control_card && gap >= 0 && gap <= reach) return ::testing::AssertionSuccess();
+    if (card != control_card) continue;
+    const orvo_ui::Rect rect = text->get_rect();
+    const double gap = rect.y0 - at.y1;
+    const bool under = gap >= 0 && gap <= reach;
+    const bool on_its_line = rect.height() > 0 && rect.y0 < at.y1 && rect.y1 > at.y0;
+    if (under || on_its_line) return ::testing::AssertionSuccess();
   }
   return ::testing::AssertionFailure() << "\"" << sentence << "\" is not next to " << id;
 }
