@@ -12,7 +12,7 @@
 #include "harness/pane_harness.h"
 #include "panes/sound/audio_pane.h"
 
-namespace settings::panes::sound::testing {
+namespace settings::panes::sound::testing::waiting_in_place {
 namespace {
 
 using namespace std::chrono_literals;
@@ -28,7 +28,7 @@ const std::string kWaiting = "Waiting for the sound service to apply the change\
 
 TEST(SoundWaitingInPlace, TheVolumesWaitingSentenceMovesNoControlBelowIt) {
   // The standard window and the harness's narrow one, where the sentence has the least room.
-  for (const auto [width, height] : {std::pair{1280u, 800u}, std::pair{480u, 600u}}) {
+  for (const auto& [width, height] : {std::pair{1280u, 800u}, std::pair{480u, 600u}}) {
     SCOPED_TRACE(width);
     PaneHarness harness;
     auto audio = std::make_shared<FakeAudio>();
@@ -64,4 +64,4 @@ TEST(SoundWaitingInPlace, TheVolumesWaitingSentenceMovesNoControlBelowIt) {
 }
 
 }  // namespace
-}  // namespace settings::panes::sound::testing
+}  // namespace settings::panes::sound::testing::waiting_in_place
