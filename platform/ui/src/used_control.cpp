@@ -157,7 +157,10 @@ void UsedControl::keep_in_place(Widget& root) {
   view.scroll_to(view.offset() + (control.get_rect().y0 - top_));
   if (!awaiting_answer_) return;
 
-  // A text after the control that was not there before is its answer.
+  // The first text after the control that was not there before is its answer. Texts further down
+  // that changed with it (the descriptions of the switches a master switch governs) are not: the
+  // view scrolling to the lowest of them moved the pressed control away from the pointer and brought
+  // another under it.
   std::vector<std::string> before = texts_after_;
   std::optional<double> bottom;
   for (const Text* text : texts_after(*setting.region, widget_)) {
@@ -165,7 +168,8 @@ void UsedControl::keep_in_place(Widget& root) {
       before.erase(it);
       continue;
     }
-    bottom = std::max(bottom.value_or(text->get_rect().y1), text->get_rect().y1);
+    bottom = text->get_rect().y1;
+    break;
   }
   if (!bottom) return;
   // An answer beside a live control ends its wait; one beside a control that rests (that it waits

@@ -32,6 +32,18 @@ std::unique_ptr<Row> label_spacer_control(std::string_view label, WidgetBox cont
   return std::make_unique<Row>(std::move(row));
 }
 
+// Without a width of its own the answer's box grows into the line's free room only: neither the
+// label (which would wrap onto a second line) nor the control gives up width for it.
+std::unique_ptr<Row> label_answer_control(std::string_view label, WidgetBox control, std::string_view answer,
+                                          std::optional<float> gap) {
+  if (answer.empty()) return label_spacer_control(label, std::move(control), gap);
+  Row row = Row().with_gap(kSectionGap);
+  row.push(row_label(label));
+  row.push(Container(text(answer, kCaptionSize, TextTone::Secondary, false)).with_width(0).with_grow(true));
+  row.push(std::move(control));
+  return std::make_unique<Row>(std::move(row));
+}
+
 std::unique_ptr<Column> text_block(std::vector<WidgetBox> parts) {
   return std::make_unique<Column>(stack_column(std::move(parts), kTextBlockGap));
 }
@@ -67,6 +79,27 @@ std::unique_ptr<Column> described_setting_row(std::string_view label, std::strin
 std::unique_ptr<Column> described_setting_row_fixed(std::string_view label, std::string_view help,
                                                     WidgetBox control) {
   return described_setting_row(label, help, fixed_width_slot(std::move(control)));
+}
+
+std::unique_ptr<Row> answered_setting_row(std::string_view label, WidgetBox control, std::string_view answer) {
+  return label_answer_control(label, std::move(control), answer, std::nullopt);
+}
+
+std::unique_ptr<Row> answered_setting_row_fixed(std::string_view label, WidgetBox control, std::string_view answer) {
+  return label_answer_control(label, fixed_width_slot(std::move(control)), answer, kFixedRowGap);
+}
+
+std::unique_ptr<Column> answered_described_setting_row(std::string_view label, std::string_view help,
+                                                       WidgetBox control, std::string_view answer) {
+  std::vector<WidgetBox> parts;
+  parts.push_back(answered_setting_row(label, std::move(control), answer));
+  parts.push_back(std::make_unique<Text>(text(help, kHelpTextSize, TextTone::Secondary, true)));
+  return text_block(std::move(parts));
+}
+
+std::unique_ptr<Column> answered_described_setting_row_fixed(std::string_view label, std::string_view help,
+                                                             WidgetBox control, std::string_view answer) {
+  return answered_described_setting_row(label, help, fixed_width_slot(std::move(control)), answer);
 }
 
 std::unique_ptr<Text> caption_text(std::string_view content) {

@@ -55,6 +55,21 @@ inline constexpr std::string_view kPageEyebrow = "SETTINGS";
                                                                      WidgetBox control);
 [[nodiscard]] std::unique_ptr<orvo_ui::Column> described_setting_row_fixed(std::string_view label,
                                                                            std::string_view help, WidgetBox control);
+// The same rows with the answer a change of their control brought (empty: none) on the row's own
+// line, between the label and the control. It takes only the room the line has left, ending in an
+// ellipsis when that is short, so that while it shows it moves no row below it (a press aimed at the
+// next control still lands there) and the control keeps its place.
+[[nodiscard]] std::unique_ptr<orvo_ui::Row> answered_setting_row(std::string_view label, WidgetBox control,
+                                                                 std::string_view answer);
+[[nodiscard]] std::unique_ptr<orvo_ui::Row> answered_setting_row_fixed(std::string_view label, WidgetBox control,
+                                                                       std::string_view answer);
+[[nodiscard]] std::unique_ptr<orvo_ui::Column> answered_described_setting_row(std::string_view label,
+                                                                              std::string_view help, WidgetBox control,
+                                                                              std::string_view answer);
+[[nodiscard]] std::unique_ptr<orvo_ui::Column> answered_described_setting_row_fixed(std::string_view label,
+                                                                                    std::string_view help,
+                                                                                    WidgetBox control,
+                                                                                    std::string_view answer);
 [[nodiscard]] std::unique_ptr<orvo_ui::Text> caption_text(std::string_view text);
 // The eyebrow "SETTINGS" over the page title and subtitle.
 [[nodiscard]] std::unique_ptr<orvo_ui::Column> page_header(std::string_view title, std::string_view subtitle);

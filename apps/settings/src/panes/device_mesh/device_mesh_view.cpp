@@ -182,9 +182,11 @@ class MeshPageBuilder {
   }
 
   // The second step of a revocation: the button that ends access in the danger style, and a Cancel
-  // that Escape also presses.
-  WidgetBox danger_press(std::string_view key, std::string_view label, bool enabled = true) {
-    return std::make_unique<orvo_ui::Button>(controls_.press_button(std::string(key), std::string(label), key)
+  // that Escape also presses. The confirming button is a control of its own (`id`), not the asking
+  // one's continuation: its press key is the asking button's, but it never inherits that button's
+  // place, focus or pointer.
+  WidgetBox danger_press(std::string_view id, std::string_view key, std::string_view label, bool enabled = true) {
+    return std::make_unique<orvo_ui::Button>(controls_.press_button(std::string(id), std::string(label), key)
                                                  .enabled(enabled)
                                                  .with_style(orvo_ui::ButtonStyle::Danger));
   }
@@ -211,22 +213,23 @@ class MeshPageBuilder {
 
   std::string target_name() const { return has_target() ? target_->device_label : "No certified target"; }
 
-  // The answer to the Continuity switch changed last, under that switch's row.
-  void answer_beside(std::optional<ContinuityCapability> capability, std::vector<WidgetBox>& rows) const {
+  // The answer to the Continuity switch changed last, on that switch's row: the rows under it keep
+  // their places while it shows.
+  std::string_view answer_of(std::optional<ContinuityCapability> capability) const {
     const auto& answer = state_.continuity_answer;
-    if (answer && answer->capability == capability) rows.push_back(ws::caption_text(answer->sentence));
+    return answer && answer->capability == capability ? std::string_view(answer->sentence) : std::string_view();
   }
 
   WidgetBox privacy_card() {
     const ContinuityPrivacy& privacy = state_.continuity;
     std::vector<WidgetBox> rows;
-    rows.push_back(ws::described_setting_row(
+    rows.push_back(ws::answered_described_setting_row(
         "Allow Continuity from this device",
         "Master device-local kill switch. Turning it off stops every facet immediately without forgetting individual "
         "choices.",
         toggle("device_mesh.continuity.enabled", privacy.enabled,
-               catalogues::device_mesh_toggle_binding("continuity-enabled"))));
-    answer_beside(std::nullopt, rows);
+               catalogues::device_mesh_toggle_binding("continuity-enabled")),
+        answer_of(std::nullopt)));
     for (ContinuityCapability capability : kContinuityCapabilities) {
       const bool on = privacy.capability(capability);
       std::string help;
@@ -239,14 +242,15 @@ class MeshPageBuilder {
       }
       std::string action = fmt::format("continuity-{}", id(capability));
       std::replace(action.begin(), action.end(), '_', '-');
-      rows.push_back(ws::described_setting_row(
+      rows.push_back(ws::answered_described_setting_row(
           title(capability), help,
           toggle(fmt::format("device_mesh.continuity.{}", id(capability)), on,
-                 catalogues::device_mesh_toggle_binding(action))));
-      answer_beside(capability, rows);
+                 catalogues::device_mesh_toggle_binding(action)),
+          answer_of(capability)));
     }
     rows.push_back(ws::caption_text(
         "These hardware and privacy choices stay on this device. They are not copied by settings sync."));
+    if (state_.continuity_error) rows.push_back(ws::caption_text(*state_.continuity_error));
     return ws::titled_card("Continuity privacy", ws::section_stack(std::move(rows)));
   }
 
@@ -357,9 +361,11 @@ class MeshPageBuilder {
     const std::string help = fmt::format("Identity fingerprint · {}", device.fingerprint);
     const PublicKey& key = device.device_public_key;
     if (state_.pending_revocations.contains(device_key_hex(key))) {
-      rows.push_back(ws::described_setting_row(
-          device.device_label, help,
-          danger_press(personal_device_key("revoke", key), "Revoke access", !device.this_device && !device.revoked)));
+      // The question opens under the device's own row and puts its Cancel where Decommission was: a
+      // second click or key of the press that asked lands on the safe choice, and a Cancel pressed
+      // twice meets this device's Decommission again, never another device's. Revoke access comes
+      // last, after the reason it signs, so that the reason is in sight before it can be pressed.
+      rows.push_back(ws::described_setting_row(device.device_label, help, cancel_press(personal_device_key("cancel", key))));
       const std::string reason_key = personal_device_key("reason", key);
       rows.push_back(ws::described_setting_row_fixed(
           "Why is access ending?", "This reason is signed into your device history and cannot be changed later.",
@@ -369,7 +375,8 @@ class MeshPageBuilder {
           "Access ends permanently",
           "The device stops receiving and authoring new workspace changes. Data already on it is not remotely "
           "erased; change account passwords too if it is lost or stolen.",
-          cancel_press(personal_device_key("cancel", key))));
+          danger_press(personal_device_key("confirm_revoke", key), personal_device_key("revoke", key),
+                       "Revoke access", !device.this_device && !device.revoked)));
       return;
     }
     WidgetBox control;
@@ -481,16 +488,18 @@ class MeshPageBuilder {
     rows.push_back(ws::described_setting_row("Apply name", "Updates the authenticated home server",
                                              press(home_peer_key("rename", node), "Rename")));
     rows.push_back(ws::described_setting_row("Availability", status, ws::tone_badge(badge.text, badge.tone)));
+    const std::string remove_key = home_peer_key("remove", node);
+    // As with a device: Cancel takes the place of the button that asked, and the removal is
+    // confirmed under the warning it follows.
     if (removing) {
       rows.push_back(ws::described_setting_row(
           "Files are not remotely erased",
           "Revoking stops this server receiving new changes. Make sure another device has any files whose only full "
           "copy is here.",
-          cancel_press(home_peer_key("cancel_remove", node))));
+          danger_press(home_peer_key("confirm_remove", node), remove_key, "Revoke & remove")));
     }
-    const std::string remove_key = home_peer_key("remove", node);
     return ws::titled_card_with_accessory(
-        peer.label, removing ? danger_press(remove_key, "Revoke & remove") : press(remove_key, "Remove server"),
+        peer.label, removing ? cancel_press(home_peer_key("cancel_remove", node)) : press(remove_key, "Remove server"),
         ws::section_stack(std::move(rows)));
   }
 
@@ -551,6 +560,7 @@ MeshPageState DeviceMeshPane::page_state() const {
   state.trusted_devices_error = trusted_devices_error_;
   state.continuity = continuity_;
   state.continuity_answer = continuity_answer_;
+  state.continuity_error = continuity_error_;
   state.roaming_provenance = roaming_provenance_;
   state.roaming_provenance_error = roaming_provenance_error_;
   state.home_peer_status = home_peer_status_;

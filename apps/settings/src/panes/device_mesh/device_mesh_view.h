@@ -42,8 +42,11 @@ struct MeshPageState {
   std::vector<FleetDeviceRow> trusted_devices;
   std::optional<std::string> trusted_devices_error;
   ContinuityPrivacy continuity;
-  // What became of the last Continuity change, shown under the switch it was made with.
+  // What became of the last Continuity change, shown on the row of the switch it was made with.
   std::optional<ContinuityAnswer> continuity_answer;
+  // Why the choices are not saved, in full at the foot of their card (the row may have room for
+  // only the start of it).
+  std::optional<std::string> continuity_error;
   std::optional<settings_store::roaming_provenance::RoamingProvenance> roaming_provenance;
   std::optional<std::string> roaming_provenance_error;
   // Per "device_node_id"; a peer without one is still being checked.

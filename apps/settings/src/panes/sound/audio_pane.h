@@ -193,9 +193,9 @@ class AudioPane final : public PaneGlue {
   void forget_service_state();
   // The message as a caption when it belongs to `card` (none while a change waits).
   void push_message(std::vector<std::unique_ptr<orvo_ui::Widget>>& rows, MessageCard card) const;
-  // Under the control bound to `key`, while the sound service carries out its change: what the page
-  // waits for.
-  void push_waiting(std::vector<std::unique_ptr<orvo_ui::Widget>>& rows, std::string_view key) const;
+  // What the page waits for while the sound service carries out the change of the control bound to
+  // `key`, said on that control's row; empty when none waits.
+  std::string waiting_answer(std::string_view key) const;
   // Saves one change to the audio preferences; the error text of a failed save.
   std::optional<std::string> save_audio_prefs(const std::function<void(preferences::AudioPrefs&)>& change);
   void rebuild_device_lists();

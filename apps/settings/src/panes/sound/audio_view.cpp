@@ -49,8 +49,10 @@ WidgetBox button_row(std::vector<orvo_ui::Button> buttons) {
 
 }  // namespace
 
-void AudioPane::push_waiting(std::vector<WidgetBox>& rows, std::string_view key) const {
-  if (change_waits(key)) rows.push_back(ws::caption_text(presence_.waiting()));
+// Said on the waiting control's own line: a line pushed under it would move every control below it
+// while the service takes its time, and a press aimed at the next one would meet the sentence.
+std::string AudioPane::waiting_answer(std::string_view key) const {
+  return change_waits(key) ? presence_.waiting() : std::string();
 }
 
 void AudioPane::push_message(std::vector<WidgetBox>& rows, MessageCard card) const {
@@ -85,25 +87,25 @@ std::unique_ptr<orvo_ui::Widget> AudioPane::output_card() {
   if (output_devices_.size() > 1) {
     auto dropdown = controls_.dropdown(kOutputDeviceKey, names_of(output_devices_));
     if (default_output_name_) dropdown = std::move(dropdown).with_placeholder(*default_output_name_);
-    rows.push_back(ws::setting_row_fixed(
+    rows.push_back(ws::answered_setting_row_fixed(
         "Output device", std::make_unique<orvo_ui::Dropdown>(bind_or_warn(
                              std::move(dropdown), catalogues::audio_device_choice_binding("output-device", entries_of(output_devices_)),
-                             "output device choice is part of the static resource contract"))));
-    push_waiting(rows, kOutputDeviceKey);
+                             "output device choice is part of the static resource contract")),
+        waiting_answer(kOutputDeviceKey)));
   }
   if (presence_.missing()) {
     rows.push_back(ws::value_row("Volume", kLevelUnknown));
   } else {
-    rows.push_back(ws::setting_row_fixed(
+    rows.push_back(ws::answered_setting_row_fixed(
         "Volume", std::make_unique<orvo_ui::Slider>(bind_or_warn(controls_.slider(kVolumeKey), catalogues::sound_level_binding("volume"),
-                                                                 "output volume is part of the static resource contract"))));
-    push_waiting(rows, kVolumeKey);
+                                                                 "output volume is part of the static resource contract")),
+        waiting_answer(kVolumeKey)));
   }
-  rows.push_back(ws::setting_row(
+  rows.push_back(ws::answered_setting_row(
       "Mute", std::make_unique<orvo_ui::Toggle>(bind_or_warn(controls_.toggle(kMutedKey).with_id("audio.mute"),
                                                              catalogues::sound_toggle_binding("muted"),
-                                                             "output mute is part of the static resource contract"))));
-  push_waiting(rows, kMutedKey);
+                                                             "output mute is part of the static resource contract")),
+      waiting_answer(kMutedKey)));
   const media::audio::AudioNode* sink = graph_.default_sink();
   if (sink && sink->channels == 2) {
     if (capabilities_.balance) {
@@ -144,20 +146,20 @@ std::unique_ptr<orvo_ui::Widget> AudioPane::input_card() {
   if (input_devices_.size() > 1) {
     auto dropdown = controls_.dropdown(kInputDeviceKey, names_of(input_devices_));
     if (default_input_name_) dropdown = std::move(dropdown).with_placeholder(*default_input_name_);
-    rows.push_back(ws::setting_row_fixed(
+    rows.push_back(ws::answered_setting_row_fixed(
         "Input device", std::make_unique<orvo_ui::Dropdown>(bind_or_warn(
                             std::move(dropdown), catalogues::audio_device_choice_binding("input-device", entries_of(input_devices_)),
-                            "input device choice is part of the static resource contract"))));
-    push_waiting(rows, kInputDeviceKey);
+                            "input device choice is part of the static resource contract")),
+        waiting_answer(kInputDeviceKey)));
   }
   if (presence_.missing()) {
     rows.push_back(ws::value_row("Input level", kLevelUnknown));
   } else {
-    rows.push_back(ws::setting_row_fixed(
+    rows.push_back(ws::answered_setting_row_fixed(
         "Input level",
         std::make_unique<orvo_ui::Slider>(bind_or_warn(controls_.slider(kInputVolumeKey), catalogues::sound_level_binding("input-volume"),
-                                                       "input volume is part of the static resource contract"))));
-    push_waiting(rows, kInputVolumeKey);
+                                                       "input volume is part of the static resource contract")),
+        waiting_answer(kInputVolumeKey)));
   }
   if (capabilities_.microphone_meter && graph_.default_source()) {
     const bool running = microphone_meter_ != nullptr;
@@ -195,11 +197,11 @@ std::unique_ptr<orvo_ui::Widget> AudioPane::capabilities_card() {
     auto dropdown = controls_.dropdown(device_profile_key(device.id), std::move(names))
                         .with_id(fmt::format("audio.profile.{}", device.id))
                         .with_placeholder(placeholder);
-    rows.push_back(ws::described_setting_row_fixed(
+    rows.push_back(ws::answered_described_setting_row_fixed(
         device.name, "PipeWire device profile",
         std::make_unique<orvo_ui::Dropdown>(bind_or_warn(std::move(dropdown), catalogues::audio_profile_binding(device.id, profiles),
-                                                         "visible audio profiles form a bounded resource action"))));
-    push_waiting(rows, device_profile_key(device.id));
+                                                         "visible audio profiles form a bounded resource action")),
+        waiting_answer(device_profile_key(device.id))));
   }
   for (const auto& device : graph_.devices) {
     if (device.codec) rows.push_back(ws::value_row(device.name, fmt::format("{} codec", *device.codec)));
@@ -233,21 +235,21 @@ std::unique_ptr<orvo_ui::Widget> AudioPane::stream_card(std::string_view title,
     auto route_box = std::make_unique<orvo_ui::Dropdown>(std::move(route));
     // A stream that says nothing of what it plays gets no empty description line.
     if (stream.media) {
-      rows.push_back(ws::described_setting_row_fixed(stream.application, *stream.media, std::move(route_box)));
+      rows.push_back(ws::answered_described_setting_row_fixed(stream.application, *stream.media, std::move(route_box),
+                                                              waiting_answer(route_key)));
     } else {
-      rows.push_back(ws::setting_row_fixed(stream.application, std::move(route_box)));
+      rows.push_back(ws::answered_setting_row_fixed(stream.application, std::move(route_box), waiting_answer(route_key)));
     }
-    push_waiting(rows, route_key);
-    rows.push_back(ws::setting_row_fixed(
+    rows.push_back(ws::answered_setting_row_fixed(
         "Volume", std::make_unique<orvo_ui::Slider>(bind_or_warn(controls_.slider(volume_key).with_id(volume_key + ".sl"),
                                                                  catalogues::stream_volume_binding(stream.id, stream.playback, label),
-                                                                 "stream volume is part of the stream's resource"))));
-    push_waiting(rows, volume_key);
-    rows.push_back(ws::setting_row(
+                                                                 "stream volume is part of the stream's resource")),
+        waiting_answer(volume_key)));
+    rows.push_back(ws::answered_setting_row(
         "Mute", std::make_unique<orvo_ui::Toggle>(bind_or_warn(controls_.toggle(muted_key).with_id(muted_key + ".tg"),
                                                                catalogues::stream_mute_binding(stream.id, stream.playback, label),
-                                                               "stream mute is part of the stream's resource"))));
-    push_waiting(rows, muted_key);
+                                                               "stream mute is part of the stream's resource")),
+        waiting_answer(muted_key)));
     stacks.push_back(ws::section_stack(std::move(rows)));
   }
   return ws::titled_card(title, ws::section_stack(std::move(stacks)));

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <functional>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -114,6 +115,19 @@ class Page {
     if (!found) return "(no button " + std::string(id) + ")";
     if (found->style() == orvo_ui::ButtonStyle::Danger) return "danger";
     return found->is_escape_cancel() ? "escape cancels" : "plain";
+  }
+  // Where a widget comes in tree order.
+  std::size_t order_of(const orvo_ui::Widget& target) {
+    std::size_t index = 0;
+    std::optional<std::size_t> found;
+    std::function<void(orvo_ui::Widget&)> walk = [&](orvo_ui::Widget& widget) {
+      if (&widget == &target) found = index;
+      ++index;
+      for (orvo_ui::Widget* child : widget.children_mut()) walk(*child);
+    };
+    walk(*root_);
+    EXPECT_TRUE(found.has_value());
+    return found.value_or(index);
   }
   // Badges as "text/tone", in tree order.
   std::vector<std::string> badges() {
@@ -325,10 +339,18 @@ TEST(DeviceMeshView, PageByState) {
          s.trusted_devices_error = "device fleet identity/schema mismatch";
        },
        [other](Page& page) {
-         EXPECT_EQ(page.button(personal_device_key("revoke", other)), "Revoke access");
+         // Cancel on the device's own row, where Decommission was; Revoke access a control of its own,
+         // after the reason it signs.
+         EXPECT_EQ(page.button(personal_device_key("confirm_revoke", other)), "Revoke access");
          EXPECT_EQ(page.button(personal_device_key("cancel", other)), "Cancel");
-         EXPECT_EQ(page.kind(personal_device_key("revoke", other)), "danger");
+         EXPECT_EQ(page.get<orvo_ui::Button>(personal_device_key("revoke", other)), nullptr);
+         EXPECT_EQ(page.kind(personal_device_key("confirm_revoke", other)), "danger");
          EXPECT_EQ(page.kind(personal_device_key("cancel", other)), "escape cancels");
+         const auto* cancel = page.get<orvo_ui::Button>(personal_device_key("cancel", other));
+         const auto* confirm = page.get<orvo_ui::Button>(personal_device_key("confirm_revoke", other));
+         ASSERT_TRUE(cancel && confirm);
+         EXPECT_LT(page.order_of(*cancel), page.order_of(*page.get<orvo_ui::Dropdown>(personal_device_key("reason", other))));
+         EXPECT_LT(page.order_of(*page.get<orvo_ui::Dropdown>(personal_device_key("reason", other))), page.order_of(*confirm));
          EXPECT_EQ(page.kind(personal_device_key("revoke", key_of(0x55))), "plain");
          const std::string reason_key = personal_device_key("reason", other);
          auto* reason = page.get<orvo_ui::Dropdown>(reason_key);
@@ -366,10 +388,14 @@ TEST(DeviceMeshView, PageByState) {
                                                             "Removed/2", "Offline/2"}));
          EXPECT_EQ(page.after("Attic", "Availability"), "Checking…");
          EXPECT_EQ(page.button(home_peer_key("remove", "n1")), "Remove server");
-         EXPECT_EQ(page.button(home_peer_key("remove", "n2")), "Revoke & remove");
+         // Cancel in the header, where Remove server was; Revoke & remove beside the warning.
+         EXPECT_EQ(page.get<orvo_ui::Button>(home_peer_key("remove", "n2")), nullptr);
+         EXPECT_EQ(page.button(home_peer_key("confirm_remove", "n2")), "Revoke & remove");
          EXPECT_EQ(page.button(home_peer_key("cancel_remove", "n2")), "Cancel");
-         EXPECT_EQ(page.kind(home_peer_key("remove", "n2")), "danger");
+         EXPECT_EQ(page.kind(home_peer_key("confirm_remove", "n2")), "danger");
          EXPECT_EQ(page.kind(home_peer_key("cancel_remove", "n2")), "escape cancels");
+         EXPECT_LT(page.order_of(*page.get<orvo_ui::Button>(home_peer_key("cancel_remove", "n2"))),
+                   page.order_of(*page.get<orvo_ui::Button>(home_peer_key("confirm_remove", "n2"))));
          EXPECT_EQ(page.kind(home_peer_key("remove", "n1")), "plain");
          EXPECT_EQ(page.get<orvo_ui::Button>(home_peer_key("cancel_remove", "n1")), nullptr);
          EXPECT_TRUE(Page::contains(page.card("Office"), "Files are not remotely erased"));

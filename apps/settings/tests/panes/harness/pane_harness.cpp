@@ -87,6 +87,7 @@ bool shows_text(orvo_ui::Widget& root, std::string_view text) {
   const orvo_ui::Widget* control = nullptr;
   const orvo_ui::Widget* control_card = nullptr;
   std::vector<std::pair<const orvo_ui::Text*, const orvo_ui::Widget*>> shown;
+  std::vector<std::pair<const orvo_ui::Widget*, const orvo_ui::Widget*>> controls;
   std::function<void(orvo_ui::Widget&, const orvo_ui::Widget*)> walk = [&](orvo_ui::Widget& widget,
                                                                          const orvo_ui::Widget* card) {
     if (widget.name() == "Card") card = &widget;
@@ -94,15 +95,28 @@ bool shows_text(orvo_ui::Widget& root, std::string_view text) {
       control = &widget;
       control_card = card;
     }
+    if (widget.is_focusable()) controls.emplace_back(&widget, card);
     if (auto* text = dynamic_cast<orvo_ui::Text*>(&widget); text && text->text() == sentence) shown.emplace_back(text, card);
     for (orvo_ui::Widget* child : widget.children_mut()) walk(*child, card);
   };
   walk(root, nullptr);
   if (!control) return ::testing::AssertionFailure() << "no control " << id;
   if (shown.empty()) return ::testing::AssertionFailure() << "\"" << sentence << "\" is not shown";
+  const auto on_line_of = [](const orvo_ui::Rect& text, const orvo_ui::Rect& widget) {
+    return text.height() > 0 && text.y0 < widget.y1 && text.y1 > widget.y0;
+  };
+  const orvo_ui::Rect at = control->get_rect();
   for (const auto& [text, card] : shown) {
-    const double gap = text->get_rect().y0 - control->get_rect().y1;
-    if (card == control_card && gap >= 0 && gap <= reach) return ::testing::AssertionSuccess();
+    if (card != control_card) continue;
+    const orvo_ui::Rect rect = text->get_rect();
+    const double gap = rect.y0 - at.y1;
+    // A sentence on another control's line is that control's answer, however close.
+    const bool others = std::any_of(controls.begin(), controls.end(), [&](const auto& other) {
+      return other.first != control && other.second == card && other.first->get_rect().y0 >= at.y1 &&
+             on_line_of(rect, other.first->get_rect());
+    });
+    const bool under = gap >= 0 && gap <= reach && !others;
+    if (under || on_line_of(rect, at)) return ::testing::AssertionSuccess();
   }
   return ::testing::AssertionFailure() << "\"" << sentence << "\" is not next to " << id;
 }

@@ -67,8 +67,8 @@ orvo_ui::Widget* find_widget(orvo_ui::Widget& root, std::string_view id);
 std::vector<std::string> texts_of(orvo_ui::Widget& root);
 // Whether the widget or one of its descendants shows `text`, whole.
 bool shows_text(orvo_ui::Widget& root, std::string_view text);
-// Whether `sentence` is shown next to the control `id`: in the same card, below the control and at
-// most `reach` points under it (as laid out by the last frame).
+// Whether `sentence` is shown next to the control `id`: in the same card, on the control's own line
+// or below it and at most `reach` points under it (as laid out by the last frame).
 ::testing::AssertionResult answered_beside(orvo_ui::Widget& root, std::string_view id, std::string_view sentence,
                                            double reach = 48);
 
