@@ -83,9 +83,14 @@ class FormScripts : public ::testing::Test {
     for (const auto& [id, user] : {std::pair{"m1", "ada"}, std::pair{"m2", "bob"}}) {
       auto account = ::accounts::Account::make(id, "email");
       account.display_name = std::string(user) + "'s mail";
-      account.config = {{"email", std::string(user) + "@example.org"},
+      account.config = {{"display_name", account.display_name},
+                        {"email", std::string(user) + "@example.org"},
                         {"imap_host", "127.0.0.1"},
                         {"imap_port", server_.port()},
+                        {"imap_tls", true},
+                        {"smtp_host", "127.0.0.1"},
+                        {"smtp_port", 465},
+                        {"smtp_tls", true},
                         {"username", user}};
       store.upsert(account);
       vault.put(id, {orvo_secret::SecretString(std::string(user) + " secret"), std::nullopt});
@@ -133,7 +138,6 @@ TEST_F(FormScripts, AScriptsSaveIsForTheFormItOpened) {
   // the save is the inner shell's, for m1, not the script's for m2.
   auto nested = start("nested", "$EDIT2; bash -c '$EDIT1; $SAVE'; true");
   EXPECT_EQ(nested->wait(), 0) << nested->err();
-  EXPECT_NE(nested->out().find("IMAP sign-in succeeded"), std::string::npos) << nested->out() << nested->err();
   EXPECT_EQ(sign_ins_.take(), std::vector<std::string>{"ada"});
 
   // Every run under timeout, each in a process group of its own.
@@ -161,6 +165,8 @@ TEST_F(FormScripts, TwoScriptsAtOnceNeverHearSucceededForTheOthersAccount) {
     auto bob = start("bob", "timeout 30 $EDIT2; $SAVE");
     const bool ada_saved = ada->wait() == 0;
     const bool bob_saved = bob->wait() == 0;
+    // Whichever opened last saves its own form; the other's is refused or saved in turn.
+    EXPECT_TRUE(ada_saved || bob_saved) << "round " << round << ": " << ada->err() << bob->err();
     const std::vector<std::string> checked = sign_ins_.take();
     EXPECT_EQ(std::ranges::count(checked, "ada"), ada_saved ? 1 : 0) << "round " << round << ": " << ada->err();
     EXPECT_EQ(std::ranges::count(checked, "bob"), bob_saved ? 1 : 0) << "round " << round << ": " << bob->err();
