@@ -411,7 +411,8 @@ void FrameLoop::frame(const BackendEvents& events) {
   if (pending_focus_id_) {
     if (Widget* widget = find_focusable(*pending_focus_id_, {})) {
       set_focus(widget, FocusBy::Keyboard);
-      settle_.focus_given(root_, nodes_, focused_);
+      // Asked for by a key the person pressed (Down in the sidebar, Ctrl+F): theirs to press.
+      settle_.focus_taken();
       used_.use(focused_, false);
     }
     pending_focus_id_.reset();

@@ -40,10 +40,13 @@ class RootInALoop {
         limit);
   }
 
-  // Runs script lines ("click 40 120", "text wifi", "resize 600 800", "frames 2").
+  // Runs script lines ("click 40 120", "text wifi", "resize 600 800", "frames 2"), as a person who
+  // looked at the window before starting them: a control that just came under the pointer or took
+  // the focus has settled by then. The lines of one script follow each other at once.
   void run(const std::string& script) {
     auto steps = orvo_ui::launch::parse_script(script);
     ASSERT_TRUE(steps.has_value()) << steps.error();
+    loop_.let_controls_settle();
     for (const auto& step : *steps) {
       if (auto* deliver = std::get_if<orvo_ui::launch::step::Deliver>(&step)) {
         backend_.push(deliver->event);

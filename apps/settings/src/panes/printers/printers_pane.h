@@ -38,10 +38,10 @@
 #include "panes/operation_status.h"
 #include "panes/pane_glue.h"
 #include "panes/pane_operation.h"
-#include "panes/row_order.h"
 #include "panes/printers/printer_rows.h"
 #include "panes/printers/printer_workers.h"
 #include "panes/printers/printing_backend.h"
+#include "panes/row_order.h"
 #include "panes/service_presence.h"
 #include "panes/taken_operation.h"
 

@@ -19,8 +19,8 @@
 //
 // Interface thread only, apart from the workers, which own what they are given.
 #include <cstdint>
-#include <filesystem>
 #include <expected>
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <optional>

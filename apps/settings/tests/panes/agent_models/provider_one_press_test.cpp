@@ -18,9 +18,9 @@
 #include "harness/stub_programs.h"
 #include "orvo_model_gateway/api_keys.h"
 #include "orvo_testing/wait.h"
-#include "panes/agent_models/providers.h"
 #include "orvo_ui/widgets/button.h"
 #include "orvo_ui/widgets/text_input.h"
+#include "panes/agent_models/providers.h"
 
 namespace settings::panes::agent_models {
 namespace {

@@ -12,8 +12,8 @@
 #include <nlohmann/json.hpp>
 
 #include "../../settings_app/root_support.h"
-#include "harness/pane_harness.h"
 #include "device_mesh/mesh_env.h"
+#include "harness/pane_harness.h"
 #include "orvo_ui/widgets/toggle.h"
 #include "panes/device_mesh/device_mesh_pane.h"
 
