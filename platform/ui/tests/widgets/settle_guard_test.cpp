@@ -96,14 +96,26 @@ class DoubleClick : public ::testing::TestWithParam<DoubleCase> {};
 
 TEST_P(DoubleClick, TheSecondClickLeavesWhatCameUnderThePointerAlone) {
   const DoubleCase c = GetParam();
+  // A machine too busy to give the second click within the moment makes it a click after the
+  // moment: such a try says nothing, and the pair is clicked again on a fresh page.
+  for (int attempt = 0;; ++attempt) {
+    GuardedPage page(c.asks);
+    page.h.frame();
+    const Point first_row = page.control(0).get_rect().center();
+    const auto first = std::chrono::steady_clock::now();
+    page.click_at(first_row);
+    std::this_thread::sleep_for(c.gap);
+    page.click_at(first_row);
+    if (std::chrono::steady_clock::now() - first >= std::chrono::milliseconds(kSettleMillis - 50) && attempt < 4) {
+      continue;
+    }
+    EXPECT_EQ(page.rows.acted, c.after_double);
+    break;
+  }
   GuardedPage page(c.asks);
   page.h.frame();
   const Point first_row = page.control(0).get_rect().center();
-
   page.click_at(first_row);
-  std::this_thread::sleep_for(c.gap);
-  page.click_at(first_row);
-  EXPECT_EQ(page.rows.acted, c.after_double);
 
   // A moment later the person has seen what is there, and a click acts on it.
   std::this_thread::sleep_for(std::chrono::milliseconds(kSettleMillis + 50));
