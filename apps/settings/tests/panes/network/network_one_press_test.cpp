@@ -75,6 +75,29 @@ bool kept(const std::vector<std::string>& paths, const std::string& path) {
 
 enum class Gesture { Clicks, Space, Enter };
 
+// The page in its scroll view, as the window shows it.
+struct PageInView {
+  // Frames until the page lists the two networks.
+  bool lists_the_networks() {
+    return loop.frames_until([&] { return ssids_of(*pane) == std::vector<std::string>{"Home", "Cafe"}; }, 20s);
+  }
+
+  PaneHarness harness;
+  NetworkPane* pane = nullptr;
+  orvo_ui::Scrollable* view = nullptr;
+  orvo_ui::Container root = build();
+  PaneInALoop loop{root, 1280, 800};
+
+ private:
+  orvo_ui::Container build() {
+    auto owned = std::make_unique<NetworkPane>(on_the_machine(harness));
+    pane = owned.get();
+    auto view_box = std::make_unique<orvo_ui::Scrollable>(std::move(owned));
+    view = view_box.get();
+    return orvo_ui::Container(std::move(view_box)).with_fill(true);
+  }
+};
+
 TEST(NetworkOnePress, ForgetPressedTwiceForgetsItsOwnProfileOnceAndNoOther) {
   const struct {
     const char* name;
@@ -90,15 +113,12 @@ TEST(NetworkOnePress, ForgetPressedTwiceForgetsItsOwnProfileOnceAndNoOther) {
     SCOPED_TRACE(c.name);
     ORVO_STAND_IN_BUS(bus);
     ORVO_STAND_IN_MOCK(bus, kNetworkManagerName, "--template", kLateNetwork);
-    PaneHarness harness;
-    // The page in its scroll view, as the window shows it.
-    auto owned = std::make_unique<NetworkPane>(on_the_machine(harness));
-    NetworkPane& pane = *owned;
-    auto view_box = std::make_unique<orvo_ui::Scrollable>(std::move(owned));
-    orvo_ui::Scrollable* view = view_box.get();
-    orvo_ui::Container root = orvo_ui::Container(std::move(view_box)).with_fill(true);
-    PaneInALoop loop(root, 1280, 800);
-    ASSERT_TRUE(loop.frames_until([&] { return ssids_of(pane) == std::vector<std::string>{"Home", "Cafe"}; }, 20s));
+    PageInView page;
+    ASSERT_TRUE(page.lists_the_networks());
+    PaneHarness& harness = page.harness;
+    NetworkPane& pane = *page.pane;
+    orvo_ui::Scrollable* view = page.view;
+    PaneInALoop& loop = page.loop;
     auto client = orvo_dbus::Connection::open(orvo_dbus::Bus::System);
     ASSERT_TRUE(client.has_value());
     const std::string cafe = add_profile(*client, "CafeFree", "cafefree-uuid");
@@ -196,15 +216,13 @@ struct TwoWiredDevices {
 TEST(NetworkOnePress, TheWiredCardsOwnDeviceThatGoesKeepsItsPlaceWithItsSwitchRestedAndSwitchesNoOther) {
   ORVO_STAND_IN_BUS(bus);
   ORVO_STAND_IN_MOCK(bus, kNetworkManagerName, "--template", kLateNetwork);
-  PaneHarness harness;
-  // The page in its scroll view, as the window shows it, the Wired card in the middle.
-  auto owned = std::make_unique<NetworkPane>(on_the_machine(harness));
-  NetworkPane& pane = *owned;
-  auto view_box = std::make_unique<orvo_ui::Scrollable>(std::move(owned));
-  orvo_ui::Scrollable* view = view_box.get();
-  orvo_ui::Container root = orvo_ui::Container(std::move(view_box)).with_fill(true);
-  PaneInALoop loop(root, 1280, 800);
-  ASSERT_TRUE(loop.frames_until([&] { return ssids_of(pane) == std::vector<std::string>{"Home", "Cafe"}; }, 20s));
+  // The Wired card in the middle of the view.
+  PageInView page;
+  ASSERT_TRUE(page.lists_the_networks());
+  PaneHarness& harness = page.harness;
+  NetworkPane& pane = *page.pane;
+  orvo_ui::Scrollable* view = page.view;
+  PaneInALoop& loop = page.loop;
   TwoWiredDevices devices(pane, loop);
   ASSERT_EQ(pane.wired().interface, "eth0");
   view->scroll_to(view->offset() + widget_of(pane, "network.wired")->get_rect().y0 - view->get_rect().y0 - 200);
