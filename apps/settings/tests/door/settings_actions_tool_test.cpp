@@ -8,6 +8,7 @@
 #include "orvo_ui/action_door.h"
 #include "orvo_ui/action_host.h"
 #include "orvo_ui/widget.h"
+#include "tool_door.h"
 
 namespace settings::door_tests {
 namespace {
@@ -70,27 +71,7 @@ class StandInRoot : public Widget {
   OperationCompletion outcome;
 };
 
-struct ToolFixture : ::testing::Test {
-  std::filesystem::path dir = [] {
-    char pattern[] = "/tmp/tool-XXXXXX";
-    const char* made = ::mkdtemp(pattern);
-    return std::filesystem::path(made ? made : "/tmp");
-  }();
-  StandInRoot root;
-  ActionHost host;
-  std::unique_ptr<ActionDoor> door;
-
-  void SetUp() override {
-    host.set_accepts_outside_requests(true);
-    auto opened = ActionDoor::open(dir / (std::string(kAppId) + ".actions.sock"), host, true);
-    ASSERT_TRUE(opened) << opened.error();
-    door = std::move(*opened);
-  }
-  void TearDown() override {
-    door.reset();
-    std::filesystem::remove_all(dir);
-  }
-
+struct ToolFixture : ToolDoor<StandInRoot> {
   struct Run {
     int status = -99;
     std::string out;

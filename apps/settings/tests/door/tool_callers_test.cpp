@@ -16,6 +16,7 @@
 #include "orvo_ui/action_door.h"
 #include "orvo_ui/action_host.h"
 #include "orvo_ui/widget.h"
+#include "tool_door.h"
 
 namespace settings::door_tests {
 namespace {
@@ -56,27 +57,7 @@ class CallerNotingRoot : public Widget {
   std::map<std::string, std::vector<std::uint64_t>> callers;
 };
 
-struct ToolCallers : ::testing::Test {
-  std::filesystem::path dir = [] {
-    char pattern[] = "/tmp/tool-callers-XXXXXX";
-    const char* made = ::mkdtemp(pattern);
-    return std::filesystem::path(made ? made : "/tmp");
-  }();
-  CallerNotingRoot root;
-  ActionHost host;
-  std::unique_ptr<ActionDoor> door;
-
-  void SetUp() override {
-    host.set_accepts_outside_requests(true);
-    auto opened = ActionDoor::open(dir / (std::string(kAppId) + ".actions.sock"), host, true);
-    ASSERT_TRUE(opened) << opened.error();
-    door = std::move(*opened);
-  }
-  void TearDown() override {
-    door.reset();
-    std::filesystem::remove_all(dir);
-  }
-
+struct ToolCallers : ToolDoor<CallerNotingRoot> {
   // Runs the programs (each a shell and its command text) at once while this thread serves the
   // door as the interface thread would; `$A` and `$B` in a text are the tool invoking "a" or "b".
   void run_at_once(const std::vector<std::pair<std::string, std::string>>& programs) {
