@@ -21,10 +21,10 @@ namespace settings::settings_app::testing {
 
 class RootInALoop {
  public:
-  explicit RootInALoop(std::uint32_t width = 1280, std::uint32_t height = 800)
-      : backend_(width, height),
-        root_(std::make_unique<SettingsApp>(std::nullopt)),
-        loop_(backend_, *root_, app_, orvo_ui::TextRenderer::Metrics::Fixed) {}
+  // `metrics`: Fonts lays text out as the application does, for a window that must match its own.
+  explicit RootInALoop(std::uint32_t width = 1280, std::uint32_t height = 800,
+                       orvo_ui::TextRenderer::Metrics metrics = orvo_ui::TextRenderer::Metrics::Fixed)
+      : backend_(width, height), root_(std::make_unique<SettingsApp>(std::nullopt)), loop_(backend_, *root_, app_, metrics) {}
 
   // Runs one frame (the first frame lays the window out).
   void frame() { loop_.frame(backend_.take_events()); }

@@ -12,6 +12,9 @@
 namespace settings::panes::bluetooth {
 
 std::string no_longer_available(std::string_view name) { return std::string(name) + " is no longer available."; }
+std::string forget_question(std::string_view name) {
+  return "Forget " + std::string(name) + "? This removes its bond and keys.";
+}
 
 bool left_the_service(const BluetoothBackend& backend, std::string_view path, const Failure& failure) {
   if (failure.kind != orvo_runtime::FailureKind::Other) return false;

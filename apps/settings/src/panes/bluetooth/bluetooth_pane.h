@@ -58,6 +58,8 @@ std::vector<BluetoothDevice> in_shown_order(const std::vector<BluetoothDevice>& 
 
 // The answer to a request for a device the service no longer lists.
 std::string no_longer_available(std::string_view name);
+// The question Forget… asks in the device's row.
+std::string forget_question(std::string_view name);
 
 // What the pairing worker sends back; `gone` when the pairing failed and the service no longer
 // lists the device.

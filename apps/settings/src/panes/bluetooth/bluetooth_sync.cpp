@@ -526,8 +526,10 @@ void BluetoothPane::handle_connection_reply(orvo_doc::Document& /*document*/, Co
 void BluetoothPane::forget_device(orvo_doc::Document& /*document*/, const BluetoothDevice& device) {
   const BluetoothOperation operation = BluetoothOperation::Forget{device.path};
   if (pending_forget_ != device.path && !status_runs(operation)) {
+    // The question is asked in the device's row, under the button that asked; the page's line
+    // above the rows keeps what it said, so nothing above the row moves.
     pending_forget_ = device.path;
-    set_notice("Forget " + device.name + "? This removes its bond and keys.");
+    mark_structure_dirty();
     return;
   }
   (void)start_request(AdapterRequest::Forget{device.path, device.name});
@@ -599,7 +601,6 @@ void BluetoothPane::apply_device_actions(orvo_doc::Document& document) {
     // Cancel beside "Confirm forget" (or Escape) keeps the device.
     if (take_press(document, object_, key("keep")) && pending_forget_ == device.path) {
       pending_forget_.reset();
-      notice_.reset();
       mark_structure_dirty();
     }
   }

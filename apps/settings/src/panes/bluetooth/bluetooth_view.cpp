@@ -34,13 +34,19 @@ constexpr std::string_view kGoneStatus = "No longer available";
 constexpr std::string_view kAudioCaption =
     "Sound exposes profiles and codecs only when PipeWire reports selectable capabilities.";
 
+// The width Forget… and the Cancel that takes its place share, so that the Cancel covers all of
+// the button that asked.
+constexpr float kForgetWidth = 92;
+
 struct PrimaryAction {
   std::string_view word;
   std::string_view label;
 };
 
 PrimaryAction primary_action(const BluetoothPane& pane, const BluetoothDevice& device) {
-  if (pane.pairing() == device.path) return {"cancel", "Cancel pairing"};
+  // While its pairing runs, Pair rests where it was, saying so: a second press at its place does
+  // nothing. Cancel pairing stands on a line of its own below.
+  if (pane.pairing() == device.path) return {"pair", "Pairing…"};
   if (device.paired && device.connected) return {"disconnect", "Disconnect"};
   if (device.paired) return {"connect", "Connect"};
   return {"pair", "Pair"};
@@ -85,11 +91,20 @@ WidgetBox device_row(const BluetoothPane& pane, const BluetoothDevice& device, D
   header->push(orvo_ui::Text(device.name).with_size(widget_support::kRowTextSize));
   header->push(orvo_ui::Spacer::flexible());
   const PrimaryAction primary = primary_action(pane, device);
-  header->push(press_button("settings.bluetooth." + segment + "." + std::string(primary.word),
-                            std::string(primary.label), key(primary.word)));
+  const bool pairing = pane.pairing() == device.path;
+  orvo_ui::Button primary_button = press_button("settings.bluetooth." + segment + "." + std::string(primary.word),
+                                                std::string(primary.label), key(primary.word));
+  if (pairing) primary_button = std::move(primary_button).enabled(false);
+  header->push(std::move(primary_button));
   header->push(press_button("settings.bluetooth.details." + segment, expanded ? "Less" : "Details", key("details")));
   lines.push_back(std::move(header));
   lines.push_back(widget_support::caption_text(gone ? std::string(kGoneStatus) : status_line(device)));
+  if (pairing) {
+    auto cancel = std::make_unique<orvo_ui::Row>(orvo_ui::Row().with_gap(kButtonGap));
+    cancel->push(press_button("settings.bluetooth." + segment + ".cancel", "Cancel pairing", key("cancel")));
+    cancel->push(orvo_ui::Spacer::flexible());
+    lines.push_back(std::move(cancel));
+  }
 
   if (expanded) {
     lines.push_back(widget_support::value_row("Address", device.address));
@@ -103,16 +118,30 @@ WidgetBox device_row(const BluetoothPane& pane, const BluetoothDevice& device, D
       lines.push_back(boxed(rested(std::move(alias), gone)));
       auto buttons = std::make_unique<orvo_ui::Row>(orvo_ui::Row().with_gap(kButtonGap));
       buttons->push(press_button("settings.bluetooth.rename." + segment, "Rename", key("rename")));
+      // The question puts its Cancel where Forget… was, so a second press of the one that asked
+      // keeps the device; the removal is confirmed after the question's sentence, below.
+      const std::string forget_id = "settings.bluetooth.forget." + segment;
+      const std::string keep_id = "settings.bluetooth.keep." + segment;
       const bool confirming = pane.pending_forget() == device.path;
-      orvo_ui::Button forget = press_button("settings.bluetooth.forget." + segment,
-                                            confirming ? "Confirm forget" : "Forget…", key("forget"));
-      if (confirming) forget = std::move(forget).with_style(orvo_ui::ButtonStyle::Danger);
-      buttons->push(std::move(forget));
       if (confirming) {
-        buttons->push(press_button("settings.bluetooth.keep." + segment, "Cancel", key("keep")).cancels_on_escape());
+        buttons->push(press_button(keep_id, "Cancel", key("keep"))
+                          .with_min_size(kForgetWidth, 0)
+                          .cancels_on_escape()
+                          .hands_focus_to(forget_id));
+      } else {
+        buttons->push(press_button(forget_id, "Forget…", key("forget")).with_min_size(kForgetWidth, 0).hands_focus_to(keep_id));
       }
       buttons->push(orvo_ui::Spacer::flexible());
       lines.push_back(std::move(buttons));
+      if (confirming) {
+        lines.push_back(widget_support::caption_text(forget_question(device.name)));
+        auto confirm = std::make_unique<orvo_ui::Row>(orvo_ui::Row().with_gap(kButtonGap));
+        confirm->push(press_button("settings.bluetooth.confirm_forget." + segment, "Confirm forget", key("forget"))
+                          .with_style(orvo_ui::ButtonStyle::Danger)
+                          .hands_focus_to(forget_id));
+        confirm->push(orvo_ui::Spacer::flexible());
+        lines.push_back(std::move(confirm));
+      }
     }
     if (device.icon.starts_with("audio-")) lines.push_back(widget_support::caption_text(kAudioCaption));
   }

@@ -249,7 +249,7 @@ TEST_F(BluetoothPaneTest, ForgetAsksFirstByHandAndActsAtOnceUnderItsOperation) {
   open();
   press(kMouse, "forget");
   EXPECT_EQ(pane->pending_forget(), kMouse);
-  EXPECT_EQ(pane->notice(), "Forget Mouse? This removes its bond and keys.");
+  EXPECT_EQ(pane->notice(), std::nullopt) << "the question is asked in its row, not on the line above the rows";
   EXPECT_TRUE(fake->calls().empty());
 
   fake->fail.forget = "In Progress";

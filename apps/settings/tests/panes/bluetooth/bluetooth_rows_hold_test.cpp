@@ -193,8 +193,9 @@ TEST(BluetoothRowsHold, AForgetQuestionEndsWhenItsDeviceGoes) {
   click_when_idle(loop, pane, control(kBuds, "details"));
   ASSERT_TRUE(loop.frames_until([&] { return find_widget(pane, control(kBuds, "forget")) != nullptr; }, 10s));
   click_when_idle(loop, pane, control(kBuds, "forget"));
-  ASSERT_TRUE(loop.frames_until([&] { return label(pane, control(kBuds, "forget")) == "Confirm forget"; }, 10s));
-  EXPECT_EQ(pane.notice(), "Forget Pixel Buds Pro? This removes its bond and keys.");
+  const std::string keep = "settings.bluetooth.keep." + bluetooth_device_segment(kBuds);
+  ASSERT_TRUE(loop.frames_until([&] { return label(pane, keep) == "Cancel"; }, 10s));
+  EXPECT_TRUE(shows_text(pane, "Forget Pixel Buds Pro? This removes its bond and keys."));
 
   ASSERT_TRUE(service->remove(kBuds));
   ASSERT_TRUE(loop.frames_until([&] { return pane.gone(kBuds); }, 10s));
@@ -202,7 +203,8 @@ TEST(BluetoothRowsHold, AForgetQuestionEndsWhenItsDeviceGoes) {
   EXPECT_EQ(pane.notice(), "Pixel Buds Pro is no longer available.") << "the question is not left asking";
   EXPECT_EQ(label(pane, control(kBuds, "forget")), "Forget…");
   EXPECT_FALSE(enabled(pane, control(kBuds, "forget")));
-  EXPECT_EQ(find_widget(pane, "settings.bluetooth.keep." + bluetooth_device_segment(kBuds)), nullptr);
+  EXPECT_EQ(find_widget(pane, keep), nullptr);
+  EXPECT_EQ(find_widget(pane, "settings.bluetooth.confirm_forget." + bluetooth_device_segment(kBuds)), nullptr);
   EXPECT_FALSE(enabled(pane, control(kBuds, "disconnect")));
 }
 
@@ -234,8 +236,9 @@ TEST(BluetoothRowsHold, TheKeyboardFocusOnARowThatGoesStaysThereAndItsKeysActOnN
   ASSERT_TRUE(loop.frames_until([&] { return find_widget(pane, forget) != nullptr; }, 10s));
   ASSERT_TRUE(tab_to(loop, forget));
   loop.press(orvo_ui::NamedKey::Space);
-  ASSERT_TRUE(loop.frames_until([&] { return label(pane, forget) == "Confirm forget"; }, 10s));
-  ASSERT_EQ(focused_id(loop), "settings.bluetooth.keep." + bluetooth_device_segment(kBuds))
+  const std::string keep = "settings.bluetooth.keep." + bluetooth_device_segment(kBuds);
+  ASSERT_TRUE(loop.frames_until([&] { return label(pane, keep) == "Cancel"; }, 10s));
+  ASSERT_EQ(focused_id(loop), keep)
       << "the question's focus starts on its Cancel";
   ASSERT_TRUE(service->remove(kBuds));
   service->add("FF:FF:FF:FF:FF:FF", "Newcomer");

@@ -96,6 +96,7 @@ TEST_F(BluetoothView, EachRowOffersTheActionThatFitsItsDevice) {
   const std::pair<const char*, const char*> expected[] = {
       {"settings.bluetooth.dev_A1.pair", "Pair"},
       {"settings.bluetooth.dev_B2.disconnect", "Disconnect"},
+      {"settings.bluetooth.dev_C3.pair", "Pairing…"},
       {"settings.bluetooth.dev_C3.cancel", "Cancel pairing"},
       {"settings.bluetooth.dev_D4.pair", "Pair"},
   };
@@ -131,11 +132,25 @@ TEST_F(BluetoothView, APairedDeviceCanBeTrustedRenamedAndForgottenAfterConfirmin
   EXPECT_EQ(label("settings.bluetooth.forget.dev_B2"), "Forget…");
   EXPECT_FALSE(shows("Sound exposes profiles and codecs only when PipeWire reports selectable capabilities."));
 
-  loop->click(*find_widget(*pane, "settings.bluetooth.forget.dev_B2"));
+  auto* forget = find_widget(*pane, "settings.bluetooth.forget.dev_B2");
+  const orvo_ui::Rect asked = forget->get_rect();
+  loop->click(*forget);
   loop->frame();
-  EXPECT_EQ(label("settings.bluetooth.forget.dev_B2"), "Confirm forget");
+  // Cancel takes Forget…'s place, covering it; the removal is confirmed after the question.
+  EXPECT_EQ(find_widget(*pane, "settings.bluetooth.forget.dev_B2"), nullptr);
+  auto* cancel = find_widget(*pane, "settings.bluetooth.keep.dev_B2");
+  ASSERT_NE(cancel, nullptr);
+  EXPECT_EQ(label("settings.bluetooth.keep.dev_B2"), "Cancel");
+  EXPECT_TRUE(cancel->get_rect().contains(asked.center()));
+  EXPECT_GE(cancel->get_rect().width(), asked.width());
+  auto* confirm = find_widget(*pane, "settings.bluetooth.confirm_forget.dev_B2");
+  ASSERT_NE(confirm, nullptr);
+  EXPECT_EQ(label("settings.bluetooth.confirm_forget.dev_B2"), "Confirm forget");
+  EXPECT_FALSE(confirm->get_rect().contains(asked.center()));
+  EXPECT_TRUE(shows("Forget Phone? This removes its bond and keys."));
   request(kMouse, "details");
   EXPECT_EQ(label("settings.bluetooth.forget.dev_C3"), "Forget…") << "only the row that asked confirms";
+  EXPECT_EQ(find_widget(*pane, "settings.bluetooth.confirm_forget.dev_C3"), nullptr);
   EXPECT_TRUE(fake->calls().empty());
 }
 
