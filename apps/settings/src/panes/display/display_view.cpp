@@ -130,42 +130,53 @@ std::unique_ptr<orvo_ui::Widget> DisplayPane::output_card(std::size_t index) {
 }
 
 std::unique_ptr<orvo_ui::Widget> DisplayPane::transaction_card(std::uint64_t now_unix_ms) {
-  auto button = [&](std::string_view id, std::string_view label, std::string_view press_key, std::string_view action,
-                    std::string_view missing) {
-    return boxed(bind_or_warn(controls_.press_button(std::string(id), std::string(label), press_key),
-                              catalogues::display_unit_binding(action), missing));
+  auto button = [&](orvo_ui::Button control, std::string_view action, std::string_view missing) {
+    return boxed(bind_or_warn(std::move(control), catalogues::display_unit_binding(action), missing));
   };
-  auto apply_button = [&](std::string_view label) {
-    return button("settings.display.apply", label, kApplyKey, "apply", "display apply action is published");
+  // The card's first row holds Apply. While its trial runs, Revert now stands in that place, so a
+  // second press of the one that applied reverts rather than keeps; Keep comes after the countdown.
+  // Whenever Apply cannot be pressed it rests in its place, so the focus of the person who pressed
+  // it, or of the trial's buttons once the trial ends, comes back to it and to no other setting.
+  const std::string apply_id = "settings.display.apply";
+  const std::string revert_id = "settings.display.revert";
+  auto apply_row = [&](std::string_view row_label, std::string_view label, bool live) {
+    auto apply = controls_.press_button(apply_id, std::string(label), kApplyKey).hands_focus_to(revert_id);
+    if (!live) apply = std::move(apply).enabled(false);
+    return setting_row(row_label, button(std::move(apply), "apply", "display apply action is published"));
   };
   std::vector<WidgetBox> rows;
   const std::optional<State> state = transaction_ ? std::optional(transaction_->state) : std::nullopt;
   shown_countdown_.reset();
   if (state == State::AwaitingConfirmation) {
     shown_countdown_ = countdown_seconds(transaction_->deadline_unix_ms, now_unix_ms);
+    rows.push_back(setting_row(
+        "Something is wrong",
+        button(controls_.press_button(revert_id, "Revert now", kRevertKey).hands_focus_to(apply_id), "revert",
+               "display revert action is published")));
     rows.push_back(caption_text(fmt::format(
         "Every display should be visible. Restoring the previous layout in {} seconds unless you keep this one.",
         *shown_countdown_)));
     rows.push_back(setting_row("Everything looks correct",
-                               button("settings.display.keep", "Keep", kKeepKey, "confirm", "display confirm action is published")));
-    rows.push_back(setting_row("Something is wrong", button("settings.display.revert", "Revert now", kRevertKey, "revert",
-                                                            "display revert action is published")));
+                               button(controls_.press_button("settings.display.keep", "Keep", kKeepKey).hands_focus_to(apply_id),
+                                      "confirm", "display confirm action is published")));
     return card("Keep this display configuration?", std::move(rows));
   }
   if (state == State::Requested || state == State::ConfirmRequested || state == State::RevertRequested) {
+    rows.push_back(apply_row("Test staged layout", "Apply", false));
     rows.push_back(caption_text(transaction_->message.value_or("The compositor is validating and applying the output plan\u2026")));
     return card("Applying display configuration", std::move(rows));
   }
   if (state == State::Rejected) {
+    rows.push_back(staged_ ? apply_row("Test the newly edited layout", "Try again", true)
+                           : apply_row("Test staged layout", "Apply", false));
     rows.push_back(caption_text(transaction_->message.value_or("The compositor rejected this output plan.")));
-    if (staged_) rows.push_back(setting_row("Test the newly edited layout", apply_button("Try again")));
     return card("Display change was not applied", std::move(rows));
   }
+  rows.push_back(apply_row("Test staged layout", "Apply", staged_.has_value()));
   if (staged_) {
     rows.push_back(caption_text(
         "The layout is staged, not active. Applying it starts a 15-second safety test; closing Settings cannot cancel "
         "the automatic restore."));
-    rows.push_back(setting_row("Test staged layout", apply_button("Apply")));
     return card("Apply display changes", std::move(rows));
   }
   rows.push_back(caption_text("No unapplied display changes."));

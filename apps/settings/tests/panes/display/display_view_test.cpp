@@ -131,28 +131,30 @@ TEST(DisplayView, OutputCardsFollowWhatEachOutputOffers) {
 }
 
 TEST(DisplayView, TransactionCardByState) {
+  // Apply stands first in the card in every state but the trial's, live only with a layout staged;
+  // during the trial Revert now takes its place and Keep comes after the countdown.
+  enum class Apply { None, Rested, Live };
   struct Case {
     std::optional<State> state;
     bool staged;
     std::string_view title;
     std::string_view caption;
-    std::optional<std::string_view> button;
+    Apply apply;
   };
   const std::vector<Case> cases = {
-      {std::nullopt, false, "Display configuration", "No unapplied display changes.", std::nullopt},
+      {std::nullopt, false, "Display configuration", "No unapplied display changes.", Apply::Rested},
       {std::nullopt, true, "Apply display changes",
        "The layout is staged, not active. Applying it starts a 15-second safety test; closing Settings cannot cancel "
        "the automatic restore.",
-       "settings.display.apply"},
-      {State::Kept, false, "Display configuration", "No unapplied display changes.", std::nullopt},
+       Apply::Live},
+      {State::Kept, false, "Display configuration", "No unapplied display changes.", Apply::Rested},
       {State::ConfirmRequested, false, "Applying display configuration",
-       "The compositor is validating and applying the output plan\u2026", std::nullopt},
-      {State::Rejected, false, "Display change was not applied", "The compositor rejected this output plan.", std::nullopt},
-      {State::Rejected, true, "Display change was not applied", "The compositor rejected this output plan.",
-       "settings.display.apply"},
+       "The compositor is validating and applying the output plan\u2026", Apply::Rested},
+      {State::Rejected, false, "Display change was not applied", "The compositor rejected this output plan.", Apply::Rested},
+      {State::Rejected, true, "Display change was not applied", "The compositor rejected this output plan.", Apply::Live},
       {State::AwaitingConfirmation, false, "Keep this display configuration?",
        "Every display should be visible. Restoring the previous layout in 0 seconds unless you keep this one.",
-       "settings.display.keep"},
+       Apply::None},
   };
   for (const auto& test : cases) {
     SCOPED_TRACE(test.title);
@@ -175,13 +177,22 @@ TEST(DisplayView, TransactionCardByState) {
       for (const auto& [title, texts] : cards) titles += title + "; ";
       return titles;
     }();
-    EXPECT_EQ(cards[std::string(test.title)].front(), test.caption);
-    for (std::string_view id : {"settings.display.apply", "settings.display.keep", "settings.display.revert"}) {
-      const bool expected = test.button == id || (test.button == "settings.display.keep" && id == "settings.display.revert");
-      EXPECT_EQ(find_widget(page.pane, id) != nullptr, expected) << id;
+    const auto& texts = cards[std::string(test.title)];
+    EXPECT_TRUE(shows(texts, test.caption));
+    auto* apply = find_widget(page.pane, "settings.display.apply");
+    EXPECT_EQ(apply != nullptr, test.apply != Apply::None);
+    if (apply) {
+      EXPECT_EQ(texts.front(), test.state == State::Rejected && test.staged ? "Test the newly edited layout"
+                                                                           : "Test staged layout");
+      EXPECT_EQ(apply->is_enabled(), test.apply == Apply::Live);
     }
-    if (test.state == State::Rejected) {
-      EXPECT_EQ(shows(cards[std::string(test.title)], "Test the newly edited layout"), test.staged);
+    auto* keep = find_widget(page.pane, "settings.display.keep");
+    auto* revert = find_widget(page.pane, "settings.display.revert");
+    EXPECT_EQ(keep != nullptr, test.apply == Apply::None);
+    EXPECT_EQ(revert != nullptr, test.apply == Apply::None);
+    if (keep && revert) {
+      EXPECT_EQ(texts.front(), "Something is wrong");
+      EXPECT_LT(revert->get_rect().y1, keep->get_rect().y0) << "Revert now first, where Apply stood";
     }
   }
 }
@@ -250,7 +261,10 @@ TEST(DisplayView, TheCardFollowsTheTransactionAndCountsDownWithoutInput) {
     auto cards = cards_of(page.pane);
     auto found = cards.find("Keep this display configuration?");
     if (found == cards.end()) return std::nullopt;
-    return found->second.front();
+    for (const auto& text : found->second) {
+      if (text.starts_with("Every display should be visible.")) return text;
+    }
+    return std::nullopt;
   };
   std::optional<std::string> first;
   for (int i = 0; i < 500 && !first; ++i) {
