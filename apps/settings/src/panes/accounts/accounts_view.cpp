@@ -241,11 +241,16 @@ class AccountsPageBuilder {
     const std::string message = message_caption(form.message, pane_.form_busy(), sentence::kCouldNotSave);
     if (!message.empty()) rows.push_back(ws::caption_text(message));
     rows.push_back(ws::caption_text(kFormCaption));
+    // Closed, the form gives the focus back to what opened it: the account's Edit, or its kind's
+    // Add account, never another card's control.
+    const std::string opener = form.editing_id ? key::edit(*form.editing_id) : key::add(kind);
     rows.push_back(button_row(boxed(form_button(key::kFormSave, "Save account", "save-form", OperationClass::Effect,
-                                                actions::AccountOperation::SubmitForm{})),
+                                                actions::AccountOperation::SubmitForm{})
+                                        .hands_focus_to(opener)),
                               boxed(form_button(key::kFormCancel, "Cancel", "cancel-form", OperationClass::Navigation,
                                                 actions::AccountOperation::CancelForm{})
-                                        .cancels_on_escape())));
+                                        .cancels_on_escape()
+                                        .hands_focus_to(opener))));
     const std::string title =
         fmt::format("{} {} account", form.editing_id ? "Edit" : "Add", store::label(kind));
     // Opened, the form takes focus in its first field; Escape presses its Cancel.
@@ -263,12 +268,15 @@ class AccountsPageBuilder {
     const std::string message =
         message_caption(pane_.reauth_message(), pane_.replacement_busy(), sentence::kCouldNotUpdateCredential);
     if (!message.empty()) rows.push_back(ws::caption_text(message));
+    const std::string opener = key::reauth(*pane_.reauth_id());
     rows.push_back(button_row(
         boxed(form_button(key::kReauthSave, "Update credential", "save-reauthentication", OperationClass::Effect,
-                          actions::AccountOperation::SubmitReauthentication{})),
+                          actions::AccountOperation::SubmitReauthentication{})
+                  .hands_focus_to(opener)),
         boxed(form_button(key::kReauthCancel, "Cancel", "cancel-reauthentication", OperationClass::Navigation,
                           actions::AccountOperation::CancelReauthentication{})
-                  .cancels_on_escape())));
+                  .cancels_on_escape()
+                  .hands_focus_to(opener))));
     return std::make_unique<orvo_ui::Form>(ws::titled_card("Replace saved password", ws::section_stack(std::move(rows))),
                                            pane_.take_replacement_opening());
   }
