@@ -180,17 +180,19 @@ TEST_F(BluetoothView, ThePowerSwitchIsBoundToTheSectionsAction) {
   EXPECT_EQ(target->second, "bluetooth");
 }
 
-// The page with four devices, one open and one pairing, as a wide and a narrow window's content
-// area show it; the pictures are written beside the test for a look.
+// The page with four devices, one open asking whether to forget it and one pairing, as a wide and
+// a narrow window's content area show it; the pictures are written beside the test for a look.
 TEST_F(BluetoothView, DrawsFourDevicesWithinTheWidth) {
   fake->hold_pairing();
   for (const int width : {960, 560}) {
     open(width, 800);
     request(kPhone, "details");
+    request(kPhone, "forget");
     request(kSpeaker, "pair");
     orvo_ui::TextRenderer text(orvo_ui::TextRenderer::Metrics::Fonts);
     settings::testing::lay_out(*pane, text, width, 800);
-    for (const char* id : {"settings.bluetooth.dev_A1.cancel", "settings.bluetooth.forget.dev_B2", "bluetooth.toggle"}) {
+    for (const char* id : {"settings.bluetooth.dev_A1.cancel", "settings.bluetooth.keep.dev_B2",
+                           "settings.bluetooth.confirm_forget.dev_B2", "bluetooth.toggle"}) {
       orvo_ui::Widget* widget = find_widget(*pane, id);
       ASSERT_NE(widget, nullptr) << id;
       EXPECT_LE(widget->get_rect().x1, width + 0.5) << id << " at " << width;
