@@ -12,10 +12,10 @@
 #include <gtest/gtest.h>
 
 #include "../settings_app/root_support.h"
+#include "harness/pane_harness.h"
 #include "offscreen_app.h"
 #include "orvo_runtime/system_paths.h"
 #include "orvo_testing/scoped_env.h"
-#include "harness/pane_harness.h"
 
 namespace settings::door_tests {
 
