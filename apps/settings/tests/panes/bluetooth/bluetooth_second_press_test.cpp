@@ -5,6 +5,7 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <ostream>
 #include <string>
 
 #include <gtest/gtest.h>
@@ -42,10 +43,10 @@ struct Case {
   int gap_ms;
 };
 
-std::string name_of(const ::testing::TestParamInfo<Case>& info) {
-  return std::string(info.param.asked == Asked::Forget ? "Forget" : "Pair") + "Again" +
-         std::to_string(info.param.gap_ms) + "ms";
+std::string name_of(const Case& c) {
+  return std::string(c.asked == Asked::Forget ? "Forget" : "Pair") + "Again" + std::to_string(c.gap_ms) + "ms";
 }
+void PrintTo(const Case& c, std::ostream* out) { *out << name_of(c); }
 
 // The stand-in with Keyboard (not paired), whose pairing waits for the person as a real one does,
 // and Pixel Buds Pro (paired).
@@ -138,7 +139,7 @@ TEST_P(BluetoothSecondPress, ASecondClickWhereTheAskingButtonWasConfirmsNothing)
 INSTANTIATE_TEST_SUITE_P(Gaps, BluetoothSecondPress,
                          ::testing::Values(Case{Asked::Forget, 150}, Case{Asked::Forget, 700}, Case{Asked::Forget, 1500},
                                            Case{Asked::Pair, 150}, Case{Asked::Pair, 700}, Case{Asked::Pair, 1500}),
-                         name_of);
+                         [](const ::testing::TestParamInfo<Case>& info) { return name_of(info.param); });
 
 }  // namespace
 }  // namespace settings::panes::bluetooth::second_press
