@@ -587,15 +587,18 @@ void FrameLoop::keep_focus_after_layout() {
   for (std::size_t i = at + 1; !after && i < before.size() && before[i].region == region; ++i) after = find(before[i]);
   for (std::size_t i = at; !prior && i-- > 0 && before[i].region == region;) prior = find(before[i]);
   // What arrived between them took its place (a confirmation step replacing its button): focus goes
-  // to its Cancel when it has one, else to its first control.
+  // to its Cancel when it has one, else to its first control. A control that rested asked nothing:
+  // what sorted in between its old neighbours when its row was dropped (another network's Connect,
+  // another device's button) is no answer of it, and only a question's Cancel takes its focus.
   std::optional<std::size_t> arrival;
   const std::size_t from = prior ? *prior + 1 : 0;
   const std::size_t to = after ? *after : now.size();
   for (std::size_t i = from; i < to; ++i) {
     if (now[i].region != region) continue;
     const auto* button = dynamic_cast<const Button*>(now[i].widget);
-    if (!arrival || (button && button->is_escape_cancel())) arrival = i;
-    if (button && button->is_escape_cancel()) break;
+    const bool cancel = button && button->is_escape_cancel();
+    if ((!arrival && !focused_rested_) || cancel) arrival = i;
+    if (cancel) break;
   }
   if (arrival) {
     set_focus(now[*arrival].widget, focused_by_);
@@ -605,7 +608,7 @@ void FrameLoop::keep_focus_after_layout() {
   // pressing keys on it expects nothing to happen. The controls that stood beside it are another
   // row's, another device's: the focus waits at its place, on no control, and Tab and Shift+Tab go
   // on from there.
-  if ((after || prior) && focused_rested_) {
+  if (focused_rested_) {
     parked_ = before;
     parked_at_ = at;
     return;

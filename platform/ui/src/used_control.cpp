@@ -4,6 +4,7 @@
 #include <optional>
 #include <unordered_set>
 
+#include "orvo_ui/widgets/button.h"
 #include "orvo_ui/widgets/card.h"
 #include "orvo_ui/widgets/scrollable.h"
 #include "orvo_ui/widgets/text.h"
@@ -44,6 +45,27 @@ Setting setting_of(const std::vector<Widget*>& trail) {
   return setting;
 }
 
+// Whether `widget` is or holds a control: something that takes the focus, or keeps it while it rests.
+bool holds_any_control(const Widget& widget) {
+  if (widget.is_focusable() || widget.keeps_focus_while_disabled()) return true;
+  const auto children = widget.children();
+  return std::any_of(children.begin(), children.end(), [](const Widget* child) { return holds_any_control(*child); });
+}
+
+// Whether `target` is `widget` or below it (compared by address only).
+bool holds_widget(const Widget& widget, const Widget* target) {
+  if (&widget == target) return true;
+  const auto children = widget.children();
+  return std::any_of(children.begin(), children.end(),
+                     [&](const Widget* child) { return holds_widget(*child, target); });
+}
+
+bool holds_question_cancel(const Widget& widget) {
+  if (const auto* button = dynamic_cast<const Button*>(&widget); button && button->is_escape_cancel()) return true;
+  const auto children = widget.children();
+  return std::any_of(children.begin(), children.end(), [](const Widget* child) { return holds_question_cancel(*child); });
+}
+
 // The texts that come after `control` in `region`, in tree order (not those inside the control).
 void collect_texts_after(const Widget& region, const Widget* control, bool& passed, std::vector<const Text*>& out) {
   if (&region == control) {
@@ -61,6 +83,29 @@ std::vector<const Text*> texts_after(const Widget& region, const Widget* control
   bool passed = false;
   collect_texts_after(region, control, passed, texts);
   return texts;
+}
+
+// The widgets from `from` down to `target`, both included; false when `target` is not below `from`.
+bool trail_to(const Widget& from, const Widget* target, std::vector<const Widget*>& trail) {
+  trail.push_back(&from);
+  if (&from == target) return true;
+  for (const Widget* child : from.children()) {
+    if (trail_to(*child, target, trail)) return true;
+  }
+  trail.pop_back();
+  return false;
+}
+
+// Whether a text that appeared after `control` in `region` can be its answer: one in the control's
+// own row or group (the closest widget above the text that holds a control), or in a question that
+// came in answer (one with a Cancel). A row of its own that arrived after it (a device found, a
+// network come into range) is no answer, whatever it says.
+bool may_answer_control(const Widget& region, const Text& text, const Widget* control) {
+  std::vector<const Widget*> trail;
+  if (!trail_to(region, &text, trail)) return false;
+  trail.pop_back();
+  const auto group = std::find_if(trail.rbegin(), trail.rend(), [](const Widget* w) { return holds_any_control(*w); });
+  return group == trail.rend() || holds_widget(**group, control) || holds_question_cancel(**group);
 }
 
 }  // namespace
@@ -160,7 +205,8 @@ void UsedControl::keep_in_place(Widget& root) {
   // The first text after the control that was not there before is its answer. Texts further down
   // that changed with it (the descriptions of the switches a master switch governs) are not: the
   // view scrolling to the lowest of them moved the pressed control away from the pointer and brought
-  // another under it.
+  // another under it. Nor is a row that arrived meanwhile (a device found while the person pressed):
+  // scrolled to, it moved the pressed row away and put another row's button under the pointer.
   std::vector<std::string> before = texts_after_;
   std::optional<double> bottom;
   for (const Text* text : texts_after(*setting.region, widget_)) {
@@ -168,6 +214,7 @@ void UsedControl::keep_in_place(Widget& root) {
       before.erase(it);
       continue;
     }
+    if (!may_answer_control(*setting.region, *text, widget_)) continue;
     bottom = text->get_rect().y1;
     break;
   }

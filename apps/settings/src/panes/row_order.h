@@ -15,6 +15,20 @@ enum class RowOrder {
   Kept,
 };
 
+// Who asked for a Refresh.
+enum class RefreshBy {
+  // The person, with the page's own button: the service's order is settled.
+  Person,
+  // Another program, through the outside door: the person may be aiming at a row meanwhile. The
+  // page reads the service as it does by itself: the rows shown keep their places and those the
+  // service no longer lists stay, rested, saying so, so that no row closes up under a resting
+  // pointer and the focus on a row that went stays there. They leave on the person's own Refresh or
+  // a reopening.
+  Outside,
+};
+
+constexpr RowOrder refresh_order(RefreshBy by) { return by == RefreshBy::Person ? RowOrder::Service : RowOrder::Kept; }
+
 namespace detail {
 template <typename Row, typename Key, typename Gone>
 std::vector<Row> place_rows(const std::vector<Row>& shown, std::vector<Row> fresh, Key key, bool keep_gone, Gone gone) {

@@ -11,8 +11,9 @@
 // A request that meets the adapter worker busy waits in its key for the next pass.
 //
 // What the page reads by itself (a device found, the read after an action) never moves a row a
-// person may be aiming at, and says nothing when it fails: it is tried again a little later. The
-// service's order is settled on Refresh and when the page opens.
+// person may be aiming at, and says nothing when it fails: it is tried again a little later; nor
+// does a Refresh another program asks for. The service's order is settled on the person's own
+// Refresh and when the page opens.
 //
 // Interface thread only; the workers hold their own backend handles and never touch the pane.
 #include <chrono>
@@ -95,7 +96,11 @@ void bluetooth_connection_worker(BackendHandle backend, actions::BluetoothOperat
 // A request to the adapter worker.
 struct AdapterRequest {
   struct Read {};  // the devices, power and discovery
-  struct Refresh {};  // the devices; power and discovery only when the devices could be read
+  // The devices; power and discovery only when the devices could be read. Shown in `order` (see
+  // RefreshBy).
+  struct Refresh {
+    RowOrder order = RowOrder::Service;
+  };
   struct SetPowered {
     bool enabled = false;
   };
@@ -265,6 +270,8 @@ class BluetoothPane final : public PaneGlue {
   std::chrono::steady_clock::duration retry_delay_{};
   bool staging_ = false;
   bool first_read_done_ = false;
+  // Who asked for the Refresh whose key is written (see RefreshBy).
+  RefreshBy refresh_by_ = RefreshBy::Person;
   PaneOperations<panes::PaneOperation> operations_;
   bool powered_ = false;
   bool scanning_ = false;

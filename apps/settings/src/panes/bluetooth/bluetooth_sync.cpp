@@ -182,7 +182,7 @@ void BluetoothPane::finish_request(orvo_doc::Document& document, AdapterAnswer a
                      }
                    }
                  },
-                 [&](const R::Refresh&) {
+                 [&](const R::Refresh& r) {
                    const auto& listed = answer.snapshot->devices;
                    if (!listed) {
                      const std::string notice = failed_call("Could not refresh devices", listed.error());
@@ -194,8 +194,9 @@ void BluetoothPane::finish_request(orvo_doc::Document& document, AdapterAnswer a
                                      PaneOutcome::failure(failed_call("Could not refresh Bluetooth devices", listed.error())));
                      return;
                    }
-                   // The person's own Refresh settles the service's order.
-                   take_snapshot(document, std::move(*answer.snapshot), RowOrder::Service);
+                   // The person's own Refresh settles the service's order; one from outside keeps
+                   // the rows shown in their places.
+                   take_snapshot(document, std::move(*answer.snapshot), r.order);
                    set_notice(std::string(kRefreshed));
                    publish_outcome(BluetoothOperation::Refresh{}, PaneOutcome::success(std::string(kRefreshed)));
                  },
@@ -454,7 +455,10 @@ void BluetoothPane::stage(orvo_doc::Document& document, const BluetoothOperation
   std::visit(Overloaded{
                  [&](const BluetoothOperation::SetPowered& op) { put_bool(document, object_, kEnabledKey, op.enabled); },
                  [&](const BluetoothOperation::StartScan&) { put_bool(document, object_, kScanKey, true); },
-                 [&](const BluetoothOperation::Refresh&) { put_bool(document, object_, kRefreshKey, true); },
+                 [&](const BluetoothOperation::Refresh&) {
+                   put_bool(document, object_, kRefreshKey, true);
+                   refresh_by_ = RefreshBy::Outside;
+                 },
                  [&](const BluetoothOperation::Pair& op) {
                    put_bool(document, object_, bluetooth_device_key(op.path, "pair"), true);
                  },
@@ -491,7 +495,7 @@ void BluetoothPane::apply_discovery(orvo_doc::Document& document) {
 
 void BluetoothPane::apply_refresh(orvo_doc::Document& document) {
   if (adapter_rx_ || !take_press(document, object_, kRefreshKey)) return;
-  (void)start_request(AdapterRequest::Refresh{});
+  (void)start_request(AdapterRequest::Refresh{refresh_order(std::exchange(refresh_by_, RefreshBy::Person))});
 }
 
 void BluetoothPane::take_connection_replies(orvo_doc::Document& document) {

@@ -314,6 +314,8 @@ class NetworkPane final : public PaneGlue {
   std::set<std::string> seeded_settings_;
   // Whether the operation in hand has been written into its key.
   bool hand_over_written_ = false;
+  // Who asked for the Refresh whose key is written (see RefreshBy).
+  RefreshBy refresh_by_ = RefreshBy::Person;
   bool advanced_open_ = false;
   bool enterprise_editor_open_ = false;
   bool hotspot_qr_shown_ = false;

@@ -313,7 +313,10 @@ void NetworkPane::hand_over(orvo_doc::Document& document) {
   if (!taken) return;
   hand_over_written_ = true;
   std::visit(Overloaded{
-                 [&](const NetworkOperation::Refresh&) { put_bool(document, object_, kRefreshKey, true); },
+                 [&](const NetworkOperation::Refresh&) {
+                   put_bool(document, object_, kRefreshKey, true);
+                   refresh_by_ = RefreshBy::Outside;
+                 },
                  [&](const NetworkOperation::SetWifiEnabled& op) {
                    put_bool(document, object_, kWifiEnabledKey, op.enabled);
                    // A Wi-Fi state that could not be read is not taken as the one asked for.
@@ -472,12 +475,15 @@ void NetworkPane::sync_radio_actions(orvo_doc::Document& document) {
 }
 
 void NetworkPane::sync_refresh(orvo_doc::Document& document) {
-  if (!take_press(document, object_, kRefreshKey) || task_running("refresh")) return;
+  if (!take_press(document, object_, kRefreshKey)) return;
+  const RowOrder order = refresh_order(std::exchange(refresh_by_, RefreshBy::Person));
+  if (task_running("refresh")) return;
+  std::optional<std::string> wired = order == RowOrder::Kept ? wired_.interface : std::nullopt;
   call_on_worker<Reading<MachineReading>>(
       "refresh",
-      [services = services_]() -> Reading<MachineReading> {
+      [services = services_, order, wired = std::move(wired)]() -> Reading<MachineReading> {
         Done scan = services->request_wifi_scan ? services->request_wifi_scan() : Done{};
-        Reading<MachineReading> reading = read_machine(*services, ReadingScope::Everything, RowOrder::Service);
+        Reading<MachineReading> reading = read_machine(*services, ReadingScope::Everything, order, wired);
         if (reading) reading->scan = std::move(scan);
         return reading;
       },

@@ -40,11 +40,12 @@ void frames_for(PaneInALoop& loop, std::chrono::milliseconds span) {
   }
 }
 
-// A Refresh asked from outside, as the person's own.
-void refresh(PaneHarness& harness, PaneInALoop& loop) {
-  const std::string key = harness.hand_over(panes::PaneOperation(actions::NetworkOperation::Refresh{}));
-  ASSERT_TRUE(loop.frames_until([&] { return !harness.status().is_running(key); }, 20s));
-  ASSERT_EQ(harness.status(), panes::OperationStatus(panes::OperationStatus::Succeeded{key, "Network list refreshed."}));
+// The person's own Refresh (its button, wherever the view stands): the service's list and order.
+void refresh(NetworkPane& pane, PaneInALoop& loop) {
+  (void)pane.own_document()->put(orvo_doc::kRoot, kRefreshKey, orvo_doc::ScalarValue::boolean(true));
+  ASSERT_TRUE(loop.frames_until(
+      [&] { return shows_text(pane, "Network list refreshed.") && !pane.calls_in_flight(); }, 20s))
+      << pane.status_message().value_or("");
 }
 
 std::string add_profile(orvo_dbus::Connection& client, const std::string& id, const std::string& uuid) {
@@ -115,7 +116,6 @@ TEST(NetworkOnePress, ForgetPressedTwiceForgetsItsOwnProfileOnceAndNoOther) {
     ORVO_STAND_IN_MOCK(bus, kNetworkManagerName, "--template", kLateNetwork);
     PageInView page;
     ASSERT_TRUE(page.lists_the_networks());
-    PaneHarness& harness = page.harness;
     NetworkPane& pane = *page.pane;
     orvo_ui::Scrollable* view = page.view;
     PaneInALoop& loop = page.loop;
@@ -124,7 +124,7 @@ TEST(NetworkOnePress, ForgetPressedTwiceForgetsItsOwnProfileOnceAndNoOther) {
     const std::string cafe = add_profile(*client, "CafeFree", "cafefree-uuid");
     const std::string guest = add_profile(*client, "Büro-Gast", "buero-gast-uuid");
     const std::string library = add_profile(*client, "Library", "library-uuid");
-    refresh(harness, loop);
+    refresh(pane, loop);
     ASSERT_NE(widget_of(pane, forget_key("cafefree-uuid")), nullptr);
 
     if (c.gesture == Gesture::Clicks) {
@@ -177,7 +177,7 @@ TEST(NetworkOnePress, ForgetPressedTwiceForgetsItsOwnProfileOnceAndNoOther) {
     }
 
     // A Refresh takes the service's list: the forgotten row leaves.
-    refresh(harness, loop);
+    refresh(pane, loop);
     EXPECT_EQ(widget_of(pane, forget_key("cafefree-uuid")), nullptr);
     EXPECT_FALSE(shows_text(pane, "Forgot CafeFree."));
     EXPECT_NE(widget_of(pane, forget_key("buero-gast-uuid")), nullptr);
@@ -219,7 +219,6 @@ TEST(NetworkOnePress, TheWiredCardsOwnDeviceThatGoesKeepsItsPlaceWithItsSwitchRe
   // The Wired card in the middle of the view.
   PageInView page;
   ASSERT_TRUE(page.lists_the_networks());
-  PaneHarness& harness = page.harness;
   NetworkPane& pane = *page.pane;
   orvo_ui::Scrollable* view = page.view;
   PaneInALoop& loop = page.loop;
@@ -269,7 +268,7 @@ TEST(NetworkOnePress, TheWiredCardsOwnDeviceThatGoesKeepsItsPlaceWithItsSwitchRe
   EXPECT_EQ(view->offset(), offset) << "the page did not scroll to an answer elsewhere";
 
   // A Refresh takes the service's choice: the card names eth1.
-  refresh(harness, loop);
+  refresh(pane, loop);
   EXPECT_FALSE(pane.wired_gone());
   EXPECT_EQ(pane.wired().interface, "eth1");
   EXPECT_EQ(widget_of(pane, wired_device_key("eth1")), nullptr);

@@ -34,7 +34,9 @@ orvo_ui::Widget* widget_of(NetworkPane& pane, std::string_view id) { return pane
 // The page as the service lists it now: the person's own Refresh.
 void refresh_by_hand(PaneInALoop& loop, NetworkPane& pane) {
   loop.click(*widget_of(pane, kRefreshKey));
-  ASSERT_TRUE(loop.frames_until([&] { return shows_text(pane, "Network list refreshed."); }, 20s));
+  // Its read is out once the click is taken; a sentence of an earlier Refresh may still show.
+  ASSERT_TRUE(loop.frames_until([&] { return shows_text(pane, "Network list refreshed.") && !pane.calls_in_flight(); },
+                                20s));
 }
 
 // Something else changes on the machine that makes the page read it again by itself: a wired
@@ -206,10 +208,16 @@ TEST(NetworkRowsHold, ASavedProfileAndAVpnConnectionRemovedElsewhereKeepTheirPla
   }
   EXPECT_TRUE(widget_of(pane, forget_key("Library-uuid"))->is_enabled());
 
-  // A Refresh (here from outside, as the person's own): the gone rows leave.
+  // A Refresh another program asks for keeps them where they are, rested.
   const std::string key = harness.hand_over(panes::PaneOperation(actions::NetworkOperation::Refresh{}));
   ASSERT_TRUE(loop.frames_until([&] { return !harness.status().is_running(key); }, 20s));
   EXPECT_EQ(harness.status(), panes::OperationStatus(panes::OperationStatus::Succeeded{key, "Network list refreshed."}));
+  ASSERT_NE(widget_of(pane, forget_key("Office-uuid")), nullptr);
+  EXPECT_FALSE(widget_of(pane, forget_key("Office-uuid"))->is_enabled());
+  EXPECT_EQ(widget_of(pane, forget_key("Library-uuid"))->get_rect(), library);
+
+  // The person's own Refresh: the gone rows leave.
+  refresh_by_hand(loop, pane);
   EXPECT_EQ(widget_of(pane, forget_key("Office-uuid")), nullptr);
   EXPECT_EQ(widget_of(pane, vpn_key("Work VPN")), nullptr);
 }
