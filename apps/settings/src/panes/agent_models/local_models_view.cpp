@@ -209,8 +209,10 @@ class PageBuilder {
     rows.push_back(value_row("Storage", services::format_gib(package.installed_bytes)));
     rows.push_back(value_row("License", package.license));
     if (rested) {
-      rows.push_back(caption_text(fmt::format("Removed {}. Its local snapshot was deleted from this device.",
-                                              package.name)));
+      // About as long as a ready model's line, which it takes the place of.
+      rows.push_back(caption_text(fmt::format(
+          "Removed {}: its local snapshot was deleted from this device, and agents can no longer use it here.",
+          package.name)));
     } else {
       phase_lines(model, rows);
     }

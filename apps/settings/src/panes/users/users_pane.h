@@ -160,8 +160,7 @@ struct RestedRow {
   std::size_t place = 0;
   // What became of it.
   std::string said;
-  // It went by its question's removing button, which stays, rested, under its buttons; one removed
-  // from outside says what became of it in its subtitle's place.
+  // It went by its question's removing button: the question stays, rested, under its buttons.
   bool asked = false;
 };
 

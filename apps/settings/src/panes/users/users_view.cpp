@@ -29,6 +29,8 @@ namespace input_kind = orvo_ui::text_input_kind;
 constexpr std::uint8_t kGoodTone = 0;
 constexpr std::uint8_t kQuietTone = 2;
 
+// The title of a removal's question once the row is removed: one word, so it takes no more room.
+constexpr std::string_view kRemovedTitle = "Removed";
 constexpr std::string_view kPasswordCaption =
     "The password is scrubbed from Settings state before it crosses the authenticated system boundary. New accounts "
     "start as Standard.";
@@ -173,7 +175,7 @@ class UsersPageBuilder {
                         const RestedRow<catalogues::queries::LocalUser>* rested) {
     std::string subtitle = fmt::format("{} · UID {}", user.username, user.uid);
     if (user.signed_in) subtitle += " · signed in";
-    if (rested && !rested->asked) subtitle = rested->said;
+    if (rested) subtitle = rested->said;
     ButtonLines lines;
     WidgetBox asked;
     if (!user.signed_in) {
@@ -193,12 +195,12 @@ class UsersPageBuilder {
         std::vector<WidgetBox> removal;
         removal.push_back(danger_button("Remove, keep files", key::confirm_remove_keep(user.username), remove_key, live));
         removal.push_back(danger_button("Remove account and files", key::confirm_remove(user.username), remove_key, live));
-        asked =
-            rested ? question("Account removed", rested->said, std::move(removal))
-                   : question(fmt::format("Remove {}?", user.username),
-                              "\"Remove, keep files\" leaves its home folder on this device; \"Remove account and "
-                              "files\" deletes that too. This cannot be undone.",
-                              std::move(removal));
+        // Once removed, the question's lines stay as they were but for its title, so that nothing
+        // below moves; the subtitle says what became of the account.
+        asked = question(rested ? std::string(kRemovedTitle) : fmt::format("Remove {}?", user.username),
+                         "\"Remove, keep files\" leaves its home folder on this device; \"Remove account and files\" "
+                         "deletes that too. This cannot be undone.",
+                         std::move(removal));
       }
     }
     const std::string_view badge = rested ? "Removed" : user.administrator ? "Administrator" : "Standard";
@@ -224,7 +226,7 @@ class UsersPageBuilder {
     std::string subtitle = fmt::format("{} · key {}… · {}-of-{} · {}", identity.id, key_fingerprint(identity),
                                        identity.threshold_or_one(), identity.signers_or_one(),
                                        protection_text(identity.protection()));
-    if (rested && !rested->asked) subtitle = rested->said;
+    if (rested) subtitle = rested->said;
     const bool removing = pane_.removing_identity() == identity.id;
     const bool asking = !identity.active && (removing || pane_.pending_identity_removal() == identity.id);
     const bool live = !rested && !removing;
@@ -244,13 +246,11 @@ class UsersPageBuilder {
       std::vector<WidgetBox> removal;
       removal.push_back(danger_button("Remove identity", key::identity_confirm_remove(identity.id),
                                       key::identity_remove(identity.id), live));
-      asked =
-          rested ? question("Identity removed", rested->said, std::move(removal))
-                 : question("Remove this identity?",
-                            fmt::format("The private signing seed of {} is deleted from this device, and apps can no "
-                                        "longer sign as it. This cannot be undone.",
-                                        title),
-                            std::move(removal));
+      asked = question(rested ? kRemovedTitle : "Remove this identity?",
+                       fmt::format("The private signing seed of {} is deleted from this device, and apps can no longer "
+                                   "sign as it. This cannot be undone.",
+                                   title),
+                       std::move(removal));
     }
     const std::string_view badge = rested ? "Removed" : identity.active ? "Active" : "Available";
     return row_with(title, std::move(subtitle), badge, !rested && identity.active ? kGoodTone : kQuietTone,

@@ -98,7 +98,7 @@ TEST(LocalModelRemovedInPlace, TheCardRestsSayingSoWithTheFocusAndASpaceLaterSta
         orvo_testing::kPatience));
     loop.frame(backend.take_events());
 
-    EXPECT_TRUE(testing::shows_text(pane, "Removed Tiny. Its local snapshot was deleted from this device."));
+    EXPECT_TRUE(testing::shows_text(pane, "Removed Tiny: its local snapshot was deleted from this device, and agents can no longer use it here."));
     EXPECT_EQ(focused_id(), kTinyConfirm);
     ASSERT_NE(find_widget(pane, kTinyConfirm), nullptr);
     EXPECT_FALSE(find_widget(pane, kTinyConfirm)->is_enabled());
