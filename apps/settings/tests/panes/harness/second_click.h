@@ -2,7 +2,7 @@
 // A click given again at the spot of the first, after the gaps people leave: at once, as in a
 // double-click; a little later, to be sure; after a look; and a button clicked on and on. The script
 // lines go to the window's own script runner, in real time, with nothing settled beforehand.
-#include <span>
+#include <ostream>
 #include <string>
 
 #include "orvo_ui/geometry.h"
@@ -15,6 +15,9 @@ struct SecondClick {
   // Clicks in all, the first included.
   int clicks = 2;
 };
+
+// How a failing case names itself.
+inline void PrintTo(const SecondClick& click, std::ostream* out) { *out << click.name; }
 
 inline constexpr SecondClick kSecondClicks[] = {
     {"again_after_150ms", 150, 2},
