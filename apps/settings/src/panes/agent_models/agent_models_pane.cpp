@@ -321,6 +321,14 @@ void AgentModelsPane::use_snapshot(SnapshotRead read, std::optional<services::Ha
   if (read) {
     if (manage_local_provider_) sync_local_model_provider(read->models);
     snapshot_ = std::move(*read);
+    // A removed model listed again by a reading that began after its removal ended (installed anew)
+    // shows as read.
+    std::erase_if(rested_models_, [&](const RestedModel& rested) {
+      const std::string& id = rested.model.package.id;
+      return std::find(awaiting_snapshot_.begin(), awaiting_snapshot_.end(), id) == awaiting_snapshot_.end() &&
+             std::any_of(snapshot_.models.begin(), snapshot_.models.end(),
+                         [&](const auto& model) { return model.package.id == id; });
+    });
     service_available_ = true;
     // The first snapshot keeps a notice that came while it was read.
     if (!first) status_message_.reset();
@@ -550,7 +558,9 @@ void AgentModelsPane::model_steps(orvo_doc::Document& document) {
             mark_structure_dirty();
             break;
           }
-          pending_removal_.reset();
+          // Confirmed on the card: its question stays, rested, while the removal runs, so that the
+          // focus and the pointer stay on "Confirm remove" and never pass to the next model's card.
+          if (std::exchange(pending_removal_, std::nullopt) == package.id) removing_model_ = package.id;
           run_call(package.id, operation,
                    [id = package.id](const services::ModelManagerBackend& backend) { return backend.remove(id); });
           break;
@@ -604,6 +614,13 @@ void AgentModelsPane::run_call(std::string model_id, AgentModelOperation operati
 }
 
 void AgentModelsPane::conclude(const AgentModelOperation& operation, const std::expected<void, std::string>& result) {
+  const std::string model_id = model_id_of(operation);
+  const bool removal = std::holds_alternative<op::Remove>(operation);
+  if (removal && result) rest_removed(model_id);
+  if (removal && removing_model_ == model_id) {
+    removing_model_.reset();
+    mark_structure_dirty();
+  }
   if (!result) {
     fail(operation, failure_sentence(operation, result.error()));
     return;
@@ -611,6 +628,34 @@ void AgentModelsPane::conclude(const AgentModelOperation& operation, const std::
   awaiting_snapshot_.push_back(model_id_of(operation));
   refresh();
   finish_operation(operation, PaneOutcome::success(success_sentence(operation)));
+}
+
+std::vector<AgentModelsPane::ShownModel> AgentModelsPane::shown_models() const {
+  std::vector<ShownModel> shown;
+  for (const auto& model : snapshot_.models) {
+    const bool rested = std::any_of(rested_models_.begin(), rested_models_.end(), [&](const RestedModel& gone) {
+      return gone.model.package.id == model.package.id;
+    });
+    if (!rested) shown.push_back({&model, nullptr});
+  }
+  for (const RestedModel& gone : rested_models_) {
+    const auto at = static_cast<std::ptrdiff_t>(std::min(gone.place, shown.size()));
+    shown.insert(shown.begin() + at, ShownModel{&gone.model, &gone});
+  }
+  return shown;
+}
+
+void AgentModelsPane::rest_removed(const std::string& model_id) {
+  const std::vector<ShownModel> shown = shown_models();
+  for (std::size_t place = 0; place < shown.size(); ++place) {
+    if (shown[place].rested || shown[place].model->package.id != model_id) continue;
+    RestedModel rested{*shown[place].model, place, removing_model_ == model_id};
+    const auto at = std::upper_bound(rested_models_.begin(), rested_models_.end(), place,
+                                     [](std::size_t p, const RestedModel& other) { return p < other.place; });
+    rested_models_.insert(at, std::move(rested));
+    mark_structure_dirty();
+    return;
+  }
 }
 
 void AgentModelsPane::fail(const AgentModelOperation& operation, std::string sentence) {

@@ -131,6 +131,25 @@ class AgentModelsPane final : public PaneGlue {
   const services::LocalModelSnapshot& snapshot() const { return snapshot_; }
   const std::optional<std::string>& pending_install() const { return pending_install_; }
   const std::optional<std::string>& pending_removal() const { return pending_removal_; }
+  // The model whose removal, confirmed on its card, runs: the question stays, rested, until it ends.
+  const std::optional<std::string>& removing_model() const { return removing_model_; }
+  // A model the person removed here (from the page or from outside): its card keeps its place,
+  // rested and saying so, until the page is opened anew, so that the next model's card never slides
+  // under the pointer or the focus.
+  struct RestedModel {
+    services::InstalledLocalModel model;
+    // Its index among the models shown when it went.
+    std::size_t place = 0;
+    // It went by its question's "Confirm remove", which stays, rested.
+    bool asked = false;
+  };
+  // The models as the page shows them: those read, with the removed ones in their places (`rested`
+  // is null for a model read).
+  struct ShownModel {
+    const services::InstalledLocalModel* model = nullptr;
+    const RestedModel* rested = nullptr;
+  };
+  std::vector<ShownModel> shown_models() const;
   const std::optional<std::string>& status_message() const { return status_message_; }
   bool service_available() const { return service_available_; }
   // The status message is still the sentence the pane opened with when the manager did not answer
@@ -225,12 +244,17 @@ class AgentModelsPane final : public PaneGlue {
   // `fallback`: the verdict without the manager; none assumes the usual memory (nothing is read here).
   void use_snapshot(SnapshotRead read, std::optional<services::HardwareRecommendation> fallback = std::nullopt);
   void fail(const AgentModelOperation& operation, std::string sentence);
+  // A removal that succeeded: the model's card rests in its place.
+  void rest_removed(const std::string& model_id);
 
   std::shared_ptr<const services::ModelManagerBackend> backend_;
   MonotonicClock clock_;
   services::LocalModelSnapshot snapshot_;
   std::optional<std::string> pending_install_;
   std::optional<std::string> pending_removal_;
+  std::optional<std::string> removing_model_;
+  // Ordered by place.
+  std::vector<RestedModel> rested_models_;
   std::optional<std::string> status_message_;
   std::optional<ProviderNotice> provider_notice_;
   bool provider_notice_placed_ = false;

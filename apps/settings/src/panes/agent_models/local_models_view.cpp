@@ -72,8 +72,9 @@ class PageBuilder {
     if (pane_.status_message()) cards.push_back(titled_card("Local model service", caption_text(*pane_.status_message())));
     if (snapshot.accelerator_setup) cards.push_back(accelerator_card(*snapshot.accelerator_setup));
     cards.push_back(recommendation_card(snapshot));
-    for (const auto& model : snapshot.models) cards.push_back(model_card(model));
-    if (snapshot.models.empty()) {
+    const std::vector<AgentModelsPane::ShownModel> models = pane_.shown_models();
+    for (const auto& shown : models) cards.push_back(model_card(*shown.model, shown.rested));
+    if (models.empty()) {
       cards.push_back(titled_card("Models on this device",
                                   caption_text("No local models are installed. Setup shows the download, storage, "
                                                "source, revision, and license before anything changes.")));
@@ -198,13 +199,31 @@ class PageBuilder {
                                       section_stack(std::move(rows)));
   }
 
-  WidgetBox model_card(const services::InstalledLocalModel& model) {
+  // `rested`: the person removed the model here; its card keeps its place and says so, its buttons
+  // rested (the focus stays on the one used).
+  WidgetBox model_card(const services::InstalledLocalModel& model, const AgentModelsPane::RestedModel* rested) {
     const services::LocalModelPackage& package = model.package;
-    const std::string_view status = phase_status_label(model.phase);
+    const std::string_view status = rested ? std::string_view("Removed") : phase_status_label(model.phase);
     std::vector<WidgetBox> rows;
     rows.push_back(value_row("Status", status));
     rows.push_back(value_row("Storage", services::format_gib(package.installed_bytes)));
     rows.push_back(value_row("License", package.license));
+    if (rested) {
+      // About as long as a ready model's line, which it takes the place of.
+      rows.push_back(caption_text(fmt::format(
+          "Removed {}: its local snapshot was deleted from this device, and agents can no longer use it here.",
+          package.name)));
+    } else {
+      phase_lines(model, rows);
+    }
+    if (const auto actions = phase_actions(model.phase); !actions.empty()) {
+      rows.push_back(rested ? rested_buttons(model, actions, rested->asked) : model_buttons(model, actions));
+    }
+    return titled_card_with_accessory(package.name, accessory(status), section_stack(std::move(rows)));
+  }
+
+  void phase_lines(const services::InstalledLocalModel& model, std::vector<WidgetBox>& rows) {
+    const services::LocalModelPackage& package = model.package;
     std::visit(Overloaded{
                    [&](const services::phase::Downloading& downloading) {
                      rows.push_back(bar(orvo_ui::ProgressBar(phase_progress(model.phase).value_or(0.0F)),
@@ -233,33 +252,61 @@ class PageBuilder {
                    },
                },
                model.phase);
+  }
 
-    const auto actions = phase_actions(model.phase);
-    if (!actions.empty()) {
-      // While a request for this model runs, a second one would only be refused.
-      const bool busy = pane_.shows_working(package.id);
-      std::vector<Button> buttons;
-      for (const services::LocalModelAction action : actions) {
-        const std::string key = local_model_control_id(package.id, action);
-        const bool confirming = action == services::LocalModelAction::Remove && pane_.pending_removal() == package.id;
-        if (!confirming) {
-          buttons.push_back(press(fmt::format("agent-models-{}-{}", id(action), key), std::string(label(action)), key)
-                                .enabled(!busy));
-          continue;
-        }
-        // The question's safe answer takes the place of the button that asked it, and the confirming
-        // button is a control of its own after it: a second click or key meant for "Remove…" cancels
-        // the question instead of confirming it, and the focus passes to Cancel.
-        buttons.push_back(press(fmt::format("agent-models-cancel-remove-{}", package.id), "Cancel",
-                                cancel_removal_key(package.id))
-                              .cancels_on_escape());
-        buttons.push_back(press(fmt::format("agent-models-confirm-{}-{}", id(action), key), "Confirm remove", key)
-                              .enabled(!busy)
-                              .with_style(orvo_ui::ButtonStyle::Danger));
+  static std::string action_control_id(std::string_view package_id, services::LocalModelAction action) {
+    return fmt::format("agent-models-{}-{}", id(action), local_model_control_id(package_id, action));
+  }
+  static std::string confirm_control_id(std::string_view package_id) {
+    const auto action = services::LocalModelAction::Remove;
+    return fmt::format("agent-models-confirm-{}-{}", id(action), local_model_control_id(package_id, action));
+  }
+
+  WidgetBox model_buttons(const services::InstalledLocalModel& model,
+                          const std::vector<services::LocalModelAction>& actions) {
+    const services::LocalModelPackage& package = model.package;
+    // While a request for this model runs, a second one would only be refused.
+    const bool busy = pane_.shows_working(package.id);
+    // A removal confirmed here keeps its question, rested, until it has ended.
+    const bool removing = pane_.removing_model() == package.id;
+    std::vector<Button> buttons;
+    for (const services::LocalModelAction action : actions) {
+      const std::string key = local_model_control_id(package.id, action);
+      const bool confirming =
+          action == services::LocalModelAction::Remove && (removing || pane_.pending_removal() == package.id);
+      if (!confirming) {
+        buttons.push_back(press(action_control_id(package.id, action), std::string(label(action)), key).enabled(!busy));
+        continue;
       }
-      rows.push_back(button_row(std::move(buttons)));
+      // The question's safe answer takes the place of the button that asked it, and the confirming
+      // button is a control of its own after it: a second click or key meant for "Remove…" cancels
+      // the question instead of confirming it, and the focus passes to Cancel. Should the removal
+      // fail, the confirming button hands its focus back to "Remove…".
+      buttons.push_back(press(fmt::format("agent-models-cancel-remove-{}", package.id), "Cancel",
+                              cancel_removal_key(package.id))
+                            .cancels_on_escape()
+                            .enabled(!removing));
+      buttons.push_back(press(confirm_control_id(package.id), "Confirm remove", key)
+                            .enabled(!busy && !removing)
+                            .with_style(orvo_ui::ButtonStyle::Danger)
+                            .hands_focus_to(action_control_id(package.id, action)));
     }
-    return titled_card_with_accessory(package.name, accessory(status), section_stack(std::move(rows)));
+    return button_row(std::move(buttons));
+  }
+
+  // A removed model's buttons, rested where they were; after its question, "Confirm remove" too.
+  static WidgetBox rested_buttons(const services::InstalledLocalModel& model,
+                                  const std::vector<services::LocalModelAction>& actions, bool asked) {
+    std::vector<Button> buttons;
+    for (const services::LocalModelAction action : actions) {
+      buttons.push_back(Button(action_control_id(model.package.id, action), std::string(label(action))).enabled(false));
+      if (action == services::LocalModelAction::Remove && asked) {
+        buttons.push_back(Button(confirm_control_id(model.package.id), "Confirm remove")
+                              .with_style(orvo_ui::ButtonStyle::Danger)
+                              .enabled(false));
+      }
+    }
+    return button_row(std::move(buttons));
   }
 
   AgentModelsPane& pane_;

@@ -26,6 +26,7 @@ using os_actions::time::Reported;
 namespace {
 
 constexpr std::string_view kNoValue = "—";
+constexpr std::string_view kHourCycleId = "time.h24";
 
 std::string or_dash(const std::expected<std::string, std::string>& value) {
   return value ? *value : std::string(kNoValue);
@@ -41,7 +42,7 @@ std::unique_ptr<orvo_ui::Widget> clock_card(const TimeDateFacts& facts, bool ser
                                     .enabled(service_live),
                                 catalogues::time_date_toggle_binding("automatic-time"), kMissingBinding);
   auto h24 = bind_or_warn(
-      orvo_ui::Toggle::from_state(orvo_ui::PublishedCell<bool>(facts.h24)).with_id("time.h24").enabled(at_rest),
+      orvo_ui::Toggle::from_state(orvo_ui::PublishedCell<bool>(facts.h24)).with_id(kHourCycleId).enabled(at_rest),
       catalogues::time_date_toggle_binding("24-hour"), kMissingBinding);
   auto zone = bind_or_warn(orvo_ui::Dropdown::from_state(orvo_ui::PublishedCell<std::string>(facts.current_zone),
                                                          facts.zones)
@@ -337,6 +338,28 @@ std::string TimeDatePane::worded(const device_local::LocalOutcome& outcome) {
   // The failure's kind, as the call knew it where it failed, says whether the service is there.
   if (outcome.failure) return presence_.failed_call(message.substr(0, colon), *outcome.failure);
   return presence_.failed_call(message.substr(0, colon), message.substr(colon + 2));
+}
+
+namespace {
+const orvo_ui::Toggle* find_toggle(const orvo_ui::Widget& root, std::string_view id) {
+  if (const auto* toggle = dynamic_cast<const orvo_ui::Toggle*>(&root); toggle && root.widget_id() == id) return toggle;
+  for (const orvo_ui::Widget* child : root.children()) {
+    if (const auto* found = find_toggle(*child, id)) return found;
+  }
+  return nullptr;
+}
+}  // namespace
+
+void TimeDatePane::take_over_from(const TakesOverPage& replaced) {
+  const auto* old = dynamic_cast<const TimeDatePane*>(&replaced);
+  if (!old || facts_ || !old->facts_) return;
+  facts_ = old->facts_;
+  local_ = old->local_;
+  presence_ = old->presence_;
+  if (const orvo_ui::Widget* shown = old->view()) {
+    if (const orvo_ui::Toggle* h24 = find_toggle(*shown, kHourCycleId)) facts_->h24 = h24->value();
+  }
+  mark_structure_dirty();
 }
 
 std::optional<orvo_ui::PaneDescriptor> TimeDatePane::pane_descriptor() {

@@ -34,6 +34,7 @@
 #include "os_actions/time.h"
 #include "panes/change_in_flight.h"
 #include "panes/gathered_page.h"
+#include "panes/page_carry.h"
 #include "panes/pane_glue.h"
 #include "panes/pane_inputs.h"
 #include "panes/service_presence.h"
@@ -108,7 +109,7 @@ std::string page_sentence(std::string_view message);
 inline constexpr std::string_view kTimeServiceName = "The time service";
 inline constexpr std::string_view kTimeServiceConsequence = "automatic time and the time zone cannot be changed here";
 
-class TimeDatePane final : public PaneGlue {
+class TimeDatePane final : public PaneGlue, public TakesOverPage {
  public:
   // A pane showing the given facts.
   explicit TimeDatePane(TimeDateFacts facts, TimeServiceAccess access = {});
@@ -131,6 +132,10 @@ class TimeDatePane final : public PaneGlue {
   // could not be read.
   const std::optional<std::string>& notice() const { return notice_; }
   const ServicePresence& presence() const { return presence_; }
+  // A page built anew after a change the shell made (the 24-hour clock) shows what the page it
+  // replaces showed, the switch as the person left it, until its own reading arrives: its controls
+  // are there from its first frame, so the focus stays on the control the person used.
+  void take_over_from(const TakesOverPage& replaced) override;
 
  protected:
   std::unique_ptr<orvo_ui::Widget> build_view() override;

@@ -137,6 +137,19 @@ UsersServices UsersServices::system() {
   return services;
 }
 
+std::string identity_title(const LocalIdentity& identity) {
+  return identity.label && !identity.label->empty() ? *identity.label : identity.id;
+}
+
+std::string identity_removed_sentence(const LocalIdentity& identity) {
+  return fmt::format("Removed {} and its private signing seed from this device.", identity_title(identity));
+}
+
+std::string account_removed_sentence(const catalogues::queries::LocalUser& account, bool with_files) {
+  return with_files ? fmt::format("Removed {} and its files.", account.username)
+                    : fmt::format("Removed {}; its files were kept.", account.username);
+}
+
 std::string key_fingerprint(const LocalIdentity& identity) {
   const auto& bytes = identity.user_public_key.bytes;
   return fmt::format("{:02X}{:02X}{:02X}{:02X}", bytes[0], bytes[1], bytes[2], bytes[3]);
@@ -236,11 +249,64 @@ void UsersPane::finish(const ChangeReport& report) {
   }
   // A created account closes the form; after a failure it stays open, its fields already empty.
   if (std::exchange(change_is_create_, false) && report.result) add_form_visible_ = false;
+  rest_removed(report);
+  removing_account_.reset();
+  removing_identity_.reset();
   users_ = report.reading.users;
   if (report.reading.identities) identities_ = *report.reading.identities;
+  std::erase_if(rested_users_, [&](const auto& rested) {
+    return std::any_of(users_.begin(), users_.end(), [&](const auto& user) { return user.username == rested.row.username; });
+  });
+  std::erase_if(rested_identities_, [&](const auto& rested) {
+    return std::any_of(identities_.begin(), identities_.end(), [&](const auto& read) { return read.id == rested.row.id; });
+  });
   // A store that stops resolving takes its buttons' changes with it; the list shown stays.
   identity_dir_ = report.reading.identity_dir;
   mark_structure_dirty();
+}
+
+namespace {
+// Keeps `rested` ordered by place.
+template <typename Row>
+void add_rested(std::vector<RestedRow<Row>>& rested, RestedRow<Row> row) {
+  const auto at = std::upper_bound(rested.begin(), rested.end(), row.place,
+                                   [](std::size_t place, const RestedRow<Row>& other) { return place < other.place; });
+  rested.insert(at, std::move(row));
+}
+
+// The row named `name` among those shown and live, with its place; none when it is not there.
+template <typename Row, typename Name>
+std::optional<RestedRow<Row>> live_row(const std::vector<ShownRow<Row>>& shown, Name name_of, const std::string& name) {
+  for (std::size_t i = 0; i < shown.size(); ++i) {
+    if (!shown[i].rested && name_of(*shown[i].row) == name) return RestedRow<Row>{*shown[i].row, i, {}, false};
+  }
+  return std::nullopt;
+}
+}  // namespace
+
+void UsersPane::rest_removed(const ChangeReport& report) {
+  std::optional<Removal> removal = std::exchange(change_removal_, std::nullopt);
+  if (!removal || !report.result) return;
+  const std::string& name = removal->place.name;
+  if (removal->place.kind == OutcomePlace::Kind::Account) {
+    // Still listed: the row shows what was read.
+    const auto& read = report.reading.users;
+    if (std::any_of(read.begin(), read.end(), [&](const auto& user) { return user.username == name; })) return;
+    auto row = live_row(shown_users(), [](const catalogues::queries::LocalUser& user) { return user.username; }, name);
+    if (!row) return;
+    row->said = std::move(removal->said);
+    row->asked = removal->asked;
+    add_rested(rested_users_, std::move(*row));
+    return;
+  }
+  if (removal->place.kind != OutcomePlace::Kind::Identity || !report.reading.identities) return;
+  const auto& read = *report.reading.identities;
+  if (std::any_of(read.begin(), read.end(), [&](const auto& identity) { return identity.id == name; })) return;
+  auto row = live_row(shown_identities(), [](const LocalIdentity& identity) { return identity.id; }, name);
+  if (!row) return;
+  row->said = std::move(removal->said);
+  row->asked = removal->asked;
+  add_rested(rested_identities_, std::move(*row));
 }
 
 std::string UsersPane::shown_failure(const Failure& failure) {
@@ -337,6 +403,7 @@ void UsersPane::carry_out_operation() {
         } else {
           start_change([backend, user = *account, files = op.remove_files] { return backend->delete_user(user, files); },
                        true, place);
+          change_removal_ = Removal{place, account_removed_sentence(*account, op.remove_files), false};
         }
       },
       static_cast<const Operation::variant&>(operation));
@@ -415,8 +482,12 @@ void UsersPane::step_accounts(Document& document) {
                                                : key::confirm_remove_keep(account.username);
       if (!pressed(document, confirm) || refuse_while_busy(place)) continue;
       pending_account_removal_.reset();
+      // The question stays, rested, until the removal has ended: the focus and the pointer stay on
+      // its button, never on the next account's.
+      removing_account_ = account.username;
       start_change([backend, account, remove_files] { return backend->delete_user(account, remove_files); }, false,
                    place);
+      change_removal_ = Removal{place, account_removed_sentence(account, remove_files), true};
     }
   }
 }
@@ -448,7 +519,9 @@ void UsersPane::step_identities(Document& document) {
     }
     if (pressed(document, key::identity_confirm_remove(identity.id)) && !refuse_while_busy(place)) {
       pending_identity_removal_.reset();
+      removing_identity_ = identity.id;
       identity_change(&UnixIdentityBackend::remove_identity, identity.id);
+      change_removal_ = Removal{place, identity_removed_sentence(identity), true};
     }
     if (pressed(document, key::identity_protect(identity.id)) && !refuse_while_busy(place)) {
       identity_change(&UnixIdentityBackend::secure_identity, identity.id);

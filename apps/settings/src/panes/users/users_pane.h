@@ -13,6 +13,8 @@
 // dropped first; a button's change ends no operation.
 //
 // Interface thread only, apart from the workers, which hold copies of the shared handles.
+#include <algorithm>
+#include <cstddef>
 #include <expected>
 #include <filesystem>
 #include <functional>
@@ -148,6 +150,46 @@ struct OutcomePlace {
   static OutcomePlace identity(std::string id) { return {Kind::Identity, std::move(id)}; }
 };
 
+// A row the person removed here: it keeps its place on the page, rested and saying what became of
+// it, so that the next row never slides under the pointer or the focus; it leaves when the page is
+// opened anew.
+template <typename Row>
+struct RestedRow {
+  Row row;
+  // Its index among the rows shown when it went.
+  std::size_t place = 0;
+  // What became of it.
+  std::string said;
+  // It went by its question's removing button: the question stays, rested, under its buttons.
+  bool asked = false;
+};
+
+// A row as the page shows it: one read, or one the person removed (`rested` says what became of it).
+template <typename Row>
+struct ShownRow {
+  const Row* row = nullptr;
+  const RestedRow<Row>* rested = nullptr;
+};
+
+// The rows read, with the rested ones back in their places (`rested` is ordered by place).
+template <typename Row>
+std::vector<ShownRow<Row>> shown_rows(const std::vector<Row>& read, const std::vector<RestedRow<Row>>& rested) {
+  std::vector<ShownRow<Row>> shown;
+  shown.reserve(read.size() + rested.size());
+  for (const Row& row : read) shown.push_back({&row, nullptr});
+  for (const RestedRow<Row>& gone : rested) {
+    const auto at = static_cast<std::ptrdiff_t>(std::min(gone.place, shown.size()));
+    shown.insert(shown.begin() + at, ShownRow<Row>{&gone.row, &gone});
+  }
+  return shown;
+}
+
+// An identity's name on the page: its label, or its id when it has none.
+std::string identity_title(const LocalIdentity& identity);
+// What a removed row says of itself.
+std::string identity_removed_sentence(const LocalIdentity& identity);
+std::string account_removed_sentence(const catalogues::queries::LocalUser& account, bool with_files);
+
 // The first four bytes of a public key as eight upper-case hexadecimal digits.
 std::string key_fingerprint(const LocalIdentity& identity);
 std::string_view protection_text(SigningProtection protection);
@@ -178,6 +220,14 @@ class UsersPane final : public PaneGlue {
   bool add_form_visible() const { return add_form_visible_; }
   const std::optional<std::string>& pending_account_removal() const { return pending_account_removal_; }
   const std::optional<std::string>& pending_identity_removal() const { return pending_identity_removal_; }
+  // The removal under way: its question stays, rested, until it has ended.
+  const std::optional<std::string>& removing_account() const { return removing_account_; }
+  const std::optional<std::string>& removing_identity() const { return removing_identity_; }
+  // The lists as shown: what was read, with the rows the person removed here in their places.
+  std::vector<ShownRow<catalogues::queries::LocalUser>> shown_users() const {
+    return shown_rows(users_, rested_users_);
+  }
+  std::vector<ShownRow<LocalIdentity>> shown_identities() const { return shown_rows(identities_, rested_identities_); }
   const std::shared_ptr<orvo_secret::SecretBuffer>& password() const { return password_; }
   // The pane's document, where its buttons write (tests press buttons through it).
   orvo_doc::Document& document() { return *own_document(); }
@@ -210,6 +260,9 @@ class UsersPane final : public PaneGlue {
   void step_identities(orvo_doc::Document& document);
   void empty_form_fields(orvo_doc::Document& document);
   void identity_change(Outcome (UnixIdentityBackend::*method)(const std::string&) const, const std::string& id);
+  // A removal that succeeded: its row keeps its place among those shown, rested, saying what became
+  // of it. Rows that are read again leave their rested copies.
+  void rest_removed(const ChangeReport& report);
 
   UsersServices services_;
   std::vector<catalogues::queries::LocalUser> users_;
@@ -227,6 +280,18 @@ class UsersPane final : public PaneGlue {
   bool add_form_visible_ = false;
   std::optional<std::string> pending_account_removal_;
   std::optional<std::string> pending_identity_removal_;
+  std::optional<std::string> removing_account_;
+  std::optional<std::string> removing_identity_;
+  // The removal the running change makes (from the page or from outside), and what its row says
+  // once it has gone.
+  struct Removal {
+    OutcomePlace place;
+    std::string said;
+    bool asked = false;
+  };
+  std::optional<Removal> change_removal_;
+  std::vector<RestedRow<catalogues::queries::LocalUser>> rested_users_;
+  std::vector<RestedRow<LocalIdentity>> rested_identities_;
   bool loaded_ = false;
 
   orvo_ui::WakeHandle wake_;

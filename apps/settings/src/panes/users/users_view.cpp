@@ -29,6 +29,8 @@ namespace input_kind = orvo_ui::text_input_kind;
 constexpr std::uint8_t kGoodTone = 0;
 constexpr std::uint8_t kQuietTone = 2;
 
+// The title of a removal's question once the row is removed: one word, so it takes no more room.
+constexpr std::string_view kRemovedTitle = "Removed";
 constexpr std::string_view kPasswordCaption =
     "The password is scrubbed from Settings state before it crosses the authenticated system boundary. New accounts "
     "start as Standard.";
@@ -70,19 +72,34 @@ class UsersPageBuilder {
   }
 
  private:
-  WidgetBox button(std::string_view label, std::string_view press_key) {
-    return std::make_unique<Button>(controls_.press_button(std::string(press_key), std::string(label), press_key));
+  // `live`: false rests it (a removed row's, or a question's while its removal runs); it keeps the
+  // focus of the person who used it.
+  WidgetBox button(std::string_view label, std::string_view press_key, bool live = true) {
+    Button made = controls_.press_button(std::string(press_key), std::string(label), press_key);
+    return std::make_unique<Button>(live ? std::move(made) : std::move(made).enabled(false));
   }
 
-  // The second step of a removal: the removing buttons in the danger style, and a Cancel that
-  // Escape also presses.
-  WidgetBox danger_button(std::string_view label, std::string_view press_key) {
-    return std::make_unique<Button>(controls_.press_button(std::string(press_key), std::string(label), press_key)
-                                        .with_style(orvo_ui::ButtonStyle::Danger));
+  // The second step of a removal: its Cancel, which Escape also presses, stands where the asking
+  // "Remove…" was, so that a second click or key of the press that asked lands on the safe choice;
+  // the removing buttons, in the danger style, come after the question's sentence. A removing button
+  // that goes while it has the focus (its removal failed) hands it back to "Remove…".
+  WidgetBox danger_button(std::string_view label, std::string_view press_key, std::string_view asking_key,
+                          bool live) {
+    Button made = controls_.press_button(std::string(press_key), std::string(label), press_key)
+                      .with_style(orvo_ui::ButtonStyle::Danger)
+                      .hands_focus_to(asking_key);
+    return std::make_unique<Button>(live ? std::move(made) : std::move(made).enabled(false));
   }
-  WidgetBox cancel_button(std::string_view press_key) {
-    return std::make_unique<Button>(
-        controls_.press_button(std::string(press_key), "Cancel", press_key).cancels_on_escape());
+  WidgetBox cancel_button(std::string_view press_key, bool live) {
+    Button made = controls_.press_button(std::string(press_key), "Cancel", press_key).cancels_on_escape();
+    return std::make_unique<Button>(live ? std::move(made) : std::move(made).enabled(false));
+  }
+  // The removing buttons side by side, after the question (or, once removed, what became of the row).
+  WidgetBox question(std::string_view title, std::string_view sentence, std::vector<WidgetBox> buttons) {
+    if (buttons.size() == 1) return ws::described_setting_row(title, sentence, std::move(buttons.front()));
+    Row row = Row().with_gap(8);
+    for (auto& widget : buttons) row.push(std::move(widget));
+    return ws::described_setting_row(title, sentence, std::make_unique<Row>(std::move(row)));
   }
 
   WidgetBox text_field(std::string_view field_key, std::string_view placeholder, std::uint8_t kind) {
@@ -118,10 +135,10 @@ class UsersPageBuilder {
     }
     if (!pane_.loaded()) {
       rows.push_back(ws::caption_text(kReading));
-    } else if (pane_.users().empty()) {
+    } else if (pane_.shown_users().empty()) {
       rows.push_back(ws::caption_text(kNoAccounts));
     } else {
-      for (const catalogues::queries::LocalUser& user : pane_.users()) rows.push_back(account_row(user));
+      for (const auto& shown : pane_.shown_users()) rows.push_back(account_row(*shown.row, shown.rested));
     }
     return ws::titled_card_with_accessory("Login accounts", button("Add user", key::kAdd),
                                           ws::section_stack(std::move(rows)));
@@ -130,9 +147,10 @@ class UsersPageBuilder {
   // A row's buttons, in lines: an account's four would not fit beside each other in a narrow window.
   using ButtonLines = std::vector<std::vector<WidgetBox>>;
 
-  // `answer`: what the row's last change said, under its buttons.
+  // `question`: a removal's question under the buttons (none: no question); `answer`: what the row's
+  // last change said, under them.
   WidgetBox row_with(std::string title, std::string subtitle, std::string_view badge, std::uint8_t tone,
-                     ButtonLines lines, WidgetBox answer) {
+                     ButtonLines lines, WidgetBox question, WidgetBox answer) {
     Row top;
     top.push(Text(std::move(title)).with_size(13));
     top.push(Spacer::flexible());
@@ -147,69 +165,96 @@ class UsersPageBuilder {
       row.push(Spacer::flexible());
       column.push(std::move(row));
     }
+    if (question) column.push(std::move(question));
     if (answer) column.push(std::move(answer));
     return std::make_unique<Column>(std::move(column));
   }
 
-  WidgetBox account_row(const catalogues::queries::LocalUser& user) {
+  // `rested`: what became of an account the person removed here; its row keeps its place, rested.
+  WidgetBox account_row(const catalogues::queries::LocalUser& user,
+                        const RestedRow<catalogues::queries::LocalUser>* rested) {
     std::string subtitle = fmt::format("{} · UID {}", user.username, user.uid);
     if (user.signed_in) subtitle += " · signed in";
+    if (rested) subtitle = rested->said;
     ButtonLines lines;
+    WidgetBox asked;
     if (!user.signed_in) {
+      const bool removing = pane_.removing_account() == user.username;
+      const bool asking = removing || pane_.pending_account_removal() == user.username;
+      const bool live = !rested && !removing;
       std::vector<WidgetBox> changes;
-      changes.push_back(button(user.administrator ? "Make standard" : "Make administrator", key::role(user.username)));
+      changes.push_back(button(user.administrator ? "Make standard" : "Make administrator", key::role(user.username),
+                               live));
       changes.push_back(button(user.automatic_login ? "Disable automatic login" : "Enable automatic login",
-                               key::autologin(user.username)));
-      std::vector<WidgetBox> removal;
-      if (pane_.pending_account_removal() == user.username) {
-        removal.push_back(danger_button("Remove, keep files", key::confirm_remove_keep(user.username)));
-        removal.push_back(danger_button("Remove account and files", key::confirm_remove(user.username)));
-        removal.push_back(cancel_button(key::cancel_remove(user.username)));
-        lines.push_back(std::move(changes));
-        lines.push_back(std::move(removal));
-      } else {
-        changes.push_back(button("Remove…", key::remove(user.username)));
-        lines.push_back(std::move(changes));
+                               key::autologin(user.username), live));
+      changes.push_back(asking && !rested ? cancel_button(key::cancel_remove(user.username), live)
+                                          : button("Remove…", key::remove(user.username), live));
+      lines.push_back(std::move(changes));
+      if (asking || (rested && rested->asked)) {
+        const std::string remove_key = key::remove(user.username);
+        std::vector<WidgetBox> removal;
+        removal.push_back(danger_button("Remove, keep files", key::confirm_remove_keep(user.username), remove_key, live));
+        removal.push_back(danger_button("Remove account and files", key::confirm_remove(user.username), remove_key, live));
+        // Once removed, the question's lines stay as they were but for its title, so that nothing
+        // below moves; the subtitle says what became of the account.
+        asked = question(rested ? std::string(kRemovedTitle) : fmt::format("Remove {}?", user.username),
+                         "\"Remove, keep files\" leaves its home folder on this device; \"Remove account and files\" "
+                         "deletes that too. This cannot be undone.",
+                         std::move(removal));
       }
     }
-    return row_with(user.full_name, std::move(subtitle), user.administrator ? "Administrator" : "Standard",
-                    user.administrator ? kGoodTone : kQuietTone, std::move(lines),
+    const std::string_view badge = rested ? "Removed" : user.administrator ? "Administrator" : "Standard";
+    return row_with(user.full_name, std::move(subtitle), badge, !rested && user.administrator ? kGoodTone : kQuietTone,
+                    std::move(lines), std::move(asked),
                     answers_at(OutcomePlace::account(user.username)) ? answer() : nullptr);
   }
 
   WidgetBox identities_card() {
     std::vector<WidgetBox> rows;
     if (answers_without_control(OutcomePlace::Kind::Identity)) rows.push_back(answer());
-    if (pane_.identities().empty()) {
+    if (pane_.shown_identities().empty()) {
       rows.push_back(ws::caption_text(kNoIdentities));
     } else {
-      for (const LocalIdentity& identity : pane_.identities()) rows.push_back(identity_row(identity));
+      for (const auto& shown : pane_.shown_identities()) rows.push_back(identity_row(*shown.row, shown.rested));
     }
     return ws::titled_card("Your Orvo identities", ws::section_stack(std::move(rows)));
   }
 
-  WidgetBox identity_row(const LocalIdentity& identity) {
-    const std::string title = identity.label && !identity.label->empty() ? *identity.label : identity.id;
+  // `rested`: what became of an identity the person removed here; its row keeps its place, rested.
+  WidgetBox identity_row(const LocalIdentity& identity, const RestedRow<LocalIdentity>* rested) {
+    const std::string title = identity_title(identity);
     std::string subtitle = fmt::format("{} · key {}… · {}-of-{} · {}", identity.id, key_fingerprint(identity),
                                        identity.threshold_or_one(), identity.signers_or_one(),
                                        protection_text(identity.protection()));
-    std::vector<WidgetBox> buttons;
+    if (rested) subtitle = rested->said;
+    const bool removing = pane_.removing_identity() == identity.id;
+    const bool asking = !identity.active && (removing || pane_.pending_identity_removal() == identity.id);
+    const bool live = !rested && !removing;
+    ButtonLines lines;
+    lines.emplace_back();
+    std::vector<WidgetBox>& buttons = lines.back();
+    WidgetBox asked;
     if (!identity.active) {
-      buttons.push_back(button("Use", key::identity_activate(identity.id)));
-      if (pane_.pending_identity_removal() == identity.id) {
-        buttons.push_back(danger_button("Remove identity", key::identity_confirm_remove(identity.id)));
-        buttons.push_back(cancel_button(key::identity_cancel_remove(identity.id)));
-      } else {
-        buttons.push_back(button("Remove…", key::identity_remove(identity.id)));
-      }
+      buttons.push_back(button("Use", key::identity_activate(identity.id), live));
+      buttons.push_back(asking && !rested ? cancel_button(key::identity_cancel_remove(identity.id), live)
+                                          : button("Remove…", key::identity_remove(identity.id), live));
     }
     if (identity.protection() == SigningProtection::NeedsMigration) {
-      buttons.push_back(button("Protect now", key::identity_protect(identity.id)));
+      buttons.push_back(button("Protect now", key::identity_protect(identity.id), live));
     }
-    ButtonLines lines;
-    lines.push_back(std::move(buttons));
-    return row_with(title, std::move(subtitle), identity.active ? "Active" : "Available",
-                    identity.active ? kGoodTone : kQuietTone, std::move(lines),
+    if (!identity.active && (asking || (rested && rested->asked))) {
+      std::vector<WidgetBox> removal;
+      removal.push_back(danger_button("Remove identity", key::identity_confirm_remove(identity.id),
+                                      key::identity_remove(identity.id), live));
+      asked = question(rested ? kRemovedTitle : "Remove this identity?",
+                       fmt::format("The private signing seed of {} is deleted from this device, and apps can no longer "
+                                   "sign as it. This cannot be undone.",
+                                   title),
+                       std::move(removal));
+    }
+    const std::string_view badge = rested ? "Removed" : identity.active ? "Active" : "Available";
+    return row_with(title, std::move(subtitle), badge, !rested && identity.active ? kGoodTone : kQuietTone,
+                    std::move(lines), std::move(asked),
                     answers_at(OutcomePlace::identity(identity.id)) ? answer() : nullptr);
   }
 
@@ -235,12 +280,14 @@ class UsersPageBuilder {
     const std::string& name = pane_.error_place().name;
     switch (kind) {
       case OutcomePlace::Kind::Form: return !pane_.add_form_visible();
-      case OutcomePlace::Kind::Account:
-        return std::none_of(pane_.users().begin(), pane_.users().end(),
-                            [&](const catalogues::queries::LocalUser& user) { return user.username == name; });
-      case OutcomePlace::Kind::Identity:
-        return std::none_of(pane_.identities().begin(), pane_.identities().end(),
-                            [&](const LocalIdentity& identity) { return identity.id == name; });
+      case OutcomePlace::Kind::Account: {
+        const auto shown = pane_.shown_users();
+        return std::none_of(shown.begin(), shown.end(), [&](const auto& user) { return user.row->username == name; });
+      }
+      case OutcomePlace::Kind::Identity: {
+        const auto shown = pane_.shown_identities();
+        return std::none_of(shown.begin(), shown.end(), [&](const auto& identity) { return identity.row->id == name; });
+      }
     }
     return false;
   }
