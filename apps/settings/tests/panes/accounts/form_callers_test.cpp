@@ -1,7 +1,8 @@
 // A save from outside is never carried out or answered for a form another program opened: a
 // caller the door no longer knows the form of (64 others opened forms since) and programs that
-// name no caller and connect for every request are refused, saving nothing, when another program
-// opened the form open now; a form the person opened in the window is still saved from outside.
+// name no caller and connect for every request are refused, saving nothing and told that the
+// application does not know their form, when another program opened the form open now; a form the
+// person opened in the window, and typed nothing in, is still saved from outside.
 #include <deque>
 #include <future>
 #include <string>

@@ -8,8 +8,8 @@
 
 #include "agent_provider_config/provider_config.h"
 #include "os_actions/users.h"
-#include "panes/accounts/account_draft.h"
 #include "pane_fixture.h"
+#include "panes/accounts/account_draft.h"
 
 namespace accounts_pane_test {
 namespace {
