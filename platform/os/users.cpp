@@ -8,6 +8,7 @@
 #include <sodium.h>
 
 #include "orvo_dbus/connection.h"
+#include "orvo_runtime/text.h"
 
 namespace os_actions::users {
 namespace {
@@ -72,6 +73,9 @@ std::expected<void, std::string> check_full_name(std::string_view full_name) {
   };
   if (full_name.size() > kMaxFullNameBytes || std::any_of(full_name.begin(), full_name.end(), refused)) {
     return std::unexpected(std::string(kInvalidFullName));
+  }
+  if (auto refused = orvo_runtime::text::written_name_refusal("the full name", full_name)) {
+    return std::unexpected(std::move(*refused));
   }
   return {};
 }

@@ -430,4 +430,12 @@ std::string character_name(char32_t c) {
   return name;
 }
 
+std::optional<std::string> written_name_refusal(std::string_view what, std::string_view text) {
+  if (!is_valid_utf8(text)) return std::string(what) + " is not UTF-8 text";
+  if (const auto refused = first_refused_character(text)) {
+    return std::string(what) + " must not hold " + character_name(*refused);
+  }
+  return std::nullopt;
+}
+
 }  // namespace orvo_runtime::text

@@ -139,13 +139,7 @@ std::optional<std::string> check_details(std::string_view label, std::string_vie
                                          std::optional<std::string_view> model) {
   namespace text = orvo_runtime::text;
   // The refusal names what it found: a character the person may not know is there.
-  const auto refusal = [](std::string_view what, std::string_view value) -> std::optional<std::string> {
-    if (!text::is_valid_utf8(value)) return std::string(what) + " is not UTF-8 text";
-    if (const auto refused = text::first_refused_character(value)) {
-      return std::string(what) + " must not hold " + text::character_name(*refused);
-    }
-    return std::nullopt;
-  };
+  const auto refusal = text::written_name_refusal;
   if (auto refused = refusal("the provider name", label)) return refused;
   if (text::first_characters(label, kMaxLabelCharacters).size() != label.size()) {
     return "the provider name is longer than " + std::to_string(kMaxLabelCharacters) + " characters";

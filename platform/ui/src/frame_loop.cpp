@@ -22,6 +22,7 @@
 #include "orvo_ui/widgets/app_shell.h"
 #include "orvo_ui/widgets/button.h"
 #include "orvo_ui/widgets/form.h"
+#include "orvo_ui/widgets/text_input.h"
 
 namespace orvo_ui {
 namespace {
@@ -108,6 +109,12 @@ void collect_stops(Widget& widget, const std::unordered_set<const Widget*>& laid
     if (shell) child_region = child == shell->search() ? 1 : child == shell->nav() ? 2 : 3;
     collect_stops(*child, laid_out, focused, child_region, out);
   }
+}
+
+// The opening of a form a text field belongs to; 0 for any other widget.
+std::uint64_t form_of(const Widget& widget) {
+  const auto* field = dynamic_cast<const TextInput*>(&widget);
+  return field ? field->form() : 0;
 }
 
 // The first field of a form that has just opened, asked once of every form in the tree.
@@ -541,6 +548,15 @@ void FrameLoop::keep_focus_after_layout() {
     if (!successor) successor = find_focusable(focused_id_, focused_type_, Resting::Included);
   }
   if (!successor && !focused_heir_.empty()) successor = find_focusable(focused_heir_, {}, Resting::Included);
+  // A field of another opening of the form (opened for another account in its place) edits another
+  // text: the keys the person meant for the old field go to no control, and Tab goes on from there.
+  if (successor && form_of(*successor) != focused_form_) {
+    if (at < before.size()) {
+      parked_ = before;
+      parked_at_ = at;
+    }
+    return;
+  }
   if (successor || at >= before.size()) {
     if (successor) set_focus(question_cancel_after(*successor, before).value_or(successor), focused_by_, Reveal::No);
     return;
@@ -741,6 +757,7 @@ void FrameLoop::set_focus(Widget* widget, FocusBy by, Reveal reveal) {
   focused_id_ = widget ? widget->widget_id().value_or("") : "";
   focused_type_ = widget ? std::string(widget->type_name()) : "";
   focused_heir_ = widget ? widget->focus_heir().value_or("") : "";
+  focused_form_ = widget ? form_of(*widget) : 0;
   const auto* button = dynamic_cast<const Button*>(widget);
   focused_label_ = button ? std::optional<std::string>(button->label()) : std::nullopt;
   if (focused_) {

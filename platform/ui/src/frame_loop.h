@@ -168,6 +168,8 @@ class FrameLoop {
   std::string focused_type_;
   // The id of the control that takes focus when the focused one goes (see Widget::focus_heir).
   std::string focused_heir_;
+  // The form's opening the focused text field belongs to (TextInput::for_form; 0: none).
+  std::uint64_t focused_form_ = 0;
   // The focused button's label, to tell when the button built anew says something else.
   std::optional<std::string> focused_label_;
   // How the focused widget got focus; its successor after a rebuild gets it the same way.

@@ -73,6 +73,9 @@ struct AccountsRequest
 // the form its caller meant, and the pane refuses it when another form has replaced that one. An
 // opening sent from outside carries its caller (`ActionRequest::caller`; 0 for the window's own), so
 // that a form one program opened is never saved for another that cannot say which form it opened.
+// The password replacement form has identities of the same kind, given the same way. A submission
+// from outside carries its caller too: the person's unsaved typing in a form they opened is saved
+// only from the window, never for a caller from outside.
 struct QueuedAccountsRequest {
   AccountsRequest request;
   std::optional<std::uint64_t> save_ticket;
@@ -102,10 +105,13 @@ struct AccountFormsOpen {
   std::optional<std::string> reauth_id;   // the account whose password replacement form is open
   std::optional<std::uint64_t> form_id;   // the identity of the open account form
   std::uint64_t opened_by = 0;            // the caller from outside that opened it; 0: the window
+  std::optional<std::uint64_t> reauth_form_id;  // the identity of the open password replacement form
+  std::uint64_t reauth_opened_by = 0;           // the caller from outside that opened it; 0: the window
   friend bool operator==(const AccountFormsOpen&, const AccountFormsOpen&) = default;
 };
 
-// A new identity for an opening of the account form, never given before (interface thread).
+// A new identity for an opening of the account form or of the password replacement form, never
+// given before (interface thread).
 std::uint64_t new_account_form_id();
 
 // The request an account operation makes of the pane. Open and Edit both open the account; Test

@@ -32,15 +32,24 @@ constexpr std::string_view kCredentialUpdateFailedCode = "credential_update_fail
 constexpr std::string_view kSaveNotWaitedFor =
     "stopped waiting for the accounts page; the save goes on and may still be applied";
 constexpr std::string_view kSaveWithdrawn = "the save was withdrawn before the accounts page took it; nothing changed";
-// How many callers' latest forms are remembered.
+// How many callers' latest forms are remembered, besides those whose form can still be saved.
 constexpr std::size_t kRememberedCallers = 64;
-constexpr std::string_view kOpenedByAnother =
-    "the open account form was opened by another program; open the account again, then save";
+// The door cannot tell this caller's form: it opened none, it was forgotten, or its runs reach the
+// door as several callers. Whoever opened the form open now, it is not saved for this caller.
+constexpr std::string_view kCallerNotKnownForm =
+    "the application does not know which account form this caller opened; open the account again, then save";
+constexpr std::string_view kCallerNotKnownReplacement =
+    "the application does not know which password replacement form this caller opened; open it again, then save";
 constexpr std::string_view kNoSavedCredential = "this account has no saved credential; sign in again first";
 
 bool opens_account_form(const panes::AccountsRequest& request) {
   return std::holds_alternative<panes::AccountsRequest::Add>(request) ||
          std::holds_alternative<panes::AccountsRequest::Open>(request);
+}
+
+bool opens_form(const panes::AccountsRequest& request, FormKind kind) {
+  if (kind == FormKind::Replacement) return std::holds_alternative<panes::AccountsRequest::Reauthenticate>(request);
+  return opens_account_form(request);
 }
 
 bool is_submission(const actions::AccountOperation& operation) {
@@ -89,7 +98,10 @@ orvo_ui::StartAnswer SettingsApp::start_account_operation(const orvo_ui::Request
   auto opened = queue_form_request(*operation, caller);
   if (!opened) return orvo_ui::start::Rejected{std::move(opened.error())};
   // A later save of the same caller is meant for this form, whatever others open meanwhile.
-  if (*opened) remember_callers_form(caller, **opened);
+  const FormKind kind = std::holds_alternative<actions::AccountOperation::Reauthenticate>(*operation)
+                            ? FormKind::Replacement
+                            : FormKind::Account;
+  if (*opened) remember_callers_form(caller, kind, **opened);
   return orvo_ui::start::Completed{};
 }
 
@@ -99,36 +111,57 @@ std::expected<std::optional<std::uint64_t>, std::string> SettingsApp::queue_form
   if (!request) return std::unexpected(std::move(request.error()));
   if (!*request) return std::optional<std::uint64_t>{};
   std::optional<std::uint64_t> form;
-  if (opens_account_form(**request)) form = panes::new_account_form_id();
+  if (opens_account_form(**request) || opens_form(**request, FormKind::Replacement)) {
+    form = panes::new_account_form_id();
+  }
   panes::queue_accounts_request(accounts_request_, std::move(**request), std::nullopt, form, caller);
   return form;
 }
 
-void SettingsApp::remember_callers_form(std::uint64_t caller, std::uint64_t form) {
+void SettingsApp::remember_callers_form(std::uint64_t caller, FormKind kind, std::uint64_t form) {
   if (caller == 0) return;
-  std::erase_if(caller_forms_, [&](const auto& known) { return known.first == caller; });
-  caller_forms_.emplace_back(caller, form);
-  if (caller_forms_.size() > kRememberedCallers) caller_forms_.pop_front();
+  std::erase_if(caller_forms_, [&](const CallerForm& known) { return known.caller == caller && known.kind == kind; });
+  caller_forms_.push_back(CallerForm{caller, kind, form});
+  // The oldest go first, but never one whose form is open or about to open: its caller may still
+  // save it, and would otherwise be taken for a caller the door does not know.
+  std::vector<std::uint64_t> live;
+  const panes::AccountFormsOpen open = account_forms_.snapshot();
+  for (const auto& id : {open.form_id, open.reauth_form_id}) {
+    if (id) live.push_back(*id);
+  }
+  for (const panes::QueuedAccountsRequest& queued : accounts_request_.snapshot()) {
+    if (queued.form && !queued.save_ticket) live.push_back(*queued.form);
+  }
+  for (auto it = caller_forms_.begin(); caller_forms_.size() > kRememberedCallers && it != caller_forms_.end();) {
+    it = std::ranges::find(live, it->form) == live.end() ? caller_forms_.erase(it) : std::next(it);
+  }
 }
 
-std::expected<std::optional<std::uint64_t>, std::string> SettingsApp::form_meant_by(std::uint64_t caller) const {
+std::expected<std::optional<std::uint64_t>, std::string> SettingsApp::form_meant_by(std::uint64_t caller,
+                                                                                 FormKind kind) const {
   if (caller != 0) {
-    auto own = std::ranges::find(caller_forms_, caller, &std::pair<std::uint64_t, std::uint64_t>::first);
-    if (own != caller_forms_.end()) return own->second;
+    auto own = std::ranges::find_if(
+        caller_forms_, [&](const CallerForm& known) { return known.caller == caller && known.kind == kind; });
+    if (own != caller_forms_.end()) return own->form;
   }
   // A caller whose form is not known (it opened none, or so many others opened forms since that it
   // was forgotten) means the one it sees: the last opening still waiting, else the open form. That
-  // is the person's form or its own; one another program opened is never saved in its name.
+  // is the person's form or its own; one another program opened is never saved in its name, and
+  // the page saves none of the person's typing for it.
   const auto meant = [&](std::optional<std::uint64_t> form,
                          std::uint64_t opened_by) -> std::expected<std::optional<std::uint64_t>, std::string> {
-    if (caller != 0 && opened_by != 0 && opened_by != caller) return std::unexpected(std::string(kOpenedByAnother));
+    if (caller != 0 && opened_by != 0 && opened_by != caller) {
+      return std::unexpected(
+          std::string(kind == FormKind::Replacement ? kCallerNotKnownReplacement : kCallerNotKnownForm));
+    }
     return form;
   };
   const panes::AccountsRequestQueue waiting = accounts_request_.snapshot();
   for (auto it = waiting.rbegin(); it != waiting.rend(); ++it) {
-    if (opens_account_form(it->request) && it->form) return meant(it->form, it->sent_by);
+    if (opens_form(it->request, kind) && it->form) return meant(it->form, it->sent_by);
   }
   const panes::AccountFormsOpen open = account_forms_.snapshot();
+  if (kind == FormKind::Replacement) return meant(open.reauth_form_id, open.reauth_opened_by);
   return meant(open.form_id, open.opened_by);
 }
 
@@ -160,15 +193,12 @@ orvo_ui::StartAnswer SettingsApp::start_account_save(const orvo_ui::RequestId& i
   if (auto refused = unsubmittable(operation)) return orvo_ui::start::Rejected{std::move(*refused)};
   auto request = panes::accounts_request_for(operation);
   if (!request || !*request) return orvo_ui::start::Rejected{std::string(kClassMismatch)};
-  std::optional<std::uint64_t> form;
-  if (std::holds_alternative<actions::AccountOperation::SubmitForm>(operation)) {
-    auto meant = form_meant_by(orvo_ui::starting_request_caller());
-    if (!meant) return orvo_ui::start::Rejected{std::move(meant.error())};
-    form = *meant;
-  }
-  const std::uint64_t ticket = ++last_save_ticket_;
-  panes::queue_accounts_request(accounts_request_, std::move(**request), ticket, form);
   const bool replacement = std::holds_alternative<actions::AccountOperation::SubmitReauthentication>(operation);
+  const std::uint64_t caller = orvo_ui::starting_request_caller();
+  auto form = form_meant_by(caller, replacement ? FormKind::Replacement : FormKind::Account);
+  if (!form) return orvo_ui::start::Rejected{std::move(form.error())};
+  const std::uint64_t ticket = ++last_save_ticket_;
+  panes::queue_accounts_request(accounts_request_, std::move(**request), ticket, *form, caller);
   running_account_saves_.push_back(RunningAccountSave{id, ticket, replacement});
   return orvo_ui::start::InFlight{};
 }

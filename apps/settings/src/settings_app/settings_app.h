@@ -55,6 +55,10 @@ using SelectionCell = sidebar::SidebarSelectionCell;
 inline constexpr float kShellBreakpoint = 720;
 inline constexpr float kShellNavWidth = 264;
 
+// The two forms of the accounts page that a caller from outside opens and then saves: the account
+// form and the password replacement form.
+enum class FormKind : std::uint8_t { Account, Replacement };
+
 class SettingsApp final : public orvo_ui::Widget {
  public:
   // Recovers an interrupted account mutation, creates the cells and the search catalog and loads the
@@ -194,11 +198,11 @@ class SettingsApp final : public orvo_ui::Widget {
   // an opening of the account form gets a new form identity, answered.
   std::expected<std::optional<std::uint64_t>, std::string> queue_form_request(
       const actions::AccountOperation& operation, std::uint64_t caller = 0);
-  // The account form a submission sent now by `caller` is meant for: the form that caller opened
-  // last, else the form the page will have open once the requests before it are carried out,
-  // provided no other caller from outside opened that one (else why not).
-  std::expected<std::optional<std::uint64_t>, std::string> form_meant_by(std::uint64_t caller) const;
-  void remember_callers_form(std::uint64_t caller, std::uint64_t form);
+  // The form of `kind` a submission sent now by `caller` is meant for: the form of that kind the
+  // caller opened last, else the form the page will have open once the requests before it are
+  // carried out, provided no other caller from outside opened that one (else why not).
+  std::expected<std::optional<std::uint64_t>, std::string> form_meant_by(std::uint64_t caller, FormKind kind) const;
+  void remember_callers_form(std::uint64_t caller, FormKind kind, std::uint64_t form);
   // Takes a save that still waits for the page out of its queue; answers whether it did.
   bool withdraw_waiting_save(std::uint64_t ticket);
   // Why a submission from outside could not be carried out by the pane's open forms; none when it can.
@@ -272,9 +276,14 @@ class SettingsApp final : public orvo_ui::Widget {
   std::optional<RunningRemoval> running_account_removal_;
   std::vector<RunningAccountSave> running_account_saves_;
   std::uint64_t last_save_ticket_ = 0;
-  // The account form each caller from outside opened last (caller, form identity), the latest
-  // callers only, newest last.
-  std::deque<std::pair<std::uint64_t, std::uint64_t>> caller_forms_;
+  // The form of each kind each caller from outside opened last, the latest callers and those whose
+  // form is still open or about to open, newest last.
+  struct CallerForm {
+    std::uint64_t caller = 0;
+    FormKind kind = FormKind::Account;
+    std::uint64_t form = 0;
+  };
+  std::deque<CallerForm> caller_forms_;
   std::optional<RunningRemoval> running_provider_removal_;
   enum class ProviderChangeState : std::uint8_t { Waiting, Started, Withdrawn };
   struct RunningProviderChange {

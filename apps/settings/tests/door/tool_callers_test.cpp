@@ -1,7 +1,8 @@
 // The client tool run by scripts, against a door served by a stand-in root: every run of one
 // script is one caller, also when each run is wrapped by `timeout` (which starts a process group
 // of its own for every run) and when the shell runs the last command in its own place (so that
-// run's parent is the shell's parent); two scripts run at once are two callers.
+// run's parent is the shell's parent) and when each run goes through an `sh -c` of its own that
+// starts it as its child; two scripts run at once are two callers.
 #include <map>
 #include <memory>
 #include <string>
@@ -91,6 +92,12 @@ TEST_F(ToolCallers, OneScriptsRunsAreOneCallerAndTwoScriptsAreTwo) {
       {"every run under timeout", {{"/bin/bash", "timeout 30 $A; timeout 30 $A; timeout 30 $A"}}},
       {"runs with and without timeout", {{"/bin/bash", "timeout 30 $A; $A; timeout 30 $A; $A"}}},
       {"sh -c", {{"/bin/sh", "$A; timeout 30 $A; $A"}}},
+      {"each run through sh -c of its own, as Python's shell=True, os.system and make do",
+       {{"/bin/bash",
+         "/bin/sh -c \"$A\"; /bin/sh -c \"$A >/dev/null\"; /bin/sh -c \"timeout 30 $A\"; /bin/sh -c \"$A\""}}},
+      {"two programs at once running each step through sh -c",
+       {{"/bin/bash", "/bin/sh -c \"$A\"; /bin/sh -c \"$A\"; /bin/sh -c \"$A\""},
+        {"/bin/bash", "/bin/sh -c \"$B\"; /bin/sh -c \"$B\"; /bin/sh -c \"$B\""}}},
       {"a script file", {{"/bin/bash", "printf '%s\\n' \"$A\" \"timeout 30 $A\" \"$A\" > run.sh; bash run.sh"}}},
       {"two scripts at once",
        {{"/bin/bash", "$A; timeout 30 $A; $A; timeout 30 $A"}, {"/bin/bash", "$B; timeout 30 $B; $B; timeout 30 $B"}}},

@@ -116,7 +116,10 @@ TEST_P(AccountForms, PublishTheirRequestForTheAccountsPane) {
   store.upsert(accounts_test::account("a1", "webdav"));
   ASSERT_TRUE(settings::accounts::save_account_store(settings::accounts::StoresWriteLock{}, over_, store));
   app().select_section(sections::SettingsSection::ExternalAccounts);
-  (void)app().account_forms().publish(panes::AccountFormsOpen{true, std::nullopt, "a1"});
+  panes::AccountFormsOpen open;
+  open.form = true;
+  open.reauth_id = "a1";
+  (void)app().account_forms().publish(open);
   EXPECT_EQ(account(c.cls, c.payload), c.answer);
   const panes::AccountsRequestQueue queued = app().accounts_request().snapshot();
   ASSERT_EQ(queued.size(), 1U);

@@ -50,6 +50,12 @@ bool holds_refused_character(std::string_view text);
 // its Unicode name in lower case ("U+200B zero width space", "U+0007 control character").
 std::string character_name(char32_t c);
 
+// Why a name a person gives cannot be kept as written, or none: text that is not UTF-8, or a
+// character that is not seen where it stands, named. `what` is the field as the sentence calls it
+// ("the display name"): "the display name must not hold U+200D zero width joiner". Every form
+// where a person names something asks this one check, so a name one form keeps no other refuses.
+std::optional<std::string> written_name_refusal(std::string_view what, std::string_view text);
+
 // Unicode's White_Space property.
 bool is_unicode_whitespace(char32_t c);
 

@@ -12,7 +12,8 @@ namespace orvo_ui::door {
 struct CallingProgram {
   // The program that ran the client: its parent, past the wrappers that only ran it (a process
   // whose command line ends with the whole command line of the one it ran, as `timeout 5 tool`,
-  // `time tool`), which start afresh for every run and are no caller of their own.
+  // `time tool`, and a shell whose command text is that command alone, as `sh -c "tool …"`, which
+  // Debian's sh runs as its child), which start afresh for every run and are no caller of their own.
   std::string caller;
   // The topmost of those processes (the client itself when nothing wraps it). A shell runs its
   // last command in its own place, so that run's parent is the shell's parent: when the door has

@@ -95,6 +95,10 @@ TextInput TextInput::with_id(std::string_view id) && {
   id_ = std::string(id);
   return std::move(*this);
 }
+TextInput TextInput::for_form(std::uint64_t form) && {
+  form_ = form;
+  return std::move(*this);
+}
 TextInput TextInput::with_placeholder(std::string_view placeholder) && {
   placeholder_ = std::string(placeholder);
   return std::move(*this);
@@ -472,6 +476,7 @@ void TextInput::set_state(std::string_view state) {
 }
 
 bool TextInput::edits_same_text(const TextInput& other) const {
+  if (form_ != other.form_) return false;
   if (secret_.buffer || other.secret_.buffer) return secret_.buffer == other.secret_.buffer;
   return cell_.shares_with(other.cell_);
 }

@@ -6,6 +6,7 @@
 #include "account_probe/account_check.h"
 #include "accounts/account_records.h"
 #include "orvo_json/json.h"
+#include "orvo_runtime/text.h"
 #include "panes/accounts/mail_presets.h"
 
 namespace settings::panes::accounts {
@@ -151,6 +152,9 @@ std::expected<PreparedAccount, std::string> prepare_account_draft(const settings
                                                                   const AccountFormValues& submitted) {
   const Trimmed values = trim_values(submitted);
   if (values.display_name.empty()) return refuse("enter a display name");
+  if (auto refused = orvo_runtime::text::written_name_refusal("the display name", values.display_name)) {
+    return refuse(*refused);
+  }
   if (values.identity.empty()) {
     return refuse(kind == AccountKind::Email ? "enter an email address" : "enter a username");
   }

@@ -31,6 +31,19 @@ std::optional<AccountFormValues> AccountForm::submitted_values() const {
   return values;
 }
 
+namespace {
+
+std::array<std::string, 4> field_values(const AccountForm& form) {
+  return {form.display_name.snapshot(), form.identity.snapshot(), form.login_name.snapshot(),
+          form.server_url.snapshot()};
+}
+
+}  // namespace
+
+bool AccountForm::edited() const {
+  return is_open() && (field_values(*this) != opened_with || !password->empty());
+}
+
 bool AccountForm::take_structure_dirty() {
   const bool dirty = structure_dirty;
   structure_dirty = false;
@@ -52,6 +65,7 @@ void open_add_form(AccountForm& form, AccountKind kind) {
   form.editing_id.reset();
   form.message.reset();
   clear_form_fields(form);
+  form.opened_with = field_values(form);
   form.structure_dirty = true;
   form.opening = true;
 }
@@ -78,6 +92,7 @@ void open_account_editor(AccountForm& form, const settings::accounts::RootOverri
   form.editing_id = std::string(id);
   form.message.reset();
   form.password->clear();
+  form.opened_with = field_values(form);
   form.structure_dirty = true;
   form.opening = true;
 }

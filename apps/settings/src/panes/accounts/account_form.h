@@ -6,6 +6,7 @@
 // the sentence shown under it.
 //
 // Interface thread only, like the pane that holds it.
+#include <array>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -51,6 +52,8 @@ struct AccountForm {
   // The caller from outside whose request opened it (QueuedAccountsRequest::sent_by); 0 when the
   // person opened it in the window.
   std::uint64_t opened_by = 0;
+  // What the four text fields showed when the form opened.
+  std::array<std::string, 4> opened_with;
   std::optional<std::string> message;
   // Set when the widgets of the form must be built again; the pane takes it.
   bool structure_dirty = false;
@@ -58,6 +61,8 @@ struct AccountForm {
   bool opening = false;
 
   bool is_open() const { return kind.has_value(); }
+  // Whether a field differs from what it showed at the opening, or a password was typed.
+  bool edited() const;
   // The values to prepare, read from the cells: the identity is the address cell for a mail
   // account and the login name cell for the other kinds. None while the form is closed.
   std::optional<AccountFormValues> submitted_values() const;

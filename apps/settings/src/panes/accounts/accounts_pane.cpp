@@ -303,9 +303,13 @@ void AccountsPane::take_outside_changes() {
 }
 
 void AccountsPane::publish_open_forms() {
-  panes::AccountFormsOpen open{form_.is_open(), form_.editing_id, reauth_id_,
+  panes::AccountFormsOpen open{form_.is_open(),
+                               form_.editing_id,
+                               reauth_id_,
                                form_.is_open() ? std::optional(form_.id) : std::nullopt,
-                               form_.is_open() ? form_.opened_by : 0};
+                               form_.is_open() ? form_.opened_by : 0,
+                               reauth_id_ ? std::optional(reauth_form_id_) : std::nullopt,
+                               reauth_id_ ? reauth_opened_by_ : 0};
   if (published_forms_ == open) return;
   if (account_forms_.publish(open)) published_forms_ = std::move(open);
 }
@@ -329,8 +333,10 @@ void AccountsPane::take_request() {
     if (queued->form && form_.is_open() && form_.id != form_before) {
       form_.id = *queued->form;
       form_.opened_by = queued->sent_by;
+      // The person may be typing in the form this one replaces: their keys are not moved into it.
+      if (was_open) form_.opening = false;
     }
-    note_replaced_form(was_open, form_before);
+    note_replaced_form(was_open, form_before, form_.id);
   };
   std::visit(
       [&](const auto& r) {
@@ -343,10 +349,13 @@ void AccountsPane::take_request() {
           open_account_editor(form_, root_override_, lists_, r.account_id);
           identify_opening();
         } else if constexpr (std::is_same_v<R, AccountsRequest::Reauthenticate>) {
-          open_replacement(r.account_id);
+          const bool replacing = reauth_id_.has_value();
+          open_replacement(r.account_id, queued->sent_by, queued->form);
+          if (replacing) reauth_opening_ = false;
         } else if constexpr (std::is_same_v<R, AccountsRequest::SubmitForm>) {
           submit_form_requested_ = true;
           submit_form_for_ = queued->form;
+          submit_form_by_ = queued->sent_by;
           if (queued->save_ticket) {
             submit_form_report_ = SaveReport(saves_ended_, *queued->save_ticket, sentence::kCouldNotSave,
                                              sentence::kPageClosedForm);
@@ -355,6 +364,8 @@ void AccountsPane::take_request() {
           cancel_form_requested_ = true;
         } else if constexpr (std::is_same_v<R, AccountsRequest::SubmitReauthentication>) {
           submit_reauth_requested_ = true;
+          submit_reauth_for_ = queued->form;
+          submit_reauth_by_ = queued->sent_by;
           if (queued->save_ticket) {
             submit_reauth_report_ = SaveReport(saves_ended_, *queued->save_ticket,
                                                sentence::kCouldNotUpdateCredential, sentence::kPageClosedReplacement);
@@ -376,7 +387,11 @@ bool AccountsPane::request_waits(const AccountsRequest& request) const {
   return (on_form && form_busy()) || (on_replacement && replacement_busy());
 }
 
-void AccountsPane::open_replacement(std::string id) {
+void AccountsPane::open_replacement(std::string id, std::uint64_t caller, std::optional<std::uint64_t> identity) {
+  const std::uint64_t before = reauth_id_ ? reauth_form_id_ : 0;
+  reauth_form_id_ = identity ? *identity : panes::new_account_form_id();
+  reauth_opened_by_ = caller;
+  note_replaced_form(before != 0, before, reauth_form_id_);
   reauth_id_ = std::move(id);
   reauth_opening_ = true;
   reauth_message_.reset();
@@ -384,9 +399,9 @@ void AccountsPane::open_replacement(std::string id) {
   mark_structure_dirty();
 }
 
-void AccountsPane::note_replaced_form(bool was_open, std::uint64_t before) {
+void AccountsPane::note_replaced_form(bool was_open, std::uint64_t before, std::uint64_t now) {
   constexpr std::size_t kKept = 16;
-  if (!was_open || form_.id == before) return;
+  if (!was_open || now == before) return;
   replaced_forms_.push_back(before);
   if (replaced_forms_.size() > kKept) replaced_forms_.pop_front();
 }
@@ -416,7 +431,7 @@ void AccountsPane::step_edit_buttons(orvo_doc::Document& document) {
     const bool was_open = form_.is_open();
     const std::uint64_t before = form_.id;
     open_account_editor(form_, root_override_, lists_, row.id);
-    note_replaced_form(was_open, before);
+    note_replaced_form(was_open, before, form_.id);
     return;
   }
 }
@@ -442,6 +457,7 @@ void AccountsPane::step_submit_form(orvo_doc::Document& document) {
   if (store_job_running()) return;
   const bool requested = std::exchange(submit_form_requested_, false);
   const std::optional<std::uint64_t> meant_for = std::exchange(submit_form_for_, std::nullopt);
+  const std::uint64_t sent_by = std::exchange(submit_form_by_, 0);
   SaveReport report = std::move(submit_form_report_);
   const bool window_press = pressed(document, key::kFormSave);
   if (!(window_press || requested)) return;
@@ -450,6 +466,12 @@ void AccountsPane::step_submit_form(orvo_doc::Document& document) {
   if (requested && meant_for && form_.id != *meant_for) {
     const bool replaced = std::ranges::find(replaced_forms_, *meant_for) != replaced_forms_.end();
     report.fail(replaced ? sentence::kFormReplaced : sentence::kFormClosed);
+    if (!window_press) return;
+  }
+  // What the person typed in a form they opened is theirs to save: a caller from outside that
+  // reaches it did not open it (the door did not know which form that caller opened).
+  if (requested && sent_by != 0 && form_.opened_by == 0 && form_.edited()) {
+    report.fail(sentence::kPersonsTyping);
     if (!window_press) return;
   }
   auto values = form_.submitted_values();
@@ -531,6 +553,8 @@ void AccountsPane::step_cancel_replacement(orvo_doc::Document& document) {
   // A replacement already writing goes on and is told by its answer; any other is given up.
   if (store_step_ != StoreStep::SaveReplacement) reauth_save_report_.fail(sentence::kReplacementClosed);
   reauth_id_.reset();
+  reauth_form_id_ = 0;
+  reauth_opened_by_ = 0;
   reauth_message_.reset();
   credential_check_.reset();
   pending_reauth_.reset();
@@ -545,8 +569,22 @@ void AccountsPane::step_cancel_replacement(orvo_doc::Document& document) {
 void AccountsPane::step_submit_replacement(orvo_doc::Document& document) {
   if (store_job_running()) return;
   const bool requested = std::exchange(submit_reauth_requested_, false);
+  const std::optional<std::uint64_t> meant_for = std::exchange(submit_reauth_for_, std::nullopt);
+  const std::uint64_t sent_by = std::exchange(submit_reauth_by_, 0);
   SaveReport report = std::move(submit_reauth_report_);
-  if (!(pressed(document, key::kReauthSave) || requested)) return;
+  const bool window_press = pressed(document, key::kReauthSave);
+  if (!(window_press || requested)) return;
+  // As for the account form: a submission meant for another opening replaces nothing of this one,
+  // and a password the person typed in a form they opened is replaced only from the window.
+  if (requested && meant_for && (!reauth_id_ || reauth_form_id_ != *meant_for)) {
+    const bool replaced = std::ranges::find(replaced_forms_, *meant_for) != replaced_forms_.end();
+    report.fail(replaced ? sentence::kReplacementReplaced : sentence::kReplacementClosed);
+    if (!window_press) return;
+  }
+  if (requested && sent_by != 0 && reauth_id_ && reauth_opened_by_ == 0 && !reauth_password_->empty()) {
+    report.fail(sentence::kPersonsPassword);
+    if (!window_press) return;
+  }
   if (!reauth_id_) return report.fail(sentence::kNoReplacementOpen);
   if (credential_check_) return report.fail(sentence::kCredentialCheckRunning);
   mark_structure_dirty();
@@ -613,6 +651,8 @@ void AccountsPane::take_saved_replacement(store_answer::ReplacementSaved answer)
     return reauth_save_report_.fail(*reauth_message_);
   }
   reauth_id_.reset();
+  reauth_form_id_ = 0;
+  reauth_opened_by_ = 0;
   reauth_message_.reset();
   reauth_password_->clear();
   vault_ = std::move(*answer.vault);

@@ -80,6 +80,12 @@ inline constexpr std::string_view kCredentialCheckRunning = "the replacement cre
 inline constexpr std::string_view kFormClosed = "the form was closed before the account was saved";
 inline constexpr std::string_view kFormReplaced = "the form was opened again before the account was saved";
 inline constexpr std::string_view kReplacementClosed = "the form was closed before the password was replaced";
+inline constexpr std::string_view kReplacementReplaced = "the form was opened again before the password was replaced";
+// Why a save from outside leaves alone a form the person opened in the window and typed in.
+inline constexpr std::string_view kPersonsTyping =
+    "the open account form holds changes typed in the window that are not saved; only the window saves them";
+inline constexpr std::string_view kPersonsPassword =
+    "the password replacement form holds a password typed in the window; only the window replaces it";
 inline constexpr std::string_view kPageClosedForm = "the page was closed before the account was saved";
 inline constexpr std::string_view kPageClosedReplacement = "the page was closed before the password was replaced";
 // What the removal question says once it is answered, and what the removed account's row says.
@@ -164,6 +170,9 @@ class AccountsPane final : public PaneGlue {
   AccountForm& form() { return form_; }
   const std::shared_ptr<orvo_secret::SecretBuffer>& reauth_password() const { return reauth_password_; }
   const std::optional<std::string>& reauth_id() const { return reauth_id_; }
+  // The identity of this opening of the replacement form (0 while it is closed), and the caller from
+  // outside whose request opened it (0: the person, in the window).
+  std::uint64_t reauth_form_id() const { return reauth_form_id_; }
   const std::optional<std::string>& reauth_message() const { return reauth_message_; }
   // Whether the replacement form has opened since its last build (asked once, by the view).
   bool take_replacement_opening() { return std::exchange(reauth_opening_, false); }
@@ -211,8 +220,9 @@ class AccountsPane final : public PaneGlue {
   void publish_open_forms();
   void close_form();
   // After an opening: notes the form it replaced, if one was open.
-  void note_replaced_form(bool was_open, std::uint64_t before);
-  void open_replacement(std::string id);
+  void note_replaced_form(bool was_open, std::uint64_t before, std::uint64_t now);
+  // Opens the replacement form for `id` with a new identity, opened by `caller` (0: the window).
+  void open_replacement(std::string id, std::uint64_t caller = 0, std::optional<std::uint64_t> identity = {});
   enum class StoreStep : std::uint8_t { ReadVault, PrepareDraft, SaveAccount, PrepareReplacement, SaveReplacement, Remove };
   // Starts a store job; a job that cannot start gives its failure text.
   std::expected<void, std::string> start_store(StoreStep step, StoreJob job);
@@ -266,6 +276,8 @@ class AccountsPane final : public PaneGlue {
   AccountForm form_;
   std::shared_ptr<orvo_secret::SecretBuffer> reauth_password_ = orvo_secret::SecretBuffer::make();
   std::optional<std::string> reauth_id_;
+  std::uint64_t reauth_form_id_ = 0;
+  std::uint64_t reauth_opened_by_ = 0;
   std::optional<std::string> reauth_message_;
   bool reauth_opening_ = false;
   std::optional<PendingCheck> account_check_;
@@ -292,13 +304,17 @@ class AccountsPane final : public PaneGlue {
   std::optional<StoreStep> store_step_;
 
   bool submit_form_requested_ = false;
-  // The form the waiting submission from the root is meant for; none: whatever form is open.
+  // The form the waiting submission from the root is meant for (none: whatever form is open), and
+  // the caller from outside that sent it (0: none).
   std::optional<std::uint64_t> submit_form_for_;
-  // The latest forms that another opening replaced while they were open (a few kept): a submission
-  // meant for one of them is told so rather than that its form was closed.
+  std::uint64_t submit_form_by_ = 0;
+  // The latest forms, of either kind, that another opening replaced while they were open (a few
+  // kept): a submission meant for one of them is told so rather than that its form was closed.
   std::deque<std::uint64_t> replaced_forms_;
   bool cancel_form_requested_ = false;
   bool submit_reauth_requested_ = false;
+  std::optional<std::uint64_t> submit_reauth_for_;
+  std::uint64_t submit_reauth_by_ = 0;
   bool cancel_reauth_requested_ = false;
   // The caller of a submission from outside that waits in its request flag, and of the save under
   // way; each is told once, and when the pane goes first, that the page was closed.

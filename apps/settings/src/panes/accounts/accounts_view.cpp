@@ -96,22 +96,26 @@ std::string_view server_placeholder(AccountKind kind) {
   return "";
 }
 
-WidgetBox text_field(orvo_ui::PublishedCell<std::string> cell, std::string_view id, std::string_view label,
-                     std::string_view placeholder, std::uint8_t kind) {
+// Each field belongs to one opening of its form (`form`): one opened again in its place, for
+// another account, takes over no caret, selection or focus.
+WidgetBox text_field(std::uint64_t form, orvo_ui::PublishedCell<std::string> cell, std::string_view id,
+                     std::string_view label, std::string_view placeholder, std::uint8_t kind) {
   return std::make_unique<TextInput>(TextInput::from_state(std::move(cell))
                                          .with_id(id)
                                          .with_label(label)
                                          .with_placeholder(placeholder)
-                                         .with_kind(kind));
+                                         .with_kind(kind)
+                                         .for_form(form));
 }
 
-WidgetBox secret_field(std::shared_ptr<orvo_secret::SecretBuffer> buffer, std::string_view id, std::string_view label,
-                       std::string_view placeholder) {
+WidgetBox secret_field(std::uint64_t form, std::shared_ptr<orvo_secret::SecretBuffer> buffer, std::string_view id,
+                       std::string_view label, std::string_view placeholder) {
   return std::make_unique<TextInput>(TextInput::from_secret(std::move(buffer))
                                          .with_id(id)
                                          .with_label(label)
                                          .with_placeholder(placeholder)
-                                         .with_kind(input_kind::kPassword));
+                                         .with_kind(input_kind::kPassword)
+                                         .for_form(form));
 }
 
 std::string message_caption(const std::optional<std::string>& message, bool checking, std::string_view failure) {
@@ -218,26 +222,27 @@ class AccountsPageBuilder {
     const AccountKind kind = *form.kind;
     const bool email = kind == AccountKind::Email;
     std::vector<WidgetBox> rows;
-    rows.push_back(ws::setting_row("Display name", text_field(form.display_name, "accounts.form.name", "Display name",
-                                                              "Display name", input_kind::kName)));
+    rows.push_back(ws::setting_row("Display name", text_field(form.id, form.display_name, "accounts.form.name",
+                                                              "Display name", "Display name", input_kind::kName)));
     if (email) {
-      rows.push_back(ws::setting_row("Email address", text_field(form.identity, "accounts.form.identity",
+      rows.push_back(ws::setting_row("Email address", text_field(form.id, form.identity, "accounts.form.identity",
                                                                  "Email address", identity_placeholder(kind),
                                                                  input_kind::kEmail)));
     } else {
-      rows.push_back(ws::setting_row("Username", text_field(form.login_name, "accounts.form.identity", "Username",
-                                                            identity_placeholder(kind), input_kind::kUsername)));
-      rows.push_back(ws::setting_row("Server", text_field(form.server_url, "accounts.form.server", "Server URL",
-                                                          server_placeholder(kind), input_kind::kUrl)));
+      rows.push_back(ws::setting_row("Username", text_field(form.id, form.login_name, "accounts.form.identity",
+                                                            "Username", identity_placeholder(kind),
+                                                            input_kind::kUsername)));
+      rows.push_back(ws::setting_row("Server", text_field(form.id, form.server_url, "accounts.form.server",
+                                                          "Server URL", server_placeholder(kind), input_kind::kUrl)));
     }
     if (email) {
       rows.push_back(ws::setting_row("Login name",
-                                     text_field(form.login_name, "accounts.form.username", "Login name",
+                                     text_field(form.id, form.login_name, "accounts.form.username", "Login name",
                                                 "Username (defaults to your address)", input_kind::kUsername)));
     }
     rows.push_back(ws::setting_row("Password or app password",
-                                   secret_field(form.password, "accounts.form.password", "Password or app password",
-                                                "Password")));
+                                   secret_field(form.id, form.password, "accounts.form.password",
+                                                "Password or app password", "Password")));
     const std::string message = message_caption(form.message, pane_.form_busy(), sentence::kCouldNotSave);
     if (!message.empty()) rows.push_back(ws::caption_text(message));
     rows.push_back(ws::caption_text(kFormCaption));
@@ -251,8 +256,11 @@ class AccountsPageBuilder {
                                                 actions::AccountOperation::CancelForm{})
                                         .cancels_on_escape()
                                         .hands_focus_to(opener))));
+    // The title names the account edited, so that a form opened for another one in its place shows it.
+    const auto edited = form.editing_id ? store::find_account_row(pane_.lists(), *form.editing_id) : std::nullopt;
     const std::string title =
-        fmt::format("{} {} account", form.editing_id ? "Edit" : "Add", store::label(kind));
+        edited ? fmt::format("Edit {} account: {}", store::label(kind), edited->title)
+               : fmt::format("{} {} account", form.editing_id ? "Edit" : "Add", store::label(kind));
     // Opened, the form takes focus in its first field; Escape presses its Cancel.
     return std::make_unique<orvo_ui::Form>(ws::titled_card(title, ws::section_stack(std::move(rows))),
                                            std::exchange(form.opening, false));
@@ -261,8 +269,8 @@ class AccountsPageBuilder {
   WidgetBox reauth_card() {
     std::vector<WidgetBox> rows;
     rows.push_back(ws::value_row("Account", *pane_.reauth_id()));
-    rows.push_back(ws::setting_row("Credential", secret_field(pane_.reauth_password(), "accounts.reauth.password",
-                                                              "New password or app password",
+    rows.push_back(ws::setting_row("Credential", secret_field(pane_.reauth_form_id(), pane_.reauth_password(),
+                                                              "accounts.reauth.password", "New password or app password",
                                                               "New password or app password")));
     rows.push_back(ws::caption_text(kReauthCaption));
     const std::string message =

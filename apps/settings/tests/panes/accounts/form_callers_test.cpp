@@ -1,7 +1,8 @@
 // A save from outside is never carried out or answered for a form another program opened: a
 // caller the door no longer knows the form of (64 others opened forms since) and programs that
-// name no caller and connect for every request are refused, saving nothing, when another program
-// opened the form open now; a form the person opened in the window is still saved from outside.
+// name no caller and connect for every request are refused, saving nothing and told that the
+// application does not know their form, when another program opened the form open now; a form the
+// person opened in the window, and typed nothing in, is still saved from outside.
 #include <deque>
 #include <future>
 #include <string>
@@ -13,8 +14,8 @@
 namespace accounts_pane_test {
 namespace {
 
-constexpr std::string_view kOpenedByAnother =
-    "the open account form was opened by another program; open the account again, then save";
+constexpr std::string_view kCallerNotKnown =
+    "the application does not know which account form this caller opened; open the account again, then save";
 
 class FormCallers : public AccountsRootOnDoor {
  protected:
@@ -24,29 +25,8 @@ class FormCallers : public AccountsRootOnDoor {
     start_root();
   }
 
-  // One request over a connection of its own, for `caller` (none: the connection is the caller).
-  DoorAnswer ask(std::string line, std::optional<std::string> caller) {
-    if (caller) {
-      nlohmann::json request = nlohmann::json::parse(line);
-      request["caller"] = *caller;
-      line = request.dump();
-    }
-    auto pending = std::async(std::launch::async, [this, line] {
-      DoorSession session(socket());
-      auto answered = session.exchange(line);
-      return answered ? read_answer(*answered) : DoorAnswer{"", "no-answer", ""};
-    });
-    return answer(pending);
-  }
   static std::string edit(std::string_view id) { return invoke_line(account_resource(id), "edit"); }
   static std::string save() { return invoke_line(kAccountsSection, "save-form"); }
-
-  // Frames until the requests waiting for the page are all taken, and one pass more.
-  bool requests_taken() {
-    if (!frames_until([&] { return root().accounts_request().snapshot().empty(); })) return false;
-    frame();
-    return true;
-  }
 };
 
 // A opens dav-1; 64 other programs open dav-2 after it, one after the other, so the door forgets
@@ -62,7 +42,7 @@ TEST_F(FormCallers, ACallerForgottenAfter64OthersIsRefusedNotAnsweredForAnothers
 
   const DoorAnswer refused = ask(save(), "program-a");
   EXPECT_NE(refused.status, "succeeded");
-  EXPECT_EQ(refused.message, kOpenedByAnother);
+  EXPECT_EQ(refused.message, kCallerNotKnown);
   ASSERT_TRUE(requests_taken());
   EXPECT_EQ(fake_->call_count(), 0) << "a save was carried out on another program's form";
 
@@ -87,7 +67,7 @@ TEST_F(FormCallers, ProgramsThatNameNoCallerNeverSaveAnothersForm) {
   for (int program = 0; program < 2; ++program) {
     const DoorAnswer refused = ask(save(), std::nullopt);
     EXPECT_NE(refused.status, "succeeded") << program;
-    EXPECT_EQ(refused.message, kOpenedByAnother) << program;
+    EXPECT_EQ(refused.message, kCallerNotKnown) << program;
   }
   ASSERT_TRUE(requests_taken());
   EXPECT_EQ(fake_->call_count(), 0) << "a save was carried out on another program's form";

@@ -25,6 +25,7 @@
 #include "orvo_ui/action_door_client.h"
 #include "orvo_ui/action_host.h"
 #include "orvo_ui/app.h"
+#include "orvo_ui/launch.h"
 #include "pane_fixture.h"
 #include "settings_app/settings_app.h"
 
@@ -169,6 +170,41 @@ class AccountsRootOnDoor : public AccountsPaneTest {
   DoorAnswer invoke_now(std::string_view resource, std::string_view action) {
     auto pending = invoke(resource, action);
     return answer(pending);
+  }
+  // One request line over a connection of its own, for `caller` (none: the connection is the caller),
+  // answered while the test runs frames.
+  std::future<DoorAnswer> send(std::string line, std::optional<std::string> caller) {
+    if (caller) {
+      nlohmann::json request = nlohmann::json::parse(line);
+      request["caller"] = *caller;
+      line = request.dump();
+    }
+    return std::async(std::launch::async, [socket = socket(), line] {
+      DoorSession session(socket);
+      auto answered = session.exchange(line);
+      return answered ? read_answer(*answered) : DoorAnswer{"", "no-answer", ""};
+    });
+  }
+  DoorAnswer ask(std::string line, std::optional<std::string> caller) {
+    auto pending = send(std::move(line), std::move(caller));
+    return answer(pending);
+  }
+  // Frames until the requests waiting for the page are all taken, and one pass more.
+  bool requests_taken() {
+    if (!frames_until([&] { return root().accounts_request().snapshot().empty(); })) return false;
+    frame();
+    return true;
+  }
+  // Runs script lines of real input ("key ctrl+a", "text Mine"), one frame each, as a person who
+  // looked at the window before starting them.
+  void run(const std::string& script) {
+    auto steps = orvo_ui::launch::parse_script(script);
+    ASSERT_TRUE(steps.has_value()) << steps.error();
+    loop_->let_controls_settle();
+    for (const auto& step : *steps) {
+      if (auto* deliver = std::get_if<orvo_ui::launch::step::Deliver>(&step)) backend_.push(deliver->event);
+      frame();
+    }
   }
   static bool answered(std::future<DoorAnswer>& pending) {
     return pending.wait_for(std::chrono::seconds(0)) == std::future_status::ready;

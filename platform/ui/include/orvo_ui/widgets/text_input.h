@@ -20,7 +20,9 @@
 // A page built anew (a re-read, a change from another program) replaces its fields: the field that
 // edits the same text as the focused one it replaces goes on with its editing (`keep_editing`), so
 // the caret and the selection stay where the person left them and typing still replaces what was
-// selected.
+// selected. A field of a form's opening (`for_form`) edits that opening's text only: a form opened
+// again in its place (for another account) starts afresh, without the caret, the selection or the
+// focus of the field it replaces.
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -67,6 +69,9 @@ class TextInput final : public Widget {
   [[nodiscard]] TextInput with_max_bytes(std::size_t max_bytes) &&;
   // Ties the field to an action: while that action is unavailable the field takes no focus.
   [[nodiscard]] TextInput with_binding(ControlActionBinding binding) &&;
+  // The identity of the form's opening the field belongs to (0: none, the default).
+  [[nodiscard]] TextInput for_form(std::uint64_t form) &&;
+  std::uint64_t form() const { return form_; }
 
   const std::string& label() const { return label_; }
   const std::string& placeholder() const { return placeholder_; }
@@ -117,7 +122,7 @@ class TextInput final : public Widget {
   void set_state(std::string_view state) override;
   std::optional<TextReview> text_review() const override;
 
-  // Both fields edit one text: the same cell, or the same secret buffer.
+  // Both fields edit one text: the same cell, or the same secret buffer, of the same form's opening.
   bool edits_same_text(const TextInput& other) const;
   // Takes up the editing of `dropped`, the focused field on the same text that this one replaces:
   // its next focus goes on from the dropped field's text, caret and selection instead of starting
@@ -164,6 +169,7 @@ class TextInput final : public Widget {
   std::string placeholder_;
   float text_size_ = kDefaultTextSize;
   std::uint8_t kind_ = text_input_kind::kPlain;
+  std::uint64_t form_ = 0;
   bool disabled_ = false;
   bool focused_ = false;
   bool caret_reset_ = false;
