@@ -37,7 +37,7 @@ TEST(UsersEndToEnd, AnAccountChangeWithoutTheAccountServiceEndsPromptly) {
   EXPECT_EQ(run.status, 1) << run.out << run.err;
   EXPECT_NE(run.err.find("The account service is not running, so login accounts cannot be added or changed here."),
             std::string::npos)
-      << run.err << "ends with the service's absence, not when the caller gives up";
+      << "ends with the service's absence, not when the caller gives up: " << run.err;
 
   app.process().signal(SIGTERM);
   EXPECT_EQ(app.process().wait(), 0) << app.process().err();
