@@ -3,6 +3,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <optional>
 #include <thread>
@@ -217,7 +218,11 @@ TEST_F(ImapSignIn, APeerThatNeverSpeaksTlsRunsIntoTheHandshakeLimit) {
 }
 
 TEST_F(ImapSignIn, AStopEndsTheCheckLongBeforeItsLimits) {
-  // Each step keeps its full 8 s limit: only the stop can end these checks early.
+  // A stopped step ends as one past its limit does, so only the time tells them apart: a check that
+  // ends before one step's limit can have passed was ended by the stop, however long a busy machine
+  // took to get there. The check run as the worker runs it keeps the 8 s limits of every check; the
+  // other is given a minute a step.
+  constexpr std::chrono::milliseconds kLongStep = 60s;
   const auto stopped_after_a_moment = [&](std::uint16_t port, bool through_scope) {
     std::stop_source source;
     std::jthread stopper([&] {
@@ -232,19 +237,24 @@ TEST_F(ImapSignIn, AStopEndsTheCheckLongBeforeItsLimits) {
       (void)check_account_servers(account("email", config), Secret("secret"));
     } else {
       CheckEnvironment environment = environment_;
+      environment.limits.connection = environment.limits.tls_handshake = environment.limits.greeting =
+          environment.limits.login = environment.limits.logout = kLongStep;
       environment.stop = source.get_token();
       (void)check_account_servers(account("email", config), Secret("secret"), environment);
     }
     return Clock::now() - started;
   };
+  const settings::account_probe::CheckLimits defaults;
+  const auto shortest_default_step =
+      std::min({defaults.connection, defaults.tls_handshake, defaults.greeting, defaults.login, defaults.logout});
   TestServer never_tls([](TestConnection& connection) { connection.wait_for_hangup(); });
-  EXPECT_LT(stopped_after_a_moment(never_tls.port(), true), 4s);
+  EXPECT_LT(stopped_after_a_moment(never_tls.port(), true), shortest_default_step);
   TestServer silent_after_login(localhost_, [](TestConnection& connection) {
     connection.write("* OK ready\r\n");
     (void)connection.read_line();
     connection.wait_for_hangup();
   });
-  EXPECT_LT(stopped_after_a_moment(silent_after_login.port(), false), 4s);
+  EXPECT_LT(stopped_after_a_moment(silent_after_login.port(), false), kLongStep);
   silent_after_login.stop();
 }
 

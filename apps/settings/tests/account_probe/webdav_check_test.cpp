@@ -1,4 +1,5 @@
 // The WebDAV check against scripted HTTPS servers on 127.0.0.1 with certificates of a throw-away CA.
+#include <algorithm>
 #include <chrono>
 #include <future>
 #include <mutex>
@@ -149,8 +150,12 @@ TEST_F(WebDavCheck, AnUnansweredConnectionRunsIntoTheConnectLimit) {
 }
 
 TEST_F(WebDavCheck, AStopEndsTheCheckLongBeforeItsLimit) {
-  environment_.limits.http_request = 8s;
-  environment_.limits.http_connect = 8s;
+  // The outcome says the request was stopped, which one past its limit never says; and the check ends
+  // before its limit can have passed, however long a busy machine took to get there. The check run
+  // as the worker runs it keeps the 8 s limits of every check; the other is given a minute.
+  constexpr std::chrono::milliseconds kLongLimit = 60s;
+  environment_.limits.http_request = kLongLimit;
+  environment_.limits.http_connect = kLongLimit;
   const auto stopped_after_a_moment = [&](std::uint16_t port, bool through_scope) {
     std::stop_source source;
     std::jthread stopper([&] {
@@ -169,7 +174,9 @@ TEST_F(WebDavCheck, AStopEndsTheCheckLongBeforeItsLimit) {
       environment.stop = source.get_token();
       outcome = check_account_servers(dav, Secret("s3cret"), environment);
     }
-    EXPECT_LT(std::chrono::steady_clock::now() - started, 4s);
+    const settings::account_probe::CheckLimits defaults;
+    EXPECT_LT(std::chrono::steady_clock::now() - started,
+              through_scope ? std::min(defaults.http_request, defaults.http_connect) : kLongLimit);
     return outcome;
   };
   const auto stopped = AccountCheckOutcome::failure("connection failed: request was stopped");

@@ -16,7 +16,6 @@ namespace settings::door_tests {
 namespace {
 
 using namespace std::chrono_literals;
-using Clock = std::chrono::steady_clock;
 
 TEST(BoundedReadsFromOutside, AFifoForTheKeyboardEntryHoldsNeitherTheTreeNorTheQuit) {
   OffscreenApp app;
@@ -26,17 +25,13 @@ TEST(BoundedReadsFromOutside, AFifoForTheKeyboardEntryHoldsNeitherTheTreeNorTheQ
   orvo_testing::ScopedEnv data_home("XDG_DATA_HOME", data.native());
   ASSERT_TRUE(app.start()) << app.process().err();
 
-  // The claim is 2 s for the tree and 1 s for the quit; the bounds only have to tell them from a
-  // window that waits on the FIFO for ever.
-  const auto asked = Clock::now();
+  // A window that opened the FIFO would wait on it for ever: the tree and the quit have only to end.
+  // The tool gives up on the tree after 30 s, and the quit is waited for a minute.
   const ToolRun tree = app.tool({"tree"});
   EXPECT_EQ(tree.status, 0) << tree.err;
   EXPECT_NE(tree.out.find("settings.section:accessibility"), std::string::npos);
-  EXPECT_LT(Clock::now() - asked, 10s);
 
-  const auto signalled = Clock::now();
   EXPECT_EQ(app.stop(), 0) << app.process().err();
-  EXPECT_LT(Clock::now() - signalled, 5s);
 }
 
 TEST(BoundedReadsFromOutside, AScriptThatIsNoFileStopsTheStartWithOneLine) {

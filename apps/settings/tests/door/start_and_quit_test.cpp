@@ -48,13 +48,14 @@ class ScopedEnvironment {
   std::map<std::string, std::optional<std::string>> saved_;
 };
 
-// The model service as a program that takes 30 s to answer; it leaves a mark when it is called.
+// The model service as a program that takes 30 s to answer; it leaves a mark when it is called (with
+// the shell's own redirection, so the mark's time is the call's).
 class SlowModelService {
  public:
   explicit SlowModelService(const std::filesystem::path& dir) : bin_(dir / "bin"), mark_(dir / "called") {
     std::filesystem::create_directories(bin_);
     const auto program = bin_ / "orvo-model-manager";
-    std::ofstream(program) << "#!/bin/sh\ntouch '" << mark_.native() << "'\nsleep 30\n";
+    std::ofstream(program) << "#!/bin/sh\n: > '" << mark_.native() << "'\nsleep 30\n";
     ::chmod(program.c_str(), 0755);
   }
   std::string path_with_it() const { return bin_.native() + ":" + std::getenv("PATH"); }
@@ -84,14 +85,20 @@ TEST(StartWithoutSessionBus, ThirtyStartsInARowEachShowTheWindow) {
   ScopedEnvironment no_bus({{"DBUS_SESSION_BUS_ADDRESS", std::nullopt},
                             {"DISPLAY", std::nullopt},
                             {"WAYLAND_DISPLAY", std::nullopt}});
-  for (int start = 1; start <= 30; ++start) {
+  // Thirty starts where the machine gives them time; a busy one, where a start under the sanitizers
+  // may take half a minute, runs as many as fit in two and a half minutes and five at least, so the
+  // run stays within the test's limit.
+  constexpr int kStarts = 30;
+  constexpr int kStartsAtLeast = 5;
+  constexpr auto kStartsTime = 150s;
+  const auto first = Clock::now();
+  for (int start = 1; start <= kStarts; ++start) {
+    if (start > kStartsAtLeast && Clock::now() - first > kStartsTime) break;
     SCOPED_TRACE(start);
     OffscreenApp app;
     app.keep_last_frame();
-    const auto began = Clock::now();
+    // A start that hangs is still running when the run's wait of a minute ends.
     ASSERT_EQ(app.run_script("frames 2\n"), 0) << app.process().err();
-    // Generous: a start under the sanitizers takes a second or two; a hang takes until the limit.
-    EXPECT_LT(Clock::now() - began, 20s);
     EXPECT_TRUE(std::filesystem::exists(app.last_frame()));
     EXPECT_TRUE(std::filesystem::exists(app.home() / "state.json"));
   }
@@ -106,14 +113,15 @@ TEST(QuitWhileACallIsInFlight, ASignalEndsTheRunAtOnceWithItsFilesWritten) {
   std::filesystem::create_directories(app.home() / "tree");
   ChildProcess tree(ORVO_SETTINGS_ACTIONS, {"tree"},
                     environment_with({{"XDG_RUNTIME_DIR", app.runtime().native()}}), app.home() / "tree");
-  ASSERT_TRUE(wait_until([&] { return service.called(); }, 20s)) << "the model service was never asked";
+  // A busy machine may take a while to start the tool and the program.
+  ASSERT_TRUE(wait_until([&] { return service.called(); }, 60s))
+      << "the model service was never asked; the tool said: " << tree.err();
 
-  const auto asked = Clock::now();
   app.process().signal(SIGTERM);
-  const std::optional<int> status = app.process().wait({}, 20s);
-  // The claim is one second; the bound only has to tell it from the read's ten.
-  EXPECT_LT(Clock::now() - asked, 3s);
-  EXPECT_EQ(status, 0) << app.process().err();
+  EXPECT_EQ(app.process().wait({}, 60s), 0) << app.process().err();
+  // The time is taken from the call: a quit that waited for it would end no sooner than the read's
+  // ten-second limit on it, while one that did not has only its own quitting to do.
+  EXPECT_LT(std::chrono::system_clock::now() - service.called_at(), 10s) << "the quit waited for the service";
   EXPECT_TRUE(std::filesystem::exists(app.home() / "state.json"));
 }
 

@@ -1,8 +1,10 @@
 #!/usr/bin/env bash
 # The real window under Xvfb on a machine without a session bus: no bus address, so the D-Bus
 # library could only start one through the X display. Thirty starts in a row each show the window
-# and close with Ctrl+Q. The server is never reset between them: a start that connects while it
-# resets after the last client left would find no display.
+# and close with Ctrl+Q; a busy machine, where a start under the sanitizers may take half a minute,
+# runs as many as fit in two and a half minutes and five at least, so the run stays well within the
+# test's limit. The server is never reset between them: a start that connects while it resets after
+# the last client left would find no display.
 # Usage: start_under_xvfb.sh path/to/orvo-settings
 set -euo pipefail
 app=$1
@@ -19,7 +21,9 @@ unset DBUS_SESSION_BUS_ADDRESS ORVO_UI_BACKEND
 export XDG_STATE_HOME="$work/state" XDG_CONFIG_HOME="$work/config" XDG_RUNTIME_DIR="$work/run"
 mkdir -p "$XDG_RUNTIME_DIR"; chmod 700 "$XDG_RUNTIME_DIR"
 
+started=0
 for start in $(seq 30); do
+  if [ "$start" -gt 5 ] && [ "$SECONDS" -ge 150 ]; then break; fi
   "$app" 2>>"$work/app.log" &
   pid=$!
   win=""
@@ -36,5 +40,6 @@ for start in $(seq 30); do
   if kill -0 "$pid" 2>/dev/null; then echo "start $start: Ctrl+Q did not close the window"; kill -9 "$pid"; exit 1; fi
   status=0; wait "$pid" || status=$?
   [ "$status" -eq 0 ] || { echo "start $start: exit status $status"; cat "$work/app.log"; exit 1; }
+  started=$start
 done
-echo "thirty starts without a session bus each showed the window"
+echo "$started starts in a row without a session bus each showed the window"

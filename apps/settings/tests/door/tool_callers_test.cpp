@@ -3,6 +3,7 @@
 // of its own for every run) and when the shell runs the last command in its own place (so that
 // run's parent is the shell's parent) and when each run goes through an `sh -c` of its own that
 // starts it as its child; two scripts run at once are two callers.
+#include <chrono>
 #include <map>
 #include <memory>
 #include <string>
@@ -72,11 +73,15 @@ struct ToolCallers : ToolDoor<CallerNotingRoot> {
                                                        env, own));
       ASSERT_TRUE(running.back()->started());
     }
+    // Each program starts the tool three or four times, which a busy machine may take a minute or
+    // more for: a program is waited for as long as it may take to end at all.
     for (auto& program : running) {
-      const auto status = program->wait([&] {
-        door->serve(root);
-        host.poll(root);
-      });
+      const auto status = program->wait(
+          [&] {
+            door->serve(root);
+            host.poll(root);
+          },
+          std::chrono::minutes(4));
       EXPECT_EQ(status, 0) << program->err();
     }
   }

@@ -83,6 +83,12 @@ struct GuardedPage {
   }
 };
 
+// Whether the second press came within the moment of the first: a machine too busy to give it
+// sooner makes it a press after the moment, and such a try says nothing about the guard.
+bool within_the_moment(std::chrono::steady_clock::time_point first) {
+  return std::chrono::steady_clock::now() - first < std::chrono::milliseconds(kSettleMillis - 50);
+}
+
 struct DoubleCase {
   const char* name;
   bool asks;
@@ -96,8 +102,7 @@ class DoubleClick : public ::testing::TestWithParam<DoubleCase> {};
 
 TEST_P(DoubleClick, TheSecondClickLeavesWhatCameUnderThePointerAlone) {
   const DoubleCase c = GetParam();
-  // A machine too busy to give the second click within the moment makes it a click after the
-  // moment: such a try says nothing, and the pair is clicked again on a fresh page.
+  // A pair whose second click came only after the moment is clicked again on a fresh page.
   for (int attempt = 0;; ++attempt) {
     GuardedPage page(c.asks);
     page.h.frame();
@@ -106,9 +111,7 @@ TEST_P(DoubleClick, TheSecondClickLeavesWhatCameUnderThePointerAlone) {
     page.click_at(first_row);
     std::this_thread::sleep_for(c.gap);
     page.click_at(first_row);
-    if (std::chrono::steady_clock::now() - first >= std::chrono::milliseconds(kSettleMillis - 50) && attempt < 4) {
-      continue;
-    }
+    if (!within_the_moment(first) && attempt < 4) continue;
     EXPECT_EQ(page.rows.acted, c.after_double);
     break;
   }
@@ -143,37 +146,47 @@ TEST(SettleGuard, AClickAimedElsewhereActsAtOnce) {
 TEST(SettleGuard, KeysOnAControlThePageFocusedWaitAMoment) {
   for (const NamedKey named : {NamedKey::Space, NamedKey::Enter}) {
     SCOPED_TRACE(named == NamedKey::Space ? "Space" : "Enter");
-    GuardedPage page(true);
-    page.h.press(settle_key(NamedKey::Tab));
-    ASSERT_EQ(page.h.focused_id(), "remove.a");
+    for (int attempt = 0;; ++attempt) {
+      GuardedPage page(true);
+      page.h.press(settle_key(NamedKey::Tab));
+      ASSERT_EQ(page.h.focused_id(), "remove.a");
 
-    // The question takes the button's place and the focus goes to its safe choice; the key
-    // pressed again neither confirms nor cancels.
-    page.key(named);
-    page.key(named);
-    EXPECT_EQ(page.h.focused_id(), "cancel.a");
-    EXPECT_EQ(page.rows.asking, "a");
-    EXPECT_EQ(page.rows.acted, std::vector<std::string>{"remove…a"});
+      // The question takes the button's place and the focus goes to its safe choice; the key
+      // pressed again neither confirms nor cancels.
+      const auto first = std::chrono::steady_clock::now();
+      page.key(named);
+      page.key(named);
+      if (!within_the_moment(first) && attempt < 4) continue;
+      EXPECT_EQ(page.h.focused_id(), "cancel.a");
+      EXPECT_EQ(page.rows.asking, "a");
+      EXPECT_EQ(page.rows.acted, std::vector<std::string>{"remove…a"});
 
-    // Once seen, the key acts on the focused Cancel.
-    std::this_thread::sleep_for(std::chrono::milliseconds(kSettleMillis + 50));
-    page.key(named);
-    EXPECT_TRUE(page.rows.asking.empty());
+      // Once seen, the key acts on the focused Cancel.
+      std::this_thread::sleep_for(std::chrono::milliseconds(kSettleMillis + 50));
+      page.key(named);
+      EXPECT_TRUE(page.rows.asking.empty());
+      break;
+    }
   }
 }
 
 TEST(SettleGuard, ARowRemovedAtOnceLeavesTheFocusedNeighbourUntouchedByTheSecondKey) {
-  GuardedPage page(false);
-  page.h.press(settle_key(NamedKey::Tab));
-  page.key(NamedKey::Space);
-  ASSERT_EQ(page.rows.names, (std::vector<std::string>{"b", "c"}));
-  page.key(NamedKey::Space);
-  EXPECT_EQ(page.rows.names, (std::vector<std::string>{"b", "c"})) << "the second Space removed the next row";
+  for (int attempt = 0;; ++attempt) {
+    GuardedPage page(false);
+    page.h.press(settle_key(NamedKey::Tab));
+    const auto first = std::chrono::steady_clock::now();
+    page.key(NamedKey::Space);
+    ASSERT_EQ(page.rows.names, (std::vector<std::string>{"b", "c"}));
+    page.key(NamedKey::Space);
+    if (!within_the_moment(first) && attempt < 4) continue;
+    EXPECT_EQ(page.rows.names, (std::vector<std::string>{"b", "c"})) << "the second Space removed the next row";
 
-  // The person's own Tab is theirs: what it reaches acts at once.
-  page.h.press(settle_key(NamedKey::Tab));
-  page.key(NamedKey::Space);
-  EXPECT_EQ(page.rows.names.size(), 1u);
+    // The person's own Tab is theirs: what it reaches acts at once.
+    page.h.press(settle_key(NamedKey::Tab));
+    page.key(NamedKey::Space);
+    EXPECT_EQ(page.rows.names.size(), 1u);
+    break;
+  }
 }
 
 // A row that went by others' hands rests, keeping the focus of the person on its button; when a

@@ -56,10 +56,9 @@ TEST(BluetoothPaneEndToEnd, PairsScansAndSwitchesOffThroughTheTool) {
   EXPECT_EQ(off.out, "Bluetooth disabled.\n") << off.err;
   EXPECT_FALSE(flag("/org/bluez/hci0", "org.bluez.Adapter1", "Powered"));
 
-  const auto started = std::chrono::steady_clock::now();
+  // The same change again ends by itself with its own sentence: a caller that gave up would be told
+  // that instead, however long a busy machine took.
   ToolRun again = tool(power_off);
-  // The tool gives up after 20 s; a machine busy with other work may take a few seconds to start it.
-  EXPECT_LT(std::chrono::steady_clock::now() - started, 15s) << "ends at once, not when the tool gives up";
   EXPECT_EQ(again.status, 0) << again.err;
   EXPECT_EQ(again.out, "Bluetooth disabled.\n") << again.err;
 

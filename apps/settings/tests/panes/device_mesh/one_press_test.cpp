@@ -84,6 +84,10 @@ class OnePress : public ::testing::Test {
       loop.press(key);
     }
     frames(loop);
+    // The frames have taken the second press. A removal it confirmed now runs in the one slot for
+    // the server's commands or waits for a health check there to end: once the slot is free, any
+    // such removal has been asked of the server.
+    ASSERT_TRUE(loop.frames_until([&] { return !pane.admin_running(); })) << "the server's commands never ended";
   }
 
   PeersFixture fixture;

@@ -2,7 +2,10 @@
 
 #include <algorithm>
 #include <chrono>
+#include <condition_variable>
 #include <functional>
+#include <mutex>
+#include <stop_token>
 #include <thread>
 #include <type_traits>
 #include <variant>
@@ -165,6 +168,28 @@ void PaneInALoop::pass(std::chrono::milliseconds time) {
 }
 
 void PaneInALoop::point_at(orvo_ui::Point at) { send(orvo_ui::event::PointerMoved{at}); }
+
+bool PaneInALoop::idles_until(const std::function<bool()>& done, std::chrono::milliseconds limit) {
+  bool held = false;
+  loop_.set_on_idle([&](std::uint64_t) {
+    if (!done()) return;
+    held = true;
+    orvo_ui::FrameLoop::request_quit();
+  });
+  // The loop may sleep with no deadline at all: only a quit from beside it ends the run at the limit.
+  std::jthread limit_keeper([limit](std::stop_token stop) {
+    std::mutex mutex;
+    std::condition_variable_any ended;
+    std::unique_lock lock(mutex);
+    ended.wait_for(lock, stop, limit, [] { return false; });
+    if (!stop.stop_requested()) orvo_ui::FrameLoop::request_quit();
+  });
+  loop_.run_until_quit();
+  limit_keeper.request_stop();
+  limit_keeper.join();
+  loop_.set_on_idle({});
+  return held;
+}
 
 bool PaneInALoop::frames_until(const std::function<bool()>& done, std::chrono::milliseconds limit) {
   return orvo_testing::wait_until(

@@ -94,10 +94,16 @@ class PaneInALoop {
   void press_at_once(orvo_ui::NamedKey key);
   // Frames, as the window draws them, for this long.
   void pass(std::chrono::milliseconds time);
+  // Runs the loop as the window runs it, with no input: it sleeps until a wake or a deadline some
+  // widget asks for, draws a frame, and so on, until `done` holds after a frame (true) or `limit`
+  // passes (false). Once per loop: the run ends as a quit does.
+  bool idles_until(const std::function<bool()>& done, std::chrono::milliseconds limit = orvo_testing::kPatience);
   // The pointer moved to a point (logical units at scale 1).
   void point_at(orvo_ui::Point at);
   // The widget with keyboard focus, if any.
   const orvo_ui::Widget* focused() const { return loop_.focused(); }
+  // How many operations the page's controls or outside callers started are still out.
+  std::size_t operations_in_flight() { return loop_.host().in_flight_count(); }
 
  private:
   void send(orvo_ui::Event event);

@@ -74,12 +74,12 @@ TEST(MouseKeyboardOnePress, RemovePressedTwiceRemovesItsOwnSourceOnceAndNoOther)
       frames_for(loop, c.apart);
       loop.press(key);
     }
-    ASSERT_TRUE(loop.frames_until([&] { return saved_sources(harness) == std::vector<std::string>{"us", "fr"}; }));
-    frames_for(loop, 300ms);
-    EXPECT_EQ(saved_sources(harness), (std::vector<std::string>{"us", "fr"})) << "French stays";
+    // A press starts its removal in the frame that takes it. Once German's removal has answered
+    // and nothing the presses started is still out, a second removal would have been saved.
+    ASSERT_TRUE(loop.frames_until([&] { return shows_text(app, "Removed German.") && loop.operations_in_flight() == 0; }));
+    EXPECT_EQ(saved_sources(harness), (std::vector<std::string>{"us", "fr"})) << "German goes, French stays";
 
     // German's row stays where it was, says so and rests; the focus stays on it.
-    EXPECT_TRUE(shows_text(app, "Removed German."));
     ASSERT_NE(remove_of(1), nullptr);
     EXPECT_EQ(remove_of(1)->get_rect(), aimed);
     EXPECT_FALSE(remove_of(1)->is_enabled());

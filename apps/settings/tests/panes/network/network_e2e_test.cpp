@@ -47,10 +47,9 @@ TEST(NetworkPaneEndToEnd, WifiSwitchRepeatsAtOnceAndFreesTheRunner) {
   ASSERT_TRUE(enabled.has_value());
   EXPECT_FALSE(enabled->get<bool>());
 
-  const auto started = std::chrono::steady_clock::now();
+  // The same change again ends by itself with its own sentence: a caller that gave up would be told
+  // that instead, however long a busy machine took.
   ToolRun again = tool(wifi_off);
-  // The tool gives up after 20 s; a machine busy with other work may take a few seconds to start it.
-  EXPECT_LT(std::chrono::steady_clock::now() - started, 15s) << "ends at once, not when the tool gives up";
   EXPECT_EQ(again.status, 0) << again.err;
   EXPECT_EQ(again.out, "Wi-Fi disabled.\n") << again.err;
 

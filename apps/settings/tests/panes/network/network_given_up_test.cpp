@@ -25,8 +25,11 @@ TEST(NetworkSwitchGivenUp, ThePageTakesTheNextOperationWhileTheSwitchGoesOn) {
   PaneHarness::pass(*mounted.pane);
   EXPECT_EQ(mounted.harness.operation_cell().snapshot(), std::nullopt) << "the next operation was not taken";
 
+  // The two workers end in either order: the switch is looked at once its own call has come back.
   mounted.machine->hold(false);
-  pass_until(*mounted.pane, [&] { return !mounted.harness.status().is_running(refresh); });
+  ASSERT_TRUE(PaneHarness::passes_until(*mounted.pane, [&] {
+    return !mounted.harness.status().is_running(refresh) && !mounted.pane->calls_in_flight();
+  })) << "the refresh or the switch never ended";
   EXPECT_EQ(mounted.harness.status(), OperationStatus(OperationStatus::Succeeded{refresh, "Network list refreshed."}));
   std::lock_guard guard(mounted.machine->lock);
   EXPECT_FALSE(mounted.machine->wifi) << "the switch said to go on did not";

@@ -38,10 +38,9 @@ TEST(PowerPaneEndToEnd, ProfileAndLockTimeoutFromOutside) {
   ASSERT_TRUE(active.has_value());
   EXPECT_EQ(active->get<std::string>(), "power-saver");
 
-  const auto started = std::chrono::steady_clock::now();
+  // The same change again ends by itself with its own sentence: a caller that gave up would be told
+  // that instead, however long a busy machine took.
   const ToolRun again = app.tool(saver);
-  // The tool gives up after 20 s; a machine busy with other work may take a few seconds to start it.
-  EXPECT_LT(std::chrono::steady_clock::now() - started, 15s) << "ends at once, not when the tool gives up";
   EXPECT_EQ(again.status, 0) << again.err;
   EXPECT_EQ(again.out, "Power Saver is now active.\n") << again.err;
 

@@ -36,10 +36,9 @@ TEST(AudioPaneEndToEnd, VolumeRepeatsAtOnceAndFreesTheRunner) {
   const auto log = stubs.log();
   EXPECT_NE(std::find(log.begin(), log.end(), "wpctl set-volume @DEFAULT_AUDIO_SINK@ 0.40"), log.end());
 
-  const auto started = std::chrono::steady_clock::now();
+  // The same change again ends by itself with its own sentence: a caller that gave up would be told
+  // that instead, however long a busy machine took.
   ToolRun again = app.tool(volume);
-  // The tool gives up after 20 s; a machine busy with other work may take a few seconds to start it.
-  EXPECT_LT(std::chrono::steady_clock::now() - started, 15s) << "ends at once, not when the tool gives up";
   EXPECT_EQ(again.status, 0) << again.err;
   EXPECT_EQ(again.out, "Output volume set to 40%.\n") << again.err;
 

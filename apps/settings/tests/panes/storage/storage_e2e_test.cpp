@@ -45,9 +45,9 @@ TEST(StorageEndToEnd, CachesAreCleanedAndFreeingWithoutTheServiceEndsPromptly) {
   if (fs::exists("/run/orvo/fs-storage.sock", ignored)) {
     GTEST_SKIP() << "this machine runs a storage service";
   }
-  const auto started = std::chrono::steady_clock::now();
+  // The request ends by itself, saying why: a caller that gave up would be told that instead, however
+  // long a busy machine took.
   const ToolRun freed = app.tool({"--timeout", "20", "invoke", "settings.section:storage", "free-synced-files"});
-  EXPECT_LT(std::chrono::steady_clock::now() - started, 10s) << "ends promptly, not when the tool gives up";
   EXPECT_EQ(freed.status, 1) << freed.out << freed.err;
   EXPECT_NE((freed.out + freed.err)
                 .find("The sync storage service is not running, so synced files cannot be counted or freed here."),

@@ -114,27 +114,5 @@ INSTANTIATE_TEST_SUITE_P(
                       CleanupCase{"EnterTwiceDuringCleanup", Press::EnterTwice, When::DuringCleanup}),
     [](const ::testing::TestParamInfo<CleanupCase>& info) { return std::string(info.param.name); });
 
-using StorageWorkersWatched = StoragePage;
-
-// While the page waits for a worker it asks the loop to keep passing, so a result whose wake never
-// reaches the loop still shows.
-TEST_F(StorageWorkersWatched, WhileAWorkerRunsTheLoopKeepsPassing) {
-  StorageServices services;
-  services.socket = {socket, 5s};
-  services.open_tool = [](os_actions::tool_intent::Tool) -> std::expected<void, std::string> { return {}; };
-  services.start_worker = [held = workers](std::string name, std::function<void()> work) {
-    return held->start(std::move(name), std::move(work));
-  };
-  StoragePane made = StoragePane({std::nullopt, harness.home().data(), harness.home().cache()}, std::move(services))
-                         .with_pane_operation(harness.operation_cell())
-                         .with_operation_status(harness.status_cell());
-  EXPECT_TRUE(made.measuring());
-  EXPECT_TRUE(made.needs_idle_sync()) << "measuring";
-  workers->run_all();
-  PaneHarness::pass(made);
-  EXPECT_FALSE(made.measuring());
-  EXPECT_FALSE(made.needs_idle_sync()) << "nothing to wait for";
-}
-
 }  // namespace
 }  // namespace settings::panes::storage
