@@ -5,8 +5,10 @@
 // "Confirm forget") still takes no second press of a double-click, and a press held back shows so on
 // its control. The presses come through the offscreen script, at the person's pace.
 #include <chrono>
+#include <functional>
 #include <memory>
 #include <string>
+#include <variant>
 #include <vector>
 
 #include <gtest/gtest.h>
