@@ -22,7 +22,9 @@
 #include "orvo_ui/widgets/app_shell.h"
 #include "orvo_ui/widgets/button.h"
 #include "orvo_ui/widgets/form.h"
+#include "orvo_ui/widgets/slider.h"
 #include "orvo_ui/widgets/text_input.h"
+#include "orvo_ui/widgets/toggle.h"
 
 namespace orvo_ui {
 namespace {
@@ -339,6 +341,10 @@ std::optional<Deadline> FrameLoop::next_deadline() const {
     sooner(std::clamp<std::int64_t>(running, kInFlightPollMillis, kInFlightPollMaxMillis));
   }
   if (root_.needs_idle_sync()) sooner(kIdleSyncMillis);
+  if (const auto held_back = settle_.held_back_until()) {
+    const auto left = std::chrono::ceil<std::chrono::milliseconds>(*held_back - std::chrono::steady_clock::now());
+    sooner(std::max<std::int64_t>(0, left.count()));
+  }
   return deadline;
 }
 
@@ -370,6 +376,7 @@ void FrameLoop::frame(const BackendEvents& events) {
     if (std::holds_alternative<event::PointerLeft>(e)) pointer_.reset();
     if (std::holds_alternative<event::Wheel>(e)) person_scrolled_ = true;
     if (settle_.drops(e, root_, nodes_, focused_, pixel_scale())) continue;
+    settle_.took(e, root_, nodes_, focused_, pixel_scale());
     EventContext context{pixel_scale(), false, std::nullopt, root_node_, &tree_};
     root_.handle_event(e, context);
     redraw = redraw || context.redraw_requested;
@@ -385,6 +392,9 @@ void FrameLoop::frame(const BackendEvents& events) {
     if (context.focus_request_id) pending_focus_id_ = std::move(context.focus_request_id);
     if (note_use(e, requested)) used_now = true;
   }
+  // What the person pressed is carried out on the controls they pressed, before the page may build
+  // them anew (and their invocations with them) in its sync.
+  dispatch_invocations(used_now);
   // Where the control in use is now, as the person sees it, before the page may change under it.
   if (!events.events.empty()) see_used_ = true;
   if (std::exchange(see_used_, false)) {
@@ -407,6 +417,7 @@ void FrameLoop::frame(const BackendEvents& events) {
     last_size_ = size;
     last_scale_ = scale;
     layout(keep_place);
+    continue_press();
     redraw = true;
     // Widgets built anew know nothing of the pointer, and a new size or scale moves widgets under a
     // pointer that stays: tell them where it is.
@@ -425,16 +436,18 @@ void FrameLoop::frame(const BackendEvents& events) {
     pending_focus_id_.reset();
     redraw = true;
   }
+  // A held-back press shows on its control for a moment, and goes.
+  const bool held_back = settle_.held_back_until().has_value();
+  if (held_back != held_back_drawn_) redraw = true;
   if (redraw || theme_ != recorded_theme_ || root_.picture_changed()) {
     draw(first_ || events.expose);
     root_.mark_drawn();
+    held_back_drawn_ = held_back;
   }
   if (first_) report_startup();
 
-  while (auto invocation = root_.take_control_invocation()) {
-    const std::optional<RequestId> started = host_.dispatch(root_, *invocation);
-    if (started && used_now) used_.awaits(*started);
-  }
+  // Those the page's own work asked for.
+  dispatch_invocations(used_now);
   if (door_) door_->serve(root_);
   // An action asked for from outside is the person doing something else.
   if (host_.poll(root_) > 0) used_.let_go();
@@ -699,6 +712,27 @@ Widget* FrameLoop::find_focusable(std::string_view id, std::string_view type, Re
   return found;
 }
 
+void FrameLoop::continue_press() {
+  Widget* held = settle_.held_control(root_, nodes_);
+  // Buttons, switches and sliders complete a press on release; a press on a text field or a
+  // dropdown has done what it does already.
+  if (!held || !pointer_) return;
+  if (!dynamic_cast<Button*>(held) && !dynamic_cast<Toggle*>(held) && !dynamic_cast<Slider*>(held)) return;
+  const auto node = std::find_if(nodes_.begin(), nodes_.end(), [&](const auto& entry) { return entry.second == held; });
+  if (node == nodes_.end()) return;
+  // The press again, where the pointer is held: a control built anew knows nothing of it. The focus
+  // it asks for is the control's already (see keep_focus_after_layout).
+  EventContext context{pixel_scale(), false, std::nullopt, node->first, &tree_};
+  held->handle_event(event::PointerButton{MouseButton::Primary, true, *pointer_}, context);
+}
+
+void FrameLoop::dispatch_invocations(bool used_now) {
+  while (auto invocation = root_.take_control_invocation()) {
+    const std::optional<RequestId> started = host_.dispatch(root_, *invocation);
+    if (started && used_now) used_.awaits(*started);
+  }
+}
+
 void FrameLoop::draw(bool whole) {
   ++recorded_;
   recorded_theme_ = theme_;
@@ -706,6 +740,14 @@ void FrameLoop::draw(bool whole) {
   PresenceContext presence{Rect{0, 0, last_size_.width, last_size_.height}};
   root_.draw_with_presence(scene_, Affine::identity(), text_, theme_, presence);
   root_.draw_overlay(scene_, Affine::identity(), text_, theme_, presence);
+  // A press held back: a thin ring in the warning colour around the control, where the focus ring
+  // would be, says the press was not taken (yet).
+  if (const std::optional<Rect> held = settle_.held_back_at(root_, nodes_)) {
+    constexpr double kOutset = 3;
+    constexpr double kRadius = 9;
+    scene_.stroke(RoundedRect::from_rect(held->inset(-kOutset, -kOutset), kRadius), theme_.warning, Affine::identity(),
+                  StrokeStyle{2});
+  }
   // A wake that changed nothing on the screen presents nothing: the window already shows it.
   if (!whole && presented_ > 0 && theme_.background == presented_background_ && last_scale_ == presented_scale_ &&
       text_.text_scale() == presented_text_scale_ && last_size_ == presented_size_ &&

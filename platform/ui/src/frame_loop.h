@@ -1,9 +1,10 @@
 #pragma once
-// One window's frame loop. Each frame, in order: deliver input events, note where the control in use
-// is (see UsedControl), root sync, layout when the structure is dirty or the size or scale changed
-// (keeping the control in use in its place), draw (with the window as clip), mark drawn,
-// dispatch queued control invocations, answer the outside door's tree requests, poll in-flight
-// operations. Between frames it sleeps until an event, a wake or the root's next deadline (while
+// One window's frame loop. Each frame, in order: deliver input events and dispatch the control
+// invocations they made (on the controls the person pressed, before the page may build them anew),
+// note where the control in use is (see UsedControl), root sync, layout when the structure is dirty
+// or the size or scale changed (keeping the control in use in its place, and a press still held on
+// its control built anew), draw (with the window as clip), mark drawn, dispatch control invocations
+// made since, answer the outside door's tree requests, poll in-flight operations. Between frames it sleeps until an event, a wake or the root's next deadline (while
 // operations are in flight, at most kInFlightPollMillis; while a widget asks for idle syncs, at most
 // kIdleSyncMillis); an idle window uses no CPU. After the action host has started, carried out or
 // completed anything, one more frame runs at once, so that what it changed is drawn.
@@ -87,6 +88,12 @@ class FrameLoop {
 
  private:
   void deliver(const Event& event);
+  // After a layout: a press the pointer still holds goes on on its control built anew (the same
+  // control to the person, see SettleGuard), so that the release completes it there.
+  void continue_press();
+  // Carries out the control invocations waiting in the tree; `used_now`: the person acted on a
+  // control in this frame, and what it starts is its answer.
+  void dispatch_invocations(bool used_now);
   // Takes the root's theme for this frame and carries its text scale to the text renderer; true
   // when the text scale changed (the tree is laid out again).
   bool take_theme();
@@ -183,6 +190,8 @@ class FrameLoop {
   SettleGuard settle_;
   // Whether the person scrolled in this frame: what came under the pointer, they brought.
   bool person_scrolled_ = false;
+  // Whether the last recorded frame shows a held-back press.
+  bool held_back_drawn_ = false;
   // The Tab stops around the focused widget as of the last focus change or layout.
   struct FocusPlace {
     std::string id;

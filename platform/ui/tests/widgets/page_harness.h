@@ -1,6 +1,8 @@
 #pragma once
 // A page in a frame loop for toolkit tests: the root answers a theme and rebuilds its body on
 // demand, as a settings page does after a change.
+#include <algorithm>
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <string>
@@ -20,13 +22,30 @@ class Page final : public Widget {
     body_ = build_();
     dirty_ = true;
   }
+  // From now on the page builds its body anew in a sync every `interval` (0: every sync), as a page
+  // with a countdown or a list that keeps changing does, and wakes the loop for it.
+  void rebuild_every(std::chrono::milliseconds interval) {
+    interval_ = interval;
+    next_rebuild_ = std::chrono::steady_clock::now() + interval;
+  }
   Widget& body() { return *body_; }
   Theme theme = Theme::dark();
 
   std::string_view type_name() const override { return "Page"; }
   std::string_view name() const override { return "Page"; }
   std::optional<Theme> theme_override() const override { return theme; }
-  void sync(SyncContext& context) override { body_->sync(context); }
+  void sync(SyncContext& context) override {
+    if (interval_ && std::chrono::steady_clock::now() >= next_rebuild_) {
+      rebuild();
+      next_rebuild_ = std::chrono::steady_clock::now() + *interval_;
+    }
+    body_->sync(context);
+  }
+  std::optional<Deadline> next_wake_deadline() const override {
+    if (!interval_) return std::nullopt;
+    const auto left = std::chrono::ceil<std::chrono::milliseconds>(next_rebuild_ - std::chrono::steady_clock::now());
+    return Deadline::after_millis(std::max<std::int64_t>(0, left.count()));
+  }
   NodeId build_layout(LayoutTree& tree, LayoutContext& context, NodeMap& nodes) override {
     viewport = context.viewport;
     NodeId child = body_->build_layout(tree, context, nodes);
@@ -59,6 +78,8 @@ class Page final : public Widget {
   std::function<std::unique_ptr<Widget>()> build_;
   std::unique_ptr<Widget> body_;
   bool dirty_ = false;
+  std::optional<std::chrono::milliseconds> interval_;
+  std::chrono::steady_clock::time_point next_rebuild_{};
   Rect rect_;
 };
 

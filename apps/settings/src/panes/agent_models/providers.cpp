@@ -52,6 +52,7 @@ constexpr std::string_view kVaultThread = "model-keys";
 constexpr std::string_view kProviderWriterThread = "provider-writer";
 constexpr std::string_view kProviderRemovalThread = "provider-remove";
 constexpr std::string_view kProviderGone = "Provider is no longer available.";
+constexpr std::string_view kSavingDetails = "Saving provider details…";
 
 // Never destroyed: a worker still draining while the process ends finds them intact.
 workers::SerialJobs& vault_queue() {
@@ -250,6 +251,10 @@ void save_provider_details(std::string_view provider_id, const ProviderFormInput
   };
   DetailEdits edits{edited(label, shown ? &shown->label : nullptr), edited(endpoint, shown ? &shown->endpoint : nullptr),
                     edited(model, shown ? &shown->model : nullptr)};
+  // Until this save's outcome is told, the sentence of an earlier one must not stand for it (the
+  // writer may be busy with other programs' changes): a save made at once replaces it before the
+  // page shows it.
+  notice.publish(ProviderNotice{std::string(provider_id), ProviderControl::Details, std::string(kSavingDetails)});
   (void)change_provider_config(
       [id = std::string(provider_id), edits = std::move(edits), notice](const ProviderConfigWriteLock& lock) {
         save_details(lock, id, edits, notice);

@@ -57,10 +57,12 @@ TEST(ProviderWriterOnThePage, ChangesFindingTheWriterTakenAreMadeWhenItIsFree) {
   served.phase = services::phase::Ready{true, services::LocalModelEndpoint{"http://127.0.0.1:8000/v1", "tiny"}};
 
   std::optional<ProviderConfigWriteLock> held(std::in_place);
-  // Both return at once (the interface thread never waits for the writer) and write nothing yet.
+  // Both return at once (the interface thread never waits for the writer) and write nothing yet;
+  // the save says it is waiting, so no earlier sentence stands for it.
   save_provider_details("work", inputs, notice);
   sync_local_model_provider(std::vector{served});
-  EXPECT_FALSE(notice.snapshot().has_value());
+  ASSERT_TRUE(notice.snapshot().has_value());
+  EXPECT_EQ(notice.snapshot()->sentence, "Saving provider details…");
   EXPECT_EQ(*atomic_file::read_existing(*ProviderConfig::path()).value(), before);
   // What is typed after the press is not that save's.
   inputs.label.publish("Typed later");

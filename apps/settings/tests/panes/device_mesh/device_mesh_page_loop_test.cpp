@@ -3,6 +3,7 @@
 // afterwards shows the new value.
 #include <algorithm>
 #include <string>
+#include <variant>
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
@@ -44,11 +45,16 @@ TEST(DeviceMeshPageInTheRoot, ASwitchReachesThePaneAsAnOperationAndTheRebuiltPag
   loop.run("click " + std::to_string(static_cast<int>(at.x)) + " " + std::to_string(static_cast<int>(at.y)));
 
   // The press went through the section's action to the device-local runner, which handed the
-  // operation to the pane's cell under its key; the pane ends it in a later pass.
+  // operation to the pane's cell under its key; the pane ends it in that frame's pass or a later one,
+  // and the operation the press started completes.
   const std::string key =
       R"(settings.device-mesh-operation:{"SetService":{"service":"continuity.clipboard","enabled":true}})";
-  EXPECT_EQ(loop.root().operation_status().snapshot(), OperationStatus(OperationStatus::Running{key}));
+  const OperationStatus status = loop.root().operation_status().snapshot();
+  EXPECT_TRUE(status.is_running(key) || status == OperationStatus(OperationStatus::Idle{})) << "another operation runs";
   EXPECT_TRUE(loop.frames_until([&] { return !loop.root().operation_status().snapshot().is_running(key); }));
+  const auto completions = loop.loop().host().take_completions();
+  ASSERT_FALSE(completions.empty());
+  EXPECT_TRUE(std::holds_alternative<orvo_ui::completion::Succeeded>(completions.back().second));
   EXPECT_FALSE(loop.root().device_mesh_operation().snapshot().has_value());
   loop.run("frames 2");
 
