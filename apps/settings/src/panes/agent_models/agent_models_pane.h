@@ -131,6 +131,12 @@ class AgentModelsPane final : public PaneGlue {
   const services::LocalModelSnapshot& snapshot() const { return snapshot_; }
   const std::optional<std::string>& pending_install() const { return pending_install_; }
   const std::optional<std::string>& pending_removal() const { return pending_removal_; }
+  // The question the pending removal asks, shown on its model's card while the page's sentence is
+  // still that question.
+  std::optional<std::string_view> removal_question() const {
+    if (!pending_removal_ || !removal_question_ || status_message_ != removal_question_) return std::nullopt;
+    return *removal_question_;
+  }
   const std::optional<std::string>& status_message() const { return status_message_; }
   bool service_available() const { return service_available_; }
   // The status message is still the sentence the pane opened with when the manager did not answer
@@ -231,6 +237,7 @@ class AgentModelsPane final : public PaneGlue {
   services::LocalModelSnapshot snapshot_;
   std::optional<std::string> pending_install_;
   std::optional<std::string> pending_removal_;
+  std::optional<std::string> removal_question_;
   std::optional<std::string> status_message_;
   std::optional<ProviderNotice> provider_notice_;
   bool provider_notice_placed_ = false;
