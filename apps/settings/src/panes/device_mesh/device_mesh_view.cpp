@@ -141,6 +141,7 @@ class MeshPageBuilder {
     cards.push_back(privacy_card());
     cards.push_back(route_card());
     cards.push_back(roaming_card());
+    cards.push_back(activity_card());
     cards.push_back(add_device_card());
     cards.push_back(trusted_devices_card());
     cards.push_back(availability_card());
@@ -148,8 +149,6 @@ class MeshPageBuilder {
     cards.push_back(home_server_card());
     for (const services::HomePeerRegistration& peer : state_.home_peers) cards.push_back(home_peer_card(peer));
     if (serving()) cards.push_back(services_card());
-    // The record grows with every Continuity change: last, it pushes no card the person may aim at.
-    cards.push_back(activity_card());
     return ws::page_stack(std::move(cards));
   }
 
