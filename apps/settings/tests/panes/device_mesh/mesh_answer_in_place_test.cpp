@@ -4,6 +4,8 @@
 // refused, choosing the role that holds again in the window says it is saved, as the same request
 // from outside does.
 #include <string>
+#include <utility>
+#include <vector>
 
 #include <fmt/format.h>
 #include <gtest/gtest.h>
@@ -56,6 +58,10 @@ TEST(MeshAnswerInPlace, APairingButtonsSentenceMovesNoControlBelowIt) {
   }
 }
 
+constexpr const char* kFacets[] = {"clipboard",     "notifications",     "wifi_settings",
+                                   "media",         "display_input",     "file_transfer",
+                                   "realtime_sessions", "typed_gamepad", "app_continuations"};
+
 // Every facet on and the master switch off: flipping it turns each facet's "Prepared, but stopped"
 // into "Active for …", which wraps otherwise in a narrow window.
 TEST(MeshAnswerInPlace, TheMasterSwitchMovesNoFacetBelowIt) {
@@ -64,10 +70,7 @@ TEST(MeshAnswerInPlace, TheMasterSwitchMovesNoFacetBelowIt) {
     SCOPED_TRACE(width);
     testing::MeshEnv home;
     std::string section = R"({"continuity": {"enabled": false)";
-    for (const char* facet : {"clipboard", "notifications", "wifi_settings", "media", "display_input", "file_transfer",
-                              "realtime_sessions", "typed_gamepad", "app_continuations"}) {
-      section += fmt::format(R"(, "{}": true)", facet);
-    }
+    for (const char* facet : kFacets) section += fmt::format(R"(, "{}": true)", facet);
     home.write("config/orvo/settings.json", section + "}}");
     settings_app::testing::RootInALoop loop(width, 800);
     loop.frame();
@@ -75,8 +78,12 @@ TEST(MeshAnswerInPlace, TheMasterSwitchMovesNoFacetBelowIt) {
     loop.run("frames 2");
     orvo_ui::Widget* master = find_widget(loop.root(), kMaster);
     ASSERT_NE(master, nullptr);
-    const PlacesBelow below(loop.root(), kMaster);
-    ASSERT_GT(below.size(), 9u);
+    std::vector<std::pair<std::string, orvo_ui::Rect>> facets;
+    for (const char* facet : kFacets) {
+      const std::string id = fmt::format("device_mesh.continuity.{}", facet);
+      ASSERT_NE(find_widget(loop.root(), id), nullptr) << id;
+      facets.emplace_back(id, find_widget(loop.root(), id)->get_rect());
+    }
 
     loop.run(click_at(master->get_rect()));
     ASSERT_TRUE(loop.frames_until([&] {
@@ -84,7 +91,7 @@ TEST(MeshAnswerInPlace, TheMasterSwitchMovesNoFacetBelowIt) {
       return toggle && toggle->value() && shows_text(loop.root(), kContinuitySaved);
     }));
     loop.run("frames 2");
-    EXPECT_TRUE(below.unmoved(loop.root()));
+    for (const auto& [id, rect] : facets) EXPECT_EQ(find_widget(loop.root(), id)->get_rect(), rect) << id;
   }
 }
 
