@@ -1,6 +1,7 @@
 #include "panes/tool_launch.h"
 
 #include <utility>
+#include <vector>
 
 #include <fmt/format.h>
 
@@ -16,8 +17,6 @@ namespace settings::panes {
 namespace {
 
 constexpr std::string_view kLaunchThread = "settings-launch";
-// The gap between the button's row and its sentence, as between a row and its help text.
-constexpr float kSentenceGap = 4;
 
 }  // namespace
 
@@ -83,10 +82,8 @@ void ToolLaunch::end(LaunchOutcome outcome) {
   unclaimed_ = true;
 }
 
-ToolLaunchView::ToolLaunchView(std::shared_ptr<ToolLaunch> launch, std::unique_ptr<orvo_ui::Widget> row)
-    : FlexBox(orvo_ui::FlexDirection::Column), launch_(std::move(launch)) {
-  gap_ = kSentenceGap;
-  push(std::move(row));
+ToolLaunchView::ToolLaunchView(std::shared_ptr<ToolLaunch> launch, RowOfAnswer row)
+    : FlexBox(orvo_ui::FlexDirection::Column), launch_(std::move(launch)), row_(std::move(row)) {
   show_sentence();
   dirty_ = false;
 }
@@ -97,13 +94,14 @@ void ToolLaunchView::sync(orvo_ui::SyncContext& context) {
   show_sentence();
 }
 
+// The row is built again with the sentence on its line: the rows under it keep their places.
 void ToolLaunchView::show_sentence() {
   const auto& last = launch_->last();
   std::optional<std::string> sentence = last ? std::optional<std::string>(last->sentence) : std::nullopt;
-  if (sentence == shown_) return;
+  if (!children_.empty() && sentence == shown_) return;
   shown_ = std::move(sentence);
-  if (children_.size() > 1) children_.pop_back();
-  if (shown_) push(widget_support::caption_text(*shown_));
+  children_.clear();
+  push(row_(shown_.value_or("")));
   dirty_ = true;
 }
 
@@ -112,18 +110,19 @@ bool ToolLaunchView::take_structure_dirty() {
   return std::exchange(dirty_, false) || children;
 }
 
-std::unique_ptr<orvo_ui::Widget> tool_launch_view(std::shared_ptr<ToolLaunch> launch,
-                                                  std::unique_ptr<orvo_ui::Widget> row) {
+std::unique_ptr<orvo_ui::Widget> tool_launch_view(std::shared_ptr<ToolLaunch> launch, ToolLaunchView::RowOfAnswer row) {
   return std::make_unique<ToolLaunchView>(std::move(launch), std::move(row));
 }
 
 std::unique_ptr<orvo_ui::Widget> tool_launch_button(std::shared_ptr<ToolLaunch> launch, orvo_ui::Button button) {
-  auto bound = actions::bind_control_invoke(std::move(button), orvo_actions::OperationClass::Effect,
-                                            [launch] { launch->start(); });
+  auto bound = std::make_shared<orvo_ui::Button>(actions::bind_control_invoke(
+      std::move(button), orvo_actions::OperationClass::Effect, [launch] { launch->start(); }));
   // In a row of its own, the button keeps its label's width instead of spanning the card.
-  orvo_ui::Row row;
-  row.push(std::make_unique<orvo_ui::Button>(std::move(bound)));
-  return tool_launch_view(std::move(launch), std::make_unique<orvo_ui::Row>(std::move(row)));
+  return tool_launch_view(std::move(launch), [bound](std::string_view answer) -> std::unique_ptr<orvo_ui::Widget> {
+    std::vector<std::unique_ptr<orvo_ui::Widget>> controls;
+    controls.push_back(std::make_unique<orvo_ui::Button>(*bound));
+    return widget_support::answered_controls(std::move(controls), answer, widget_support::kSectionGap);
+  });
 }
 
 }  // namespace settings::panes

@@ -1,11 +1,11 @@
 #pragma once
 // Starting a desktop tool from a page's button. Finding the tool and starting its program reads
 // the applications directories and forks, so it runs on a worker; the page keeps the sentence of
-// the last attempt ("Opened Disks." or why the tool did not start) and shows it under the button,
-// in the button's card. One attempt runs at a time; a press while one runs is ignored.
+// the last attempt ("Opened Disks." or why the tool did not start) and shows it on the button's
+// line, so that it moves no control below. One attempt runs at a time; a press while one runs is ignored.
 //
 // `ToolLaunch` is the attempt's state, shared by the page and the views it builds, so a rebuilt
-// view shows the same sentence. `tool_launch_view` wraps the button's row and takes the attempt's
+// view shows the same sentence. `tool_launch_view` builds the button's row with the sentence and takes the attempt's
 // ending in its own pass, which serves pages whose view is rebuilt rarely; a page that must act on
 // the ending itself (an operation taken from the shell) takes it with `take_ended` in its pass.
 //
@@ -15,6 +15,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "orvo_runtime/channel.h"
 #include "orvo_ui/widgets/flex_box.h"
@@ -73,12 +74,14 @@ class ToolLaunch {
 // The tool name the platform gives for sentences ("Disks").
 std::string tool_name(os_actions::tool_intent::Tool tool);
 
-// A column of `row` (which holds the button) and, under it, the sentence of the launch's last
-// attempt. The column takes the attempt's ending in its pass and lays out again when the sentence
-// changes.
+// The row that holds the button, built with the sentence of the launch's last attempt on its line
+// (empty before the first ends). The view takes the attempt's ending in its pass and builds the row
+// again when the sentence changes.
 class ToolLaunchView final : public orvo_ui::FlexBox {
  public:
-  ToolLaunchView(std::shared_ptr<ToolLaunch> launch, std::unique_ptr<orvo_ui::Widget> row);
+  using RowOfAnswer = std::function<std::unique_ptr<orvo_ui::Widget>(std::string_view answer)>;
+
+  ToolLaunchView(std::shared_ptr<ToolLaunch> launch, RowOfAnswer row);
 
   std::string_view type_name() const override { return "settings::panes::ToolLaunchView"; }
   std::string_view name() const override { return "ToolLaunchView"; }
@@ -89,15 +92,15 @@ class ToolLaunchView final : public orvo_ui::FlexBox {
   void show_sentence();
 
   std::shared_ptr<ToolLaunch> launch_;
+  RowOfAnswer row_;
   std::optional<std::string> shown_;
   bool dirty_ = false;
 };
 
-std::unique_ptr<orvo_ui::Widget> tool_launch_view(std::shared_ptr<ToolLaunch> launch,
-                                                  std::unique_ptr<orvo_ui::Widget> row);
+std::unique_ptr<orvo_ui::Widget> tool_launch_view(std::shared_ptr<ToolLaunch> launch, ToolLaunchView::RowOfAnswer row);
 
-// A button that starts the launch when pressed (also through the action system), wrapped with
-// its sentence.
+// A button that starts the launch when pressed (also through the action system), its sentence
+// beside it.
 std::unique_ptr<orvo_ui::Widget> tool_launch_button(std::shared_ptr<ToolLaunch> launch, orvo_ui::Button button);
 
 }  // namespace settings::panes

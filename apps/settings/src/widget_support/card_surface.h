@@ -1,5 +1,5 @@
 #pragma once
-// The two ways the application builds a titled card from the toolkit's card surface.
+// The ways the application builds a titled card from the toolkit's card surface.
 #include <memory>
 #include <string_view>
 
@@ -11,6 +11,12 @@ namespace settings::widget_support {
 [[nodiscard]] orvo_ui::Card card_surface_with_accessory(std::string_view title,
                                                         std::unique_ptr<orvo_ui::Widget> accessory,
                                                         std::unique_ptr<orvo_ui::Widget> body);
+// The same with `answer` (a widget that grows into the header's free room) between the title and
+// the accessory, in place of the flexible space between them: the header keeps its height.
+[[nodiscard]] orvo_ui::Card card_surface_with_answered_accessory(std::string_view title,
+                                                                 std::unique_ptr<orvo_ui::Widget> answer,
+                                                                 std::unique_ptr<orvo_ui::Widget> accessory,
+                                                                 std::unique_ptr<orvo_ui::Widget> body);
 [[nodiscard]] orvo_ui::Card card_surface(std::string_view title, std::unique_ptr<orvo_ui::Widget> body);
 
 }  // namespace settings::widget_support

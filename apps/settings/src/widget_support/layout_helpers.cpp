@@ -32,14 +32,24 @@ std::unique_ptr<Row> label_spacer_control(std::string_view label, WidgetBox cont
   return std::make_unique<Row>(std::move(row));
 }
 
+}  // namespace
+
 // Without a width of its own the answer's box grows into the line's free room only: neither the
 // label (which would wrap onto a second line) nor the control gives up width for it.
+WidgetBox answer_slot(std::string_view answer) {
+  if (answer.empty()) return std::make_unique<Spacer>(Spacer::flexible());
+  return std::make_unique<Container>(
+      Container(text(answer, kCaptionSize, TextTone::Secondary, false)).with_width(0).with_grow(true));
+}
+
+namespace {
+
 std::unique_ptr<Row> label_answer_control(std::string_view label, WidgetBox control, std::string_view answer,
                                           std::optional<float> gap) {
   if (answer.empty()) return label_spacer_control(label, std::move(control), gap);
   Row row = Row().with_gap(kSectionGap);
   row.push(row_label(label));
-  row.push(Container(text(answer, kCaptionSize, TextTone::Secondary, false)).with_width(0).with_grow(true));
+  row.push(answer_slot(answer));
   row.push(std::move(control));
   return std::make_unique<Row>(std::move(row));
 }
@@ -97,9 +107,26 @@ std::unique_ptr<Column> answered_described_setting_row(std::string_view label, s
   return text_block(std::move(parts));
 }
 
+std::unique_ptr<Column> answered_described_setting_row(std::string_view label, std::string_view help,
+                                                       WidgetBox control, std::string_view answer,
+                                                       std::vector<std::string> help_states) {
+  std::vector<WidgetBox> parts;
+  parts.push_back(answered_setting_row(label, std::move(control), answer));
+  parts.push_back(
+      std::make_unique<Text>(text(help, kHelpTextSize, TextTone::Secondary, true).with_room_for(std::move(help_states))));
+  return text_block(std::move(parts));
+}
+
 std::unique_ptr<Column> answered_described_setting_row_fixed(std::string_view label, std::string_view help,
                                                              WidgetBox control, std::string_view answer) {
   return answered_described_setting_row(label, help, fixed_width_slot(std::move(control)), answer);
+}
+
+std::unique_ptr<Row> answered_controls(std::vector<WidgetBox> controls, std::string_view answer, float gap) {
+  Row row = Row().with_gap(gap);
+  for (auto& control : controls) row.push(std::move(control));
+  row.push(answer_slot(answer));
+  return std::make_unique<Row>(std::move(row));
 }
 
 std::unique_ptr<Text> caption_text(std::string_view content) {
@@ -121,6 +148,16 @@ std::unique_ptr<orvo_ui::Card> titled_card(std::string_view title, WidgetBox bod
 std::unique_ptr<orvo_ui::Card> titled_card_with_accessory(std::string_view title, WidgetBox accessory,
                                                           WidgetBox body) {
   return std::make_unique<orvo_ui::Card>(card_surface_with_accessory(title, std::move(accessory), std::move(body)));
+}
+
+std::unique_ptr<orvo_ui::Card> titled_card_with_answered_accessory(std::string_view title, WidgetBox accessory,
+                                                                   std::string_view answer, WidgetBox body) {
+  if (answer.empty()) {
+    if (!accessory) return titled_card(title, std::move(body));
+    return titled_card_with_accessory(title, std::move(accessory), std::move(body));
+  }
+  return std::make_unique<orvo_ui::Card>(
+      card_surface_with_answered_accessory(title, answer_slot(answer), std::move(accessory), std::move(body)));
 }
 
 std::unique_ptr<orvo_ui::Card> hero_card(orvo_ui::Icon icon, std::string_view title, std::string_view subtitle) {

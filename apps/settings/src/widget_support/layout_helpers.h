@@ -5,6 +5,7 @@
 // the widgets it is given and hands back a boxed result (`stack_column` gives its column by value).
 #include <cstdint>
 #include <memory>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -66,16 +67,36 @@ inline constexpr std::string_view kPageEyebrow = "SETTINGS";
 [[nodiscard]] std::unique_ptr<orvo_ui::Column> answered_described_setting_row(std::string_view label,
                                                                               std::string_view help, WidgetBox control,
                                                                               std::string_view answer);
+// The same with a help text that changes with the setting's state: it keeps the height of the
+// tallest of `help_states` (every text it may show), so a change of state re-wraps no row below.
+[[nodiscard]] std::unique_ptr<orvo_ui::Column> answered_described_setting_row(std::string_view label,
+                                                                              std::string_view help, WidgetBox control,
+                                                                              std::string_view answer,
+                                                                              std::vector<std::string> help_states);
 [[nodiscard]] std::unique_ptr<orvo_ui::Column> answered_described_setting_row_fixed(std::string_view label,
                                                                                     std::string_view help,
                                                                                     WidgetBox control,
                                                                                     std::string_view answer);
+// The answer itself, for a line of controls of its own shape: a caption that takes only the line's
+// free room (ending in an ellipsis when that is short); a flexible spacer when there is none.
+[[nodiscard]] WidgetBox answer_slot(std::string_view answer);
+// Controls side by side at their own widths, `gap` apart, then the answer to the last one pressed
+// on the same line (empty: none), so that showing it moves nothing below the line.
+[[nodiscard]] std::unique_ptr<orvo_ui::Row> answered_controls(std::vector<WidgetBox> controls, std::string_view answer,
+                                                              float gap);
 [[nodiscard]] std::unique_ptr<orvo_ui::Text> caption_text(std::string_view text);
 // The eyebrow "SETTINGS" over the page title and subtitle.
 [[nodiscard]] std::unique_ptr<orvo_ui::Column> page_header(std::string_view title, std::string_view subtitle);
 [[nodiscard]] std::unique_ptr<orvo_ui::Card> titled_card(std::string_view title, WidgetBox body);
 [[nodiscard]] std::unique_ptr<orvo_ui::Card> titled_card_with_accessory(std::string_view title, WidgetBox accessory,
                                                                         WidgetBox body);
+// A titled card whose accessory's answer (empty: none) shows in the header line before it, so the
+// body below keeps its place while it shows. Without an accessory the header holds the answer of
+// the card's controls.
+[[nodiscard]] std::unique_ptr<orvo_ui::Card> titled_card_with_answered_accessory(std::string_view title,
+                                                                                 WidgetBox accessory,
+                                                                                 std::string_view answer,
+                                                                                 WidgetBox body);
 // An identity card: a large icon beside a title and subtitle.
 [[nodiscard]] std::unique_ptr<orvo_ui::Card> hero_card(orvo_ui::Icon icon, std::string_view title,
                                                        std::string_view subtitle);

@@ -58,6 +58,11 @@ Dropdown Dropdown::with_placeholder(std::string_view placeholder) && {
   return std::move(*this);
 }
 
+Dropdown Dropdown::with_repeated_choice(bool repeated) && {
+  repeated_choice_ = repeated;
+  return std::move(*this);
+}
+
 std::optional<std::size_t> Dropdown::chosen_index() const {
   const std::string value = cell_.snapshot();
   auto it = std::find(choices_.begin(), choices_.end(), value);
@@ -128,7 +133,7 @@ void Dropdown::open() {
 void Dropdown::choose(std::size_t index) {
   if (index >= choices_.size()) return;
   highlight_ = index;
-  if (cell_.snapshot() != choices_[index]) {
+  if (cell_.snapshot() != choices_[index] || repeated_choice_) {
     cell_.publish(choices_[index]);
     emit(choices_[index]);
   }

@@ -40,6 +40,10 @@ Text Text::with_id(std::string_view id) && {
   id_ = std::string(id);
   return std::move(*this);
 }
+Text Text::with_room_for(std::vector<std::string> others) && {
+  room_for_ = std::move(others);
+  return std::move(*this);
+}
 
 void Text::set_text(std::string text) {
   if (text == text_) return;
@@ -90,6 +94,9 @@ Size Text::measure(KnownSize known, AvailableSize available, TextRenderer& text)
   }
   Size measured = text.measure(text_, wrap_, size, wrap_ ? limit : 0, bold_);
   if (!wrap_ && limit > 0) measured.width = std::min(measured.width, limit);
+  for (const std::string& other : room_for_) {
+    measured.height = std::max(measured.height, text.measure(other, wrap_, size, wrap_ ? limit : 0, bold_).height);
+  }
   return {known.width.value_or(measured.width), known.height.value_or(measured.height)};
 }
 

@@ -190,7 +190,6 @@ class AccountsPageBuilder {
     parts.push_back(header());
     if (pane_.form().is_open()) parts.push_back(form_card());
     if (pane_.reauth_id()) parts.push_back(reauth_card());
-    if (auto removal = removal_card()) parts.push_back(std::move(removal));
     for (const AccountKind kind : store::kAccountKinds) parts.push_back(kind_card(kind));
     return ws::page_stack(std::move(parts));
   }
@@ -289,10 +288,15 @@ class AccountsPageBuilder {
                                            pane_.take_replacement_opening());
   }
 
-  WidgetBox removal_card() {
+  // The removal question of the account `id` when it is about that account: it opens under the
+  // row's own buttons, where the person pressed Remove (a row below the first screen asks in view),
+  // and keeps its place once answered.
+  WidgetBox removal_question(std::string_view id) {
     const auto& removal = pane_.pending_removal();
-    const auto row = removal ? store::find_account_row(pane_.lists(), removal->id) : std::nullopt;
     const auto& answer = pane_.removal_answer();
+    const bool asking = removal && removal->id == id;
+    if (!asking && !(answer && answer->id == id && !removal)) return nullptr;
+    const auto row = asking ? store::find_account_row(pane_.lists(), removal->id) : std::nullopt;
     std::string caption;
     if (row) {
       caption = fmt::format(fmt::runtime(kRemovalCaption), row->title);
@@ -306,6 +310,7 @@ class AccountsPageBuilder {
     }
     const bool rest = !row;
     std::vector<WidgetBox> rows;
+    rows.push_back(text("Remove account?", 13));
     rows.push_back(ws::caption_text(caption));
     // The removing step in the danger style; Escape cancels it as Cancel does.
     rows.push_back(button_row(
@@ -316,7 +321,7 @@ class AccountsPageBuilder {
         std::make_unique<Button>(controls_.press_button(std::string(key::kRemoveCancel), "Cancel", key::kRemoveCancel)
                                      .cancels_on_escape()
                                      .enabled(!rest))));
-    return ws::titled_card("Remove account?", ws::section_stack(std::move(rows)));
+    return std::make_unique<Column>(ws::stack_column(std::move(rows), ws::kTextBlockGap));
   }
 
   // A form button, bound to its action on the section's resource so it works from outside too.
@@ -364,6 +369,7 @@ class AccountsPageBuilder {
       const auto rest = pane_.row_rest(row.id);
       column.push(ws::caption_text(rest && !rest->empty() ? std::string(*rest) : sync_line(now, status)));
       column.push(row_buttons(row, rest.has_value()));
+      if (auto question = removal_question(row.id)) column.push(std::move(question));
     }
     return std::make_unique<Column>(std::move(column));
   }

@@ -459,6 +459,12 @@ void AgentModelsPane::take_notice() {
   auto notice = vault_.notice().snapshot();
   if (!notice) return;
   (void)vault_.notice().publish(std::nullopt);
+  // "Remove key" pressed again (a double-click) finds nothing left to remove: the first press's
+  // answer, that it removed the key, stays the true one.
+  const bool removed_shown = provider_notice_ && provider_notice_->control == ProviderControl::Key &&
+                             provider_notice_->provider_id == notice->provider_id &&
+                             provider_notice_->sentence == kKeyRemoved;
+  if (removed_shown && notice->control == ProviderControl::Key && notice->sentence == kNoKeyStored) return;
   provider_notice_ = std::move(*notice);
   provider_notice_placed_ = false;
   mark_structure_dirty();
@@ -530,6 +536,7 @@ void AgentModelsPane::model_steps(orvo_doc::Document& document) {
     const services::LocalModelPackage& package = model.package;
     if (take_document_flag(document, object_, cancel_removal_key(package.id)) && pending_removal_ == package.id) {
       pending_removal_.reset();
+      removal_question_.reset();
       status_message_.reset();
       mark_structure_dirty();
     }
@@ -555,12 +562,14 @@ void AgentModelsPane::model_steps(orvo_doc::Document& document) {
             status_message_ = fmt::format(
                 "Remove {}? This deletes its {} local snapshot. Tasks and workspace data are unchanged.", package.name,
                 services::format_gib(package.installed_bytes));
+            removal_question_ = status_message_;
             mark_structure_dirty();
             break;
           }
           // Confirmed on the card: its question stays, rested, while the removal runs, so that the
           // focus and the pointer stay on "Confirm remove" and never pass to the next model's card.
           if (std::exchange(pending_removal_, std::nullopt) == package.id) removing_model_ = package.id;
+          removal_question_.reset();
           run_call(package.id, operation,
                    [id = package.id](const services::ModelManagerBackend& backend) { return backend.remove(id); });
           break;

@@ -150,6 +150,12 @@ class AgentModelsPane final : public PaneGlue {
     const RestedModel* rested = nullptr;
   };
   std::vector<ShownModel> shown_models() const;
+  // The question the pending removal asks, shown on its model's card while the page's sentence is
+  // still that question.
+  std::optional<std::string_view> removal_question() const {
+    if (!pending_removal_ || !removal_question_ || status_message_ != removal_question_) return std::nullopt;
+    return *removal_question_;
+  }
   const std::optional<std::string>& status_message() const { return status_message_; }
   bool service_available() const { return service_available_; }
   // The status message is still the sentence the pane opened with when the manager did not answer
@@ -255,6 +261,7 @@ class AgentModelsPane final : public PaneGlue {
   std::optional<std::string> removing_model_;
   // Ordered by place.
   std::vector<RestedModel> rested_models_;
+  std::optional<std::string> removal_question_;
   std::optional<std::string> status_message_;
   std::optional<ProviderNotice> provider_notice_;
   bool provider_notice_placed_ = false;

@@ -27,11 +27,11 @@ constexpr float kButtonGap = 8;
 
 WidgetBox accessory(std::string_view text) { return std::make_unique<orvo_ui::Text>(orvo_ui::Text(std::string(text)).with_size(12)); }
 
-WidgetBox button_row(std::vector<Button> buttons) {
-  auto row = std::make_unique<orvo_ui::Row>(orvo_ui::Row().with_gap(kButtonGap));
-  for (auto& button : buttons) row->push(std::make_unique<Button>(std::move(button)));
-  row->push(std::make_unique<orvo_ui::Spacer>(orvo_ui::Spacer::flexible()));
-  return row;
+// The buttons side by side, then the question or answer of the last one pressed on their line.
+WidgetBox button_row(std::vector<Button> buttons, std::string_view answer = {}) {
+  std::vector<WidgetBox> controls;
+  for (auto& button : buttons) controls.push_back(std::make_unique<Button>(std::move(button)));
+  return answered_controls(std::move(controls), answer, kButtonGap);
 }
 
 WidgetBox bar(orvo_ui::ProgressBar bar, std::string label) {
@@ -69,7 +69,11 @@ class PageBuilder {
       return page_stack(std::move(cards));
     }
     const services::LocalModelSnapshot& snapshot = pane_.snapshot();
-    if (pane_.status_message()) cards.push_back(titled_card("Local model service", caption_text(*pane_.status_message())));
+    // A removal's question stands on its model's card, beside its Cancel: a card opened above the
+    // models would push them all down under the pointer.
+    if (pane_.status_message() && !pane_.removal_question()) {
+      cards.push_back(titled_card("Local model service", caption_text(*pane_.status_message())));
+    }
     if (snapshot.accelerator_setup) cards.push_back(accelerator_card(*snapshot.accelerator_setup));
     cards.push_back(recommendation_card(snapshot));
     const std::vector<AgentModelsPane::ShownModel> models = pane_.shown_models();
@@ -291,7 +295,9 @@ class PageBuilder {
                             .with_style(orvo_ui::ButtonStyle::Danger)
                             .hands_focus_to(action_control_id(package.id, action)));
     }
-    return button_row(std::move(buttons));
+    // The question stands on its model's card, beside its Cancel.
+    const bool asking = pane_.pending_removal() == package.id;
+    return button_row(std::move(buttons), asking ? pane_.removal_question().value_or("") : "");
   }
 
   // A removed model's buttons, rested where they were; after its question, "Confirm remove" too.

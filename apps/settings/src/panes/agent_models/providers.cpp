@@ -286,9 +286,9 @@ void remove_provider_key(std::string_view provider_id, const NoticeCell& notice)
   if (!removed) {
     sentence = fmt::format("API key was not removed: {}", removed.error());
   } else if (*removed == orvo_model_gateway::KeyRemoved::NoneStored) {
-    sentence = "No API key was stored in the Orvo vault.";
+    sentence = kNoKeyStored;
   } else {
-    sentence = "API key removed from the Orvo vault.";
+    sentence = kKeyRemoved;
   }
   notice.publish(ProviderNotice{std::string(provider_id), ProviderControl::Key, std::move(sentence)});
 }

@@ -103,6 +103,8 @@ void save_provider_key(std::string_view provider_id, orvo_secret::SecretBuffer& 
 void save_provider_key(std::string_view provider_id, orvo_secret::SecretString key, const NoticeCell& notice);
 
 // "Remove key": says whether there was a key to remove.
+inline constexpr std::string_view kKeyRemoved = "API key removed from the Orvo vault.";
+inline constexpr std::string_view kNoKeyStored = "No API key was stored in the Orvo vault.";
 void remove_provider_key(std::string_view provider_id, const NoticeCell& notice);
 
 // Publishes the vault's answers for these providers, whole, into the cell.

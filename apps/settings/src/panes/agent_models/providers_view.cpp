@@ -57,16 +57,10 @@ ProviderProtocol other_protocol(ProviderProtocol protocol) {
 WidgetBox boxed(Button button) { return std::make_unique<Button>(std::move(button)); }
 WidgetBox boxed(TextInput input) { return std::make_unique<TextInput>(std::move(input)); }
 
-// The widgets side by side, a gap of 8 between them, then a flexible spacer.
-WidgetBox spaced_row(std::vector<WidgetBox> widgets) {
-  auto row = std::make_unique<orvo_ui::Row>();
-  bool first = true;
-  for (auto& widget : widgets) {
-    if (!std::exchange(first, false)) row->push(fixed_box(kButtonGap));
-    row->push(std::move(widget));
-  }
-  row->push(std::make_unique<orvo_ui::Spacer>(orvo_ui::Spacer::flexible()));
-  return row;
+// The widgets side by side, a gap of 8 between them, then the answer to the last one pressed (empty:
+// none) on their line, where it moves no row below.
+WidgetBox spaced_row(std::vector<WidgetBox> widgets, std::string_view answer = {}) {
+  return answered_controls(std::move(widgets), answer, kButtonGap);
 }
 
 WidgetBox text_field(orvo_ui::PublishedCell<std::string> cell, std::string id, std::string_view label,
@@ -158,8 +152,7 @@ class ProvidersCard {
     save.push_back(boxed(actions::bind_control_invoke(
         rest(Button(fmt::format("agent-models-save-provider-{}", id), "Save details"), gone), kEffect,
         [id, inputs, notice] { save_provider_details(id, *inputs, notice); })));
-    rows.push_back(spaced_row(std::move(save)));
-    show_answer(id, ProviderControl::Details, rows);
+    rows.push_back(spaced_row(std::move(save), answer_of(id, ProviderControl::Details)));
     std::vector<WidgetBox> manage;
     manage.push_back(boxed(rest(provider_action_button(
         resource_, fmt::format("agent-models-protocol-{}", id),
@@ -174,8 +167,7 @@ class ProvidersCard {
                                     .with_style(orvo_ui::ButtonStyle::Danger),
                                 gone)));
     // Said beside its rested buttons, in the same line: nothing below it moves.
-    if (gone) manage.push_back(caption_text(kProviderRemoved));
-    rows.push_back(spaced_row(std::move(manage)));
+    rows.push_back(spaced_row(std::move(manage), gone ? kProviderRemoved : std::string_view()));
 
     rows.push_back(value_row("Protocol", agent_provider_config::display_name(profile.protocol)));
 
@@ -197,8 +189,7 @@ class ProvidersCard {
     key_row.push_back(boxed(actions::bind_control_invoke(
         rest(Button(fmt::format("agent-models-remove-api-key-{}", id), "Remove key"), gone), kEffect,
         [jobs = pane_.vault_jobs(), id] { jobs.remove_key(id); })));
-    rows.push_back(spaced_row(std::move(key_row)));
-    show_answer(id, ProviderControl::Key, rows);
+    rows.push_back(spaced_row(std::move(key_row), answer_of(id, ProviderControl::Key)));
     rows.push_back(caption_text(!known   ? "Checking for a stored API key…"
                                 : stored ? "API key is stored in the Orvo vault."
                                          : "No API key stored."));
@@ -216,12 +207,12 @@ class ProvidersCard {
     }
   }
 
-  // The sentence the provider's last pressed button answered with, under that button's row.
-  void show_answer(const std::string& id, ProviderControl control, std::vector<WidgetBox>& rows) {
+  // The sentence the provider's last pressed button answered with, for that button's line.
+  std::string_view answer_of(const std::string& id, ProviderControl control) {
     const auto& notice = pane_.provider_notice();
-    if (!notice || notice->provider_id != id || notice->control != control) return;
-    rows.push_back(caption_text(notice->sentence));
+    if (!notice || notice->provider_id != id || notice->control != control) return {};
     answered_ = true;
+    return notice->sentence;
   }
 
   AgentModelsPane& pane_;

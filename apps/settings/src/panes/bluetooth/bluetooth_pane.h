@@ -177,6 +177,8 @@ class BluetoothPane final : public PaneGlue {
   // A device shown that the service no longer lists: its row keeps its place, says so and rests,
   // until the person's Refresh or a reopening.
   bool gone(std::string_view path) const { return gone_.contains(path); }
+  // Whether the person forgot the device (here or at the door) since the list was last read in full.
+  bool forgotten(std::string_view path) const { return forgotten_.contains(path); }
   bool powered() const { return powered_; }
   // Whether the Bluetooth service answers; while it does not, the page says so and its controls
   // are disabled.
@@ -250,6 +252,8 @@ class BluetoothPane final : public PaneGlue {
   // The rows shown, in their places; those in `gone_` are no longer listed by the service.
   std::vector<BluetoothDevice> devices_;
   std::set<std::string, std::less<>> gone_;
+  // Rows the person's own Forget rests until Refresh, saying so.
+  std::set<std::string, std::less<>> forgotten_;
   std::optional<std::string> notice_;
   std::optional<std::string> expanded_;
   std::optional<std::string> pending_forget_;

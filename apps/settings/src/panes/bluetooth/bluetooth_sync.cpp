@@ -233,6 +233,7 @@ void BluetoothPane::finish_request(orvo_doc::Document& document, AdapterAnswer a
                      publish_outcome(operation, PaneOutcome::failure(no_longer_available(r.name)));
                    } else if (done) {
                      set_notice("Forgot " + r.name + ". Pair it again to reconnect.");
+                     forgotten_.insert(r.path);
                      pending_forget_.reset();
                      publish_outcome(operation, PaneOutcome::success("Forgot " + r.name + "."));
                    } else {
@@ -301,6 +302,7 @@ void BluetoothPane::take_snapshot(orvo_doc::Document& document, AdapterSnapshot 
     // the adapter first) cannot be reached.
     devices_.clear();
     gone_.clear();
+    forgotten_.clear();
     scanning_ = false;
     powered_ = false;
   } else {
@@ -315,6 +317,7 @@ void BluetoothPane::place_devices(std::vector<BluetoothDevice> read, RowOrder or
   if (order == RowOrder::Service) {
     devices_ = std::move(read);
     gone_.clear();
+    forgotten_.clear();
     return;
   }
   devices_ = in_shown_order(devices_, std::move(read), gone_);
@@ -344,6 +347,7 @@ std::string BluetoothPane::failed_call(std::string_view what, const Failure& fai
 void BluetoothPane::forget_service_state(orvo_doc::Document& document) {
   devices_.clear();
   gone_.clear();
+  forgotten_.clear();
   // The switch shows no power the page cannot know: it rests off until the service is read again.
   powered_ = false;
   shown_power_ = false;

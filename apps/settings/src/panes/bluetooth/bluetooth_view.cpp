@@ -31,6 +31,8 @@ constexpr std::string_view kTrustCaption =
     "reconnection.";
 // The status of a row whose device the service no longer lists.
 constexpr std::string_view kGoneStatus = "No longer available";
+// The status of a row whose device the person forgot here or at the door.
+constexpr std::string_view kForgottenStatus = "Forgotten. Pair it again to reconnect.";
 constexpr std::string_view kAudioCaption =
     "Sound exposes profiles and codecs only when PipeWire reports selectable capabilities.";
 
@@ -77,9 +79,10 @@ WidgetBox device_row(const BluetoothPane& pane, const BluetoothDevice& device, D
   const std::string segment = bluetooth_device_segment(device.path);
   const auto key = [&](std::string_view word) { return bluetooth_device_key(device.path, word); };
   const bool expanded = pane.expanded() == device.path;
-  // A device that went keeps its row as it was, so that nothing below moves, with every control
-  // rested: a click or a key meant for it reaches no other device.
-  const bool gone = pane.gone(device.path);
+  // A device that went, or that the person forgot, keeps its row as it was, so that nothing below
+  // moves, with every control rested: a click or a key meant for it reaches no other device.
+  const bool forgotten = pane.forgotten(device.path);
+  const bool gone = pane.gone(device.path) || forgotten;
   const auto press_button = [&](std::string id, std::string label, std::string_view press_key) {
     orvo_ui::Button button = controls.press_button(std::move(id), std::move(label), press_key);
     if (gone) return std::move(button).enabled(false);
@@ -98,7 +101,9 @@ WidgetBox device_row(const BluetoothPane& pane, const BluetoothDevice& device, D
   header->push(std::move(primary_button));
   header->push(press_button("settings.bluetooth.details." + segment, expanded ? "Less" : "Details", key("details")));
   lines.push_back(std::move(header));
-  lines.push_back(widget_support::caption_text(gone ? std::string(kGoneStatus) : status_line(device)));
+  lines.push_back(widget_support::caption_text(forgotten ? std::string(kForgottenStatus)
+                                              : gone    ? std::string(kGoneStatus)
+                                                        : status_line(device)));
   if (pairing) {
     auto cancel = std::make_unique<orvo_ui::Row>(orvo_ui::Row().with_gap(kButtonGap));
     cancel->push(press_button("settings.bluetooth." + segment + ".cancel", "Cancel pairing", key("cancel")));
@@ -169,9 +174,10 @@ std::unique_ptr<orvo_ui::Widget> BluetoothPane::build_view() {
   auto buttons = std::make_unique<orvo_ui::Row>(orvo_ui::Row().with_gap(kButtonGap));
   buttons->push(controls_.press_button("settings.bluetooth.scan", scanning_ ? "Stop discovery" : "Find devices", kScanKey));
   buttons->push(controls_.press_button("settings.bluetooth.refresh", "Refresh", kRefreshKey));
-  buttons->push(orvo_ui::Spacer::flexible());
+  // What the page has to say stands on the buttons' line: the devices below keep their places.
+  const bool noticed = notice_ && *notice_ != presence_.sentence();
+  buttons->push(widget_support::answer_slot(noticed ? std::string_view(*notice_) : std::string_view()));
   lines.push_back(std::move(buttons));
-  if (notice_ && *notice_ != presence_.sentence()) lines.push_back(widget_support::caption_text(*notice_));
   auto rows = bluetooth_device_rows(*this, controls_);
   if (no_adapter) {
     lines.push_back(std::make_unique<orvo_ui::Text>(orvo_ui::Text(std::string(kNoAdapter))

@@ -169,10 +169,11 @@ class MeshPageBuilder {
   }
 
   static WidgetBox choice(std::string_view id, const std::vector<std::string>& choices, std::string_view current,
-                          std::string_view action) {
+                          std::string_view action, bool repeated = false) {
     auto dropdown = orvo_ui::Dropdown::from_state(orvo_ui::PublishedCell<std::string>(std::string(current)), choices)
                         .with_id(id)
-                        .with_placeholder(current);
+                        .with_placeholder(current)
+                        .with_repeated_choice(repeated);
     return bound(std::move(dropdown), catalogues::device_mesh_choice_binding(action));
   }
 
@@ -232,21 +233,20 @@ class MeshPageBuilder {
         answer_of(std::nullopt)));
     for (ContinuityCapability capability : kContinuityCapabilities) {
       const bool on = privacy.capability(capability);
-      std::string help;
-      if (!on) {
-        help = fmt::format("{} Off on this device.", description(capability));
-      } else if (!privacy.enabled) {
-        help = fmt::format("{} Prepared, but stopped by the master switch.", description(capability));
-      } else {
-        help = fmt::format("{} Active for {}.", description(capability), target_name());
-      }
+      // The help says the facet's state: it keeps the room of its longest state, so that the master
+      // switch, changing every facet's state at once, moves none of the switches below it.
+      std::vector<std::string> states = {
+          fmt::format("{} Off on this device.", description(capability)),
+          fmt::format("{} Prepared, but stopped by the master switch.", description(capability)),
+          fmt::format("{} Active for {}.", description(capability), target_name())};
+      std::string help = !on ? states[0] : !privacy.enabled ? states[1] : states[2];
       std::string action = fmt::format("continuity-{}", id(capability));
       std::replace(action.begin(), action.end(), '_', '-');
       rows.push_back(ws::answered_described_setting_row(
           title(capability), help,
           toggle(fmt::format("device_mesh.continuity.{}", id(capability)), on,
                  catalogues::device_mesh_toggle_binding(action)),
-          answer_of(capability)));
+          answer_of(capability), std::move(states)));
     }
     rows.push_back(ws::caption_text(
         "These hardware and privacy choices stay on this device. They are not copied by settings sync."));
@@ -349,12 +349,12 @@ class MeshPageBuilder {
     rows.push_back(ws::caption_text(
         "On the new device, choose Use my existing Orvo identity. Compare the nearby six-digit code, then approve it "
         "here. Your open workspaces and trusted home peers appear automatically."));
-    if (const auto outcome = pairing_outcome(kPersonalDeviceKind)) rows.push_back(ws::caption_text(*outcome));
-    return ws::titled_card_with_accessory(
+    // The outcome stands beside the button: the cards below keep their places.
+    return ws::titled_card_with_answered_accessory(
         "Add a personal device",
         pairing_button("device_mesh.approve_personal_device", kApprovePersonalDeviceKey, kPersonalDeviceKind,
                        "Add device"),
-        ws::section_stack(std::move(rows)));
+        pairing_outcome(kPersonalDeviceKind).value_or(""), ws::section_stack(std::move(rows)));
   }
 
   void trusted_device_rows(const FleetDeviceRow& device, std::vector<WidgetBox>& rows) {
@@ -428,11 +428,15 @@ class MeshPageBuilder {
 
   WidgetBox availability_card() {
     std::vector<WidgetBox> rows;
-    rows.push_back(ws::described_setting_row_fixed(
+    // The outcome of a role change stands on the role's line, and while it says the change was not
+    // saved, choosing the role that holds again is a choice too: it says that one holds.
+    const bool availability_status = status_belongs_to_availability();
+    const bool refused = availability_status && state_.status_message.starts_with("Not saved");
+    rows.push_back(ws::answered_described_setting_row_fixed(
         "This device",
         "Use it normally, sync while it is awake, or make it the always-on home for your workspaces and files.",
-        choice("device_mesh.role", kRoleChoices, role_label(state_.config.role), "role")));
-    if (status_belongs_to_availability()) rows.push_back(ws::caption_text(state_.status_message));
+        choice("device_mesh.role", kRoleChoices, role_label(state_.config.role), "role", refused),
+        availability_status ? std::string_view(state_.status_message) : std::string_view()));
     if (serving()) {
       rows.push_back(ws::described_setting_row("Home peer", sync_status_caption(state_.sync_status),
                                                ws::tone_badge(sync_status_label(state_.sync_status),
@@ -465,11 +469,10 @@ class MeshPageBuilder {
     if (!state_.home_peers.empty()) {
       rows.push_back(ws::value_row("Paired home servers", fmt::format("{}", state_.paired_home_server_count)));
     }
-    if (const auto outcome = pairing_outcome(kHomeServerKind)) rows.push_back(ws::caption_text(*outcome));
-    return ws::titled_card_with_accessory(
-        "Home server or NAS", pairing_button("device_mesh.approve_enrollment", kApproveEnrollmentKey, kHomeServerKind,
-                                              "Pair home server"),
-        ws::section_stack(std::move(rows)));
+    return ws::titled_card_with_answered_accessory(
+        "Home server or NAS",
+        pairing_button("device_mesh.approve_enrollment", kApproveEnrollmentKey, kHomeServerKind, "Pair home server"),
+        pairing_outcome(kHomeServerKind).value_or(""), ws::section_stack(std::move(rows)));
   }
 
   WidgetBox home_peer_card(const services::HomePeerRegistration& peer) {

@@ -239,7 +239,8 @@ class NetworkPane final : public PaneGlue {
   std::unique_ptr<orvo_ui::Widget> mobile_card();
   // The Wi-Fi card's Status row, from the states the service reported.
   std::string wifi_status() const;
-  // The status sentence as a caption when it belongs to `card`.
+  // The page's sentence when it belongs to `card` and no row of it says it already; empty otherwise.
+  std::string_view status_answer(StatusCard card) const;
   void push_status(std::vector<std::unique_ptr<orvo_ui::Widget>>& rows, StatusCard card) const;
   // The switch of a radio, disabled while its state is not reported.
   orvo_ui::Toggle radio_switch(std::string_view key, const std::optional<bool>& state);

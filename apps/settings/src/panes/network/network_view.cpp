@@ -45,12 +45,12 @@ WidgetBox row_of(std::vector<WidgetBox> widgets) {
   return row;
 }
 
-// A button, then a flexible spacer.
-WidgetBox button_row(orvo_ui::Button button) {
+// A button, then the answer of the card it ends (empty: none) on its line, where it moves nothing
+// below.
+WidgetBox button_row(orvo_ui::Button button, std::string_view answer = {}) {
   std::vector<WidgetBox> parts;
   parts.push_back(std::make_unique<orvo_ui::Button>(std::move(button)));
-  parts.push_back(std::make_unique<orvo_ui::Spacer>(orvo_ui::Spacer::flexible()));
-  return row_of(std::move(parts));
+  return widget_support::answered_controls(std::move(parts), answer, widget_support::kFixedRowGap);
 }
 
 template <typename W>
@@ -62,8 +62,10 @@ WidgetBox card(std::string_view title, std::vector<WidgetBox> rows) {
   return widget_support::titled_card(title, section_stack(std::move(rows)));
 }
 
-WidgetBox card_with(std::string_view title, WidgetBox accessory, std::vector<WidgetBox> rows) {
-  return widget_support::titled_card_with_accessory(title, std::move(accessory), section_stack(std::move(rows)));
+WidgetBox card_with(std::string_view title, WidgetBox accessory, std::vector<WidgetBox> rows,
+                    std::string_view answer = {}) {
+  return widget_support::titled_card_with_answered_accessory(title, std::move(accessory), answer,
+                                                             section_stack(std::move(rows)));
 }
 
 // The network's signal bars and lock, drawn by the toolkit (no icon font needed).
@@ -150,12 +152,16 @@ std::unique_ptr<orvo_ui::Widget> NetworkPane::secret_field(const std::shared_ptr
                    .disabled(rested || !controls_.live()));
 }
 
-void NetworkPane::push_status(std::vector<std::unique_ptr<orvo_ui::Widget>>& rows, StatusCard card) const {
+std::string_view NetworkPane::status_answer(StatusCard card) const {
   // A failure that only repeats the page's missing-service caption is not said twice.
-  if (!status_message_ || status_card_ != card || *status_message_ == presence_.sentence()) return;
-  // A sentence its control's row already shows is not said again at the card's foot.
-  if (status_place_ == StatusPlace::Row) return;
-  rows.push_back(caption_text(*status_message_));
+  if (!status_message_ || status_card_ != card || *status_message_ == presence_.sentence()) return {};
+  // A sentence its control's row already shows is not said again.
+  if (status_place_ == StatusPlace::Row) return {};
+  return *status_message_;
+}
+
+void NetworkPane::push_status(std::vector<std::unique_ptr<orvo_ui::Widget>>& rows, StatusCard card) const {
+  if (const std::string_view answer = status_answer(card); !answer.empty()) rows.push_back(caption_text(answer));
 }
 
 std::unique_ptr<orvo_ui::Widget> NetworkPane::internet_card() {
@@ -167,9 +173,11 @@ std::unique_ptr<orvo_ui::Widget> NetworkPane::internet_card() {
                                      : "Connectivity comes from NetworkManager's captive-portal check, not merely from "
                                        "having an IP address."));
   if (portal) {
-    rows.push_back(button_row(controls_.press_button(std::string(kCaptivePortalKey), "Open sign-in page", kCaptivePortalKey)));
+    rows.push_back(button_row(controls_.press_button(std::string(kCaptivePortalKey), "Open sign-in page", kCaptivePortalKey),
+                              status_answer(StatusCard::Internet)));
+  } else {
+    push_status(rows, StatusCard::Internet);
   }
-  push_status(rows, StatusCard::Internet);
   return card("Internet access", std::move(rows));
 }
 
@@ -198,7 +206,8 @@ std::unique_ptr<orvo_ui::Widget> NetworkPane::wifi_card() {
       std::vector<WidgetBox> parts;
       parts.push_back(signal_icon(network));
       parts.push_back(row_text(gone ? no_longer_available(network.ssid) : network.ssid));
-      parts.push_back(boxed(orvo_ui::Spacer::flexible()));
+      // A join of ours says so on its network's line: the networks below stay where they were.
+      parts.push_back(widget_support::answer_slot(joining ? connecting_to(network.ssid) : std::string()));
       // A join of ours in flight is said until its own outcome, whatever the machine reads meanwhile.
       const char* label = joining || network.connecting ? "Connecting…"
                           : network.in_use == 1         ? "Connected"
@@ -209,7 +218,6 @@ std::unique_ptr<orvo_ui::Widget> NetworkPane::wifi_card() {
       if (gone || joining) button = std::move(button).enabled(false);
       parts.push_back(boxed(std::move(button)));
       rows.push_back(row_of(std::move(parts)));
-      if (joining) rows.push_back(caption_text(connecting_to(network.ssid)));
       if (!expanded) continue;
       const std::string join = join_key(network.ssid);
       std::vector<WidgetBox> password;
@@ -223,8 +231,8 @@ std::unique_ptr<orvo_ui::Widget> NetworkPane::wifi_card() {
       rows.push_back(row_of(std::move(password)));
     }
   }
-  rows.push_back(button_row(controls_.press_button(std::string(kRefreshKey), "Refresh", kRefreshKey)));
-  push_status(rows, StatusCard::Wifi);
+  rows.push_back(button_row(controls_.press_button(std::string(kRefreshKey), "Refresh", kRefreshKey),
+                            status_answer(StatusCard::Wifi)));
   rows.push_back(caption_text(std::string(kWifiCaption)));
   return card_with("Wi-Fi", boxed(std::move(toggle)), std::move(rows));
 }
@@ -257,17 +265,16 @@ std::unique_ptr<orvo_ui::Widget> NetworkPane::enterprise_card() {
   }
   rows.push_back(button_row(controls_.press_button(std::string(kEnterpriseEditorKey),
                                                    enterprise_editor_open_ ? "Close enterprise setup" : "Set up enterprise",
-                                                   kEnterpriseEditorKey)));
-  push_status(rows, StatusCard::Enterprise);
+                                                   kEnterpriseEditorKey),
+                            status_answer(StatusCard::Enterprise)));
   return card("Enterprise Wi-Fi", std::move(rows));
 }
 
 std::unique_ptr<orvo_ui::Widget> NetworkPane::wired_card() {
   std::vector<WidgetBox> rows;
-  // Each switch's answer shows right under it: the header switch's first, each device's under its row.
-  if (wired_.interface) {
-    if (auto answer = wired_switch_answer(*wired_.interface)) rows.push_back(caption_text(*answer));
-  }
+  bool wired_answered = false;
+  // Each switch's answer shows on its own line: the header switch's in the header, each device's on
+  // its row.
   // A card's device that went keeps its rows as they were shown, saying so.
   rows.push_back(value_row("Ethernet", wired_gone_ ? no_longer_available(wired_.interface.value_or(""))
                                                    : wired_status(wired_)));
@@ -279,8 +286,9 @@ std::unique_ptr<orvo_ui::Widget> NetworkPane::wired_card() {
     const std::string interface = row.state.interface.value_or("");
     auto toggle = controls_.toggle(wired_device_key(interface));
     if (row.gone) toggle = std::move(toggle).enabled(false);
-    rows.push_back(setting_row(interface, boxed(std::move(toggle))));
-    if (auto answer = wired_switch_answer(interface)) rows.push_back(caption_text(*answer));
+    const auto answer = wired_switch_answer(interface);
+    rows.push_back(widget_support::answered_setting_row(interface, boxed(std::move(toggle)),
+                                                        answer ? std::string_view(*answer) : std::string_view()));
     rows.push_back(value_row("Ethernet", row.gone ? no_longer_available(interface) : wired_status(row.state)));
     rows.push_back(value_row("IPv4", row.state.ipv4.value_or("—")));
   }
@@ -300,7 +308,8 @@ std::unique_ptr<orvo_ui::Widget> NetworkPane::wired_card() {
       rows.push_back(
           boxed(controls_.text_input(ipv4_key(target->uuid, "dns")).with_placeholder("DNS servers · comma-separated")));
       const std::string apply = ipv4_key(target->uuid, "apply");
-      rows.push_back(button_row(controls_.press_button(apply, "Apply IP settings", apply)));
+      rows.push_back(button_row(controls_.press_button(apply, "Apply IP settings", apply), status_answer(StatusCard::Wired)));
+      wired_answered = true;
       rows.push_back(caption_text("NetworkManager validates and applies this profile. Custom DNS disables DHCP-provided "
                                   "DNS for this connection only."));
     } else {
@@ -308,11 +317,13 @@ std::unique_ptr<orvo_ui::Widget> NetworkPane::wired_card() {
           "This profile's IPv4 method is unsupported or could not be read; Settings will leave it unchanged."));
     }
   }
-  push_status(rows, StatusCard::Wired);
+  if (!wired_answered) push_status(rows, StatusCard::Wired);
   if (!wired_.interface) return card("Wired", std::move(rows));
   auto toggle = controls_.toggle(kWiredEnabledKey).with_id("network.wired");
   if (wired_gone_) toggle = std::move(toggle).enabled(false);
-  return card_with("Wired", boxed(std::move(toggle)), std::move(rows));
+  const auto answer = wired_switch_answer(*wired_.interface);
+  return card_with("Wired", boxed(std::move(toggle)), std::move(rows),
+                   answer ? std::string_view(*answer) : std::string_view());
 }
 
 std::unique_ptr<orvo_ui::Widget> NetworkPane::profiles_card() {
@@ -324,8 +335,7 @@ std::unique_ptr<orvo_ui::Widget> NetworkPane::profiles_card() {
   const auto live_wifi_profiles = live_profiles_of_kind(kWirelessKind);
   if (wifi_profiles.empty()) {
     rows.push_back(caption_text("No saved Wi-Fi networks."));
-    push_status(rows, StatusCard::Profiles);
-    return card_with("Connection profiles", std::move(accessory), std::move(rows));
+    return card_with("Connection profiles", std::move(accessory), std::move(rows), status_answer(StatusCard::Profiles));
   }
   for (const auto& profile : wifi_profiles) {
     // A profile forgotten here or removed elsewhere keeps its row, saying so, with its controls
@@ -376,20 +386,20 @@ std::unique_ptr<orvo_ui::Widget> NetworkPane::profiles_card() {
       rows.push_back(setting_row("Automatic proxy URL",
                                  boxed(controls_.text_input(proxy_key(target->uuid)).with_placeholder(kProxyPlaceholder))));
       const std::string apply = policy_key(target->uuid);
-      rows.push_back(button_row(controls_.press_button(apply, "Apply policy", apply)));
+      rows.push_back(button_row(controls_.press_button(apply, "Apply policy", apply), status_answer(StatusCard::Profiles)));
+      return card_with("Connection profiles", std::move(accessory), std::move(rows));
     } else {
       rows.push_back(caption_text(
           "Policy values could not be read from NetworkManager, so Settings will not offer a destructive default editor."));
     }
   }
-  push_status(rows, StatusCard::Profiles);
-  return card_with("Connection profiles", std::move(accessory), std::move(rows));
+  return card_with("Connection profiles", std::move(accessory), std::move(rows), status_answer(StatusCard::Profiles));
 }
 
 std::unique_ptr<orvo_ui::Widget> NetworkPane::diagnostics_card() {
   std::vector<WidgetBox> rows;
-  rows.push_back(button_row(controls_.press_button(std::string(kDiagnosticsRunKey), "Run diagnostics", kDiagnosticsRunKey)));
-  push_status(rows, StatusCard::Diagnostics);
+  rows.push_back(button_row(controls_.press_button(std::string(kDiagnosticsRunKey), "Run diagnostics", kDiagnosticsRunKey),
+                            status_answer(StatusCard::Diagnostics)));
   if (!diagnostics_) {
     rows.push_back(caption_text(
         "Checks NetworkManager state, address, gateway and DNS without sending traffic to a Orvo service."));
@@ -428,18 +438,17 @@ std::unique_ptr<orvo_ui::Widget> NetworkPane::vpn_card() {
                                   : "Connect here day to day. Use VPN Brellon only for imports, DNS, routing, and "
                                     "kill-switch rules."));
   std::vector<WidgetBox> open;
-  open.push_back(boxed(orvo_ui::Spacer::flexible()));
+  open.push_back(widget_support::answer_slot(status_answer(StatusCard::Vpn)));
   open.push_back(boxed(controls_.press_button(std::string(kVpnToolOpenKey), "Open VPN Brellon", kVpnToolOpenKey)));
   rows.push_back(row_of(std::move(open)));
-  push_status(rows, StatusCard::Vpn);
   return card("VPN", std::move(rows));
 }
 
 std::unique_ptr<orvo_ui::Widget> NetworkPane::airplane_card() {
   std::vector<WidgetBox> rows;
   rows.push_back(caption_text("Disables Wi-Fi and mobile broadband together."));
-  push_status(rows, StatusCard::Airplane);
-  return card_with("Airplane mode", boxed(radio_switch(kAirplaneModeKey, radio_.airplane_mode)), std::move(rows));
+  return card_with("Airplane mode", boxed(radio_switch(kAirplaneModeKey, radio_.airplane_mode)), std::move(rows),
+                   status_answer(StatusCard::Airplane));
 }
 
 std::unique_ptr<orvo_ui::Widget> NetworkPane::hotspot_card() {
@@ -457,10 +466,9 @@ std::unique_ptr<orvo_ui::Widget> NetworkPane::hotspot_card() {
                               .enabled(controls_.live() && adapter)));
   buttons.push_back(boxed(
       controls_.press_button(std::string(kHotspotQrKey), hotspot_qr_shown_ ? "Hide QR" : "Share QR", kHotspotQrKey)));
-  buttons.push_back(boxed(orvo_ui::Spacer::flexible()));
+  buttons.push_back(widget_support::answer_slot(status_answer(StatusCard::Hotspot)));
   rows.push_back(row_of(std::move(buttons)));
   if (!adapter) rows.push_back(caption_text("The hotspot needs a Wi-Fi adapter."));
-  push_status(rows, StatusCard::Hotspot);
   if (hotspot_qr_shown_) {
     if (auto configuration = hotspot_configuration(hotspot_ssid_, hotspot_band_)) {
       rows.push_back(boxed(orvo_ui::QrWidget(configuration->qr_payload())));
@@ -502,8 +510,8 @@ std::unique_ptr<orvo_ui::Widget> NetworkPane::mobile_card() {
         "SIM", boxed(controls_.dropdown(kMobileSimKey, std::move(labels)).with_placeholder(mobile_sims_.front().label))));
   }
   rows.push_back(secret_field(mobile_pin_, "network.mobile.pin", "SIM PIN"));
-  rows.push_back(button_row(controls_.press_button(std::string(kMobileUnlockKey), "Unlock SIM", kMobileUnlockKey)));
-  push_status(rows, StatusCard::Mobile);
+  rows.push_back(button_row(controls_.press_button(std::string(kMobileUnlockKey), "Unlock SIM", kMobileUnlockKey),
+                            status_answer(StatusCard::Mobile)));
   return card_with("Mobile broadband", boxed(radio_switch(kMobileBroadbandKey, radio_.mobile_broadband)), std::move(rows));
 }
 

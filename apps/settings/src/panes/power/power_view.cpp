@@ -88,6 +88,15 @@ std::unique_ptr<orvo_ui::Widget> PowerPane::build_view() {
           "Charge history · last 30 days · sampled at most every 15 minutes. Device names and serial numbers are never "
           "stored."));
     }
+    // The charge cap's answer stands on its own line (in the card's header when the cap is not
+    // shown): the rows and cards below keep their places while it shows.
+    std::string_view charge_answer;
+    if (charge_call_.waiting()) {
+      charge_answer = kWaitingForChargeCap;
+    } else if (charge_notice_) {
+      charge_answer = *charge_notice_;
+    }
+    bool charge_answered = false;
     if (const auto& capability = facts_.charge_capability) {
       std::vector<std::string> labels;
       for (const std::uint32_t percent : capability->supported_percents) labels.push_back(fmt::format("{}%", percent));
@@ -97,17 +106,14 @@ std::unique_ptr<orvo_ui::Widget> PowerPane::build_view() {
       auto cap = bind_or_warn(std::move(cap_choice),
                               catalogues::charge_cap_binding(capability->supported_percents, capability->current_percent),
                               "charge-cap resource exists when the hardware control is visible");
-      rows.push_back(setting_row_fixed("Charge cap", dropdown_box(std::move(cap))));
+      rows.push_back(answered_setting_row_fixed("Charge cap", dropdown_box(std::move(cap)), charge_answer));
+      charge_answered = true;
       rows.push_back(caption_text(capability_caption(*capability)));
     } else {
       rows.push_back(value_row("Charge cap", "Not supported by this hardware"));
     }
-    if (charge_call_.waiting()) {
-      rows.push_back(caption_text(kWaitingForChargeCap));
-    } else if (charge_notice_) {
-      rows.push_back(caption_text(*charge_notice_));
-    }
-    cards.push_back(titled_card("Battery", section_stack(std::move(rows))));
+    cards.push_back(titled_card_with_answered_accessory("Battery", nullptr, charge_answered ? "" : charge_answer,
+                                                        section_stack(std::move(rows))));
   } else {
     std::vector<WidgetBox> rows;
     rows.push_back(value_row("Source", "AC power"));
@@ -127,23 +133,31 @@ std::unique_ptr<orvo_ui::Widget> PowerPane::build_view() {
 
   {
     std::vector<WidgetBox> rows;
+    // As the charge cap's: the profile's answer stands on its line, or in the card's header.
+    std::string profile_answer;
+    if (profile_call_.waiting() && !profile_late_) {
+      profile_answer = facts_.profile_presence.waiting();
+    } else if (facts_.profile_notice) {
+      profile_answer = *facts_.profile_notice;
+    }
+    bool profile_answered = false;
     if (facts_.available_profiles.empty() || facts_.profile_presence.missing() || facts_.profiles_unread ||
         !profile_known_) {
       rows.push_back(value_row("Profile", "Power-profile service unavailable"));
     } else {
-      rows.push_back(setting_row_fixed(
-          "Profile", choice(kProfileKey, power_profile_labels(facts_.available_profiles), power_profile_label(active_profile_),
-                            "profile", "power profile action is part of the static resource contract")));
+      rows.push_back(answered_setting_row_fixed(
+          "Profile",
+          choice(kProfileKey, power_profile_labels(facts_.available_profiles), power_profile_label(active_profile_),
+                 "profile", "power profile action is part of the static resource contract"),
+          profile_answer));
+      profile_answered = true;
     }
     rows.push_back(caption_text(
         "Only modes supported by this device are shown. Balanced trades performance for battery life; Power Saver "
         "favours runtime; Performance favours speed."));
-    if (profile_call_.waiting() && !profile_late_) {
-      rows.push_back(caption_text(facts_.profile_presence.waiting()));
-    } else if (facts_.profile_notice) {
-      rows.push_back(caption_text(*facts_.profile_notice));
-    }
-    cards.push_back(titled_card("Power profile", section_stack(std::move(rows))));
+    cards.push_back(titled_card_with_answered_accessory("Power profile", nullptr,
+                                                        profile_answered ? std::string_view() : profile_answer,
+                                                        section_stack(std::move(rows))));
   }
 
   {

@@ -30,11 +30,16 @@ std::unique_ptr<orvo_ui::Text> line_text(std::string_view text) {
       orvo_ui::Text(std::string(text)).with_size(kLineSize).with_tone(orvo_ui::TextTone::Secondary).with_wrap(true));
 }
 
-std::unique_ptr<orvo_ui::Row> header_row(std::string_view title) {
+// The title, then the answer to the row's last press (empty: none) in the line's free room.
+std::unique_ptr<orvo_ui::Row> header_row(std::string_view title, std::string_view answer = {}) {
   auto row = std::make_unique<orvo_ui::Row>(orvo_ui::Row().with_gap(kButtonGap));
   row->push(title_text(title));
-  row->push(orvo_ui::Spacer::flexible());
+  row->push(widget_support::answer_slot(answer));
   return row;
+}
+
+std::string_view answer_of(const RowAnswer& answer, std::string_view name) {
+  return answer.name == name ? answer.sentence : std::string_view();
 }
 
 void push_button(orvo_ui::Row& row, DocumentControls& controls, std::string label, const std::string& key) {
@@ -133,7 +138,7 @@ std::string job_progress_line(const printing::PrintJob& job) {
 
 std::vector<RowBox> printer_queue_rows(const std::vector<printing::PrinterQueue>& queues,
                                        const std::optional<std::string>& pending_removal, const RestedRows& rests,
-                                       DocumentControls& controls, std::string_view focus_heir) {
+                                       DocumentControls& controls, std::string_view focus_heir, RowAnswer answer) {
   std::vector<RowBox> rows;
   const std::vector<std::string> names = queue_names(queues);
   for (const auto& queue : queues) {
@@ -142,7 +147,7 @@ std::vector<RowBox> printer_queue_rows(const std::vector<printing::PrinterQueue>
     const auto push = [&](orvo_ui::Row& row, std::string label, const std::string& key) {
       row.push(row_button(controls, std::move(label), key, rested, focus_heir));
     };
-    auto header = header_row(queue.name);
+    auto header = header_row(queue.name, answer_of(answer, queue.name));
     const bool paused_or_offline = queue.state == QueueState::Paused || queue.state == QueueState::Offline;
     header->push(widget_support::tone_badge(queue_state_label(queue.state), paused_or_offline ? 2 : 0));
     if (!queue.is_default) push(*header, "Make default", printer_queue_key("default", queue.name, names));
@@ -171,7 +176,7 @@ std::vector<RowBox> printer_queue_rows(const std::vector<printing::PrinterQueue>
 }
 
 std::vector<RowBox> print_job_rows(const std::vector<printing::PrintJob>& jobs, const RestedRows& rests,
-                                   DocumentControls& controls, std::string_view focus_heir) {
+                                   DocumentControls& controls, std::string_view focus_heir, RowAnswer answer) {
   std::vector<RowBox> rows;
   const std::vector<std::string> ids = job_ids(jobs);
   for (const auto& job : jobs) {
@@ -180,7 +185,7 @@ std::vector<RowBox> print_job_rows(const std::vector<printing::PrintJob>& jobs, 
     const auto push = [&](orvo_ui::Row& row, std::string label, const std::string& key) {
       row.push(row_button(controls, std::move(label), key, rested, focus_heir));
     };
-    auto header = header_row(fmt::format("{} → {}", job.id, job.printer));
+    auto header = header_row(fmt::format("{} → {}", job.id, job.printer), answer_of(answer, job.id));
     const std::string cancel = print_job_key("cancel", job.id, ids);
     const std::string retry = print_job_key("retry", job.id, ids);
     // A row at rest keeps the buttons it had, so a press meant for Cancel never lands on a Retry

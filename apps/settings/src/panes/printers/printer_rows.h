@@ -6,6 +6,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "orvo_ui/widget.h"
@@ -56,13 +57,22 @@ std::string queue_supplies_line(const printing::PrinterQueue& queue);
 std::string job_detail_line(const printing::PrintJob& job);
 std::string job_progress_line(const printing::PrintJob& job);
 
+// The answer to a press of one row's button, said on that row's first line.
+struct RowAnswer {
+  std::string_view name;
+  std::string_view sentence;
+};
+
 // Rows in `rests` are built rested; the focus on one of their controls passes to `focus_heir` (the
-// page's Refresh) when the row leaves.
+// page's Refresh) when the row leaves. The row `answer` names (a queue's name, a job's id) says it
+// beside its buttons.
 std::vector<RowBox> printer_queue_rows(const std::vector<printing::PrinterQueue>& queues,
                                        const std::optional<std::string>& pending_removal, const RestedRows& rests,
-                                       DocumentControls& controls, std::string_view focus_heir = {});
+                                       DocumentControls& controls, std::string_view focus_heir = {},
+                                       RowAnswer answer = {});
 std::vector<RowBox> print_job_rows(const std::vector<printing::PrintJob>& jobs, const RestedRows& rests,
-                                   DocumentControls& controls, std::string_view focus_heir = {});
+                                   DocumentControls& controls, std::string_view focus_heir = {},
+                                   RowAnswer answer = {});
 std::vector<RowBox> driverless_printer_rows(const std::vector<printing::DriverlessPrinter>& printers,
                                             DocumentControls& controls);
 // The names, ids and identifiers the rows' keys are told apart among.

@@ -234,7 +234,10 @@ void PrintersPane::finish_action(const ActionResult& result, bool for_operation,
   }
   // A print service that is not there is the page's caption, not a printer's own failure.
   action_failure_ = presence_.missing() ? std::nullopt : failure;
-  if (!said_on_row) action_success_ = result ? std::optional<std::string>(kCompleted) : std::nullopt;
+  if (!said_on_row) {
+    action_success_ = result ? std::optional<std::string>(kCompleted) : std::nullopt;
+    action_row_ = result ? row : ChangedRow{};
+  }
   update_notice();
   start_status_refresh();
 }
@@ -485,12 +488,13 @@ void PrintersPane::handle_presses(orvo_doc::Document& document) {
       continue;
     }
     if (take_press(document, object_, printer_queue_key("default", name, names))) {
-      start_action([backend, name] { return backend->set_default(name); }, false, std::string(kCouldNotSetDefault));
+      start_action([backend, name] { return backend->set_default(name); }, false, std::string(kCouldNotSetDefault),
+                   ChangedRow{ChangedRow::Kind::Queue, name});
     }
     if (take_press(document, object_, printer_queue_key("enabled", name, names))) {
       const bool resume = queue.state == printing::QueueState::Paused;
       start_action([backend, name, resume] { return backend->set_enabled(name, resume); }, false,
-                   std::string(resume ? kCouldNotResume : kCouldNotPause));
+                   std::string(resume ? kCouldNotResume : kCouldNotPause), ChangedRow{ChangedRow::Kind::Queue, name});
     }
     if (take_press(document, object_, printer_queue_key("remove", name, names))) {
       pending_removal_ = name;
@@ -524,7 +528,8 @@ void PrintersPane::handle_presses(orvo_doc::Document& document) {
       continue;
     }
     if (take_press(document, object_, print_job_key("retry", id, ids))) {
-      start_action([backend, id] { return backend->retry_job(id); }, false, std::string(kCouldNotRetry));
+      start_action([backend, id] { return backend->retry_job(id); }, false, std::string(kCouldNotRetry),
+                   ChangedRow{ChangedRow::Kind::Job, id});
     }
   }
 }

@@ -168,6 +168,8 @@ class PrintersPane final : public PaneGlue {
   std::optional<std::string> action_failure_;
   // The last change that succeeded, said on the page until the next change ends.
   std::optional<std::string> action_success_;
+  // The row whose press `action_success_` answers (none: a change of no row, said beside Refresh).
+  ChangedRow action_row_;
   std::optional<std::string> discovery_failure_;
   std::optional<std::string> reading_problems_;
   std::optional<std::string> refresh_answer_;

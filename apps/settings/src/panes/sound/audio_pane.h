@@ -191,8 +191,8 @@ class AudioPane final : public PaneGlue {
   void start_probe();
   // The sound service went: nothing the page showed of it is known any more.
   void forget_service_state();
-  // The message as a caption when it belongs to `card` (none while a change waits).
-  void push_message(std::vector<std::unique_ptr<orvo_ui::Widget>>& rows, MessageCard card) const;
+  // The message when it belongs to `card` (none while a change waits); empty otherwise.
+  std::string_view message_of(MessageCard card) const;
   // What the page waits for while the sound service carries out the change of the control bound to
   // `key`, said on that control's row; empty when none waits.
   std::string waiting_answer(std::string_view key) const;

@@ -55,10 +55,10 @@ std::string AudioPane::waiting_answer(std::string_view key) const {
   return change_waits(key) ? presence_.waiting() : std::string();
 }
 
-void AudioPane::push_message(std::vector<WidgetBox>& rows, MessageCard card) const {
+std::string_view AudioPane::message_of(MessageCard card) const {
   // A failure that only repeats the page's missing-service caption is not said twice.
-  if (!message_ || message_card_ != card || *message_ == presence_.sentence()) return;
-  rows.push_back(ws::caption_text(*message_));
+  if (!message_ || message_card_ != card || *message_ == presence_.sentence()) return {};
+  return *message_;
 }
 
 std::unique_ptr<orvo_ui::Widget> AudioPane::build_view() {
@@ -137,8 +137,9 @@ std::unique_ptr<orvo_ui::Widget> AudioPane::output_card() {
       }
     }
   }
-  push_message(rows, MessageCard::Output);
-  return ws::titled_card("Output", ws::section_stack(std::move(rows)));
+  // The card's answer stands in its header: a line at its foot would push every card below it.
+  return ws::titled_card_with_answered_accessory("Output", nullptr, message_of(MessageCard::Output),
+                                                 ws::section_stack(std::move(rows)));
 }
 
 std::unique_ptr<orvo_ui::Widget> AudioPane::input_card() {
@@ -175,8 +176,8 @@ std::unique_ptr<orvo_ui::Widget> AudioPane::input_card() {
     rows.push_back(ws::caption_text(
         "The test reads an eight-second level meter in memory. It never stores audio or routes the microphone to speakers."));
   }
-  push_message(rows, MessageCard::Input);
-  return ws::titled_card("Input", ws::section_stack(std::move(rows)));
+  return ws::titled_card_with_answered_accessory("Input", nullptr, message_of(MessageCard::Input),
+                                                 ws::section_stack(std::move(rows)));
 }
 
 std::unique_ptr<orvo_ui::Widget> AudioPane::capabilities_card() {

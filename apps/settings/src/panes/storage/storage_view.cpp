@@ -162,13 +162,21 @@ std::unique_ptr<orvo_ui::Widget> StoragePane::build_view() {
   // Storage tools.
   {
     std::vector<WidgetBox> rows;
-    rows.push_back(tool_launch_view(
-        disks_.launch, described_setting_row("Disks", "Partitions, formatting, drive health, and removable media",
-                                             button(controls_.press_button("storage.disks", "Open Disks", kDisksKey)))));
-    rows.push_back(tool_launch_view(
-        backups_.launch,
-        described_setting_row("Backups", "Backup history, schedules, retention, and restore",
-                              button(controls_.press_button("storage.backups", "Open Backups", kBackupsKey)))));
+    // Each tool's sentence stands on its button's line: the next tool's button stays where it was.
+    const auto tool_row = [this](std::string_view label, std::string_view help, std::string_view id,
+                                 std::string_view button_label, std::string_view key) {
+      return [this, label, help, id, button_label, key](std::string_view answer) -> WidgetBox {
+        return answered_described_setting_row(
+            label, help,
+            button(controls_.press_button(std::string(id), std::string(button_label), std::string(key))), answer);
+      };
+    };
+    rows.push_back(tool_launch_view(disks_.launch,
+                                    tool_row("Disks", "Partitions, formatting, drive health, and removable media",
+                                             "storage.disks", "Open Disks", kDisksKey)));
+    rows.push_back(tool_launch_view(backups_.launch,
+                                    tool_row("Backups", "Backup history, schedules, retention, and restore",
+                                             "storage.backups", "Open Backups", kBackupsKey)));
     rows.push_back(caption_text(
         "These open the exact specialist workspace through the shell. Settings does not duplicate destructive disk or "
         "restore workflows."));

@@ -32,11 +32,22 @@ std::string or_dash(const std::expected<std::string, std::string>& value) {
   return value ? *value : std::string(kNoValue);
 }
 
+// The control a change is made with.
+enum class ClockControl : std::uint8_t { Automatic, Hours, Zone };
+
+ClockControl control_of(const actions::TimeDateOperation& operation) {
+  if (std::holds_alternative<actions::TimeDateOperation::SetAutomaticTime>(operation)) return ClockControl::Automatic;
+  if (std::holds_alternative<actions::TimeDateOperation::SetHourCycle>(operation)) return ClockControl::Hours;
+  return ClockControl::Zone;
+}
+
 // The clock's controls; while a change is pending they show it and take no input, and the caption
-// under them says what the page waits for, or why the last change was refused. Those that need the
-// time service rest while it is missing.
+// on the changed control's line says what the page waits for, or why the last change was refused
+// (one about no control stands in the card's header): no row or card below moves while it shows.
+// Those that need the time service rest while it is missing.
 std::unique_ptr<orvo_ui::Widget> clock_card(const TimeDateFacts& facts, bool service_live, bool at_rest,
-                                            const std::optional<std::string>& caption) {
+                                            const std::optional<std::string>& caption,
+                                            std::optional<ClockControl> captioned) {
   auto automatic = bind_or_warn(orvo_ui::Toggle::from_state(orvo_ui::PublishedCell<bool>(facts.automatic))
                                     .with_id("time.auto")
                                     .enabled(service_live),
@@ -50,14 +61,21 @@ std::unique_ptr<orvo_ui::Widget> clock_card(const TimeDateFacts& facts, bool ser
                                .with_id("time.timezone")
                                .enabled(service_live),
                            catalogues::time_date_choice_binding("timezone"), kMissingBinding);
+  const auto answer = [&](std::optional<ClockControl> control) {
+    return caption && captioned == control ? std::string_view(*caption) : std::string_view();
+  };
   std::vector<ws::WidgetBox> rows;
-  rows.push_back(ws::setting_row("Set time automatically", std::make_unique<orvo_ui::Toggle>(std::move(automatic))));
-  rows.push_back(ws::setting_row("24-hour clock", std::make_unique<orvo_ui::Toggle>(std::move(h24))));
-  rows.push_back(ws::setting_row_fixed("Time zone", std::make_unique<orvo_ui::Dropdown>(std::move(zone))));
-  if (caption) rows.push_back(ws::caption_text(*caption));
+  rows.push_back(ws::answered_setting_row("Set time automatically",
+                                          std::make_unique<orvo_ui::Toggle>(std::move(automatic)),
+                                          answer(ClockControl::Automatic)));
+  rows.push_back(ws::answered_setting_row("24-hour clock", std::make_unique<orvo_ui::Toggle>(std::move(h24)),
+                                          answer(ClockControl::Hours)));
+  rows.push_back(ws::answered_setting_row_fixed("Time zone", std::make_unique<orvo_ui::Dropdown>(std::move(zone)),
+                                                answer(ClockControl::Zone)));
   rows.push_back(ws::value_row("Current time", or_dash(os_actions::time::now_clock(facts.h24))));
   rows.push_back(ws::value_row("Current date", or_dash(os_actions::time::now_date())));
-  return ws::titled_card("Clock", ws::section_stack(std::move(rows)));
+  return ws::titled_card_with_answered_accessory("Clock", nullptr, answer(std::nullopt),
+                                                 ws::section_stack(std::move(rows)));
 }
 
 std::unique_ptr<orvo_ui::Widget> display_card(const TimeDateFacts& facts) {
@@ -210,6 +228,7 @@ void TimeDatePane::start_reading() {
     unread.unanswered = std::string(kNoWorker);
     facts_ = assemble_facts(std::move(unread), local_);
     notice_ = std::string(kNoReader);
+    notice_operation_.reset();
     mark_structure_dirty();
     return;
   }
@@ -236,6 +255,7 @@ void TimeDatePane::follow_service() {
         facts_->automatic = false;
       }
       notice_.reset();
+      notice_operation_.reset();
       mark_structure_dirty();
       return;
     case ServiceWatch::Change::None: return;
@@ -306,6 +326,7 @@ void TimeDatePane::start_change() {
   }
   // The previous outcome no longer says how things stand.
   notice_.reset();
+  notice_operation_.reset();
   mark_structure_dirty();
 }
 
@@ -314,6 +335,7 @@ void TimeDatePane::finish(const actions::TimeDateOperation& operation, device_lo
     if (facts_) apply_change(*facts_, operation, local_);
     presence_.answered();
     notice_.reset();
+    notice_operation_.reset();
   } else {
     const bool stopped = outcome.failure && outcome.failure->kind == FailureKind::Stopped;
     outcome.message = worded(outcome);
@@ -321,8 +343,10 @@ void TimeDatePane::finish(const actions::TimeDateOperation& operation, device_lo
     // its change's fate said beside the control.
     if (presence_.missing() && !stopped) {
       notice_.reset();
+      notice_operation_.reset();
     } else {
       notice_ = page_sentence(outcome.message);
+      notice_operation_ = operation;
     }
   }
   operations_.finish({outcome.succeeded, std::move(outcome.message)});
@@ -375,14 +399,16 @@ std::unique_ptr<orvo_ui::Widget> TimeDatePane::build_view() {
   // A pending change is shown as asked for, with the controls at rest until the service answers.
   TimeDateFacts shown = *facts_;
   std::optional<std::string> caption = notice_;
+  std::optional<ClockControl> captioned = notice_operation_ ? std::optional(control_of(*notice_operation_)) : std::nullopt;
   if (const auto* waiting = change_.waiting_for()) {
     apply_change(shown, *waiting, local_);
     caption = presence_.waiting();
+    captioned = control_of(*waiting);
   }
   if (presence_.missing()) cards.push_back(service_missing_card(presence_));
   const bool at_rest = !change_.waiting();
   const bool service_live = at_rest && !presence_.missing();
-  cards.push_back(clock_card(shown, service_live, at_rest, caption));
+  cards.push_back(clock_card(shown, service_live, at_rest, caption, captioned));
   cards.push_back(display_card(shown));
   cards.push_back(map_card(shown, service_live));
   cards.push_back(source_card(shown));

@@ -168,6 +168,8 @@ class TimeDatePane final : public PaneGlue, public TakesOverPage {
   PaneOperations<panes::PaneOperation> operations_;
   ChangeInFlight<actions::TimeDateOperation, device_local::LocalOutcome> change_;
   std::optional<std::string> notice_;
+  // The change `notice_` tells of, said on its control's line; none: a sentence of the page's own.
+  std::optional<actions::TimeDateOperation> notice_operation_;
   ServicePresence presence_{std::string(kTimeServiceName), std::string(kTimeServiceConsequence)};
   ServiceWatch watch_;
   bool read_again_ = false;

@@ -10,6 +10,8 @@
 #include <type_traits>
 #include <variant>
 
+#include <fmt/format.h>
+
 #include "orvo_ui/widgets/text.h"
 
 namespace settings::panes {
@@ -83,6 +85,51 @@ std::vector<std::string> texts_of(orvo_ui::Widget& root) {
 bool shows_text(orvo_ui::Widget& root, std::string_view text) {
   const auto texts = texts_of(root);
   return std::find(texts.begin(), texts.end(), text) != texts.end();
+}
+
+namespace {
+
+// The rectangle of each focusable widget with an id, the first of each id, in tree order.
+std::vector<std::pair<std::string, orvo_ui::Rect>> control_places(orvo_ui::Widget& root) {
+  std::vector<std::pair<std::string, orvo_ui::Rect>> places;
+  std::function<void(orvo_ui::Widget&)> walk = [&](orvo_ui::Widget& widget) {
+    if (widget.is_focusable()) {
+      if (auto id = widget.widget_id(); id && std::none_of(places.begin(), places.end(), [&](const auto& place) {
+                                          return place.first == *id;
+                                        })) {
+        places.emplace_back(*id, widget.get_rect());
+      }
+    }
+    for (orvo_ui::Widget* child : widget.children_mut()) walk(*child);
+  };
+  walk(root);
+  return places;
+}
+
+}  // namespace
+
+PlacesBelow::PlacesBelow(orvo_ui::Widget& root, std::string_view id) {
+  const orvo_ui::Widget* control = find_widget(root, id);
+  if (!control) return;
+  const double bottom = control->get_rect().y1;
+  for (auto& place : control_places(root)) {
+    if (place.first != id && place.second.y0 >= bottom) places_.push_back(std::move(place));
+  }
+}
+
+::testing::AssertionResult PlacesBelow::unmoved(orvo_ui::Widget& root) const {
+  const auto now = control_places(root);
+  std::string moved;
+  for (const auto& [id, rect] : places_) {
+    const auto found = std::find_if(now.begin(), now.end(), [&](const auto& place) { return place.first == id; });
+    if (found == now.end()) {
+      moved += fmt::format(" {} (gone)", id);
+    } else if (!(found->second == rect)) {
+      moved += fmt::format(" {} ({} -> {})", id, rect.y0, found->second.y0);
+    }
+  }
+  if (moved.empty()) return ::testing::AssertionSuccess();
+  return ::testing::AssertionFailure() << "moved:" << moved;
 }
 
 ::testing::AssertionResult answered_beside(orvo_ui::Widget& root, std::string_view id, std::string_view sentence,

@@ -72,6 +72,19 @@ bool shows_text(orvo_ui::Widget& root, std::string_view text);
 ::testing::AssertionResult answered_beside(orvo_ui::Widget& root, std::string_view id, std::string_view sentence,
                                            double reach = 48);
 
+// The places of the controls below the control `id` (every focusable widget with an id whose top is
+// at or under its bottom), as laid out by the last frame: taken before an answer shows, and asked
+// after whether showing it moved any of them (one that went counts as moved).
+class PlacesBelow {
+ public:
+  PlacesBelow(orvo_ui::Widget& root, std::string_view id);
+  ::testing::AssertionResult unmoved(orvo_ui::Widget& root) const;
+  std::size_t size() const { return places_.size(); }
+
+ private:
+  std::vector<std::pair<std::string, orvo_ui::Rect>> places_;
+};
+
 // A widget run by the toolkit's frame loop on the offscreen backend (480x600 unless given).
 class PaneInALoop {
  public:

@@ -106,15 +106,16 @@ const orvo_ui::Text* text_widget(orvo_ui::Widget& root, std::string_view shown) 
   return nullptr;
 }
 
-// The sentence sits under the button, in the button's card.
-void expect_under_button(orvo_ui::Widget& page, const std::string& button_id, const std::string& sentence) {
+// The sentence sits beside the button (on its line, where it moves nothing below), in the button's
+// card.
+void expect_beside_button(orvo_ui::Widget& page, const std::string& button_id, const std::string& sentence) {
   const auto* button = testing::find_widget(page, button_id);
   ASSERT_NE(button, nullptr);
   orvo_ui::Widget* card = card_of(page, button);
   ASSERT_NE(card, nullptr);
   const auto* text = text_widget(*card, sentence);
   ASSERT_NE(text, nullptr) << "the sentence is not in the button's card";
-  EXPECT_GE(text->get_rect().y0, button->get_rect().y1);
+  EXPECT_TRUE(testing::answered_beside(page, button_id, sentence));
 }
 
 TEST(ToolLaunchButtons, SayThatTheToolOpenedOrWhyItDidNot) {
@@ -153,7 +154,7 @@ TEST(ToolLaunchButtons, SayThatTheToolOpenedOrWhyItDidNot) {
 
       ui.click(*button);
       EXPECT_TRUE(frames_until_shown(ui, *widget, outcome.sentence));
-      expect_under_button(*widget, page.button_id, outcome.sentence);
+      expect_beside_button(*widget, page.button_id, outcome.sentence);
       if (outcome.program) {
         EXPECT_TRUE(orvo_testing::wait_until([&] { return !stubs.log().empty(); }));
         EXPECT_EQ(stubs.log(), std::vector<std::string>{page.command_line});

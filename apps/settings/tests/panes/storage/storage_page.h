@@ -37,7 +37,10 @@ class StoragePage : public ::testing::Test {
   void open(std::optional<fs::path> installed = std::nullopt) {
     StorageServices services;
     services.socket = {socket, 5s};
-    services.open_tool = [](os_actions::tool_intent::Tool) -> std::expected<void, std::string> { return {}; };
+    services.open_tool = [this](os_actions::tool_intent::Tool) -> std::expected<void, std::string> {
+      if (tool_error) return std::unexpected(*tool_error);
+      return {};
+    };
     services.start_worker = [held = workers](std::string name, std::function<void()> work) {
       return held->start(std::move(name), std::move(work));
     };
@@ -79,6 +82,8 @@ class StoragePage : public ::testing::Test {
   std::shared_ptr<HeldWorkers> workers = std::make_shared<HeldWorkers>();
   std::unique_ptr<StoragePane> pane;
   std::unique_ptr<PaneInALoop> loop;
+  // Why a tool does not open; none: it opens.
+  std::optional<std::string> tool_error;
 };
 
 }  // namespace settings::panes::storage::testing

@@ -32,6 +32,9 @@ class Dropdown final : public ControlBuilder<Dropdown, std::string> {
     return Dropdown(std::move(cell), std::move(choices));
   }
   [[nodiscard]] Dropdown with_placeholder(std::string_view placeholder) &&;
+  // Choosing the entry already chosen publishes it again, for a page where choosing it means "keep
+  // this one" (after a change away from it was refused).
+  [[nodiscard]] Dropdown with_repeated_choice(bool repeated) &&;
 
   const std::vector<std::string>& choices() const { return choices_; }
   bool is_open() const { return open_; }
@@ -99,6 +102,7 @@ class Dropdown final : public ControlBuilder<Dropdown, std::string> {
   DrawnLook<Look> drawn_;
   std::vector<std::string> choices_;
   std::string placeholder_;
+  bool repeated_choice_ = false;
   bool open_ = false;
   std::size_t highlight_ = 0;
   // First entry in view of the open popup.

@@ -3,6 +3,7 @@
 // wrapping it breaks at words to fit the width it is given.
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "orvo_ui/widget.h"
 
@@ -23,6 +24,9 @@ class Text final : public Widget {
   [[nodiscard]] Text with_wrap(bool wrap) &&;
   [[nodiscard]] Text with_bold(bool bold) &&;
   [[nodiscard]] Text with_id(std::string_view id) &&;
+  // Texts this one may change into (the same help with another state): the text takes the height
+  // of the tallest of them at its width, so that a change among them moves nothing below it.
+  [[nodiscard]] Text with_room_for(std::vector<std::string> others) &&;
 
   // Changing the text asks for a new layout and a redraw.
   void set_text(std::string text);
@@ -62,6 +66,7 @@ class Text final : public Widget {
   bool wrap_ = false;
   bool bold_ = false;
   std::optional<std::string> id_;
+  std::vector<std::string> room_for_;
   // Two redraw flags: a style or state change, and a change of the text itself.
   bool redraw_ = true;
   bool content_changed_ = true;
