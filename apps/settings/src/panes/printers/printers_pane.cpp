@@ -250,10 +250,10 @@ void PrintersPane::take_status() {
   if (nothing_yet(received)) return;
   status_rx_.reset();
   refreshing_ = false;
-  // The page's first reading and a Refresh (the person's, or one asked from outside) show the
-  // service's order; the page's own readings keep what is shown in its place.
-  const RowOrder order =
-      !first_status_in_ || refresh_pressed_ || awaiting_ == Awaiting::Status ? RowOrder::Service : RowOrder::Kept;
+  // The page's first reading and the person's own Refresh show the service's order; the page's own
+  // readings and a Refresh another program asks for keep what is shown in its place, so that no row
+  // closes up under a pointer resting on the page.
+  const RowOrder order = !first_status_in_ || refresh_pressed_ ? RowOrder::Service : RowOrder::Kept;
   first_status_in_ = true;
   last_status_at_ = services_.now();
   std::vector<std::string> problems;

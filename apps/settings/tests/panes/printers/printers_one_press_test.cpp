@@ -146,17 +146,24 @@ TEST_P(PrintersOnePress, TheSecondPressReachesNoOtherRow) {
   EXPECT_TRUE(page.enabled(c.target == Target::JobCancel ? job_key("cancel", "14") : queue_key("enabled", "Lab")))
       << "the row after it is live";
 
-  // A Refresh from outside lets the row go; the focus goes to Refresh, not to the next row's action.
-  const std::string refresh = page.harness.hand_over(panes::PaneOperation(actions::PrinterOperation(actions::PrinterOperation::Refresh{})));
+  // A Refresh another program asks for keeps the row in its place, at rest, with the focus on it: a
+  // key after it acts on no other row. The person's own Refresh then lets it go.
+  (void)page.harness.hand_over(panes::PaneOperation(actions::PrinterOperation(actions::PrinterOperation::Refresh{})));
   page.settle();
-  EXPECT_EQ(page.widget(aimed), nullptr) << "Refresh settles the service's list";
-  EXPECT_FALSE(shows_text(*page.pane, said));
+  ASSERT_NE(page.widget(aimed), nullptr) << "an outside Refresh closes no row up";
+  EXPECT_EQ(page.widget(aimed)->get_rect().center(), at);
+  EXPECT_FALSE(page.enabled(aimed));
   if (c.press != Press::TwoClicks) {
-    EXPECT_EQ(page.focused_id(), std::string(kRefreshKey));
+    EXPECT_EQ(page.focused_id(), aimed);
     page.window->press(orvo_ui::NamedKey::Space);
     page.settle();
     EXPECT_EQ(page.backend->changes(), std::vector<std::string>{c.change});
   }
+  page.window->click(*page.widget(std::string(kRefreshKey)));
+  page.settle();
+  EXPECT_EQ(page.widget(aimed), nullptr) << "the person's Refresh settles the service's list";
+  EXPECT_FALSE(shows_text(*page.pane, said));
+  EXPECT_EQ(page.backend->changes(), std::vector<std::string>{c.change});
 }
 
 INSTANTIATE_TEST_SUITE_P(
