@@ -83,16 +83,18 @@ class Page final : public Widget {
   Rect rect_;
 };
 
-// Builds its content anew in the sync after `wanted` is set, as a settings page does when its state
-// changes; the scroll view around it stays.
+// Builds its content anew in the sync after `wanted` is set (or whenever `wanted()` answers true), as a
+// settings page does when its state changes; the scroll view around it stays.
 class RebuiltContent final : public SingleChild {
  public:
   RebuiltContent(std::function<std::unique_ptr<Widget>()> build, bool& wanted)
-      : SingleChild(build()), build_(std::move(build)), wanted_(wanted) {}
+      : RebuiltContent(std::move(build), [&wanted] { return std::exchange(wanted, false); }) {}
+  RebuiltContent(std::function<std::unique_ptr<Widget>()> build, std::function<bool()> wanted)
+      : SingleChild(build()), build_(std::move(build)), wanted_(std::move(wanted)) {}
   std::string_view type_name() const override { return "RebuiltContent"; }
   std::string_view name() const override { return "RebuiltContent"; }
   void sync(SyncContext& context) override {
-    if (std::exchange(wanted_, false)) {
+    if (wanted_()) {
       child_ = build_();
       dirty_ = true;
     }
@@ -115,7 +117,7 @@ class RebuiltContent final : public SingleChild {
 
  private:
   std::function<std::unique_ptr<Widget>()> build_;
-  bool& wanted_;
+  std::function<bool()> wanted_;
   bool dirty_ = false;
 };
 

@@ -1,7 +1,5 @@
-// Nothing the person did not touch moves under the pointer or takes their focus: a row found while
-// a row's button is pressed is no answer to the press (the view stays, and the next click lands on
-// the same button), and the focus on a rested row that a Refresh drops goes to no control that
-// sorted in between its old neighbours.
+// Nothing the person did not touch moves under the pointer: a row found while a row's button is
+// pressed is no answer to the press (the view stays, and the next click lands on the same button).
 #include <stdlib.h>
 
 #include <atomic>
@@ -26,7 +24,6 @@
 #include "orvo_ui/widgets/container.h"
 #include "orvo_ui/widgets/row.h"
 #include "orvo_ui/widgets/scrollable.h"
-#include "orvo_ui/widgets/single_child.h"
 #include "orvo_ui/widgets/text.h"
 #include "page_harness.h"
 
@@ -35,44 +32,6 @@ namespace {
 
 using namespace std::chrono_literals;
 
-// Content built anew whenever the list it shows changed; the list may change on another thread
-// (a device found while the window runs its script).
-class GrowingList final : public SingleChild {
- public:
-  GrowingList(std::function<std::unique_ptr<Widget>()> build, std::atomic<int>& version)
-      : SingleChild(build()), build_(std::move(build)), version_(version), built_(version.load()) {}
-  std::string_view type_name() const override { return "GrowingList"; }
-  std::string_view name() const override { return "GrowingList"; }
-  void sync(SyncContext& context) override {
-    if (const int now = version_.load(); now != built_) {
-      built_ = now;
-      child_ = build_();
-      dirty_ = true;
-    }
-    SingleChild::sync(context);
-  }
-  bool take_structure_dirty() override { return SingleChild::take_structure_dirty() || std::exchange(dirty_, false); }
-  NodeId build_layout(LayoutTree& tree, LayoutContext& context, NodeMap& nodes) override {
-    Style style;
-    style.direction = FlexDirection::Column;
-    style.align_items = Align::Stretch;
-    return build_with_style(style, tree, context, nodes);
-  }
-  void apply_layout(const LayoutTree& tree, NodeId node, double x, double y) override {
-    apply_with_child(tree, node, x, y);
-  }
-  void draw(Scene& scene, Affine transform, TextRenderer& text, const Theme& theme,
-            const PresenceContext& presence) override {
-    child_->draw_with_presence(scene, transform, text, theme, presence);
-  }
-
- private:
-  std::function<std::unique_ptr<Widget>()> build_;
-  std::atomic<int>& version_;
-  int built_ = 0;
-  bool dirty_ = false;
-};
-
 // A card of devices, each a row with its name, its state and a Pair button, in a 260-high view.
 struct FoundDevices {
   std::mutex mutex;
@@ -80,7 +39,10 @@ struct FoundDevices {
   // Whether a press answers in the pressed row's state line, and the row that says it is pairing.
   bool answers = true;
   std::string pairing;
+  // Bumped whenever the list changes (maybe on another thread: a device found while the window runs
+  // its script); the content is built anew in the next sync.
   std::atomic<int> version{0};
+  int built = 0;
   std::vector<std::string> paired;
 
   void found(const std::string& name) {
@@ -111,7 +73,10 @@ struct FoundDevices {
   }
 
   std::unique_ptr<Widget> build() {
-    auto grown = std::make_unique<GrowingList>([this] { return content(); }, version);
+    auto grown = std::make_unique<RebuiltContent>([this] { return content(); }, [this] {
+      const int now = version.load();
+      return std::exchange(built, now) != now;
+    });
     return std::make_unique<Container>(Container(Scrollable(std::move(grown))).with_height(260));
   }
 };
@@ -202,48 +167,6 @@ TEST(RowsFound, ThePressedRowsOwnAnswerIsStillBroughtIntoView) {
   const Rect after = found_widget(h.page.body(), "pair.Mouse")->get_rect();
   EXPECT_LT(after.y0, before.y0) << "the answer under the button was not brought into view";
   EXPECT_GE(after.y0, shown.y0);
-}
-
-event::Key found_key(NamedKey named) {
-  event::Key k;
-  k.key = named;
-  return k;
-}
-
-// A row gone by others' hands rests with the person's focus on its button; a Refresh the person did
-// not press drops it while a newcomer sorts in between its old neighbours. The newcomer does not
-// take the focus: a Space meant for the gone row joins nothing, and Tab goes on from its place.
-TEST(RowsFound, TheFocusOfADroppedRestedRowGoesToNoNewcomerInItsPlace) {
-  std::vector<std::string> rows{"a", "b", "c"};
-  std::string gone;
-  std::vector<std::string> joined;
-  Harness h([&] {
-    auto column = std::make_unique<Column>(Column().with_gap(8));
-    for (const std::string& name : rows) {
-      column->push(Button("join." + name, "Join").enabled(name != gone).on_press([&joined, name] {
-        joined.push_back(name);
-      }));
-    }
-    return column;
-  });
-  h.press(found_key(NamedKey::Tab));
-  h.press(found_key(NamedKey::Tab));
-  ASSERT_EQ(h.focused_id(), "join.b");
-  gone = "b";
-  h.page.rebuild();
-  h.frame();
-  ASSERT_EQ(h.focused_id(), "join.b") << "the rested row keeps the focus";
-
-  rows = {"a", "ab", "c"};
-  h.page.rebuild();
-  h.frame();
-  EXPECT_EQ(h.focused_id(), "(none)");
-  // However long the person takes: the Space reaches no row.
-  h.loop.let_controls_settle();
-  h.press(found_key(NamedKey::Space));
-  EXPECT_TRUE(joined.empty()) << "the key meant for the gone row joined " << joined.front();
-  h.press(found_key(NamedKey::Tab));
-  EXPECT_EQ(h.focused_id(), "join.c");
 }
 
 }  // namespace

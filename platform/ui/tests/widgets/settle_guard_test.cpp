@@ -190,37 +190,43 @@ TEST(SettleGuard, ARowRemovedAtOnceLeavesTheFocusedNeighbourUntouchedByTheSecond
 }
 
 // A row that went by others' hands rests, keeping the focus of the person on its button; when a
-// Refresh then drops it, the focus goes to no other row's button, so a key meant for the gone row
-// acts on nothing, and Tab goes on from where the row stood.
+// Refresh the person did not press then drops it (alone, or while a newcomer sorts in between its old
+// neighbours), the focus goes to no other row's button, so a key meant for the gone row acts on
+// nothing, however long the person takes, and Tab goes on from where the row stood.
 TEST(SettleGuard, TheFocusOfARestedRowThatIsDroppedGoesToNoOtherRow) {
-  std::vector<std::string> rows{"a", "b", "c"};
-  std::string gone;
-  std::vector<std::string> joined;
-  Harness h([&] {
-    auto column = std::make_unique<Column>(Column().with_gap(8));
-    for (const std::string& name : rows) {
-      column->push(Button("join." + name, "Join").enabled(name != gone).on_press([&joined, name] {
-        joined.push_back(name);
-      }));
-    }
-    return column;
-  });
-  h.press(settle_key(NamedKey::Tab));
-  h.press(settle_key(NamedKey::Tab));
-  ASSERT_EQ(h.focused_id(), "join.b");
-  gone = "b";
-  h.page.rebuild();
-  h.frame();
-  ASSERT_EQ(h.focused_id(), "join.b") << "the rested row keeps the focus";
+  for (const std::vector<std::string>& after :
+       {std::vector<std::string>{"a", "c"}, std::vector<std::string>{"a", "ab", "c"}}) {
+    SCOPED_TRACE(after.size() == 2 ? "dropped" : "dropped while a newcomer sorts in its place");
+    std::vector<std::string> rows{"a", "b", "c"};
+    std::string gone;
+    std::vector<std::string> joined;
+    Harness h([&] {
+      auto column = std::make_unique<Column>(Column().with_gap(8));
+      for (const std::string& name : rows) {
+        column->push(Button("join." + name, "Join").enabled(name != gone).on_press([&joined, name] {
+          joined.push_back(name);
+        }));
+      }
+      return column;
+    });
+    h.press(settle_key(NamedKey::Tab));
+    h.press(settle_key(NamedKey::Tab));
+    ASSERT_EQ(h.focused_id(), "join.b");
+    gone = "b";
+    h.page.rebuild();
+    h.frame();
+    ASSERT_EQ(h.focused_id(), "join.b") << "the rested row keeps the focus";
 
-  rows = {"a", "c"};
-  h.page.rebuild();
-  h.frame();
-  std::this_thread::sleep_for(std::chrono::milliseconds(kSettleMillis + 50));
-  h.press(settle_key(NamedKey::Space));
-  EXPECT_TRUE(joined.empty()) << "the key meant for the gone row joined " << joined.front();
-  h.press(settle_key(NamedKey::Tab));
-  EXPECT_EQ(h.focused_id(), "join.c");
+    rows = after;
+    h.page.rebuild();
+    h.frame();
+    EXPECT_EQ(h.focused_id(), "(none)");
+    h.loop.let_controls_settle();
+    h.press(settle_key(NamedKey::Space));
+    EXPECT_TRUE(joined.empty()) << "the key meant for the gone row joined " << joined.front();
+    h.press(settle_key(NamedKey::Tab));
+    EXPECT_EQ(h.focused_id(), "join.c");
+  }
 }
 
 }  // namespace
