@@ -121,32 +121,28 @@ WidgetBox device_row(const BluetoothPane& pane, const BluetoothDevice& device, D
       lines.push_back(widget_support::caption_text(kTrustCaption));
       auto alias = controls.text_input(key(kAliasWord)).with_id("bluetooth.alias." + segment).with_placeholder(device.name);
       lines.push_back(boxed(rested(std::move(alias), gone)));
-      auto buttons = std::make_unique<orvo_ui::Row>(orvo_ui::Row().with_gap(kButtonGap));
-      buttons->push(press_button("settings.bluetooth.rename." + segment, "Rename", key("rename")));
       // The question puts its Cancel where Forget… was, so a second press of the one that asked
-      // keeps the device; the removal is confirmed after the question's sentence, below.
+      // keeps the device; the removal is confirmed beside it, and the question is said on the same
+      // line, so that nothing below moves while it is asked.
       const std::string forget_id = "settings.bluetooth.forget." + segment;
       const std::string keep_id = "settings.bluetooth.keep." + segment;
       const bool confirming = pane.pending_forget() == device.path;
+      std::vector<WidgetBox> buttons;
+      buttons.push_back(boxed(press_button("settings.bluetooth.rename." + segment, "Rename", key("rename"))));
       if (confirming) {
-        buttons->push(press_button(keep_id, "Cancel", key("keep"))
-                          .with_min_size(kForgetWidth, 0)
-                          .cancels_on_escape()
-                          .hands_focus_to(forget_id));
+        buttons.push_back(boxed(press_button(keep_id, "Cancel", key("keep"))
+                                    .with_min_size(kForgetWidth, 0)
+                                    .cancels_on_escape()
+                                    .hands_focus_to(forget_id)));
+        buttons.push_back(boxed(press_button("settings.bluetooth.confirm_forget." + segment, "Confirm forget", key("forget"))
+                                    .with_style(orvo_ui::ButtonStyle::Danger)
+                                    .hands_focus_to(forget_id)));
       } else {
-        buttons->push(press_button(forget_id, "Forget…", key("forget")).with_min_size(kForgetWidth, 0).hands_focus_to(keep_id));
+        buttons.push_back(boxed(
+            press_button(forget_id, "Forget…", key("forget")).with_min_size(kForgetWidth, 0).hands_focus_to(keep_id)));
       }
-      buttons->push(orvo_ui::Spacer::flexible());
-      lines.push_back(std::move(buttons));
-      if (confirming) {
-        lines.push_back(widget_support::caption_text(forget_question(device.name)));
-        auto confirm = std::make_unique<orvo_ui::Row>(orvo_ui::Row().with_gap(kButtonGap));
-        confirm->push(press_button("settings.bluetooth.confirm_forget." + segment, "Confirm forget", key("forget"))
-                          .with_style(orvo_ui::ButtonStyle::Danger)
-                          .hands_focus_to(forget_id));
-        confirm->push(orvo_ui::Spacer::flexible());
-        lines.push_back(std::move(confirm));
-      }
+      lines.push_back(
+          widget_support::answered_controls(std::move(buttons), confirming ? forget_question(device.name) : "", kButtonGap));
     }
     if (device.icon.starts_with("audio-")) lines.push_back(widget_support::caption_text(kAudioCaption));
   }

@@ -1,5 +1,5 @@
-// What the Bluetooth page says stands where it moves no device row: the answer of Find devices and a
-// forget question share the buttons' line, so the rows below stay under the pointer. A device the
+// What the Bluetooth page says stands where it moves no device row: the answer of Find devices shares
+// its button's line and a forget question its Cancel's, so the rows below stay under the pointer. A device the
 // person forgot (in the window or at the door) keeps its row at rest saying that it was forgotten,
 // not that it went by itself.
 #include <chrono>
@@ -74,14 +74,14 @@ TEST_F(BluetoothAnswerInPlace, ThePagesSentencesMoveNoDeviceRow) {
   EXPECT_TRUE(answered_beside(*pane, kScan, started));
   EXPECT_TRUE(rows.unmoved(*pane)) << started;
 
-  // The question of Forget… (asked with the details open) is said on the same line: the next
-  // device stays where it was.
+  // The question of Forget… (asked with the details open) is said on the line of its Cancel and
+  // its confirmation: the next device stays where it was.
   press(kMouse, "details");
   const PlacesBelow under_forget(*pane, control(kMouse, "forget"));
   ASSERT_GT(under_forget.size(), 0u);
   press(kMouse, "forget");
   ASSERT_EQ(pane->pending_forget(), kMouse);
-  EXPECT_TRUE(answered_beside(*pane, kScan, "Forget Mouse? This removes its bond and keys."));
+  EXPECT_TRUE(answered_beside(*pane, control(kMouse, "keep"), "Forget Mouse? This removes its bond and keys."));
   EXPECT_TRUE(under_forget.unmoved(*pane));
 }
 
