@@ -1,6 +1,6 @@
 #pragma once
 // What the root asks of the accounts pane after an account operation: open a form, an account or a
-// sign-in, or submit or close the open one.
+// sign-in, submit or close the open one, or show how its check of an account ended.
 #include <cstdint>
 #include <deque>
 #include <expected>
@@ -46,12 +46,19 @@ struct SubmitReauthentication {
 struct CancelReauthentication {
   friend bool operator==(const CancelReauthentication&, const CancelReauthentication&) = default;
 };
+// How the root's check of a stored account ended, for the page to show beside the account's buttons.
+struct CheckAnswered {
+  std::string account_id;
+  bool succeeded = false;
+  std::string message;
+  friend bool operator==(const CheckAnswered&, const CheckAnswered&) = default;
+};
 }  // namespace accounts_request
 
 struct AccountsRequest
     : std::variant<accounts_request::Add, accounts_request::Open, accounts_request::Reauthenticate,
                    accounts_request::SubmitForm, accounts_request::CancelForm, accounts_request::SubmitReauthentication,
-                   accounts_request::CancelReauthentication> {
+                   accounts_request::CancelReauthentication, accounts_request::CheckAnswered> {
   using variant::variant;
   using Add = accounts_request::Add;
   using Open = accounts_request::Open;
@@ -60,6 +67,7 @@ struct AccountsRequest
   using CancelForm = accounts_request::CancelForm;
   using SubmitReauthentication = accounts_request::SubmitReauthentication;
   using CancelReauthentication = accounts_request::CancelReauthentication;
+  using CheckAnswered = accounts_request::CheckAnswered;
 
   friend bool operator==(const AccountsRequest&, const AccountsRequest&) = default;
 };

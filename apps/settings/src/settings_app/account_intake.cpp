@@ -256,7 +256,12 @@ std::optional<std::string> SettingsApp::unsubmittable(const actions::AccountOper
   const bool replacement = std::holds_alternative<actions::AccountOperation::SubmitReauthentication>(operation);
   if (!form && !replacement) return std::nullopt;
   // A form asked for and not yet opened by the pane opens before the submission reaches it.
-  if (!accounts_request_.snapshot().empty()) return std::nullopt;
+  const panes::AccountsRequestQueue waiting = accounts_request_.snapshot();
+  if (std::ranges::any_of(waiting, [](const panes::QueuedAccountsRequest& queued) {
+        return !std::holds_alternative<panes::AccountsRequest::CheckAnswered>(queued.request);
+      })) {
+    return std::nullopt;
+  }
   const panes::AccountFormsOpen open = account_forms_.snapshot();
   if (form && !open.form) return std::string(kNoFormOpen);
   if (replacement && !open.reauth_id) return std::string(kNoReplacementOpen);
@@ -298,7 +303,7 @@ orvo_ui::StartAnswer SettingsApp::start_account_check(const orvo_ui::RequestId& 
                                              orvo_ui::WakeHandle{});
       });
   if (!started) return orvo_ui::start::Rejected{"could not start the connection check: " + started.error()};
-  running_account_check_.emplace(RunningAccountCheck{id, std::move(receiver), std::move(*started)});
+  running_account_check_.emplace(RunningAccountCheck{id, std::move(receiver), std::move(*started), account_id});
   return orvo_ui::start::InFlight{};
 }
 
@@ -387,13 +392,22 @@ std::optional<orvo_ui::OperationCompletion> SettingsApp::poll_account_check(cons
     return orvo_ui::completion::Cancelled{"connection check cancelled"};
   }
   auto received = running_account_check_->result.try_recv();
+  const std::string account_id = running_account_check_->account_id;
+  // The page shows the outcome beside the account's buttons, whether the window or a caller from
+  // outside asked for the check.
+  const auto tell_page = [&](bool succeeded, std::string_view message) {
+    panes::queue_accounts_request(accounts_request_,
+                                  panes::AccountsRequest::CheckAnswered{account_id, succeeded, std::string(message)});
+  };
   if (const auto* error = std::get_if<orvo_runtime::TryRecvError>(&received)) {
     if (*error == orvo_runtime::TryRecvError::Empty) return std::nullopt;
     running_account_check_.reset();
+    tell_page(false, kCheckEndedWithoutResult);
     return orvo_ui::completion::Failed{std::string(kCheckFailedCode), std::string(kCheckEndedWithoutResult)};
   }
   AccountCheckOutcome outcome = std::move(std::get<AccountCheckOutcome>(received));
   running_account_check_.reset();
+  tell_page(outcome.succeeded(), outcome.message);
   if (outcome.succeeded()) return orvo_ui::completion::Succeeded{std::move(outcome.message)};
   return orvo_ui::completion::Failed{std::string(kCheckFailedCode), std::move(outcome.message)};
 }

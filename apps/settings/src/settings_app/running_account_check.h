@@ -19,6 +19,8 @@ struct RunningAccountCheck {
   orvo_runtime::Receiver<account_probe::AccountCheckOutcome> result;
   // Dropped with the check (answered or cancelled): the worker is asked to stop.
   panes::workers::CheckStop stop;
+  // The account checked, whose row on the page shows the outcome.
+  std::string account_id;
 };
 
 // An account's or a model provider's removal in flight. One whose caller gave up keeps its place

@@ -370,8 +370,12 @@ void AccountsPane::take_request() {
             submit_reauth_report_ = SaveReport(saves_ended_, *queued->save_ticket,
                                                sentence::kCouldNotUpdateCredential, sentence::kPageClosedReplacement);
           }
-        } else {
+        } else if constexpr (std::is_same_v<R, AccountsRequest::CancelReauthentication>) {
           cancel_reauth_requested_ = true;
+        } else {
+          check_notes_[r.account_id] =
+              CheckNote{r.succeeded, r.succeeded ? r.message : fmt::format(fmt::runtime(sentence::kCheckFailed), r.message)};
+          mark_structure_dirty();
         }
       },
       static_cast<const AccountsRequest::variant&>(request));
@@ -520,6 +524,7 @@ void AccountsPane::step_account_check() {
     form_.message = std::string(sentence::kNoPendingDraft);
     return form_save_report_.fail(sentence::kNoPendingDraft);
   }
+  saving_id_ = draft->prepared.account.id;
   if (auto started = start_store(StoreStep::SaveAccount, store_jobs::save_account(root_override_, std::move(*draft)));
       !started) {
     form_.message = started.error();
@@ -533,9 +538,18 @@ void AccountsPane::take_saved_account(store_answer::AccountSaved answer) {
     form_.message = answer.saved.error();
     return form_save_report_.fail(*form_.message);
   }
+  // Its save checked the account: the row says so, and its badge no longer reads as unchecked.
+  if (auto id = std::exchange(saving_id_, std::nullopt)) {
+    check_notes_[*id] = CheckNote{true, std::string(sentence::kSavedAfterCheck)};
+  }
   close_form();
   reload();
   form_save_report_.succeed();
+}
+
+const CheckNote* AccountsPane::check_note(std::string_view id) const {
+  const auto found = check_notes_.find(id);
+  return found == check_notes_.end() ? nullptr : &found->second;
 }
 
 void AccountsPane::step_reauth_buttons(orvo_doc::Document& document) {

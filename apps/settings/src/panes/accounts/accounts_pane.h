@@ -27,6 +27,7 @@
 #include <deque>
 #include <expected>
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -93,6 +94,9 @@ inline constexpr std::string_view kRemovingAccount = "Removing {} from this devi
 inline constexpr std::string_view kAccountRemoved = "{} was removed from this device.";
 inline constexpr std::string_view kRowRemoving = "Removing…";
 inline constexpr std::string_view kRowRemoved = "Removed from this device.";
+// What an account's row says beside its buttons after a check of the account, or after its save.
+inline constexpr std::string_view kCheckFailed = "Check failed: {}";
+inline constexpr std::string_view kSavedAfterCheck = "Account saved; the server accepted it.";
 }  // namespace sentence
 
 // Keys the pane's buttons write.
@@ -135,6 +139,13 @@ struct RemovalAnswer {
   std::string title;
   bool done = false;
   std::optional<std::string> failure;
+};
+
+// How the latest check of an account ended while the page is open (its row's check, or the check
+// of its saved form), and what its row says beside its buttons.
+struct CheckNote {
+  bool succeeded = false;
+  std::string answer;
 };
 
 class AccountsPane final : public PaneGlue {
@@ -185,6 +196,8 @@ class AccountsPane final : public PaneGlue {
   // What the row of an account the person removed says instead of its sync line; none for a row
   // that does not rest.
   std::optional<std::string_view> row_rest(std::string_view id) const;
+  // The latest check of the account on this page; none when none was made.
+  const CheckNote* check_note(std::string_view id) const;
   bool account_check_running() const { return account_check_.has_value(); }
   bool credential_check_running() const { return credential_check_.has_value(); }
   bool sample_mode() const { return sample_mode_; }
@@ -287,6 +300,9 @@ class AccountsPane final : public PaneGlue {
   std::optional<PendingRemoval> pending_removal_;
   std::optional<RemovalAnswer> removal_answer_;
   std::vector<std::string> removed_ids_;
+  std::map<std::string, CheckNote, std::less<>> check_notes_;
+  // The account the form saves once its check has passed.
+  std::optional<std::string> saving_id_;
   std::vector<settings::accounts::AccountRow> shown_rows_;
   std::vector<RowKeys> row_keys_;
   std::array<std::string, 4> add_keys_;

@@ -126,10 +126,14 @@ std::string message_caption(const std::optional<std::string>& message, bool chec
 
 }  // namespace
 
-StatusBadge status_badge(bool sample_mode, bool enabled, const AccountSyncStatus* status, const orvo_ui::Theme& theme) {
+StatusBadge status_badge(bool sample_mode, bool enabled, const AccountSyncStatus* status, const orvo_ui::Theme& theme,
+                         std::optional<bool> checked) {
   const orvo_ui::Color neutral = theme.secondary_text;
   if (sample_mode) return {"Example", neutral};
   if (!enabled) return {"Disabled", neutral};
+  if (checked && (!status || status->health == AccountSyncHealth::Never)) {
+    return *checked ? StatusBadge{"Checked", theme.success} : StatusBadge{"Check failed", theme.warning};
+  }
   if (!status) return {"Not checked yet", neutral};
   switch (status->health) {
     case AccountSyncHealth::Never: return {"Not checked yet", neutral};
@@ -355,7 +359,9 @@ class AccountsPageBuilder {
 
   WidgetBox account_row(const store::AccountRow& row, std::int64_t now) {
     const AccountSyncStatus* status = pane_.sync_statuses().get(row.id);
-    const StatusBadge badge = status_badge(pane_.sample_mode(), row.enabled, status, orvo_ui::Theme::dark());
+    const CheckNote* note = pane_.check_note(row.id);
+    const StatusBadge badge = status_badge(pane_.sample_mode(), row.enabled, status, orvo_ui::Theme::dark(),
+                                           note ? std::optional(note->succeeded) : std::nullopt);
     Row top;
     top.push(Text(row.title).with_size(13));
     top.push(Spacer::flexible());
@@ -394,7 +400,9 @@ class AccountsPageBuilder {
     buttons.push(account_action_button(controls_, key::remove(row.id), "Remove", resource, row.title, "remove",
                                        OperationClass::Effect, std::nullopt, true)
                      .enabled(!rest));
-    buttons.push(Spacer::flexible());
+    // How the account's latest check ended, on the buttons' own line: nothing below moves.
+    const CheckNote* note = rest ? nullptr : pane_.check_note(row.id);
+    buttons.push(ws::answer_slot(note ? std::string_view(note->answer) : std::string_view()));
     return std::make_unique<Row>(std::move(buttons));
   }
 

@@ -17,8 +17,10 @@ struct StatusBadge {
 };
 
 // "Example" in sample mode; "Disabled" for a disabled account whatever its health; else by health.
+// An account no sync has reported on shows how its latest check on the page ended (`checked`), if
+// there was one: "Checked" or "Check failed".
 StatusBadge status_badge(bool sample_mode, bool enabled, const ::accounts::status::AccountSyncStatus* status,
-                         const orvo_ui::Theme& theme);
+                         const orvo_ui::Theme& theme, std::optional<bool> checked = std::nullopt);
 
 // "never completed" without a success; else "just now", "{} min ago", "{} h ago" or "{} d ago" by
 // whole units of the time since `last_success_unix` (a time in the future counts as now).

@@ -63,6 +63,7 @@ TEST(AccountsBadge, FollowsTheTable) {
     bool sample, enabled;
     std::optional<AccountSyncStatus> status;
     std::string label;
+    std::optional<bool> checked = std::nullopt;  // a check made on the page
   };
   const Case cases[] = {
       {true, true, healthy, "Example"},
@@ -74,9 +75,15 @@ TEST(AccountsBadge, FollowsTheTable) {
       {false, true, status(AccountSyncHealth::Offline), "Offline"},
       {false, true, status(AccountSyncHealth::NeedsAuthentication), "Sign in again"},
       {false, true, status(AccountSyncHealth::Error), "Needs attention"},
+      // A check on the page speaks for an account no sync reported on, never over a reported one.
+      {false, true, std::nullopt, "Checked", true},
+      {false, true, status(AccountSyncHealth::Never), "Check failed", false},
+      {false, true, healthy, "Up to date", false},
+      {false, false, std::nullopt, "Disabled", true},
   };
   for (const auto& c : cases) {
-    const auto badge = settings::panes::accounts::status_badge(c.sample, c.enabled, c.status ? &*c.status : nullptr, theme);
+    const auto badge =
+        settings::panes::accounts::status_badge(c.sample, c.enabled, c.status ? &*c.status : nullptr, theme, c.checked);
     EXPECT_EQ(badge.label, c.label);
   }
   // Offline and sign-in share a colour; error and healthy do not.
