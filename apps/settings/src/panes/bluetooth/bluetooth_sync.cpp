@@ -11,6 +11,7 @@
 #include "lib/settings_document.h"
 #include "orvo_log/log.h"
 #include "orvo_runtime/overloaded.h"
+#include "orvo_runtime/text.h"
 #include "panes/bluetooth/bluetooth_keys.h"
 #include "panes/bluetooth/bluetooth_pane.h"
 #include "panes/document_controls.h"
@@ -603,7 +604,12 @@ void BluetoothPane::apply_device_actions(orvo_doc::Document& document) {
     }
     if (!adapter_rx_ && take_press(document, object_, key("rename"))) {
       std::string alias = lib::read_text(document, object_, key(kAliasWord)).value_or("");
-      (void)start_request(AdapterRequest::Rename{device.path, device.name, std::move(alias)});
+      // A name with a mark that hides itself would show as another name; nothing is sent.
+      if (auto refused = orvo_runtime::text::written_name_refusal("the device name", alias)) {
+        set_notice(std::move(*refused));
+      } else {
+        (void)start_request(AdapterRequest::Rename{device.path, device.name, std::move(alias)});
+      }
     }
     if (!adapter_rx_ && take_press(document, object_, key("forget"))) forget_device(document, device);
     // Cancel beside "Confirm forget" (or Escape) keeps the device.

@@ -222,9 +222,13 @@ void DeviceMeshPane::read_home_peer_keys(orvo_doc::Document& document) {
   for (std::size_t i = 0; i < keys.size(); ++i) {
     const std::string& id = keys[i].device_node_id;
     if (take_press(document, orvo_doc::kRoot, keys[i].rename)) {
-      const auto name = lib::read_text(document, orvo_doc::kRoot, keys[i].name);
-      if (name && orvo_relay_protocol::home_peer::valid_home_peer_label(*name)) {
-        request_relay_admin(id, kHomePeerRename, std::string(orvo_runtime::text::trim_ascii_whitespace(*name)));
+      const std::string name = lib::read_text(document, orvo_doc::kRoot, keys[i].name).value_or("");
+      const std::string_view typed = orvo_runtime::text::trim_ascii_whitespace(name);
+      if (auto refused = orvo_runtime::text::written_name_refusal("the server name", typed)) {
+        status_message_ = std::move(*refused);
+        mark_structure_dirty();
+      } else if (orvo_relay_protocol::home_peer::valid_home_peer_label(name)) {
+        request_relay_admin(id, kHomePeerRename, std::string(typed));
       }
     }
     if (take_press(document, orvo_doc::kRoot, keys[i].cancel_remove)) {

@@ -8,6 +8,7 @@
 
 #include "lib/settings_document.h"
 #include "orvo_log/log.h"
+#include "orvo_runtime/text.h"
 #include "panes/document_controls.h"
 #include "panes/network/network_keys.h"
 #include "panes/network/network_pane.h"
@@ -127,7 +128,12 @@ void NetworkPane::sync_ipv4(orvo_doc::Document& document) {
 
 void NetworkPane::sync_mobile_profile(orvo_doc::Document& document) {
   if (!take_press(document, object_, kMobileCreateKey)) return;
-  start_mobile_profile(text_of(document, object_, kMobileProfileKey), text_of(document, object_, kMobileApnKey));
+  std::string name = text_of(document, object_, kMobileProfileKey);
+  if (auto refused = orvo_runtime::text::written_name_refusal("the profile name", name)) {
+    set_status(std::move(*refused), StatusCard::Mobile, StatusSource::Elsewhere);
+    return;
+  }
+  start_mobile_profile(std::move(name), text_of(document, object_, kMobileApnKey));
 }
 
 void NetworkPane::sync_editor_toggles(orvo_doc::Document& document) {

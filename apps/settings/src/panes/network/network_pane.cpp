@@ -9,6 +9,7 @@
 #include "lib/settings_document.h"
 #include "orvo_log/log.h"
 #include "orvo_runtime/overloaded.h"
+#include "orvo_runtime/text.h"
 #include "orvo_ui/widgets/text.h"
 #include "panes/document_controls.h"
 #include "panes/network/network_keys.h"
@@ -408,6 +409,9 @@ void NetworkPane::start_ca_chooser() {
 
 std::expected<net::HotspotConfiguration, std::string> NetworkPane::hotspot_configuration(std::string_view name,
                                                                                          std::string_view band) const {
+  if (auto refused = orvo_runtime::text::written_name_refusal("the hotspot name", name)) {
+    return std::unexpected(std::move(*refused));
+  }
   net::HotspotConfiguration configuration;
   configuration.ssid = std::string(name);
   configuration.password = hotspot_password_->copy();
