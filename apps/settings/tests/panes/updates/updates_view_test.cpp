@@ -202,10 +202,13 @@ TEST_F(UpdatesView, ClickingRollBackOpensTheReview) {
   orvo_ui::Widget* button = find_widget(*pane, "settings.updates.rollback");
   ASSERT_TRUE(button);
   loop->click(*button);
-  const auto deadline = pane->next_wake_deadline();
-  ASSERT_TRUE(deadline) << "the loop comes back at once";
-  EXPECT_LE(*deadline, orvo_ui::Deadline::after_millis(1));
-  loop->frame();
+  // The review opens in the frame of the click, or the loop comes back for it at once.
+  if (!pane->state().review_open) {
+    const auto deadline = pane->next_wake_deadline();
+    ASSERT_TRUE(deadline) << "the loop comes back at once";
+    EXPECT_LE(*deadline, orvo_ui::Deadline::after_millis(1));
+    loop->frame();
+  }
   EXPECT_TRUE(pane->state().review_open);
   EXPECT_TRUE(shows(texts(), "Roll back to quay.io/orvo/os:42?"));
   EXPECT_EQ(button_label("settings.updates.rollback.confirm"), "Roll back and restart later");
